@@ -1,0 +1,88 @@
+# Helpers shared by every deliverable.
+#
+# Each deliverable's folder holds its sources (any depth) and its GoogleTest
+# files in tests/. Include paths start at the repository root.
+
+# orvel_library(<name> [QT] [LINK <public libs>...] [PRIVATE <libs>...])
+# A shared library of every .cpp under the current folder but tests/.
+function(orvel_library name)
+  cmake_parse_arguments(A "QT" "" "LINK;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  add_library(${name} SHARED ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE})
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  endif()
+endfunction()
+
+# orvel_program(<name> [QT] [LINK <libs>...])
+function(orvel_program name)
+  cmake_parse_arguments(A "QT" "" "LINK" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LINK})
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  endif()
+endfunction()
+
+# orvel_tests(<deliverable> [QT] [DB] [LINK <extra libs>...])
+# One test program per tests/*_test.cpp, named <deliverable>_<file stem>.
+# DB: the tests need the private MariaDB server of the test run (fixture
+# "orvel_db", see testing/). QT: the tests run on Qt's offscreen platform.
+# Every test runs with ORVEL_APP_DIR set to the test home, a scratch copy
+# of the application folder's layout (see testing/).
+function(orvel_tests deliverable)
+  if(NOT ORVEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "QT;DB" "" "LINK" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  foreach(test IN LISTS tests)
+    get_filename_component(stem ${test} NAME_WE)
+    set(exe ${deliverable}_${stem})
+    add_executable(${exe} ${test} ${support})
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${exe} PRIVATE ${deliverable} ${A_LINK}
+                          GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set(env "ORVEL_APP_DIR=${ORVEL_TEST_HOME}"
+            "ORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "ORVEL_BIN_DIR=${ORVEL_APP_DIR}")
+    set(props LABELS ${deliverable})
+    if(A_QT)
+      set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(A_DB)
+      list(APPEND props FIXTURES_REQUIRED orvel_db)
+      list(APPEND env "ORVEL_TEST_DB_INI=${ORVEL_TEST_DB_DIR}/db.ini")
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props} ENVIRONMENT "${env}" TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# Where tests find the application folder and the test database server.
+set(ORVEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
+set(ORVEL_TEST_DB_DIR ${CMAKE_BINARY_DIR}/testdb)
+file(MAKE_DIRECTORY ${ORVEL_TEST_HOME})
+
+# orvel_runtime_module(<target>): a library loaded by name at run time (the
+# serial-port library, the barcode hook). It lies in the application folder
+# and is linked into the test home as well.
+function(orvel_runtime_module target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${target}>
+            ${ORVEL_TEST_HOME}/$<TARGET_FILE_NAME:${target}>)
+endfunction()
