@@ -1,0 +1,1 @@
+#include "ZrTool/ZrTool/ZrLockBase.h"
