@@ -1,0 +1,4 @@
+// The user-interface control library.
+namespace ZrUIModule {
+const char* Name() { return "ZrUI"; }
+}
