@@ -1,0 +1,1 @@
+#include "ZrPipe/CPipe.h"
