@@ -1,0 +1,132 @@
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <QWidget>
+#include <mutex>
+
+namespace {
+
+const QEvent::Type kPumpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class ZrWndPumpEvent : public QEvent {
+public:
+    explicit ZrWndPumpEvent(HWND h) : QEvent(kPumpEvent), hwnd(h) {}
+    HWND hwnd;
+};
+
+// One per thread that owns bound widgets; never deleted before its events.
+class ZrWndPump : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kPumpEvent) {
+            ZrDispatchMessages(static_cast<ZrWndPumpEvent*>(e)->hwnd);
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+QObject* PumpOfThisThread()
+{
+    thread_local QPointer<ZrWndPump> pump;
+    if (!pump) {
+        pump = new ZrWndPump;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread())
+            pump->setParent(app);
+    }
+    return pump.data();
+}
+
+// Handle -> binding of the live bindings (read on their owner thread).
+std::mutex g_mapLock;
+std::unordered_map<HWND, ZrWndBinding*> g_bindings;
+
+} // namespace
+
+ZrWndBinding::ZrWndBinding(QWidget* widget)
+    : QObject(widget), m_widget(widget), m_pump(PumpOfThisThread())
+{
+    setObjectName(QStringLiteral("ZrWndBinding"));
+    m_hwnd = ZrCreateWindowHandle(this);
+    std::lock_guard<std::mutex> g(g_mapLock);
+    g_bindings[m_hwnd] = this;
+}
+
+ZrWndBinding::~ZrWndBinding()
+{
+    {
+        std::lock_guard<std::mutex> g(g_mapLock);
+        g_bindings.erase(m_hwnd);
+    }
+    ZrDestroyWindowHandle(m_hwnd);
+}
+
+ZrWndBinding* ZrWndBinding::Of(QWidget* widget, bool create)
+{
+    if (!widget)
+        return nullptr;
+    auto* b = widget->findChild<ZrWndBinding*>(QStringLiteral("ZrWndBinding"),
+                                               Qt::FindDirectChildrenOnly);
+    if (!b && create)
+        b = new ZrWndBinding(widget);
+    return b;
+}
+
+HWND ZrWndBinding::HwndOf(QWidget* widget)
+{
+    ZrWndBinding* b = Of(widget, true);
+    return b ? b->GetHwnd() : nullptr;
+}
+
+HWND ZrWndBinding::ParentHwnd(QWidget* widget)
+{
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (ZrWndBinding* b = Of(w, false))
+            return b->GetHwnd();
+    }
+    return nullptr;
+}
+
+QWidget* ZrWndBinding::WidgetOf(HWND hwnd)
+{
+    std::lock_guard<std::mutex> g(g_mapLock);
+    auto it = g_bindings.find(hwnd);
+    return it == g_bindings.end() ? nullptr : it->second->m_widget;
+}
+
+void ZrWndBinding::SetHandler(UINT msg, Handler handler)
+{
+    m_handlers[msg] = std::move(handler);
+}
+
+void ZrWndBinding::RemoveHandler(UINT msg)
+{
+    m_handlers.erase(msg);
+}
+
+void ZrWndBinding::SetDefaultHandler(DefaultHandler handler)
+{
+    m_default = std::move(handler);
+}
+
+LRESULT ZrWndBinding::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto it = m_handlers.find(msg);
+    if (it != m_handlers.end() && it->second) {
+        Handler h = it->second;   // a handler may replace itself
+        return h(wParam, lParam);
+    }
+    if (m_default)
+        return m_default(msg, wParam, lParam);
+    return 0;
+}
+
+void ZrWndBinding::MessagesPending()
+{
+    // Any thread: wake the owner thread, which dispatches in order.
+    QCoreApplication::postEvent(m_pump, new ZrWndPumpEvent(m_hwnd));
+}
