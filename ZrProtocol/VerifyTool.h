@@ -1,0 +1,15 @@
+#pragma once
+
+// Frame checks of this library: CRC-16/Modbus returned with its bytes
+// swapped (append v >> 8, then v & 0xFF), and the exclusive-or check byte.
+class VerifyTool {
+public:
+    VerifyTool() = default;
+    virtual ~VerifyTool() = default;
+
+    virtual int GetCrc(const unsigned char* data, int length);
+    virtual int GetLrc(const unsigned char* data, int length);
+    // 1 when the answer's last two bytes hold the CRC of the bytes before them.
+    virtual int Verify(const unsigned char* request, int requestLength,
+                       const unsigned char* answer, int answerLength);
+};
