@@ -1,0 +1,293 @@
+#include "ZrTool/ZrTool/CDictHelper.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "ZrTool/ZrTool/ZrLog.h"
+
+namespace {
+
+std::mutex g_instanceLock;
+CDictHelper* g_instance = nullptr;
+
+const rapidjson::Value& NullValue()
+{
+    static const rapidjson::Value null;
+    return null;
+}
+
+// The member name of value, or null when value is no object, lacks the
+// member or the member is null.
+const rapidjson::Value* Member(const rapidjson::Value& value, const char* name)
+{
+    if (!value.IsObject() || name == nullptr)
+        return nullptr;
+    auto it = value.FindMember(name);
+    if (it == value.MemberEnd() || it->value.IsNull())
+        return nullptr;
+    return &it->value;
+}
+
+// The element index of the array member name, or null as above and also
+// for an index outside the array or a null element.
+const rapidjson::Value* Element(const rapidjson::Value& value, const char* name, int index)
+{
+    const rapidjson::Value* array = Member(value, name);
+    if (!array || !array->IsArray() || index < 0
+        || static_cast<rapidjson::SizeType>(index) >= array->Size())
+        return nullptr;
+    const rapidjson::Value& element = (*array)[static_cast<rapidjson::SizeType>(index)];
+    return element.IsNull() ? nullptr : &element;
+}
+
+int ToInt(const rapidjson::Value* v, int defaultValue)
+{
+    if (!v)
+        return defaultValue;
+    if (v->IsInt())
+        return v->GetInt();
+    if (v->IsNumber()) {
+        const double d = v->GetDouble();
+        if (std::isfinite(d) && d >= INT_MIN && d <= INT_MAX)
+            return static_cast<int>(d);
+    }
+    return defaultValue;
+}
+
+double ToDouble(const rapidjson::Value* v, double defaultValue)
+{
+    return v && v->IsNumber() ? v->GetDouble() : defaultValue;
+}
+
+bool ToBool(const rapidjson::Value* v, bool defaultValue)
+{
+    return v ? v->IsTrue() : defaultValue;
+}
+
+const char* ToString(const rapidjson::Value* v, const char* defaultValue)
+{
+    return v && v->IsString() ? v->GetString() : defaultValue;
+}
+
+} // namespace
+
+CDictHelper* CDictHelper::getInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!g_instance)
+        g_instance = new CDictHelper;
+    return g_instance;
+}
+
+void CDictHelper::destroyInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+rapidjson::Value CDictHelper::GetStringValue(const char* text,
+                                             rapidjson::Document::AllocatorType& allocator)
+{
+    rapidjson::Value v;
+    v.SetString(text ? text : "", allocator);
+    return v;
+}
+
+const rapidjson::Value& CDictHelper::getSubDictionary_json(const rapidjson::Value& value,
+                                                           const char* name)
+{
+    if (!value.IsObject() || name == nullptr)
+        return NullValue();
+    auto it = value.FindMember(name);
+    return it == value.MemberEnd() ? NullValue() : it->value;
+}
+
+const rapidjson::Value& CDictHelper::getSubDictionary_json(const rapidjson::Value& value,
+                                                           const char* name, int index)
+{
+    return getSubDictionary_json(getSubDictionary_json(value, name), index);
+}
+
+const rapidjson::Value& CDictHelper::getSubDictionary_json(const rapidjson::Value& value, int index)
+{
+    if (!checkObjectExist_json(value, index))
+        return NullValue();
+    return value[static_cast<rapidjson::SizeType>(index)];
+}
+
+int CDictHelper::getIntValue_json(const rapidjson::Value& value, const char* name, int defaultValue)
+{
+    return ToInt(Member(value, name), defaultValue);
+}
+
+float CDictHelper::getFloatValue_json(const rapidjson::Value& value, const char* name,
+                                      float defaultValue)
+{
+    const rapidjson::Value* v = Member(value, name);
+    return v && v->IsNumber() ? static_cast<float>(v->GetDouble()) : defaultValue;
+}
+
+double CDictHelper::getDoubleValue_json(const rapidjson::Value& value, const char* name,
+                                        double defaultValue)
+{
+    return ToDouble(Member(value, name), defaultValue);
+}
+
+bool CDictHelper::getBooleanValue_json(const rapidjson::Value& value, const char* name,
+                                       bool defaultValue)
+{
+    return ToBool(Member(value, name), defaultValue);
+}
+
+const char* CDictHelper::getStringValue_json(const rapidjson::Value& value, const char* name,
+                                             const char* defaultValue)
+{
+    return ToString(Member(value, name), defaultValue);
+}
+
+int CDictHelper::getArrayCount_json(const rapidjson::Value& value, const char* name,
+                                    int defaultValue)
+{
+    const rapidjson::Value* v = Member(value, name);
+    return v && v->IsArray() ? static_cast<int>(v->Size()) : defaultValue;
+}
+
+int CDictHelper::getArrayCount_json(const rapidjson::Value& value, int defaultValue)
+{
+    return value.IsArray() ? static_cast<int>(value.Size()) : defaultValue;
+}
+
+int CDictHelper::getIntValueFromArray_json(const rapidjson::Value& value, const char* name,
+                                           int index, int defaultValue)
+{
+    return ToInt(Element(value, name, index), defaultValue);
+}
+
+float CDictHelper::getFloatValueFromArray_json(const rapidjson::Value& value, const char* name,
+                                               int index, float defaultValue)
+{
+    const rapidjson::Value* v = Element(value, name, index);
+    return v && v->IsNumber() ? static_cast<float>(v->GetDouble()) : defaultValue;
+}
+
+bool CDictHelper::getBoolValueFromArray_json(const rapidjson::Value& value, const char* name,
+                                             int index, bool defaultValue)
+{
+    return ToBool(Element(value, name, index), defaultValue);
+}
+
+const char* CDictHelper::getStringValueFromArray_json(const rapidjson::Value& value,
+                                                      const char* name, int index,
+                                                      const char* defaultValue)
+{
+    return ToString(Element(value, name, index), defaultValue);
+}
+
+bool CDictHelper::checkObjectExist_json(const rapidjson::Value& value)
+{
+    return !value.IsNull();
+}
+
+bool CDictHelper::checkObjectExist_json(const rapidjson::Value& value, const char* name)
+{
+    return value.IsObject() && name != nullptr && value.HasMember(name);
+}
+
+bool CDictHelper::checkObjectExist_json(const rapidjson::Value& value, int index)
+{
+    return value.IsArray() && index >= 0
+        && static_cast<rapidjson::SizeType>(index) < value.Size();
+}
+
+GUID CDictHelper::getGUIDValue_json(const rapidjson::Value& value, const char* name)
+{
+    return ZrTool::GetGuid(getStringValue_json(value, name, ""));
+}
+
+bool CDictHelper::IsString(const rapidjson::Value& value, const char* name, const char* unused)
+{
+    const rapidjson::Value* v = Member(value, name);
+    return v ? v->IsString() : true;
+}
+
+std::string CDictHelper::FormatJsonValueToString(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool CDictHelper::ReadJsonFile(const char* path, rapidjson::Document& document)
+{
+    if (path == nullptr) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "ReadJsonFile: no path";
+        return false;
+    }
+    FILE* file = std::fopen(path, "rt");
+    if (!file) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING)
+            << "ReadJsonFile: cannot open " << path << ": " << std::strerror(errno);
+        return false;
+    }
+    std::vector<char> text;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "ReadJsonFile: cannot size " << path;
+        std::fclose(file);
+        return false;
+    }
+    text.resize(static_cast<size_t>(size) + 1);
+    const size_t got = std::fread(text.data(), 1, static_cast<size_t>(size), file);
+    std::fclose(file);
+    text[got] = '\0';
+
+    document.Parse(text.data(), got);
+    if (document.HasParseError()) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING)
+            << "ReadJsonFile: " << path << " is no valid JSON ("
+            << rapidjson::GetParseError_En(document.GetParseError()) << " at byte "
+            << document.GetErrorOffset() << ")";
+        return false;
+    }
+    return true;
+}
+
+bool CDictHelper::WriteJsonFile(const char* path, const rapidjson::Value& value)
+{
+    if (path == nullptr) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "WriteJsonFile: no path";
+        return false;
+    }
+    const std::string text = FormatJsonValueToString(value);
+    FILE* file = std::fopen(path, "w");
+    if (!file) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING)
+            << "WriteJsonFile: cannot open " << path << ": " << std::strerror(errno);
+        return false;
+    }
+    const size_t written = std::fwrite(text.data(), 1, text.size(), file);
+    const bool closed = std::fclose(file) == 0;
+    if (written != text.size() || !closed) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "WriteJsonFile: cannot write " << path;
+        return false;
+    }
+    return true;
+}
+
+bool ZrJsonFile::ReadFile(std::string path)
+{
+    return CDictHelper::getInstance()->ReadJsonFile(path.c_str(), m_doc);
+}
