@@ -1,0 +1,149 @@
+#include "ZrTool/ZrTool/LogFileObject.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* LogSeverityName(int severity)
+{
+    static const char* const kNames[] = {"INFO", "WARNING", "ERROR", "FATAL"};
+    return severity >= 0 && severity < 4 ? kNames[severity] : "UNKNOWN";
+}
+
+LogFileObject::LogFileObject() = default;
+
+LogFileObject::~LogFileObject()
+{
+    ZrCSLock lock(m_lock);
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
+void LogFileObject::SetModuleName(std::string name)
+{
+    ZrCSLock lock(m_lock);
+    m_moduleName = std::move(name);
+}
+
+void LogFileObject::SetBaseFileName(std::string name)
+{
+    ZrCSLock lock(m_lock);
+    m_baseNameSet = true;
+    m_baseFileName = std::move(name);
+}
+
+void LogFileObject::Flush()
+{
+    ZrCSLock lock(m_lock);
+    FlushUnlocked();
+}
+
+void LogFileObject::FlushUnlocked()
+{
+    if (m_file)
+        std::fflush(m_file);
+    m_unflushed = 0;
+}
+
+unsigned LogFileObject::LogSize()
+{
+    ZrCSLock lock(m_lock);
+    return m_fileLength;
+}
+
+void LogFileObject::Write(LogSeverity severity, __int64 time, const char* text, int length)
+{
+    ZrCSLock lock(m_lock);
+    if (m_baseNameSet && m_baseFileName.empty())
+        return;
+
+    if (NeedNewFile()) {
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+        m_unflushed = 0;
+        m_fileLength = 0;
+        m_retryCounter = 31;
+    }
+
+    if (!m_file) {
+        if (++m_retryCounter != 32)
+            return;
+        m_retryCounter = 0;
+
+        std::time_t t = static_cast<std::time_t>(time);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char timeText[32];
+        std::snprintf(timeText, sizeof timeText, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+
+        if (m_baseNameSet) {
+            if (!CreateLogfile(timeText)) {
+                std::perror("Could not create log file");
+                std::fprintf(stderr, "COULD NOT CREATE LOGFILE '%s'!\n", timeText);
+                return;
+            }
+        } else {
+            std::string name = GetApplicationNameAndPath();
+            if (!m_moduleName.empty()) {
+                std::string module = m_moduleName;
+                auto lt = module.find('<');
+                if (lt != std::string::npos)
+                    module[lt] = '_';
+                auto gt = module.find('>');
+                if (gt != std::string::npos)
+                    module[gt] = '_';
+                m_baseFileName = name + "." + module + "." + LogSeverityName(severity);
+            } else {
+                m_baseFileName = name + "." + LogSeverityName(severity);
+            }
+            if (!CreateLogfile(timeText)) {
+                std::perror("Could not create logging file");
+                std::fprintf(stderr, "COULD NOT CREATE A LOGGINGFILE %s!", timeText);
+                return;
+            }
+        }
+    }
+
+    if (length <= 0)
+        return;
+    std::fwrite(text, 1, static_cast<std::size_t>(length), m_file);
+    m_fileLength += static_cast<unsigned>(length);
+    m_unflushed += static_cast<unsigned>(length);
+    FlushUnlocked();
+}
+
+bool LogFileObject::CreateLogfile(const std::string& timeText)
+{
+    std::string path = m_logDir + "/" + timeText + "." + m_baseFileName + m_extension;
+    m_file = std::fopen(path.c_str(), "a");
+    return m_file != nullptr;
+}
+
+std::string LogFileObject::GetApplicationNameAndPath()
+{
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    if (m_logDir.empty()) {
+        const char* appDir = std::getenv("ORVEL_APP_DIR");
+        if (appDir && *appDir)
+            m_logDir = std::string(appDir) + "/log";
+        else
+            m_logDir = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/log";
+        struct stat st;
+        if (::stat(m_logDir.c_str(), &st) != 0)
+            ::mkdir(m_logDir.c_str(), 0777);
+    }
+    return name;
+}
