@@ -1,0 +1,438 @@
+#include "ZrUI/ZrChart/ZrChartControl.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPainter>
+#include <QPicture>
+#include <exception>
+
+#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartControlController.h"
+
+namespace {
+
+// An arrow cursor pointing left, right or both ways.
+QCursor MakeArrowCursor(bool left, bool right)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(Qt::white);
+    p.drawLine(6, 16, 26, 16);
+    if (left)
+        p.drawPolygon(QPolygon({QPoint(2, 16), QPoint(9, 10), QPoint(9, 22)}));
+    if (right)
+        p.drawPolygon(QPolygon({QPoint(30, 16), QPoint(23, 10), QPoint(23, 22)}));
+    p.end();
+    return QCursor(pixmap, 16, 16);
+}
+
+}  // namespace
+
+ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setInteractions(QCP::Interactions());
+    m_content = std::make_unique<ZrChartContent>(this);
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        if (m_content->GetPanelCount() > 0)
+            m_bLaidOut = true;
+    });
+}
+
+ZrChartControl::~ZrChartControl()
+{
+    m_content.reset();
+}
+
+void ZrChartControl::SetController(ZrChartControlController* controller)
+{
+    m_pController = controller;
+    if (controller)
+        controller->m_pChartControl = this;
+}
+
+void ZrChartControl::SetCallBack(std::function<void(QPoint, UINT, UINT)> callback)
+{
+    m_MouseCB = std::move(callback);
+}
+
+const QCursor* ZrChartControl::GetArowL()
+{
+    if (!m_cursorL)
+        m_cursorL = std::make_unique<QCursor>(MakeArrowCursor(true, false));
+    return m_cursorL.get();
+}
+
+const QCursor* ZrChartControl::GetArowR()
+{
+    if (!m_cursorR)
+        m_cursorR = std::make_unique<QCursor>(MakeArrowCursor(false, true));
+    return m_cursorR.get();
+}
+
+const QCursor* ZrChartControl::GetArowLR()
+{
+    if (!m_cursorLR)
+        m_cursorLR = std::make_unique<QCursor>(MakeArrowCursor(true, true));
+    return m_cursorLR.get();
+}
+
+void ZrChartControl::Draw(QPaintDevice* device, const QRect& rect)
+{
+    QCPPainter painter(device);
+    painter.translate(rect.topLeft());
+    toPainter(&painter, rect.width(), rect.height());
+}
+
+bool ZrChartControl::DrawImg(const QString& path)
+{
+    QPicture picture;
+    {
+        QCPPainter painter(&picture);
+        painter.setMode(QCPPainter::pmVectorized);
+        toPainter(&painter, width(), height());
+    }
+    if (!picture.save(path)) {
+        ZRLOG(ZrChartControl, "ZrChartControl", ERROR)
+            << "chart picture not written: " << path.toUtf8().constData();
+        return false;
+    }
+    return true;
+}
+
+bool ZrChartControl::Draw2Clip()
+{
+    QPicture picture;
+    {
+        QCPPainter painter(&picture);
+        painter.setMode(QCPPainter::pmVectorized);
+        toPainter(&painter, width(), height());
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer)) {
+            ZRLOG(ZrChartControl, "ZrChartControl", ERROR) << "chart picture not made for the clipboard";
+            return false;
+        }
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        ZRLOG(ZrChartControl, "ZrChartControl", ERROR) << "no clipboard";
+        return false;
+    }
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("application/x-qt-picture"), bytes);
+    data->setImageData(toPixmap(width(), height()).toImage());
+    clipboard->setMimeData(data);
+    return true;
+}
+
+void ZrChartControl::RemoveAll()
+{
+    ZrChartSeriesCollection* series = m_content->GetSeries();
+    for (int i = 0; i < series->GetCount(); ++i)
+        series->GetAt(i)->RemoveAllPoints();
+    UpdateChart();
+}
+
+void ZrChartControl::RemoveAllPoint(int index)
+{
+    if (ZrChartSeries* series = m_content->GetSeries()->GetAt(index)) {
+        series->RemoveAllPoints();
+        UpdateChart();
+    }
+}
+
+void ZrChartControl::Scale()
+{
+    if (m_pController)
+        m_pController->ScaleCmd(m_ptStart, m_ptEnd);
+}
+
+void ZrChartControl::UnScale()
+{
+    if (m_pController)
+        m_pController->UnScaleCmd();
+}
+
+QCPAxisRect* ZrChartControl::GetPaneView() const
+{
+    if (!BeCanOp())
+        return nullptr;
+    return m_content->GetDiagram()->GetPane();
+}
+
+ZrChartSeries* ZrChartControl::GetSeries(int index) const
+{
+    return m_content->GetSeries()->GetAt(index);
+}
+
+QPointF ZrChartControl::GetScreenPoint(int pointIndex) const
+{
+    ZrChartSeries* series = GetSeries(0);
+    double x = 0, y = 0;
+    if (!series || !series->GetGraph() || !series->GetPoint(pointIndex, x, y))
+        return QPointF();
+    return series->GetGraph()->coordsToPixels(x, y);
+}
+
+void ZrChartControl::GetSeriesPoint(QPoint point, double& x, double& y) const
+{
+    ZrChartDiagram* diagram = m_content->GetDiagram();
+    if (!diagram)
+        return;
+    if (ZrChartAxis* ax = diagram->GetAxisX(0))
+        x = ax->PixelToValue(point.x());
+    if (ZrChartAxis* ay = diagram->GetAxisY(0))
+        y = ay->PixelToValue(point.y());
+}
+
+bool ZrChartControl::bPointInPane(QPoint point) const
+{
+    QCPAxisRect* pane = GetPaneView();
+    return pane && pane->rect().contains(point);
+}
+
+bool ZrChartControl::BeCanOp() const
+{
+    return m_bLaidOut && m_content->GetPanelCount() > 0;
+}
+
+void ZrChartControl::DrawRect()
+{
+    // The cursor cannot be held inside the pane; the drag end is kept there.
+    m_bClip = true;
+}
+
+void ZrChartControl::UnDrawRect()
+{
+    m_bClip = false;
+}
+
+void ZrChartControl::UpdateChart()
+{
+    if (m_bReplotQueued)
+        return;
+    m_bReplotQueued = true;
+    QMetaObject::invokeMethod(this, [this] { SafeReplot(); }, Qt::QueuedConnection);
+}
+
+void ZrChartControl::SafeReplot()
+{
+    m_bReplotQueued = false;
+    try {
+        replot(QCustomPlot::rpRefreshHint);
+    } catch (const std::exception&) {
+        ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
+    }
+}
+
+UINT ZrChartControl::Flags(const QMouseEvent* event)
+{
+    UINT flags = 0;
+    const Qt::MouseButtons buttons = event->buttons();
+    if (buttons & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+QPoint ZrChartControl::ClampToPane(QPoint point) const
+{
+    QCPAxisRect* pane = GetPaneView();
+    if (!pane)
+        return point;
+    const QRect r = pane->rect();
+    return QPoint(std::clamp(point.x(), r.left(), r.right()), std::clamp(point.y(), r.top(), r.bottom()));
+}
+
+bool ZrChartControl::CanScroll() const
+{
+    ZrChartDiagram* diagram = m_content->GetDiagram();
+    if (!diagram || !diagram->GetAllowScroll())
+        return false;
+    for (int i = 0; i < diagram->GetAxisCountX(); ++i) {
+        if (diagram->GetAxisX(i)->IsScrollBarVisible())
+            return true;
+    }
+    for (int i = 0; i < diagram->GetAxisCountY(); ++i) {
+        if (diagram->GetAxisY(i)->IsScrollBarVisible())
+            return true;
+    }
+    return false;
+}
+
+void ZrChartControl::PanTo(QPoint point)
+{
+    ZrChartDiagram* diagram = m_content->GetDiagram();
+    ZrChartAxis* axes[] = {diagram->GetAxisX(0), diagram->GetAxisY(0)};
+    for (ZrChartAxis* axis : axes) {
+        if (!axis || !axis->IsScrollBarVisible())
+            continue;
+        const double from = axis->IsVertical() ? m_ptPan.y() : m_ptPan.x();
+        const double to = axis->IsVertical() ? point.y() : point.x();
+        axis->ScrollBy(axis->PixelToValue(from) - axis->PixelToValue(to));
+    }
+    m_ptPan = point;
+    UpdateChart();
+}
+
+void ZrChartControl::UpdateCursor(QPoint point)
+{
+    if (!bPointInPane(point)) {
+        unsetCursor();
+        return;
+    }
+    if (m_bPanning)
+        setCursor(Qt::ClosedHandCursor);
+    else if (m_bCtrlDown && CanScroll())
+        setCursor(Qt::OpenHandCursor);
+    else
+        setCursor(Qt::CrossCursor);
+}
+
+void ZrChartControl::mousePressEvent(QMouseEvent* event)
+{
+    if (!BeCanOp())
+        return;
+    const QPoint point = event->position().toPoint();
+    const UINT flags = Flags(event);
+    if (event->button() == Qt::LeftButton) {
+        if (bPointInPane(point) && !m_bCmdMode) {
+            m_bZoom = true;
+            m_ptStart = m_ptEnd = point;
+            if ((flags & MK_CONTROL) && CanScroll()) {
+                m_bPanning = true;
+                m_ptPan = point;
+                UpdateCursor(point);
+            }
+        }
+        if (m_pController)
+            m_pController->OnLButtonDown(flags, point);
+        if (m_MouseCB)
+            m_MouseCB(point, 0, flags);
+    } else if (event->button() == Qt::RightButton) {
+        if (m_pController)
+            m_pController->OnRButtonDown(flags, point);
+    }
+}
+
+void ZrChartControl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!BeCanOp())
+        return;
+    QPoint point = event->position().toPoint();
+    const UINT flags = Flags(event);
+    if (m_pController)
+        m_pController->OnMouseMove(flags, point);
+    if (m_bPanning && (flags & MK_LBUTTON))
+        PanTo(point);
+    if (bPointInPane(point))
+        m_ptEnd = point;
+    if ((flags & MK_LBUTTON) && !(flags & MK_CONTROL)) {
+        if (m_bZoom) {
+            DrawRect();
+            m_ptEnd = ClampToPane(point);
+            UpdateChart();
+        }
+        if (m_MouseCB)
+            m_MouseCB(point, 2, flags);
+    }
+    UpdateCursor(point);
+}
+
+void ZrChartControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const UINT flags = Flags(event);
+    if (event->button() == Qt::RightButton) {
+        if (m_pController)
+            m_pController->OnRButtonUp(flags, point);
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !BeCanOp())
+        return;
+    m_bZoom = false;
+    m_bPanning = false;
+    if (m_bClip) {
+        UnDrawRect();
+        if (m_ptStart != m_ptEnd) {
+            if (m_pController)
+                m_pController->ScaleCmd(m_ptStart, m_ptEnd);
+            UpdateChart();
+        }
+    }
+    if (m_MouseCB)
+        m_MouseCB(point, 1, flags);
+    UpdateCursor(point);
+}
+
+void ZrChartControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!BeCanOp() || event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    ZrChartLegend* legend = m_content->GetLegend();
+    if (legend->IsVisible() && legend->GetRect().contains(point) && legend->GetItemCount() > 1) {
+        const int rowHeight = legend->GetRect().height() / legend->GetItemCount();
+        if (rowHeight > 0 && m_pController)
+            m_pController->SelCurSeries((point.y() - legend->GetRect().top()) / rowHeight);
+    }
+    if (bPointInPane(point) && m_pController)
+        m_pController->UnScaleCmd();
+}
+
+void ZrChartControl::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void ZrChartControl::keyPressEvent(QKeyEvent* event)
+{
+    if (!BeCanOp())
+        return;
+    if (event->key() == Qt::Key_Control)
+        m_bCtrlDown = true;
+    QWidget::keyPressEvent(event);
+}
+
+void ZrChartControl::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!BeCanOp())
+        return;
+    if (event->key() == Qt::Key_Control)
+        m_bCtrlDown = false;
+    QWidget::keyReleaseEvent(event);
+}
+
+void ZrChartControl::focusOutEvent(QFocusEvent* event)
+{
+    QCustomPlot::focusOutEvent(event);
+    if (BeCanOp() && m_pController)
+        m_pController->OnKillFocus(QApplication::focusWidget());
+}
+
+void ZrChartControl::paintEvent(QPaintEvent* event)
+{
+    try {
+        QCustomPlot::paintEvent(event);
+    } catch (const std::exception&) {
+        ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+#include <QCursor>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include <qcustomplot.h>
+
+#include "ZrTool/platform/ZrWinTypes.h"
+
+// Key-state flags of mouse messages.
+#ifndef MK_LBUTTON
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+#endif
+
+class ZrChartContent;
+class ZrChartControlController;
+class ZrChartSeries;
+
+// The chart window of the system. Every mouse and key event goes to its
+// controller; a left drag inside the plot pane ends in a zoom request and a
+// double-click there asks to undo one zoom step.
+class ZrChartControl : public QCustomPlot {
+    Q_OBJECT
+public:
+    enum CursorType { CursorNone = 0, CursorLeft = 1, CursorRight = 2, CursorBoth = 3 };
+
+    explicit ZrChartControl(QWidget* parent = nullptr);
+    ~ZrChartControl() override;
+
+    void SetController(ZrChartControlController* controller);
+    ZrChartControlController* GetController() const { return m_pController; }
+    // Observer of the left button: (point, 0 press / 1 release / 2 move, flags).
+    void SetCallBack(std::function<void(QPoint, UINT, UINT)> callback);
+    void SetCmdMode(bool on) { m_bCmdMode = on; }
+    void SetCursorType(CursorType type) { m_cursorType = type; }
+    CursorType GetCursorType() const { return m_cursorType; }
+    // Arrow cursors, made on first use and kept.
+    const QCursor* GetArowL();
+    const QCursor* GetArowR();
+    const QCursor* GetArowLR();
+
+    ZrChartContent* GetContent() const { return m_content.get(); }
+
+    // Draws the chart into a device over rect.
+    void Draw(QPaintDevice* device, const QRect& rect);
+    // Writes the chart as a vector picture file (QPicture); false when the
+    // file cannot be written.
+    bool DrawImg(const QString& path);
+    // Puts the chart on the clipboard: the picture and a bitmap of it.
+    bool Draw2Clip();
+
+    void RemoveAll();
+    void RemoveAllPoint(int series);
+    void Scale();
+    void UnScale();
+
+    // The plot pane, or null before the chart is laid out.
+    QCPAxisRect* GetPaneView() const;
+    ZrChartSeries* GetSeries(int index) const;
+    // Window position of point index of the first series.
+    QPointF GetScreenPoint(int pointIndex) const;
+    // Client pixel to values on the primary axes.
+    void GetSeriesPoint(QPoint point, double& x, double& y) const;
+    bool bPointInPane(QPoint point) const;
+    bool BeCanOp() const;
+    void DrawRect();
+    void UnDrawRect();
+    // Redraws with the next turn of the event loop.
+    void UpdateChart();
+    // Lays out and draws now; a drawing fault is logged, the old picture stays.
+    void SafeReplot();
+
+    QPoint GetDragStart() const { return m_ptStart; }
+    QPoint GetDragEnd() const { return m_ptEnd; }
+    bool IsZoomArmed() const { return m_bZoom; }
+    bool IsCtrlDown() const { return m_bCtrlDown; }
+
+    bool m_bCmdMode = false;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static UINT Flags(const QMouseEvent* event);
+    QPoint ClampToPane(QPoint point) const;
+    bool CanScroll() const;
+    void PanTo(QPoint point);
+    void UpdateCursor(QPoint point);
+
+    std::function<void(QPoint, UINT, UINT)> m_MouseCB;
+    ZrChartControlController* m_pController = nullptr;
+    bool m_bCtrlDown = false;
+    QPoint m_ptStart;
+    QPoint m_ptEnd;
+    bool m_bZoom = false;
+    bool m_bClip = false;
+    CursorType m_cursorType = CursorNone;
+    std::unique_ptr<QCursor> m_cursorL;
+    std::unique_ptr<QCursor> m_cursorR;
+    std::unique_ptr<QCursor> m_cursorLR;
+    std::unique_ptr<ZrChartContent> m_content;
+    bool m_bLaidOut = false;
+    bool m_bPanning = false;
+    bool m_bReplotQueued = false;
+    QPoint m_ptPan;
+};

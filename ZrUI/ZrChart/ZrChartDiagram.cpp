@@ -1,0 +1,398 @@
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <qcustomplot.h>
+
+#include "ZrUI/ZrChart/ZrChartControlController.h"
+
+namespace {
+// Ticks whose magnitude falls below this are exactly zero.
+constexpr double kZeroTick = 3.000446049250313e-16;
+}
+
+// Lays out the ticks of one axis: a round step that keeps grid lines at
+// least 30 (vertical) or 50 (horizontal) pixels apart, written back into the
+// axis so that owners can read the step in use.
+class ZrAxisTicker : public QCPAxisTicker {
+public:
+    explicit ZrAxisTicker(ZrChartAxis* axis) : m_owner(axis) {}
+
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
+                  QVector<double>& ticks, QVector<double>* subTicks,
+                  QVector<QString>* tickLabels) override
+    {
+        ticks.clear();
+        if (subTicks)
+            subTicks->clear();
+        if (tickLabels)
+            tickLabels->clear();
+        m_major.clear();
+        m_minor.clear();
+
+        const int length = m_owner->GetLength();
+        if (length < 1)
+            return;
+        double step;
+        if (m_owner->GetGridSpacingAuto()) {
+            step = ZrChartControlController::CalculateGridSpacing(
+                range.upper - range.lower, length, m_owner->IsVertical() ? 30 : 50);
+        } else {
+            step = m_owner->GetGridSpacing();
+        }
+        if (!(step >= kZeroTick) || !std::isfinite(step))
+            return;
+        if (m_owner->GetGridSpacingAuto())
+            m_owner->SetGridSpacing(step), m_owner->SetGridSpacingAuto(true);
+
+        // Half a millionth of a step absorbs rounding at both ends.
+        const double eps = step * 1e-6;
+        double start = range.lower;
+        if (start < -DBL_EPSILON)
+            start -= DBL_EPSILON;
+        double first = std::floor(start / step) * step;
+        if (first < start - eps)
+            first += step;
+        const double limit = range.upper + eps;
+        // Many thousand ticks only happen for a broken range; stop there.
+        for (int i = 0; i < 10000; ++i) {
+            double v = first + i * step;
+            if (v >= limit)
+                break;
+            if (std::fabs(v) < kZeroTick)
+                v = 0.0;
+            m_major.push_back(v);
+        }
+        const int m = m_owner->GetMinorCount();
+        if (m > 0 && !m_major.isEmpty()) {
+            auto between = [&](double lower, double upper) {
+                for (int j = 1; j <= m; ++j) {
+                    const double v = j * (upper - lower) / (m + 1) + lower;
+                    if (v >= range.lower && v <= range.upper)
+                        m_minor.push_back(v);
+                }
+            };
+            between(m_major.front() - step, m_major.front());
+            for (int k = 1; k < m_major.size(); ++k)
+                between(m_major[k - 1], m_major[k]);
+            between(m_major.back(), m_major.back() + step);
+        }
+        ticks = m_major;
+        if (subTicks)
+            *subTicks = m_minor;
+        if (tickLabels) {
+            for (double v : m_major)
+                tickLabels->push_back(m_owner->FormatNumber(v));
+        }
+    }
+
+    ZrChartAxis* m_owner;
+    QVector<double> m_major;
+    QVector<double> m_minor;
+};
+
+QString ZrChartNumberFormat::FormatNumber(double value) const
+{
+    return QString::number(value, 'g', 10);
+}
+
+QString ZrAxisNumber::FormatNumber(double value) const
+{
+    if (m_divisor >= 2)
+        return ZrChartNumberFormat::FormatNumber(value / m_divisor);
+    return ZrChartNumberFormat::FormatNumber(value);
+}
+
+ZrChartAxis::ZrChartAxis(QCPAxis* axis, bool vertical, int index)
+    : m_axis(axis), m_vertical(vertical), m_index(index), m_ticker(new ZrAxisTicker(this))
+{
+    m_axis->setTicker(m_ticker);
+    m_axis->setSubTicks(true);
+    if (index > 0) {
+        // Secondary axes lie hidden on the far side.
+        m_axis->setVisible(false);
+        m_axis->grid()->setVisible(false);
+    } else {
+        m_axis->setVisible(true);
+        m_axis->grid()->setVisible(true);
+    }
+    m_axis->setTickLabels(true);
+    Apply();
+}
+
+ZrChartAxis::~ZrChartAxis()
+{
+    // The drawn axis may live on; it must not call back into this object.
+    if (m_axis && m_axis->ticker() == m_ticker)
+        m_axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+}
+
+void ZrChartAxis::SetMinValue(double value)
+{
+    m_min = value;
+    Apply();
+}
+
+void ZrChartAxis::SetMaxValue(double value)
+{
+    m_max = value;
+    Apply();
+}
+
+double ZrChartAxis::GetViewMinValue() const
+{
+    return m_viewAuto ? m_min : m_viewMin;
+}
+
+double ZrChartAxis::GetViewMaxValue() const
+{
+    return m_viewAuto ? m_max : m_viewMax;
+}
+
+void ZrChartAxis::SetViewMinValue(double value)
+{
+    if (m_viewAuto)
+        m_viewMax = m_max;
+    m_viewMin = value;
+    m_viewAuto = false;
+    Apply();
+}
+
+void ZrChartAxis::SetViewMaxValue(double value)
+{
+    if (m_viewAuto)
+        m_viewMin = m_min;
+    m_viewMax = value;
+    m_viewAuto = false;
+    Apply();
+}
+
+void ZrChartAxis::SetViewAutoRange(bool on)
+{
+    if (!on && m_viewAuto) {
+        m_viewMin = m_min;
+        m_viewMax = m_max;
+    }
+    m_viewAuto = on;
+    Apply();
+}
+
+bool ZrChartAxis::IsScrollBarVisible() const
+{
+    const double width = GetViewMaxValue() - GetViewMinValue();
+    const double full = m_max - m_min;
+    return !m_viewAuto && full > 0 && width < full * (1 - 1e-9);
+}
+
+void ZrChartAxis::ScrollBy(double delta)
+{
+    double lo = GetViewMinValue();
+    double hi = GetViewMaxValue();
+    const double width = hi - lo;
+    lo += delta;
+    hi += delta;
+    if (lo < m_min) {
+        lo = m_min;
+        hi = m_min + width;
+    }
+    if (hi > m_max) {
+        hi = m_max;
+        lo = std::max(m_min, m_max - width);
+    }
+    m_viewMin = lo;
+    m_viewMax = hi;
+    m_viewAuto = false;
+    Apply();
+}
+
+void ZrChartAxis::SetGridSpacingAuto(bool on)
+{
+    m_gridAuto = on;
+}
+
+void ZrChartAxis::SetGridSpacing(double spacing)
+{
+    m_gridSpacing = spacing;
+}
+
+void ZrChartAxis::SetMinorCount(int count)
+{
+    m_minorCount = count;
+}
+
+bool ZrChartAxis::IsGridVisible() const
+{
+    return m_axis->grid()->visible();
+}
+
+void ZrChartAxis::SetGridVisible(bool visible)
+{
+    m_axis->grid()->setVisible(visible);
+    m_axis->grid()->setSubGridVisible(false);
+}
+
+void ZrChartAxis::SetTitle(const QString& title)
+{
+    m_title = title;
+    m_axis->setLabel(m_titleVisible ? m_title : QString());
+}
+
+void ZrChartAxis::SetTitleVisible(bool visible)
+{
+    m_titleVisible = visible;
+    m_axis->setLabel(m_titleVisible ? m_title : QString());
+}
+
+void ZrChartAxis::SetVisible(bool visible)
+{
+    m_axis->setVisible(visible);
+}
+
+bool ZrChartAxis::IsVisible() const
+{
+    return m_axis->visible();
+}
+
+QString ZrChartAxis::FormatNumber(double value) const
+{
+    if (ZrAxisLable* label = GetLabel())
+        return label->GetFormat()->FormatNumber(value);
+    return ZrChartNumberFormat().FormatNumber(value);
+}
+
+double ZrChartAxis::PixelToValue(double pixel) const
+{
+    return m_axis->pixelToCoord(pixel);
+}
+
+double ZrChartAxis::ValueToPixel(double value) const
+{
+    return m_axis->coordToPixel(value);
+}
+
+int ZrChartAxis::GetLength() const
+{
+    QCPAxisRect* rect = m_axis->axisRect();
+    int length = rect ? (m_vertical ? rect->height() : rect->width()) : 0;
+    if (length < 1 && m_axis->parentPlot()) {
+        // Before the first layout the pane is not measured yet.
+        const QRect view = m_axis->parentPlot()->viewport();
+        length = m_vertical ? view.height() : view.width();
+    }
+    return length;
+}
+
+QVector<double> ZrChartAxis::GetMajorTicks() const
+{
+    return m_ticker->m_major;
+}
+
+QVector<double> ZrChartAxis::GetMinorTicks() const
+{
+    return m_ticker->m_minor;
+}
+
+void ZrChartAxis::Apply()
+{
+    double lo = GetViewMinValue();
+    double hi = GetViewMaxValue();
+    if (hi < lo)
+        std::swap(lo, hi);
+    if (hi - lo < 1e-12)
+        hi = lo + 1e-12;
+    m_axis->setRange(lo, hi);
+}
+
+ZrAxisY::ZrAxisY(QCPAxis* axis, int index)
+    : ZrChartAxis(axis, true, index), m_label(std::make_unique<ZrAxisLable>())
+{
+}
+
+ZrChartDiagram::ZrChartDiagram(QCustomPlot* plot, QCPAxisRect* rect, int yShowRatio)
+    : m_yShowRatio(yShowRatio), m_plot(plot), m_rect(rect)
+{
+    ClearX();
+    ClearY();
+    SetAxisCountX(2);
+    SetAxisCountY(2);
+}
+
+ZrChartDiagram::~ZrChartDiagram()
+{
+    ClearX();
+    ClearY();
+}
+
+QCPAxis* ZrChartDiagram::AxisFor(bool vertical, int index)
+{
+    if (index == 0)
+        return m_rect->axis(vertical ? QCPAxis::atLeft : QCPAxis::atBottom);
+    if (index == 1)
+        return m_rect->axis(vertical ? QCPAxis::atRight : QCPAxis::atTop);
+    return m_rect->addAxis(vertical ? QCPAxis::atRight : QCPAxis::atTop);
+}
+
+void ZrChartDiagram::ReleaseAxis(QCPAxis* axis, bool vertical, int index)
+{
+    if (index >= 2)
+        m_rect->removeAxis(axis);
+    else
+        axis->setVisible(false);
+}
+
+void ZrChartDiagram::SetAxisCountX(int n)
+{
+    while (static_cast<int>(m_axesX.size()) < n) {
+        const int index = static_cast<int>(m_axesX.size());
+        m_axesX.push_back(std::make_unique<ZrAxisX>(AxisFor(false, index), index));
+    }
+    while (static_cast<int>(m_axesX.size()) > std::max(n, 0)) {
+        const int index = static_cast<int>(m_axesX.size()) - 1;
+        QCPAxis* axis = m_axesX.back()->GetAxis();
+        m_axesX.pop_back();
+        ReleaseAxis(axis, false, index);
+    }
+}
+
+void ZrChartDiagram::SetAxisCountY(int n)
+{
+    while (static_cast<int>(m_axesY.size()) < n) {
+        const int index = static_cast<int>(m_axesY.size());
+        auto axis = std::make_unique<ZrAxisY>(AxisFor(true, index), index);
+        if (auto* number = dynamic_cast<ZrAxisNumber*>(axis->GetLabel()->GetFormat()))
+            number->m_divisor = m_yShowRatio;
+        m_axesY.push_back(std::move(axis));
+    }
+    while (static_cast<int>(m_axesY.size()) > std::max(n, 0)) {
+        const int index = static_cast<int>(m_axesY.size()) - 1;
+        QCPAxis* axis = m_axesY.back()->GetAxis();
+        m_axesY.pop_back();
+        ReleaseAxis(axis, true, index);
+    }
+}
+
+void ZrChartDiagram::ClearX()
+{
+    SetAxisCountX(0);
+}
+
+void ZrChartDiagram::ClearY()
+{
+    SetAxisCountY(0);
+}
+
+ZrChartAxis* ZrChartDiagram::GetAxisX(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_axesX.size()))
+        return nullptr;
+    return m_axesX[index].get();
+}
+
+ZrChartAxis* ZrChartDiagram::GetAxisY(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_axesY.size()))
+        return nullptr;
+    return m_axesY[index].get();
+}
