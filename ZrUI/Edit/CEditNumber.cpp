@@ -1,0 +1,323 @@
+#include "ZrUI/Edit/CEditNumber.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <cmath>
+
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+
+namespace {
+
+// What the key filters look at: the typed character, or 0 for keys that
+// are not characters (arrows, Delete, Home...) and go to the edit as usual.
+QChar CharOf(const QKeyEvent* e)
+{
+    const QString t = e->text();
+    if (t.size() != 1)
+        return QChar();
+    switch (e->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return QChar();
+    default:
+        return t.at(0);
+    }
+}
+
+bool WholeTextSelected(const QLineEdit* e)
+{
+    return e->hasSelectedText() && e->selectionStart() == 0
+           && e->selectedText().size() == e->text().size();
+}
+
+} // namespace
+
+int ZrNumberKeys::DigitsAfterPoint(const QString& text)
+{
+    const int p = text.indexOf('.');
+    return p < 0 ? 0 : text.size() - p - 1;
+}
+
+bool ZrNumberKeys::CanReachRange(const QString& text, float minimum, float maximum, bool integer)
+{
+    const double lo = minimum, hi = maximum;
+    QString t = text.trimmed();
+    const bool negative = t.startsWith('-');
+    if (negative)
+        t.remove(0, 1);
+    const double v = t.toDouble();
+    auto meets = [&](double a, double b) {   // [a, b) or [b, a) by sign
+        double x = negative ? -b : a, y = negative ? -a : b;
+        if (x > y)
+            std::swap(x, y);
+        return y >= lo && x <= hi;
+    };
+    const double signedV = negative ? -v : v;
+    if (signedV >= lo && signedV <= hi)
+        return true;
+    const int point = t.indexOf('.');
+    if (point >= 0) {
+        const int d = t.size() - point - 1;
+        return meets(v, v + std::pow(10.0, -d));
+    }
+    // More digits: n, n0..n9, n00..n99, ... (each with a fraction unless integer).
+    double scale = 1.0;
+    for (int k = 0; k <= 9; ++k, scale *= 10.0) {
+        if (integer && k == 0)
+            continue;
+        const double a = v * scale;
+        if (meets(a, a + scale))
+            return true;
+    }
+    return false;
+}
+
+CEditNumber::CEditNumber(QWidget* parent) : QLineEdit(parent)
+{
+    setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void CEditNumber::SetLimit(float minimum, float maximum)
+{
+    m_bLimit = true;
+    m_fMin = minimum;
+    m_fMax = maximum;
+}
+
+void CEditNumber::SetDLen(int count)
+{
+    m_bDLen = true;
+    m_nDLen = count;
+}
+
+double CEditNumber::GetDValue() const
+{
+    return ZrTool::WStrToDouble(text().toStdWString().c_str());
+}
+
+int CEditNumber::GetIValue() const
+{
+    // Leading integer, 0 when none.
+    const QString t = text().trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    while (i < t.size() && t[i].isDigit())
+        ++i;
+    return t.left(i).toInt();
+}
+
+void CEditNumber::SetDValue(double value)
+{
+    const QString fmt = m_strFormat.isEmpty() ? QStringLiteral("%.2lf") : m_strFormat;
+    setText(QString::asprintf(fmt.toUtf8().constData(), value));
+}
+
+void CEditNumber::SetIValue(int value)
+{
+    setText(QString::number(value));
+}
+
+long CEditNumber::OnPaste(unsigned long, long)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data && data->hasText()) {
+        (void)data->text();
+        return 1;
+    }
+    return 0;
+}
+
+void CEditNumber::Refuse()
+{
+    deselect();
+    setCursorPosition(text().size());
+}
+
+void CEditNumber::Undo(const QString& before)
+{
+    setText(before);
+    setCursorPosition(before.size());
+}
+
+void CEditNumber::contextMenuEvent(QContextMenuEvent*) {}
+
+void CEditNumber::keyPressEvent(QKeyEvent* e)
+{
+    const QChar c = CharOf(e);
+    if (c.isNull()) {
+        // Not a character: the edit's own handling, but no paste, cut or copy keys.
+        if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
+            return;
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const QString before = text();
+    const int maxLen = maxLength();
+    if (c == '.') {
+        if (m_bInt) {
+            Refuse();
+            setFocus();
+            return;
+        }
+        if (before.size() > maxLen || before.contains('.')) {
+            Refuse();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+        if (m_bDLen && ZrNumberKeys::DigitsAfterPoint(text()) > m_nDLen)
+            Undo(before);
+        return;
+    }
+    if (c == '-') {
+        if (m_bPositive) {
+            ZrMessageBox(this, QStringLiteral("不能为负值"), QString(), MB_OK);
+            Refuse();
+            return;
+        }
+        if (m_bLimit && m_fMin >= 0) {
+            Refuse();
+            return;
+        }
+        if (before.isEmpty() || WholeTextSelected(this)) {
+            QLineEdit::keyPressEvent(e);
+            return;
+        }
+        Refuse();
+        return;
+    }
+    if (c.unicode() == 8 || c.unicode() == 16) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        QLineEdit::keyPressEvent(e);
+        if (m_bDLen && ZrNumberKeys::DigitsAfterPoint(text()) > m_nDLen) {
+            Undo(before);
+            return;
+        }
+        if (m_bLimit && !ZrNumberKeys::CanReachRange(text(), m_fMin, m_fMax, m_bInt))
+            Undo(before);
+        return;
+    }
+    Refuse();
+}
+
+CControlEditNumberCtrl::CControlEditNumberCtrl(QWidget* parent) : QLineEdit(parent) {}
+
+void CControlEditNumberCtrl::SetLimit(float minimum, float maximum)
+{
+    m_bLimit = true;
+    m_fMin = minimum;
+    m_fMax = maximum;
+}
+
+void CControlEditNumberCtrl::SetDLen(int count)
+{
+    m_bDLen = true;
+    m_nDLen = count;
+}
+
+void CControlEditNumberCtrl::keyPressEvent(QKeyEvent* e)
+{
+    const QChar c = CharOf(e);
+    if (c.isNull()) {
+        if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
+            return;
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const QString before = text();
+    auto refuse = [this] {
+        deselect();
+        setCursorPosition(text().size());
+    };
+    auto undo = [this, &before] {
+        setText(before);
+        setCursorPosition(before.size());
+    };
+    if (c == '.') {
+        if (m_bInt) {
+            refuse();
+            setFocus();
+            return;
+        }
+        if (before.size() > maxLength() || before.contains('.')) {
+            refuse();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (c == '-') {
+        if (m_bPositive) {
+            ZrMessageBox(this, QStringLiteral("不能为负值"), QString(), MB_OK);
+            refuse();
+            return;
+        }
+        if (m_bLimit && m_fMin >= 0) {
+            refuse();
+            return;
+        }
+        if (before.isEmpty() || WholeTextSelected(this)) {
+            QLineEdit::keyPressEvent(e);
+            return;
+        }
+        refuse();
+        return;
+    }
+    if (c.unicode() == 8 || c.unicode() == 16) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        QLineEdit::keyPressEvent(e);
+        if (m_bDLen && ZrNumberKeys::DigitsAfterPoint(text()) > m_nDLen) {
+            undo();
+            return;
+        }
+        if (m_bLimit && !ZrNumberKeys::CanReachRange(text(), m_fMin, m_fMax, m_bInt))
+            undo();
+        return;
+    }
+    refuse();
+}
+
+CControlEditNumber::CControlEditNumber(float minimum, float maximum, int decimals, QObject* parent)
+    : QWidgetAction(parent), m_fMin(minimum), m_fMax(maximum), m_nDLen(decimals)
+{
+}
+
+CControlEditNumberCtrl* CControlEditNumber::CreateEditControl(QWidget* parent)
+{
+    auto* edit = new CControlEditNumberCtrl(parent);
+    edit->SetLimit(m_fMin, m_fMax);
+    if (m_nDLen > 0)
+        edit->SetDLen(m_nDLen);
+    return edit;
+}
+
+QWidget* CControlEditNumber::createWidget(QWidget* parent)
+{
+    return CreateEditControl(parent);
+}
+
+CEditMaxChar::CEditMaxChar(QWidget* parent) : QLineEdit(parent) {}
+
+void CEditMaxChar::keyPressEvent(QKeyEvent* e)
+{
+    const QChar c = CharOf(e);
+    if (c.isNull() || c.unicode() == 8 || c == '.') {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (text().size() <= m_nMax)
+        QLineEdit::keyPressEvent(e);
+}

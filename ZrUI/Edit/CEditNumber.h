@@ -1,0 +1,105 @@
+#pragma once
+// Edit controls that accept numbers only, checked key by key.
+#include <QLineEdit>
+#include <QString>
+#include <QWidgetAction>
+
+class QKeyEvent;
+
+// Rules shared by the numeric edits.
+namespace ZrNumberKeys {
+// Digits after the first '.', 0 without one.
+int DigitsAfterPoint(const QString& text);
+// True when the text, or some text made by typing more digits after it,
+// lies inside [minimum, maximum], so a number can be typed one digit at a
+// time even when the range starts above 0.
+bool CanReachRange(const QString& text, float minimum, float maximum, bool integer);
+}
+
+class CEditNumber : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CEditNumber(QWidget* parent = nullptr);
+
+    void Setgt0() { m_bPositive = true; }
+    void SetInt(bool integer) { m_bInt = integer; }
+    void SetLimit(float minimum, float maximum);
+    void SetDLen(int count);
+    void SetFormat(const QString& format) { m_strFormat = format; }
+
+    double GetDValue() const;
+    int GetIValue() const;
+    void SetDValue(double value);
+    void SetIValue(int value);
+
+    // Paste handler for subclasses: reads the clipboard text, changes nothing.
+    long OnPaste(unsigned long wParam, long lParam);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+    bool m_bPositive = false;
+    bool m_bInt = false;
+    bool m_bLimit = false;
+    float m_fMin = 0.f;
+    float m_fMax = 0.f;
+    int m_nDLen = 0;
+    bool m_bDLen = false;
+    QString m_strFormat;
+
+private:
+    void Refuse();
+    void Undo(const QString& before);
+};
+
+// The same rules for an edit placed on a tool bar.
+class CControlEditNumberCtrl : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CControlEditNumberCtrl(QWidget* parent = nullptr);
+    void Setgt0() { m_bPositive = true; }
+    void SetInt(bool integer) { m_bInt = integer; }
+    void SetLimit(float minimum, float maximum);
+    void SetDLen(int count);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+    bool m_bPositive = false;
+    bool m_bInt = false;
+    bool m_bLimit = false;
+    float m_fMin = 0.f;
+    float m_fMax = 0.f;
+    int m_nDLen = 0;
+    bool m_bDLen = false;
+};
+
+// Tool-bar edit control whose window is a CControlEditNumberCtrl.
+class CControlEditNumber : public QWidgetAction {
+    Q_OBJECT
+public:
+    CControlEditNumber(float minimum, float maximum, int decimals, QObject* parent = nullptr);
+    // Makes the edit window with the range and decimals; the tool bar owns it.
+    virtual CControlEditNumberCtrl* CreateEditControl(QWidget* parent);
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+
+    float m_fMin;
+    float m_fMax;
+    int m_nDLen;
+};
+
+// Edit that caps the length of its text.
+class CEditMaxChar : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CEditMaxChar(QWidget* parent = nullptr);
+    void SetMaxChar(long count) { m_nMax = count; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+    long m_nMax = 30000;
+};

@@ -1,0 +1,912 @@
+#include "ZrUI/Report/CXTPReportControl.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <algorithm>
+
+#include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/Pane/CPaneWnd.h"
+#include "ZrUI/Report/ZrReportModel.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "ZrUI/ZrWnd/ZrWndMessages.h"
+
+// ---- rows ----
+
+int CXTPReportRow::GetTreeDepth() const
+{
+    int d = 0;
+    for (CXTPReportRow* p = m_pParentRow; p; p = p->m_pParentRow)
+        ++d;
+    return d;
+}
+
+bool CXTPReportRow::IsSelected() const
+{
+    if (!m_pControl)
+        return false;
+    auto rows = m_pControl->GetSelectedRows();
+    return std::find(rows.begin(), rows.end(), this) != rows.end();
+}
+
+bool CXTPReportRow::IsFocused() const
+{
+    return m_pControl && m_pControl->GetFocusedRow() == this;
+}
+
+QRect CXTPReportRow::GetRect() const
+{
+    if (!m_pControl)
+        return QRect();
+    QModelIndex idx = m_pControl->IndexOf(const_cast<CXTPReportRow*>(this), 0);
+    QRect r = m_pControl->visualRect(idx);
+    r.setLeft(0);
+    r.setRight(m_pControl->viewport()->width() - 1);
+    return r;
+}
+
+void CXTPReportRow::GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS*, XTP_REPORTRECORDITEM_METRICS*) {}
+
+bool CXTPReportRow::KeepsItemBackground(CXTPReportRecordItem*) const
+{
+    return false;
+}
+
+int CXTPReportRows::GetFocusedRowIndex() const
+{
+    CXTPReportRow* r = m_pControl ? m_pControl->GetFocusedRow() : nullptr;
+    return r ? r->GetIndex() : -1;
+}
+
+CXTPReportRow* CXTPReportRows::Find(const CXTPReportRecord* record) const
+{
+    for (CXTPReportRow* r : m_list) {
+        if (r->GetRecord() == record && record)
+            return r;
+    }
+    return nullptr;
+}
+
+// ---- model ----
+
+QModelIndex ZrReportModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const std::vector<CXTPReportRow*>* list = &m_pControl->m_topRows;
+    if (parent.isValid())
+        list = &static_cast<CXTPReportRow*>(parent.internalPointer())->m_childs;
+    if (row < 0 || row >= static_cast<int>(list->size()) || column < 0 || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column, (*list)[row]);
+}
+
+QModelIndex ZrReportModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    auto* row = static_cast<CXTPReportRow*>(child.internalPointer());
+    CXTPReportRow* p = row->m_pParentRow;
+    if (!p)
+        return QModelIndex();
+    return createIndex(p->m_nChildIndex, 0, p);
+}
+
+int ZrReportModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return static_cast<int>(m_pControl->m_topRows.size());
+    if (parent.column() != 0)
+        return 0;
+    return static_cast<int>(static_cast<CXTPReportRow*>(parent.internalPointer())->m_childs.size());
+}
+
+int ZrReportModel::columnCount(const QModelIndex&) const
+{
+    return m_pControl->m_columns.GetCount();
+}
+
+QModelIndex ZrReportModel::IndexOfRow(CXTPReportRow* row, int column) const
+{
+    if (!row)
+        return QModelIndex();
+    return createIndex(row->m_nChildIndex, column, row);
+}
+
+void ZrReportModel::AllChanged()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QVariant ZrReportModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    CXTPReportColumn* col = m_pControl->m_columns.GetAt(section);
+    if (!col)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return col->GetCaption();
+    return QVariant();
+}
+
+QVariant ZrReportModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    auto* row = static_cast<CXTPReportRow*>(index.internalPointer());
+    CXTPReportColumn* col = m_pControl->m_columns.GetAt(index.column());
+    if (row->IsGroupRow()) {
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return row->GetGroupCaption();
+        return QVariant();
+    }
+    CXTPReportRecord* rec = row->GetRecord();
+    CXTPReportRecordItem* item = rec ? rec->GetItem(col) : nullptr;
+    if (!item)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return item->GetCaption(col);
+    case Qt::EditRole:
+        return item->GetEditText(col);
+    case Qt::CheckStateRole:
+        if (item->GetHasCheckbox())
+            return item->IsChecked() ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::ToolTipRole:
+        return item->GetTooltip().isEmpty() ? QVariant() : QVariant(item->GetTooltip());
+    case Qt::TextAlignmentRole: {
+        const int a = col->GetAlignment();
+        Qt::Alignment al = Qt::AlignVCenter;
+        al |= (a & DT_RIGHT) ? Qt::AlignRight : (a & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
+        return QVariant::fromValue(al);
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
+        XTP_REPORTRECORDITEM_DRAWARGS args;
+        args.pControl = m_pControl;
+        args.pRow = row;
+        args.pColumn = col;
+        args.pItem = item;
+        XTP_REPORTRECORDITEM_METRICS metrics;
+        m_pControl->GetItemMetrics(&args, &metrics);
+        if (role == Qt::BackgroundRole)
+            return metrics.clrBackground.isValid() ? QVariant(QBrush(metrics.clrBackground)) : QVariant();
+        if (role == Qt::ForegroundRole)
+            return metrics.clrForeground.isValid() ? QVariant(QBrush(metrics.clrForeground)) : QVariant();
+        return metrics.bFontSet ? QVariant(metrics.font) : QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags ZrReportModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    auto* row = static_cast<CXTPReportRow*>(index.internalPointer());
+    CXTPReportColumn* col = m_pControl->m_columns.GetAt(index.column());
+    CXTPReportRecord* rec = row->GetRecord();
+    CXTPReportRecordItem* item = rec ? rec->GetItem(col) : nullptr;
+    if (!item || row->IsGroupRow())
+        return f;
+    const bool editable = m_pControl->IsAllowEdit() && col->IsEditable() && rec->IsEditable()
+                          && item->IsEditable();
+    if (item->GetHasCheckbox()) {
+        if (editable)
+            f |= Qt::ItemIsUserCheckable;
+    } else if (editable) {
+        f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool ZrReportModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid())
+        return false;
+    auto* row = static_cast<CXTPReportRow*>(index.internalPointer());
+    CXTPReportColumn* col = m_pControl->m_columns.GetAt(index.column());
+    if (role == Qt::CheckStateRole) {
+        m_pControl->ToggleCheck(row, col, value.toInt() == Qt::Checked);
+        return true;
+    }
+    if (role == Qt::EditRole) {
+        m_pControl->CommitEdit(row, col, value.toString());
+        return true;
+    }
+    return false;
+}
+
+// ---- editors ----
+
+namespace {
+
+// Line edit whose every change is offered to the cell first.
+void WatchChanges(QLineEdit* edit, CXTPReportControl* control, CXTPReportRow* row, CXTPReportColumn* col)
+{
+    edit->setProperty("zrPrev", edit->text());
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, control, row, col](const QString& t) {
+        CXTPReportRecordItem* item = row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
+        if (!item)
+            return;
+        XTP_REPORTRECORDITEM_ARGS args(control, row, col);
+        args.pItem = item;
+        QString changed = t;
+        const QString prev = edit->property("zrPrev").toString();
+        if (!item->OnEditChanging(&args, changed)) {
+            const int pos = std::min<int>(edit->cursorPosition(), static_cast<int>(prev.size()));
+            edit->setText(prev);
+            edit->setCursorPosition(std::max(0, pos - 1 >= 0 ? pos - 1 : 0));
+            return;
+        }
+        if (changed != t)
+            edit->setText(changed);
+        edit->setProperty("zrPrev", edit->text());
+    });
+}
+
+} // namespace
+
+QWidget* ZrReportItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                            const QModelIndex& index) const
+{
+    CXTPReportRow* row = m_pControl->RowOf(index);
+    CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
+    if (!row || !col)
+        return nullptr;
+    CXTPReportColumnEditOptions* opt = col->GetEditOptions();
+    if (opt->GetConstraints()->GetCount() > 0 && (opt->m_bComboButton || opt->m_bConstraintEdit)) {
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("InplaceList"));
+        combo->setEditable(!opt->m_bConstraintEdit && opt->m_bAllowEdit);
+        for (int i = 0; i < opt->GetConstraints()->GetCount(); ++i)
+            combo->addItem(opt->GetConstraints()->GetAt(i)->m_strConstraint);
+        return combo;
+    }
+    if (opt->m_dwEditStyle & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setObjectName(QStringLiteral("InplaceEdit"));
+        return edit;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("InplaceEdit"));
+    edit->setFrame(false);
+    if (opt->m_nMaxLength > 0)
+        edit->setMaxLength(opt->m_nMaxLength);
+    if (!opt->m_bExpandButton)
+        return edit;
+    // Cell with an in-place button at its right.
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("InplaceBox"));
+    box->setAutoFillBackground(true);
+    auto* lay = new QHBoxLayout(box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    edit->setParent(box);
+    lay->addWidget(edit);
+    auto* btn = new QToolButton(box);
+    btn->setObjectName(QStringLiteral("InplaceButton"));
+    btn->setText(QStringLiteral("..."));
+    lay->addWidget(btn);
+    box->setFocusProxy(edit);
+    CXTPReportControl* control = m_pControl;
+    QObject::connect(btn, &QToolButton::clicked, control, [control, row, col] {
+        control->InplaceButtonDown(row, col);
+    });
+    return box;
+}
+
+void ZrReportItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    CXTPReportRow* row = m_pControl->RowOf(index);
+    CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int i = combo->findText(text);
+        if (combo->isEditable())
+            combo->setEditText(text);
+        combo->setCurrentIndex(i);
+        return;
+    }
+    if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
+        pte->setPlainText(text);
+        return;
+    }
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit)
+        edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
+    if (edit) {
+        edit->setText(text);
+        if (row && col && !edit->property("zrWatched").toBool()) {
+            edit->setProperty("zrWatched", true);
+            WatchChanges(edit, m_pControl, row, col);
+        }
+        edit->setProperty("zrPrev", text);
+    }
+}
+
+void ZrReportItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                        const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        CXTPReportRow* row = m_pControl->RowOf(index);
+        CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
+        const QString text = combo->isEditable() ? combo->currentText()
+                                                 : combo->itemText(combo->currentIndex());
+        if (combo->currentIndex() < 0 && !combo->isEditable())
+            return;
+        CXTPReportRecordItemConstraint* c = col->GetEditOptions()->FindConstraint(text);
+        CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
+        if (c && !m_pControl->OnConstraintSelecting(row, item, col, c))
+            return;
+        model->setData(index, text, Qt::EditRole);
+        return;
+    }
+    if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
+        model->setData(index, pte->toPlainText(), Qt::EditRole);
+        return;
+    }
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit)
+        edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
+    if (edit)
+        model->setData(index, edit->text(), Qt::EditRole);
+}
+
+void ZrReportItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                const QModelIndex&) const
+{
+    QRect r = option.rect;
+    if (qobject_cast<QPlainTextEdit*>(editor))
+        r.setHeight(std::max(r.height(), 3 * option.fontMetrics.height()));
+    editor->setGeometry(r);
+}
+
+void ZrReportItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    CXTPReportRow* row = m_pControl->RowOf(index);
+    CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
+    CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
+    if (item && (option.state & QStyle::State_Selected) && row->KeepsItemBackground(item)) {
+        // The cell keeps its own colour in a selected row.
+        QStyleOptionViewItem opt(option);
+        opt.state &= ~QStyle::State_Selected;
+        painter->fillRect(opt.rect, item->GetBackgroundColor());
+        QStyledItemDelegate::paint(painter, opt, index);
+        return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+// ---- control ----
+
+CXTPReportControl::CXTPReportControl(QWidget* parent)
+    : QTreeView(parent), m_columns(this), m_model(new ZrReportModel(this)),
+      m_delegate(new ZrReportItemDelegate(this))
+{
+    m_rows.m_pControl = this;
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setRootIsDecorated(false);
+    setItemsExpandable(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::EditKeyPressed);
+    setMouseTracking(true);
+    setUniformRowHeights(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QHeaderView::sectionClicked, this, &CXTPReportControl::OnHeaderClicked);
+    connect(header(), &QHeaderView::customContextMenuRequested, this, &CXTPReportControl::OnHeaderMenu);
+    connect(header(), &QHeaderView::sectionResized, this, &CXTPReportControl::OnSectionResized);
+}
+
+CXTPReportControl::~CXTPReportControl()
+{
+    m_bPopulating = true;
+    setModel(nullptr);
+    m_topRows.clear();
+    m_rows.m_list.clear();
+    m_rowStore.clear();
+}
+
+BOOL CXTPReportControl::Create(DWORD style, const QRect& rect, QWidget* parent, UINT id)
+{
+    if (!parent)
+        return FALSE;
+    setParent(parent);
+    setGeometry(rect);
+    m_nID = id;
+    setObjectName(QString::number(id));
+    setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAsNeeded);
+    ZrWndBinding::Of(this, true);
+    m_bCreated = true;
+    if (style & WS_VISIBLE)
+        show();
+    return TRUE;
+}
+
+HWND CXTPReportControl::GetSafeHwnd() const
+{
+    ZrWndBinding* b = ZrWndBinding::Of(const_cast<CXTPReportControl*>(this), false);
+    return b ? b->GetHwnd() : nullptr;
+}
+
+CXTPReportColumn* CXTPReportControl::AddColumn(CXTPReportColumn* column)
+{
+    m_model->BeginReset();
+    m_columns.Add(column);
+    m_model->EndReset();
+    UpdateColumnVisibility();
+    return column;
+}
+
+CXTPReportRecord* CXTPReportControl::AddRecord(CXTPReportRecord* record)
+{
+    return m_records.Add(record);
+}
+
+void CXTPReportControl::UpdateColumnVisibility()
+{
+    for (int i = 0; i < m_columns.GetCount(); ++i) {
+        CXTPReportColumn* c = m_columns.GetAt(i);
+        setColumnHidden(i, !c->IsVisible());
+        if (c->GetWidth() > 0 && header()->sectionSize(i) != c->GetWidth() && !c->IsAutoSize())
+            header()->resizeSection(i, c->GetWidth());
+        else if (c->GetWidth() > 0 && c->IsAutoSize() && header()->sectionSize(i) == header()->defaultSectionSize())
+            header()->resizeSection(i, c->GetWidth());
+    }
+    setUniformRowHeights(m_paintManager.m_bFixedRowHeight);
+    setWordWrap(!m_paintManager.m_bFixedRowHeight);
+}
+
+void CXTPReportControl::SetMultipleSelection(bool b)
+{
+    setSelectionMode(b ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void CXTPReportControl::SetSortColumn(CXTPReportColumn* column, bool ascending)
+{
+    m_pSortColumn = column;
+    m_bSortAscending = ascending;
+}
+
+void CXTPReportControl::BuildRows(CXTPReportRecords* records, CXTPReportRow* parent,
+                                  std::vector<CXTPReportRow*>& out)
+{
+    std::vector<CXTPReportRecord*> recs;
+    for (int i = 0; i < records->GetCount(); ++i) {
+        if (records->GetAt(i)->IsVisible())
+            recs.push_back(records->GetAt(i));
+    }
+    if (m_pSortColumn) {
+        CXTPReportColumn* sc = m_pSortColumn;
+        const bool asc = m_bSortAscending;
+        std::stable_sort(recs.begin(), recs.end(), [sc, asc](CXTPReportRecord* a, CXTPReportRecord* b) {
+            CXTPReportRecordItem* ia = a->GetItem(sc);
+            CXTPReportRecordItem* ib = b->GetItem(sc);
+            auto* na = dynamic_cast<CXTPReportRecordItemNumber*>(ia);
+            auto* nb = dynamic_cast<CXTPReportRecordItemNumber*>(ib);
+            int cmp;
+            if (na && nb)
+                cmp = na->GetValue() < nb->GetValue() ? -1 : (na->GetValue() > nb->GetValue() ? 1 : 0);
+            else
+                cmp = QString::localeAwareCompare(ia ? ia->GetCaption(sc) : QString(),
+                                                  ib ? ib->GetCaption(sc) : QString());
+            return asc ? cmp < 0 : cmp > 0;
+        });
+    }
+    for (CXTPReportRecord* rec : recs) {
+        CXTPReportRow* row = CreateRow();
+        m_rowStore.emplace_back(row);
+        row->m_pRecord = rec;
+        row->m_pControl = this;
+        row->m_pParentRow = parent;
+        out.push_back(row);
+        if (rec->HasChildren())
+            BuildRows(rec->GetChilds(), row, row->m_childs);
+    }
+}
+
+void CXTPReportControl::Flatten(CXTPReportRow* row)
+{
+    row->m_nIndex = static_cast<int>(m_rows.m_list.size());
+    m_rows.m_list.push_back(row);
+    for (size_t i = 0; i < row->m_childs.size(); ++i) {
+        row->m_childs[i]->m_nChildIndex = static_cast<int>(i);
+        Flatten(row->m_childs[i]);
+    }
+}
+
+void CXTPReportControl::Populate()
+{
+    CXTPReportRow* focused = GetFocusedRow();
+    CXTPReportRecord* focusedRec = focused ? focused->GetRecord() : nullptr;
+    const int focusedCol = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (IsEditing())
+        EditItem(nullptr);
+
+    m_bPopulating = true;
+    m_model->BeginReset();
+    m_topRows.clear();
+    m_rows.m_list.clear();
+    m_rowStore.clear();
+
+    std::vector<CXTPReportRow*> recordRows;
+    BuildRows(&m_records, nullptr, recordRows);
+    if (m_pGroupColumn) {
+        // One group row per caption of the group column, in order of appearance.
+        std::vector<CXTPReportRow*> groups;
+        for (CXTPReportRow* r : recordRows) {
+            CXTPReportRecordItem* it = r->GetRecord()->GetItem(m_pGroupColumn);
+            const QString cap = it ? it->GetCaption(m_pGroupColumn) : QString();
+            CXTPReportRow* g = nullptr;
+            for (CXTPReportRow* cand : groups) {
+                if (cand->m_strGroupCaption == cap) {
+                    g = cand;
+                    break;
+                }
+            }
+            if (!g) {
+                g = CreateRow();
+                m_rowStore.emplace_back(g);
+                g->m_bGroupRow = true;
+                g->m_pControl = this;
+                g->m_strGroupCaption = cap;
+                groups.push_back(g);
+            }
+            r->m_pParentRow = g;
+            g->m_childs.push_back(r);
+        }
+        m_topRows = groups;
+    } else {
+        m_topRows = recordRows;
+    }
+    for (size_t i = 0; i < m_topRows.size(); ++i) {
+        m_topRows[i]->m_nChildIndex = static_cast<int>(i);
+        Flatten(m_topRows[i]);
+    }
+    m_model->EndReset();
+    m_bPopulating = false;
+    setRootIsDecorated(m_pGroupColumn != nullptr);
+    expandAll();
+    for (CXTPReportRow* r : m_rows.m_list) {
+        if (r->IsGroupRow())
+            setFirstColumnSpanned(r->m_nChildIndex, QModelIndex(), true);
+    }
+    UpdateColumnVisibility();
+    if (focusedRec) {
+        if (CXTPReportRow* r = m_rows.Find(focusedRec)) {
+            m_bPopulating = true;
+            setCurrentIndex(IndexOf(r, focusedCol));
+            m_bPopulating = false;
+        }
+    }
+}
+
+void CXTPReportControl::ResetContent(bool)
+{
+    m_bPopulating = true;
+    m_model->BeginReset();
+    m_topRows.clear();
+    m_rows.m_list.clear();
+    m_rowStore.clear();
+    m_records.RemoveAll();
+    m_model->EndReset();
+    m_bPopulating = false;
+}
+
+CXTPReportRow* CXTPReportControl::RowOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<CXTPReportRow*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex CXTPReportControl::IndexOf(CXTPReportRow* row, int position) const
+{
+    return m_model->IndexOfRow(row, position);
+}
+
+CXTPReportRow* CXTPReportControl::GetFocusedRow() const
+{
+    return RowOf(currentIndex());
+}
+
+void CXTPReportControl::SetFocusedRow(CXTPReportRow* row)
+{
+    if (!row)
+        return;
+    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+    setCurrentIndex(IndexOf(row, col));
+}
+
+CXTPReportColumn* CXTPReportControl::GetFocusedColumn() const
+{
+    return currentIndex().isValid() ? m_columns.GetAt(currentIndex().column()) : nullptr;
+}
+
+void CXTPReportControl::SetFocusedColumn(CXTPReportColumn* column)
+{
+    CXTPReportRow* row = GetFocusedRow();
+    if (row && column)
+        setCurrentIndex(IndexOf(row, column->GetIndex()));
+}
+
+std::vector<CXTPReportRow*> CXTPReportControl::GetSelectedRows() const
+{
+    std::vector<CXTPReportRow*> out;
+    if (!selectionModel())
+        return out;
+    for (const QModelIndex& i : selectionModel()->selectedRows(0))
+        out.push_back(RowOf(i));
+    std::sort(out.begin(), out.end(), [](CXTPReportRow* a, CXTPReportRow* b) {
+        return a->GetIndex() < b->GetIndex();
+    });
+    return out;
+}
+
+CXTPReportRow* CXTPReportControl::HitTest(const QPoint& pt) const
+{
+    return RowOf(indexAt(pt));
+}
+
+CXTPReportColumn* CXTPReportControl::HitTestColumn(const QPoint& pt) const
+{
+    const int section = header()->logicalIndexAt(pt.x());
+    return m_columns.GetAt(section);
+}
+
+void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
+{
+    if (!args || !args->pRow || !args->pColumn) {
+        // Commit and close an open editor.
+        if (state() == QAbstractItemView::EditingState) {
+            QWidget* w = QApplication::focusWidget();
+            while (w && w->parentWidget() != viewport())
+                w = w->parentWidget();
+            if (w) {
+                commitData(w);
+                closeEditor(w, QAbstractItemDelegate::NoHint);
+            }
+        }
+        return;
+    }
+    const QModelIndex idx = IndexOf(args->pRow, args->pColumn->GetIndex());
+    setCurrentIndex(idx);
+    edit(idx);
+}
+
+bool CXTPReportControl::IsEditing() const
+{
+    return state() == QAbstractItemView::EditingState;
+}
+
+int CXTPReportControl::GetHeaderHeight() const
+{
+    return header()->isHidden() ? 0 : header()->sizeHint().height();
+}
+
+int CXTPReportControl::GetRowHeight(CXTPReportRow* row) const
+{
+    const QModelIndex idx = IndexOf(row, 0);
+    int h = indexRowSizeHint(idx);
+    if (h <= 0)
+        h = sizeHintForRow(0);
+    return std::max(h, 1);
+}
+
+CXTPReportRow* CXTPReportControl::CreateRow()
+{
+    return new CXTPReportRow;
+}
+
+void CXTPReportControl::GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
+                                       XTP_REPORTRECORDITEM_METRICS* metrics)
+{
+    if (drawArgs->pItem) {
+        metrics->clrBackground = drawArgs->pItem->GetBackgroundColor();
+        metrics->clrForeground = drawArgs->pItem->GetTextColor();
+    }
+    if (drawArgs->pRow)
+        drawArgs->pRow->GetItemMetrics(drawArgs, metrics);
+    XTP_NM_REPORTITEMMETRICS nm;
+    nm.pDrawArgs = drawArgs;
+    nm.pItemMetrics = metrics;
+    SendNotifyMessage(XTP_NM_REPORT_GETITEMMETRICS, &nm.hdr);
+}
+
+BOOL CXTPReportControl::OnConstraintSelecting(CXTPReportRow*, CXTPReportRecordItem*, CXTPReportColumn*,
+                                              CXTPReportRecordItemConstraint*)
+{
+    return TRUE;
+}
+
+LRESULT CXTPReportControl::SendNotifyMessage(int code, NMHDR* nm)
+{
+    nm->hwndFrom = GetSafeHwnd();
+    nm->idFrom = m_nID;
+    nm->code = code;
+    HWND parent = ZrWndBinding::ParentHwnd(this);
+    if (!parent)
+        return 0;
+    return SendMessage(parent, WM_NOTIFY, m_nID, reinterpret_cast<LPARAM>(nm));
+}
+
+LRESULT CXTPReportControl::SendItemNotify(int code, CXTPReportRow* row, CXTPReportRecordItem* item,
+                                          CXTPReportColumn* column, const QPoint& pt)
+{
+    XTP_NM_REPORTRECORDITEM nm;
+    nm.pRow = row;
+    nm.pItem = item;
+    nm.pColumn = column;
+    nm.pt = pt;
+    return SendNotifyMessage(code, &nm.hdr);
+}
+
+void CXTPReportControl::CommitEdit(CXTPReportRow* row, CXTPReportColumn* column, const QString& text)
+{
+    if (!row || !column || !row->GetRecord())
+        return;
+    CXTPReportRecordItem* item = row->GetRecord()->GetItem(column);
+    if (!item)
+        return;
+    XTP_REPORTRECORDITEM_ARGS args(this, row, column);
+    args.pItem = item;
+    QString t = text;
+    if (!item->OnEditChanging(&args, t))
+        return;
+    item->OnEditChanged(&args, t);
+    viewport()->update();
+    SendItemNotify(XTP_NM_REPORT_VALUECHANGED, row, item, column);
+}
+
+void CXTPReportControl::ToggleCheck(CXTPReportRow* row, CXTPReportColumn* column, bool checked)
+{
+    if (!row || !column || !row->GetRecord())
+        return;
+    CXTPReportRecordItem* item = row->GetRecord()->GetItem(column);
+    if (!item)
+        return;
+    item->SetChecked(checked);
+    viewport()->update();
+    SendItemNotify(XTP_NM_REPORT_CHECKED, row, item, column);
+}
+
+void CXTPReportControl::InplaceButtonDown(CXTPReportRow* row, CXTPReportColumn* column)
+{
+    CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(column) : nullptr;
+    // The editor closes first; the button's handler may open its own window.
+    EditItem(nullptr);
+    SendItemNotify(XTP_NM_REPORT_INPLACEBUTTONDOWN, row, item, column);
+}
+
+void CXTPReportControl::OnHeaderClicked(int section)
+{
+    CXTPReportColumn* col = m_columns.GetAt(section);
+    if (!col || !col->IsSortable())
+        return;
+    if (m_pSortColumn == col)
+        m_bSortAscending = !m_bSortAscending;
+    else {
+        m_pSortColumn = col;
+        m_bSortAscending = true;
+    }
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(section, m_bSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    Populate();
+}
+
+void CXTPReportControl::OnHeaderMenu(const QPoint& pos)
+{
+    CXTPReportColumn* col = m_columns.GetAt(header()->logicalIndexAt(pos));
+    SendItemNotify(XTP_NM_REPORT_COLUMNRCLICK, nullptr, nullptr, col, header()->mapToGlobal(pos));
+}
+
+void CXTPReportControl::OnSectionResized(int section, int, int newSize)
+{
+    CXTPReportColumn* col = m_columns.GetAt(section);
+    if (!col || m_bPopulating)
+        return;
+    col->SetWidth(newSize);
+    SendItemNotify(XTP_NM_REPORT_COLUMNWIDTHCHANGED, nullptr, nullptr, col);
+}
+
+void CXTPReportControl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    if (m_bPopulating || !current.isValid())
+        return;
+    if (previous.isValid() && RowOf(previous) == RowOf(current))
+        return;
+    SendItemNotify(XTP_NM_REPORT_SELCHANGED, RowOf(current), nullptr, m_columns.GetAt(current.column()));
+}
+
+bool CXTPReportControl::HandleTab(bool backwards)
+{
+    CXTPReportRow* row = GetFocusedRow();
+    if (!row)
+        return false;
+    if (!m_bFocusSubItems)
+        return true;   // taken, nothing happens
+    EditItem(nullptr);
+    int pos = currentIndex().column();
+    do {
+        pos += backwards ? -1 : 1;
+    } while (pos >= 0 && pos < m_columns.GetCount() && !m_columns.GetAt(pos)->IsVisible());
+    if (pos < 0 || pos >= m_columns.GetCount())
+        return true;
+    const QModelIndex idx = IndexOf(row, pos);
+    setCurrentIndex(idx);
+    if (m_bAllowEdit && m_bEditOnClick && (m_model->flags(idx) & Qt::ItemIsEditable))
+        edit(idx);
+    return true;
+}
+
+bool CXTPReportControl::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && GetFocusedRow()) {
+        NMCHAR nm;
+        nm.ch = 9;
+        SendNotifyMessage(NM_CHAR, &nm.hdr);
+        if (HandleTab(!next))
+            return true;
+    }
+    return QTreeView::focusNextPrevChild(next);
+}
+
+void CXTPReportControl::keyPressEvent(QKeyEvent* e)
+{
+    if (!e->text().isEmpty()) {
+        NMCHAR nm;
+        nm.ch = e->text().at(0).unicode();
+        SendNotifyMessage(NM_CHAR, &nm.hdr);
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+void CXTPReportControl::mousePressEvent(QMouseEvent* e)
+{
+    QTreeView::mousePressEvent(e);
+}
+
+void CXTPReportControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    QTreeView::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        const QModelIndex idx = indexAt(e->pos());
+        CXTPReportRow* row = RowOf(idx);
+        CXTPReportColumn* col = idx.isValid() ? m_columns.GetAt(idx.column()) : HitTestColumn(e->pos());
+        CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
+        SendItemNotify(XTP_NM_REPORT_LBUTTONUP, row, item, col, e->pos());
+    }
+}
+
+void CXTPReportControl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTreeView::mouseDoubleClickEvent(e);
+}
+
+void CXTPReportControl::mouseMoveEvent(QMouseEvent* e)
+{
+    QTreeView::mouseMoveEvent(e);
+    const QModelIndex idx = indexAt(e->pos());
+    CXTPReportRow* row = RowOf(idx);
+    CXTPReportColumn* col = idx.isValid() ? m_columns.GetAt(idx.column()) : nullptr;
+    CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
+    SendItemNotify(XTP_NM_REPORT_MOUSEMOVE, row, item, col, e->pos());
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The report grid: columns, records and the rows Populate builds from
+// them, shown by a tree view over a model of the rows. Edits, checks,
+// clicks and header events are told to the parent window as WM_NOTIFY.
+#include <QTreeView>
+#include <memory>
+#include <vector>
+
+#include "ZrTool/platform/ZrWinTypes.h"
+#include "ZrUI/Report/CXTPReportColumn.h"
+#include "ZrUI/Report/CXTPReportPaintManager.h"
+#include "ZrUI/Report/CXTPReportRecord.h"
+#include "ZrUI/Report/CXTPReportRow.h"
+
+class ZrReportModel;
+class ZrReportItemDelegate;
+
+class CXTPReportControl : public QTreeView {
+    Q_OBJECT
+public:
+    explicit CXTPReportControl(QWidget* parent = nullptr);
+    ~CXTPReportControl() override;
+
+    // Makes the grid a child of parent over rect with the control id.
+    virtual BOOL Create(DWORD style, const QRect& rect, QWidget* parent, UINT id);
+    bool IsCreated() const { return m_bCreated; }
+    HWND GetSafeHwnd() const;
+    UINT GetDlgCtrlID() const { return m_nID; }
+
+    CXTPReportColumns* GetColumns() { return &m_columns; }
+    CXTPReportColumn* AddColumn(CXTPReportColumn* column);
+    CXTPReportRecords* GetRecords() { return &m_records; }
+    CXTPReportRecord* AddRecord(CXTPReportRecord* record);
+    CXTPReportRows* GetRows() { return &m_rows; }
+    CXTPReportPaintManager* GetPaintManager() { return &m_paintManager; }
+
+    // Rebuilds the rows from the records (sorting and grouping).
+    virtual void Populate();
+    // Removes every record and row.
+    void ResetContent(bool update = true);
+    // The columns changed (added, removed, shown, hidden): reapply them.
+    void UpdateColumnVisibility();
+    void RedrawControl() { viewport()->update(); }
+    void AdjustScrollBars() { updateGeometries(); }
+
+    void AllowEdit(bool allow) { m_bAllowEdit = allow; }
+    bool IsAllowEdit() const { return m_bAllowEdit; }
+    // Cell focus: Tab moves between cells.
+    void FocusSubItems(bool b) { m_bFocusSubItems = b; }
+    bool IsFocusSubItems() const { return m_bFocusSubItems; }
+    void EditOnClick(bool b) { m_bEditOnClick = b; }
+    bool IsEditOnClick() const { return m_bEditOnClick; }
+    void SetMultipleSelection(bool b);
+
+    CXTPReportRow* GetFocusedRow() const;
+    void SetFocusedRow(CXTPReportRow* row);
+    CXTPReportColumn* GetFocusedColumn() const;
+    void SetFocusedColumn(CXTPReportColumn* column);
+    std::vector<CXTPReportRow*> GetSelectedRows() const;
+    // The row under a point of the client (viewport) area, or null.
+    CXTPReportRow* HitTest(const QPoint& pt) const;
+    CXTPReportColumn* HitTestColumn(const QPoint& pt) const;
+    // Opens the editor of a cell; null ends any editing.
+    void EditItem(XTP_REPORTRECORDITEM_ARGS* args);
+    bool IsEditing() const;
+
+    // Grouping by one column (null: none).
+    void SetGroupColumn(CXTPReportColumn* column) { m_pGroupColumn = column; }
+    CXTPReportColumn* GetGroupColumn() const { return m_pGroupColumn; }
+    // Sorting by one column (null: record order).
+    void SetSortColumn(CXTPReportColumn* column, bool ascending);
+    CXTPReportColumn* GetSortColumn() const { return m_pSortColumn; }
+
+    int GetHeaderHeight() const;
+    int GetRowHeight(CXTPReportRow* row) const;
+    QModelIndex IndexOf(CXTPReportRow* row, int position) const;
+    CXTPReportRow* RowOf(const QModelIndex& index) const;
+
+    // Hooks of the grid.
+    virtual CXTPReportRow* CreateRow();
+    virtual void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* drawArgs,
+                                XTP_REPORTRECORDITEM_METRICS* metrics);
+    // Nonzero lets the choice be taken.
+    virtual BOOL OnConstraintSelecting(CXTPReportRow* row, CXTPReportRecordItem* item,
+                                       CXTPReportColumn* column,
+                                       CXTPReportRecordItemConstraint* constraint);
+
+    // Sends a notification to the parent window; answers its result.
+    LRESULT SendNotifyMessage(int code, NMHDR* nm);
+    LRESULT SendItemNotify(int code, CXTPReportRow* row, CXTPReportRecordItem* item,
+                           CXTPReportColumn* column, const QPoint& pt = QPoint());
+
+    // Used by the editors: an edit of a cell is committed / its text changing.
+    void CommitEdit(CXTPReportRow* row, CXTPReportColumn* column, const QString& text);
+    void ToggleCheck(CXTPReportRow* row, CXTPReportColumn* column, bool checked);
+    void InplaceButtonDown(CXTPReportRow* row, CXTPReportColumn* column);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+    // Tab on a focused row; answers whether it was taken.
+    bool HandleTab(bool backwards);
+
+    CXTPReportColumns m_columns;
+    CXTPReportRecords m_records;
+    CXTPReportRows m_rows;
+    CXTPReportPaintManager m_paintManager;
+
+private:
+    friend class ZrReportModel;
+    void BuildRows(CXTPReportRecords* records, CXTPReportRow* parent, std::vector<CXTPReportRow*>& out);
+    void Flatten(CXTPReportRow* row);
+    void OnHeaderClicked(int section);
+    void OnHeaderMenu(const QPoint& pos);
+    void OnSectionResized(int section, int oldSize, int newSize);
+
+    std::vector<std::unique_ptr<CXTPReportRow>> m_rowStore;
+    std::vector<CXTPReportRow*> m_topRows;
+    ZrReportModel* m_model;
+    ZrReportItemDelegate* m_delegate;
+    CXTPReportColumn* m_pGroupColumn = nullptr;
+    CXTPReportColumn* m_pSortColumn = nullptr;
+    bool m_bSortAscending = true;
+    bool m_bAllowEdit = false;
+    bool m_bFocusSubItems = false;
+    bool m_bEditOnClick = true;
+    bool m_bCreated = false;
+    bool m_bPopulating = false;
+    UINT m_nID = 0;
+};
