@@ -76,6 +76,10 @@ endfunction()
 # Where tests find the application folder and the test database server.
 set(ORVEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 set(ORVEL_TEST_DB_DIR ${CMAKE_BINARY_DIR}/testdb)
+
+# The MySQL client library (MariaDB Connector/C) as PkgConfig::MariaDB.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MariaDB REQUIRED IMPORTED_TARGET GLOBAL libmariadb)
 file(MAKE_DIRECTORY ${ORVEL_TEST_HOME})
 
 # orvel_runtime_module(<target>): a library loaded by name at run time (the

@@ -1,0 +1,87 @@
+#include "ZrDBTool/db/ZrDBClient.h"
+
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace ZrDBClient {
+
+void InitLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+void SetOptions(MYSQL& mysql)
+{
+    unsigned int connectTimeout = 10;
+    mysql_options(&mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    // Files on the client are never sent to the server.
+    unsigned int localInfile = 0;
+    mysql_options(&mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+}
+
+bool IsConnectionLost(unsigned err)
+{
+    switch (err) {
+    case CR_SERVER_GONE_ERROR:   // 2006
+    case CR_SERVER_LOST:         // 2013
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_CONNECTION_KILLED:   // the server killed this connection
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DiscardResults(MYSQL& mysql)
+{
+    for (;;) {
+        if (MYSQL_RES* res = mysql_store_result(&mysql))
+            mysql_free_result(res);
+        if (mysql_next_result(&mysql) != 0)
+            break;
+    }
+}
+
+void AppendRows(MYSQL_RES* res, std::vector<ZrQueryResult>& rows)
+{
+    unsigned n = mysql_num_fields(res);
+    MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        ZrQueryResult r;
+        r.names.reserve(n);
+        r.values.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            r.names.emplace_back(fields[i].name ? fields[i].name : "");
+            r.values.emplace_back(row[i] ? row[i] : "");
+        }
+        rows.push_back(std::move(r));
+    }
+}
+
+void CopyBlobs(MYSQL_RES* res, int count, char** data, std::vector<unsigned long>* lengths)
+{
+    if (!data || count <= 0 || mysql_num_fields(res) == 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        MYSQL_ROW row = mysql_fetch_row(res);
+        if (!row)
+            break;
+        unsigned long* len = mysql_fetch_lengths(res);
+        unsigned long n = row[0] ? len[0] : 0;
+        data[i] = nullptr;
+        if (row[0]) {
+            data[i] = static_cast<char*>(std::malloc(n > 0 ? n : 1));
+            if (data[i] && n > 0)
+                std::memcpy(data[i], row[0], n);
+        }
+        if (lengths)
+            lengths->push_back(data[i] ? n : 0);
+    }
+}
+
+} // namespace ZrDBClient

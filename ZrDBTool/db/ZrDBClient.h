@@ -1,0 +1,31 @@
+#pragma once
+// Client-library steps shared by the pool and the single connection.
+#include "ZrDBTool/db/ZrQueryResult.h"
+
+#include <mysql.h>
+
+#include <vector>
+
+namespace ZrDBClient {
+
+// The connection's character set (the system's narrow texts are UTF-8).
+inline constexpr const char* kCharset = "utf8mb4";
+
+// Initialises the client library once per process (not thread-safe in
+// the library itself).
+void InitLibrary();
+// Options set on every handle before it connects.
+void SetOptions(MYSQL& mysql);
+// 2006 server gone, 2013 lost during the query, and their kin: sending
+// again needs a new connection.
+bool IsConnectionLost(unsigned err);
+// Reads and drops every result still pending on the connection.
+void DiscardResults(MYSQL& mysql);
+// One ZrQueryResult per row: column names and values (text up to its first
+// zero byte; NULL as "").
+void AppendRows(MYSQL_RES* res, std::vector<ZrQueryResult>& rows);
+// The first column of each row into data[0..count-1]: a malloc'ed copy of
+// its bytes, null for NULL. Rows beyond count are not read.
+void CopyBlobs(MYSQL_RES* res, int count, char** data, std::vector<unsigned long>* lengths);
+
+} // namespace ZrDBClient

@@ -1,0 +1,443 @@
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+
+#include "ZrDBTool/db/ZrDBClient.h"
+#include "ZrDBTool/db/ZrEvent_DBException.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/ZrTool/ZrLog.h"
+
+#include <errmsg.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int kMaxRecords = 100;
+constexpr char kModule[] = "ZrDBPool_MySql";
+
+// Hands a record back on every path.
+class Lease {
+public:
+    explicit Lease(DBConnect* c) : m_c(c) {}
+    ~Lease()
+    {
+        if (m_c)
+            m_c->m_busy.store(false);
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+private:
+    DBConnect* m_c;
+};
+
+std::mutex g_instanceLock;
+std::unique_ptr<ZrDBPool_MySql> g_instance;
+
+} // namespace
+
+ZrDBPool_MySql::ZrDBPool_MySql()
+{
+    ZrDBClient::InitLibrary();
+}
+
+ZrDBPool_MySql::~ZrDBPool_MySql() = default;
+
+ZrDBPool_MySql& ZrDBPool_MySql::GetInstance()
+{
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (!g_instance)
+        g_instance = std::make_unique<ZrDBPool_MySql>();
+    return *g_instance;
+}
+
+void ZrDBPool_MySql::Release()
+{
+    std::unique_ptr<ZrDBPool_MySql> old;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceLock);
+        old = std::move(g_instance);
+    }
+}
+
+bool ZrDBPool_MySql::ReConnect(MYSQL& mysql, std::string* error)
+{
+    if (!mysql_init(&mysql)) {
+        ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池初始化失败";
+        if (error)
+            *error = "mysql_init failed";
+        return false;
+    }
+    ZrDBClient::SetOptions(mysql);
+    if (!mysql_real_connect(&mysql, m_host.c_str(), m_name.c_str(), m_pwd.c_str(), m_dbname.c_str(),
+                            static_cast<unsigned>(m_port), nullptr, 0)) {
+        std::string text = mysql_error(&mysql);
+        ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池连接数据库失败: " << text;
+        if (error)
+            *error = text;
+        // A failed connect leaves the handle to be closed; keep it initialised.
+        mysql_close(&mysql);
+        mysql_init(&mysql);
+        return false;
+    }
+    if (mysql_set_character_set(&mysql, ZrDBClient::kCharset) != 0) {
+        // Escaping in a character set other than the server's is unsafe.
+        std::string text = mysql_error(&mysql);
+        ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池连接数据库失败: character set: " << text;
+        if (error)
+            *error = text;
+        mysql_close(&mysql);
+        mysql_init(&mysql);
+        return false;
+    }
+    return true;
+}
+
+bool ZrDBPool_MySql::InitConnect()
+{
+    ZrCSLock lock(m_cs);
+    for (int i = 0; i < m_maxConnectCount; ++i) {
+        auto c = std::make_unique<DBConnect>();
+        c->m_index = i;
+        bool ok = ReConnect(c->m_mysql);
+        c->m_open = true;
+        if (!ok) {
+            mysql_close(&c->m_mysql);
+            return false;
+        }
+        c->m_connected = true;
+        m_connects.push_back(c.release());
+    }
+    return true;
+}
+
+DBConnect* ZrDBPool_MySql::AddConnect(std::string& error)
+{
+    if (static_cast<int>(m_connects.size()) >= kMaxRecords) {
+        error = "all " + std::to_string(kMaxRecords) + " database connections are in use";
+        return nullptr;
+    }
+    auto c = std::make_unique<DBConnect>();
+    bool ok = ReConnect(c->m_mysql, &error);
+    c->m_open = true;
+    if (!ok) {
+        mysql_close(&c->m_mysql);
+        return nullptr;
+    }
+    c->m_index = static_cast<int>(m_connects.size()) + 1;
+    c->m_connected = true;
+    c->m_busy = true;
+    m_connects.push_back(c.get());
+    return c.release();
+}
+
+DBConnect* ZrDBPool_MySql::ChooseConnect(std::string& error)
+{
+    ZrCSLock lock(m_cs);
+    if (m_connects.empty())
+        return AddConnect(error);
+    for (DBConnect* c : m_connects) {
+        if (c->m_busy.load() || !c->m_open)
+            continue;
+        if (c->m_connected && mysql_ping(&c->m_mysql) == 0) {
+            c->m_busy = true;
+            return c;
+        }
+        // Dead, or lost earlier: reconnect in place. A record that cannot
+        // be reconnected now is tried again by a later hand-out.
+        c->m_connected = false;
+        mysql_close(&c->m_mysql);
+        if (ReConnect(c->m_mysql, &error)) {
+            c->m_connected = true;
+            c->m_busy = true;
+            return c;
+        }
+        return nullptr;
+    }
+    return AddConnect(error);
+}
+
+DBConnect* ZrDBPool_MySql::GetConnect()
+{
+    std::string error;
+    DBConnect* c = ChooseConnect(error);
+    if (!c) {
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "no database connection to hand out: " << error;
+        Raise(error);
+    }
+    return c;
+}
+
+void ZrDBPool_MySql::Raise(const std::string& error)
+{
+    ZrEvent_DBException event(error);
+    ZrEventDispatcher::GetInstance().DispatchEvent(&event);
+}
+
+bool ZrDBPool_MySql::Bind(const std::string& sql, const ZrDBParams& params, MYSQL& mysql,
+                          std::string& out)
+{
+    std::string error;
+    if (ZrDBBindParams(sql, params, mysql, out, error))
+        return true;
+    ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "bad parameters: " << error << "----" << sql;
+    return false;
+}
+
+bool ZrDBPool_MySql::Run(const std::string& sql, const std::string& logText, MYSQL& mysql)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (mysql_real_query(&mysql, sql.data(), sql.size()) == 0)
+            return true;
+        unsigned err = mysql_errno(&mysql);
+        std::string text = mysql_error(&mysql);
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "----" << logText;
+        if (attempt == 0) {
+            // Sending again on a lost connection cannot work: reconnect first.
+            if (ZrDBClient::IsConnectionLost(err)) {
+                mysql_close(&mysql);
+                ReConnect(mysql);
+            }
+            continue;
+        }
+        Raise(text);
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "重试后仍然失败";
+        return false;
+    }
+}
+
+bool ZrDBPool_MySql::RunQuery(const std::string& sql, const std::string& logText,
+                              std::vector<ZrQueryResult>& rows, MYSQL& mysql)
+{
+    if (!Run(sql, logText, mysql))
+        return false;
+    MYSQL_RES* res = mysql_store_result(&mysql);
+    if (!res) {
+        if (mysql_field_count(&mysql) == 0) {
+            // No result set (an update): nothing failed.
+            ZrDBClient::DiscardResults(mysql);
+            return true;
+        }
+        std::string text = mysql_error(&mysql);
+        Raise(text);
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << text << "----" << logText;
+        return false;
+    }
+    ZrDBClient::AppendRows(res, rows);
+    mysql_free_result(res);
+    ZrDBClient::DiscardResults(mysql);
+    return true;
+}
+
+int ZrDBPool_MySql::RunInsert(const std::string& sql, const std::string& logText, MYSQL& mysql)
+{
+    if (!Run(sql, logText, mysql))
+        return -1;
+    ZrDBClient::DiscardResults(mysql);
+    std::vector<ZrQueryResult> rows;
+    const std::string idQuery = "select LAST_INSERT_ID()";
+    if (!RunQuery(idQuery, idQuery, rows, mysql) || rows.empty() || rows[0].values.empty())
+        return -1;
+    return std::atoi(rows[0].values[0].c_str());
+}
+
+bool ZrDBPool_MySql::RunExist(const std::string& sql, const std::string& logText, bool& exist,
+                              MYSQL& mysql)
+{
+    if (!Run(sql, logText, mysql))
+        return false;
+    MYSQL_RES* res = mysql_store_result(&mysql);
+    exist = res && mysql_fetch_row(res) != nullptr;
+    if (res)
+        mysql_free_result(res);
+    ZrDBClient::DiscardResults(mysql);
+    return true;
+}
+
+bool ZrDBPool_MySql::RunBlob(const std::string& sql, const std::string& logText, int count,
+                             char** data, std::vector<unsigned long>* lengths, MYSQL& mysql)
+{
+    if (!Run(sql, logText, mysql))
+        return false;
+    MYSQL_RES* res = mysql_store_result(&mysql);
+    if (res) {
+        ZrDBClient::CopyBlobs(res, data ? count : 0, data, lengths);
+        mysql_free_result(res);
+    }
+    ZrDBClient::DiscardResults(mysql);
+    return true;
+}
+
+bool ZrDBPool_MySql::Do(std::string sql, MYSQL& mysql)
+{
+    bool ok = Run(sql, sql, mysql);
+    if (ok)
+        ZrDBClient::DiscardResults(mysql);
+    return ok;
+}
+
+bool ZrDBPool_MySql::Do(std::string sql)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    return Do(std::move(sql), c->m_mysql);
+}
+
+bool ZrDBPool_MySql::Query(std::string sql, std::vector<ZrQueryResult>& rows, MYSQL& mysql)
+{
+    return RunQuery(sql, sql, rows, mysql);
+}
+
+bool ZrDBPool_MySql::Query(std::string sql, std::vector<ZrQueryResult>& rows)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    return RunQuery(sql, sql, rows, c->m_mysql);
+}
+
+int ZrDBPool_MySql::Insert(std::string sql)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return -1;
+    Lease lease(c);
+    return RunInsert(sql, sql, c->m_mysql);
+}
+
+bool ZrDBPool_MySql::IsExist(std::string sql, bool& exist)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    return RunExist(sql, sql, exist, c->m_mysql);
+}
+
+bool ZrDBPool_MySql::MallocBlob(int count, char**& data)
+{
+    data = nullptr;
+    if (count < 1) {
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "MallocBlob: bad count " << count;
+        return false;
+    }
+    data = static_cast<char**>(std::calloc(static_cast<size_t>(count), sizeof(char*)));
+    if (!data) {
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "MallocBlob: out of memory for " << count;
+        return false;
+    }
+    return true;
+}
+
+bool ZrDBPool_MySql::QueryBlob(std::string sql, int count, char** data)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    return RunBlob(sql, sql, count, data, nullptr, c->m_mysql);
+}
+
+bool ZrDBPool_MySql::FreeBlob(int count, char** data)
+{
+    if (!data)
+        return true;
+    for (int i = 0; i < count; ++i) {
+        std::free(data[i]);
+        data[i] = nullptr;
+    }
+    std::free(data);
+    return true;
+}
+
+bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params, MYSQL& mysql)
+{
+    std::string bound;
+    if (!Bind(sql, params, mysql, bound))
+        return false;
+    bool ok = Run(bound, sql, mysql);
+    if (ok)
+        ZrDBClient::DiscardResults(mysql);
+    return ok;
+}
+
+bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    return Do(sql, params, c->m_mysql);
+}
+
+bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
+                           std::vector<ZrQueryResult>& rows, MYSQL& mysql)
+{
+    std::string bound;
+    if (!Bind(sql, params, mysql, bound))
+        return false;
+    return RunQuery(bound, sql, rows, mysql);
+}
+
+bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
+                           std::vector<ZrQueryResult>& rows)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    return Query(sql, params, rows, c->m_mysql);
+}
+
+int ZrDBPool_MySql::Insert(const std::string& sql, const ZrDBParams& params)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return -1;
+    Lease lease(c);
+    std::string bound;
+    if (!Bind(sql, params, c->m_mysql, bound))
+        return -1;
+    return RunInsert(bound, sql, c->m_mysql);
+}
+
+bool ZrDBPool_MySql::IsExist(const std::string& sql, const ZrDBParams& params, bool& exist)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    std::string bound;
+    if (!Bind(sql, params, c->m_mysql, bound))
+        return false;
+    return RunExist(bound, sql, exist, c->m_mysql);
+}
+
+bool ZrDBPool_MySql::QueryBlob(const std::string& sql, const ZrDBParams& params, int count,
+                               char** data, std::vector<unsigned long>* lengths)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return false;
+    Lease lease(c);
+    std::string bound;
+    if (!Bind(sql, params, c->m_mysql, bound))
+        return false;
+    return RunBlob(bound, sql, count, data, lengths, c->m_mysql);
+}
+
+int ZrDBPool_MySql::GetBitString(char* to, const char* from, unsigned long length, MYSQL& mysql)
+{
+    return static_cast<int>(mysql_real_escape_string(&mysql, to, from, length));
+}
+
+std::string ZrDBPool_MySql::GetErr(MYSQL& mysql)
+{
+    const char* e = mysql_error(&mysql);
+    return e ? e : "";
+}

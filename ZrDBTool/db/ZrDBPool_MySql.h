@@ -1,0 +1,92 @@
+#pragma once
+// The process-wide pool of MySQL connections. Any thread may use it; each
+// statement runs on a connection held by that thread alone. A statement
+// that fails is tried once more (after reconnecting when the connection
+// was lost); when it fails again, or when no connection can be had,
+// ZrEvent_DBException goes to the process-wide ZrEventDispatcher.
+//
+// Statements with outside values take them as bound parameters
+// (ZrDBParam.h): "select * from tb_user where Name = ?", {name}.
+#include "ZrDBTool/db/ZrDBParam.h"
+#include "ZrDBTool/db/ZrDBPool.h"
+
+#include <string>
+#include <vector>
+
+class ZrDBPool_MySql : public ZrDBPool {
+public:
+    // Reads the settings; opens no connection.
+    ZrDBPool_MySql();
+    ~ZrDBPool_MySql() override;
+
+    // The process-wide pool, made on first use.
+    static ZrDBPool_MySql& GetInstance();
+    // Destroys the process-wide pool (no thread may be using it); the next
+    // GetInstance makes a new one that reads "db.ini" again.
+    static void Release();
+
+    // Opens m_maxConnectCount connections; false at the first that fails.
+    bool InitConnect() override;
+    // A connection marked busy, or null (logged, and the event raised).
+    DBConnect* GetConnect() override;
+
+    // Runs one statement on a pooled connection.
+    bool Do(std::string sql);
+    // Runs one statement on the given connection.
+    bool Do(std::string sql, MYSQL& mysql);
+    // Runs a query and appends its rows. A statement without a result set
+    // (an update) answers true and appends nothing.
+    bool Query(std::string sql, std::vector<ZrQueryResult>& rows) override;
+    bool Query(std::string sql, std::vector<ZrQueryResult>& rows, MYSQL& mysql);
+    // Runs an insert; the new auto-increment id, -1 on failure.
+    int Insert(std::string sql) override;
+    using ZrDBPool::IsExist;
+    // True when the statement ran; exist tells whether it returned a row.
+    bool IsExist(std::string sql, bool& exist);
+
+    // An array of count null pointers (count >= 1).
+    bool MallocBlob(int count, char**& data) override;
+    // The first column of each row, in row order, into data[0..count-1]
+    // (rows beyond count are not read; NULL gives a null entry). True when
+    // the statement ran.
+    bool QueryBlob(std::string sql, int count, char** data) override;
+    // Frees the first count entries and the array.
+    bool FreeBlob(int count, char** data) override;
+
+    // Statements with bound parameters, as the ones above. Failure lines
+    // show the statement with its '?', never the values.
+    bool Do(const std::string& sql, const ZrDBParams& params);
+    bool Do(const std::string& sql, const ZrDBParams& params, MYSQL& mysql);
+    bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows);
+    bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows,
+               MYSQL& mysql);
+    int Insert(const std::string& sql, const ZrDBParams& params);
+    bool IsExist(const std::string& sql, const ZrDBParams& params, bool& exist);
+    // As QueryBlob; lengths (when given) receives each buffer's byte count.
+    bool QueryBlob(const std::string& sql, const ZrDBParams& params, int count, char** data,
+                   std::vector<unsigned long>* lengths = nullptr);
+
+    // mysql_real_escape_string on the connection: to must hold 2 * length + 1
+    // bytes; answers the escaped length.
+    int GetBitString(char* to, const char* from, unsigned long length, MYSQL& mysql);
+    // The client library's error text of the connection.
+    std::string GetErr(MYSQL& mysql);
+
+private:
+    // Opens a connection on a fresh or closed handle. The handle is left
+    // initialised (safe to close) whatever the outcome.
+    bool ReConnect(MYSQL& mysql, std::string* error = nullptr);
+    DBConnect* AddConnect(std::string& error);
+    DBConnect* ChooseConnect(std::string& error);
+
+    bool Bind(const std::string& sql, const ZrDBParams& params, MYSQL& mysql, std::string& out);
+    // Sends a statement with one retry; logText is what failure lines show.
+    bool Run(const std::string& sql, const std::string& logText, MYSQL& mysql);
+    bool RunQuery(const std::string& sql, const std::string& logText,
+                  std::vector<ZrQueryResult>& rows, MYSQL& mysql);
+    bool RunExist(const std::string& sql, const std::string& logText, bool& exist, MYSQL& mysql);
+    bool RunBlob(const std::string& sql, const std::string& logText, int count, char** data,
+                 std::vector<unsigned long>* lengths, MYSQL& mysql);
+    int RunInsert(const std::string& sql, const std::string& logText, MYSQL& mysql);
+    void Raise(const std::string& error);
+};
