@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -69,12 +70,37 @@ WindowTable& Table()
     return *table;
 }
 
+// A thread that ends takes its windows with it.
+void DestroyWindowsOf(const std::shared_ptr<ThreadState>& state)
+{
+    std::vector<std::shared_ptr<WindowEntry>> gone;
+    {
+        WindowTable& t = Table();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        for (auto it = t.entries.begin(); it != t.entries.end();) {
+            if (it->second->owner == state) {
+                it->second->posts.clear();
+                gone.push_back(std::move(it->second));
+                it = t.entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& e : gone) {
+        std::lock_guard<std::recursive_mutex> lock(e->callMutex);
+        e->alive = false;
+    }
+}
+
 struct ThreadHolder {
     std::shared_ptr<ThreadState> state;
     ~ThreadHolder()
     {
-        if (state)
+        if (state) {
+            DestroyWindowsOf(state);
             state->Shutdown();
+        }
     }
 };
 thread_local ThreadHolder t_thread;

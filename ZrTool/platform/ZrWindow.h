@@ -17,7 +17,8 @@ public:
     virtual void MessagesPending() = 0;
 };
 
-// A new handle for r, owned by the calling thread.
+// A new handle for r, owned by the calling thread. When that thread ends,
+// its handles are destroyed.
 HWND ZrCreateWindowHandle(ZrWindowReceiver* r);
 // Takes the handle out of the table: later posts answer FALSE, later sends
 // and sends still waiting answer 0, queued posts are dropped.
