@@ -36,8 +36,11 @@ void ZrEventDispatcher::EraseEventListener(ZrEventListener* listener)
         return;
     auto& list = it->second;
     auto pos = std::find(list.begin(), list.end(), listener);
-    if (pos != list.end())
-        list.erase(pos);
+    if (pos == list.end())
+        return;
+    list.erase(pos);
+    if (m_dispatchDepth > 0)
+        m_erasedWhileDispatching.push_back(listener);
 }
 
 void ZrEventDispatcher::DispatchEvent(ZrEvent* event)
@@ -50,16 +53,23 @@ void ZrEventDispatcher::DispatchEvent(ZrEvent* event)
     if (it == m_listeners.end())
         return;
     // Walk a copy: a callback may add or erase listeners, itself included.
+    // A listener erased during this delivery is skipped even when a new one
+    // was made at its address.
     const std::vector<ZrEventListener*> snapshot = it->second;
-    for (std::size_t i = 0; i < snapshot.size(); ++i) {
-        ZrEventListener* l = snapshot[i];
-        if (i > 0) {
-            // Skip a listener erased by an earlier callback (compared by
-            // address only: it may have been deleted).
-            const auto& live = m_listeners[id];
-            if (std::find(live.begin(), live.end(), l) == live.end())
-                continue;
+    const std::size_t erasedBefore = m_erasedWhileDispatching.size();
+    struct Depth {
+        ZrEventDispatcher& d;
+        explicit Depth(ZrEventDispatcher& x) : d(x) { ++d.m_dispatchDepth; }
+        ~Depth()
+        {
+            if (--d.m_dispatchDepth == 0)
+                d.m_erasedWhileDispatching.clear();
         }
+    } depth(*this);
+    for (ZrEventListener* l : snapshot) {
+        auto erased = m_erasedWhileDispatching.begin() + static_cast<std::ptrdiff_t>(erasedBefore);
+        if (std::find(erased, m_erasedWhileDispatching.end(), l) != m_erasedWhileDispatching.end())
+            continue;
         l->m_callback(event);
     }
 }

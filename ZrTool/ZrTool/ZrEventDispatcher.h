@@ -51,4 +51,6 @@ public:
 private:
     std::unordered_map<std::string, std::vector<ZrEventListener*>> m_listeners;
     CRITICAL_SECTION m_lock;
+    int m_dispatchDepth = 0;  // deliveries under way on the locking thread
+    std::vector<ZrEventListener*> m_erasedWhileDispatching;
 };
