@@ -72,9 +72,14 @@ void ZrDeviceObj::CopyFrom(ZrDeviceObj* other)
     m_machineType = other->m_machineType;
     m_readerName = other->m_readerName;
     // Copies are made before any is appended, in case other is a descendant.
+    // A copy would otherwise keep pointing at the parent of its original.
     std::vector<ZrDeviceObj*> copies;
-    for (ZrDeviceObj* child : other->m_childs)
-        copies.push_back(child ? child->Copy() : nullptr);
+    for (ZrDeviceObj* child : other->m_childs) {
+        ZrDeviceObj* copy = child ? child->Copy() : nullptr;
+        if (copy)
+            copy->m_parent = this;
+        copies.push_back(copy);
+    }
     m_childs.insert(m_childs.end(), copies.begin(), copies.end());
 }
 

@@ -40,7 +40,7 @@ public:
     using ZrObj::CopyFrom;
     ZrDeviceObj* Copy() override;
     // Copies name, GUID, kind, machine family and reader name, then appends
-    // a copy of each child of other (the copies' parent is not set).
+    // a copy of each child of other, owned by this device.
     virtual void CopyFrom(ZrDeviceObj* other);
     virtual double GetSetData();
 
