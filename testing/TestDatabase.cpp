@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,38 +369,74 @@ std::string TestDatabase::Value(const std::string& sql)
     return rows[0][0];
 }
 
-std::vector<std::string> TestDatabase::LogLines(const std::string& text) const
+namespace {
+
+// The log files to search: those under the folder, and those this process
+// has open (the logger keeps a file open in the folder it began in, which
+// may be an earlier test's).
+struct LogFile {
+    std::string open;  // path to read it by
+    std::string name;  // its real path
+};
+
+std::vector<LogFile> LogFiles(const std::string& dir)
+{
+    std::vector<LogFile> files;
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    auto add = [&](const std::string& path, const std::string& name) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        for (const auto& s : seen)
+            if (s.first == st.st_dev && s.second == st.st_ino)
+                return;
+        seen.emplace_back(st.st_dev, st.st_ino);
+        files.push_back({path, name});
+    };
+    std::error_code ec;
+    if (fs::exists(dir, ec))
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
+            add(entry.path().string(), entry.path().string());
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code lec;
+        std::string target = fs::read_symlink(entry.path(), lec).string();
+        if (!lec && target.find(".log") != std::string::npos && target.find("/log/") != std::string::npos)
+            add(entry.path().string(), target);
+    }
+    return files;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+std::vector<std::string> TestDatabase::LogLines(const std::string& text,
+                                                const std::string& fileName) const
 {
     std::vector<std::string> lines;
-    std::error_code ec;
-    if (!fs::exists(LogDir(), ec))
-        return lines;
-    for (const auto& entry : fs::recursive_directory_iterator(LogDir(), ec)) {
-        if (!entry.is_regular_file())
+    for (const auto& file : LogFiles(LogDir())) {
+        if (file.name.find(fileName) == std::string::npos)
             continue;
-        std::ifstream in(entry.path());
+        std::stringstream in(ReadAll(file.open));
         std::string line;
         while (std::getline(in, line))
             if (line.find(text) != std::string::npos)
-                lines.push_back(entry.path().filename().string() + ": " + line);
+                lines.push_back(line);
     }
     return lines;
 }
 
 bool TestDatabase::LogContains(const std::string& text) const
 {
-    std::error_code ec;
-    if (!fs::exists(LogDir(), ec))
-        return false;
-    for (const auto& entry : fs::recursive_directory_iterator(LogDir(), ec)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (ss.str().find(text) != std::string::npos)
+    for (const auto& file : LogFiles(LogDir()))
+        if (ReadAll(file.open).find(text) != std::string::npos)
             return true;
-    }
     return false;
 }
 

@@ -60,9 +60,15 @@ public:
     // Text of the last failure of Exec, Rows or Value.
     const std::string& LastError() const { return m_lastError; }
 
-    // Every line of every file under LogDir() that contains `text`.
-    std::vector<std::string> LogLines(const std::string& text) const;
-    // Whether any file under LogDir() contains `text` anywhere.
+    // Log files: those under LogDir() and every log file this process has
+    // open (the logger keeps writing to the folder it began in, which may be
+    // an earlier TestDatabase's when several tests share a process). A
+    // message of severity n lies in the files of n and every lower severity:
+    // pick one with fileName, e.g. ".ZrDBPool_MySql.ERROR.log".
+    // Every line that contains `text`, from files whose path contains fileName.
+    std::vector<std::string> LogLines(const std::string& text,
+                                      const std::string& fileName = "") const;
+    // Whether any log file contains `text` anywhere.
     bool LogContains(const std::string& text) const;
 
     // A loopback port with no listener at the moment of the call.
