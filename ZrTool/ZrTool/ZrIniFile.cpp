@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
 
@@ -66,8 +67,6 @@ bool ParseKey(const std::string& line, std::string& key, std::string& value)
     return true;
 }
 
-struct ZrIniTag;
-
 } // namespace
 
 bool ZrIniFile::Load(const std::string& path)
@@ -79,7 +78,7 @@ bool ZrIniFile::Load(const std::string& path)
     if (!in) {
         if (errno == ENOENT || access(path.c_str(), F_OK) != 0)
             return true;
-        ZRLOG(ZrIniTag, "ZrTool", ERROR) << "cannot read " << path << ": " << std::strerror(errno);
+        ZRLOG(ZrTool, "ZrTool", ERROR) << "cannot read " << path << ": " << std::strerror(errno);
         return false;
     }
     std::stringstream buffer;
@@ -117,7 +116,7 @@ bool ZrIniFile::Save(const std::string& path) const
     const std::string tmp = target + ".tmp" + std::to_string(getpid());
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr) {
-        ZRLOG(ZrIniTag, "ZrTool", ERROR) << "cannot write " << tmp << ": " << std::strerror(errno);
+        ZRLOG(ZrTool, "ZrTool", ERROR) << "cannot write " << tmp << ": " << std::strerror(errno);
         return false;
     }
     std::string text = m_bom ? "\xEF\xBB\xBF" : "";
@@ -127,12 +126,12 @@ bool ZrIniFile::Save(const std::string& path) const
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
-        ZRLOG(ZrIniTag, "ZrTool", ERROR) << "cannot write " << tmp << ": " << std::strerror(errno);
+        ZRLOG(ZrTool, "ZrTool", ERROR) << "cannot write " << tmp << ": " << std::strerror(errno);
         std::remove(tmp.c_str());
         return false;
     }
     if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-        ZRLOG(ZrIniTag, "ZrTool", ERROR) << "cannot replace " << target << ": " << std::strerror(errno);
+        ZRLOG(ZrTool, "ZrTool", ERROR) << "cannot replace " << target << ": " << std::strerror(errno);
         std::remove(tmp.c_str());
         return false;
     }

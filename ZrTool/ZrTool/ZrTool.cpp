@@ -1,5 +1,6 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -15,6 +16,7 @@
 #include <locale.h>
 #include <map>
 #include <mutex>
+#include <random>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -345,8 +347,11 @@ GUID ZrTool::NewGuid()
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ZRLOG(ZrTool, "ZrTool", FATAL) << "getrandom: " << std::strerror(errno);
-            std::abort();
+            ZRLOG(ZrTool, "ZrTool", ERROR) << "getrandom: " << std::strerror(errno);
+            std::random_device device;
+            for (; got < sizeof bytes; ++got)
+                bytes[got] = static_cast<unsigned char>(device());
+            break;
         }
         got += static_cast<std::size_t>(n);
     }
@@ -470,13 +475,17 @@ bool ZrTool::GetSerialPorts(std::vector<std::string>& ports)
     }
     closedir(dir);
     // Ports the setting file maps to other devices (adapters, pseudo-terminals).
-    for (int port = 1; port <= 256; ++port) {
-        if (found.count(port))
+    ZrIniFile map;
+    map.Load(GetApplicationPath() + "/comports.ini");
+    for (const auto& entry : map.GetSection("COM")) {
+        std::string key = entry.first;
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const int port = key.rfind("COM", 0) == 0 ? std::atoi(key.c_str() + 3) : 0;
+        if (port <= 0 || found.count(port))
             continue;
         const std::string path = ZrComPortPath(port);
-        if (path.rfind("/dev/ttyS", 0) == 0)
-            continue;
-        if (access(path.c_str(), F_OK) == 0)
+        if (!path.empty() && access(path.c_str(), F_OK) == 0)
             found[port] = "COM" + std::to_string(port);
     }
     for (const auto& p : found)

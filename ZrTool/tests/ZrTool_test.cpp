@@ -494,7 +494,7 @@ TEST(ZrComPortMap, SerialPortListHoldsMappedPseudoTerminals)
     int master = -1, slave = -1;
     char name[256] = {};
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    WriteAll(dir.File("comports.ini"), std::string("[COM]\nCOM41=") + name + "\nCOM42=/dev/zr_no_such_tty\n");
+    WriteAll(dir.File("comports.ini"), std::string("[COM]\ncom41=") + name + "\nCOM42=/dev/zr_no_such_tty\n");
 
     std::vector<std::string> ports{"kept"};
     ASSERT_TRUE(ZrTool::GetSerialPorts(ports));
