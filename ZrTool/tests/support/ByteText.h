@@ -1,0 +1,36 @@
+#pragma once
+// Bytes written as hexadecimal text in tests ("01 03 00 00" or "01030000").
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes BytesOf(const std::string& hex)
+{
+    Bytes out;
+    std::string digits;
+    for (char c : hex)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string HexOf(const Bytes& bytes)
+{
+    std::string out;
+    char pair[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", bytes[i]);
+        out += pair;
+    }
+    return out;
+}
+
+inline Bytes BytesOf(const unsigned char* data, size_t length)
+{
+    return Bytes(data, data + length);
+}
