@@ -218,11 +218,11 @@ int ServiceBase::insert(DWORD startType, DWORD errorControl, const char* path, c
                         DWORD desiredAccess)
 {
     if (!ValidUnitName(m_serviceName)) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "insert: bad service name \"" << m_serviceName << "\"";
+        ZRLOG_NOMODULE(NullType, ERROR) << "insert: bad service name \"" << m_serviceName << "\"";
         return -1;
     }
     if (HasLineBreak(path) || HasLineBreak(account) || HasLineBreak(m_displayName.c_str())) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "insert: line break in a setting of " << m_serviceName;
+        ZRLOG_NOMODULE(NullType, ERROR) << "insert: line break in a setting of " << m_serviceName;
         return -1;
     }
 
@@ -233,7 +233,7 @@ int ServiceBase::insert(DWORD startType, DWORD errorControl, const char* path, c
         char exe[PATH_MAX];
         const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
         if (n <= 0) {
-            ZRLOG(NullType, "ServiceBase", ERROR) << "insert: no program path: " << std::strerror(errno);
+            ZRLOG_NOMODULE(NullType, ERROR) << "insert: no program path: " << std::strerror(errno);
             return -1;
         }
         command = QuotePath(std::string(exe, static_cast<std::size_t>(n)));
@@ -248,7 +248,7 @@ int ServiceBase::insert(DWORD startType, DWORD errorControl, const char* path, c
         if (name[0] == '+')
             continue;
         if (!ValidUnitName(name)) {
-            ZRLOG(NullType, "ServiceBase", ERROR) << "insert: bad dependency \"" << name << "\"";
+            ZRLOG_NOMODULE(NullType, ERROR) << "insert: bad dependency \"" << name << "\"";
             return -1;
         }
         after.push_back(name + ".service");
@@ -270,19 +270,19 @@ int ServiceBase::insert(DWORD startType, DWORD errorControl, const char* path, c
 
     const std::string folder = m_unitFolder.empty() ? DefaultUnitFolder() : m_unitFolder;
     if (!MakeFolders(folder)) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "insert: cannot make " << folder << ": " << std::strerror(errno);
+        ZRLOG_NOMODULE(NullType, ERROR) << "insert: cannot make " << folder << ": " << std::strerror(errno);
         return -1;
     }
     const std::string file = folder + "/" + m_serviceName + ".service";
     const std::string tmp = file + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "w");
     if (f == nullptr) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "insert: cannot write " << tmp << ": " << std::strerror(errno);
+        ZRLOG_NOMODULE(NullType, ERROR) << "insert: cannot write " << tmp << ": " << std::strerror(errno);
         return -1;
     }
     const bool ok = std::fwrite(unit.data(), 1, unit.size(), f) == unit.size();
     if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "insert: cannot write " << file << ": " << std::strerror(errno);
+        ZRLOG_NOMODULE(NullType, ERROR) << "insert: cannot write " << file << ": " << std::strerror(errno);
         std::remove(tmp.c_str());
         return -1;
     }

@@ -24,7 +24,7 @@ bool ZrServiceNotifier::Notify(const std::string& lines)
     addr.sun_family = AF_UNIX;
     if (m_socketPath.empty() || m_socketPath.size() >= sizeof addr.sun_path ||
         (m_socketPath[0] != '/' && m_socketPath[0] != '@')) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "bad notify socket \"" << m_socketPath << "\"";
+        ZRLOG_NOMODULE(NullType, ERROR) << "bad notify socket \"" << m_socketPath << "\"";
         return false;
     }
     std::memcpy(addr.sun_path, m_socketPath.data(), m_socketPath.size());
@@ -34,7 +34,7 @@ bool ZrServiceNotifier::Notify(const std::string& lines)
                                                     (m_socketPath[0] == '/' ? 1 : 0));
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "notify socket: " << std::strerror(errno);
+        ZRLOG_NOMODULE(NullType, ERROR) << "notify socket: " << std::strerror(errno);
         return false;
     }
     const ssize_t sent =
@@ -42,7 +42,7 @@ bool ZrServiceNotifier::Notify(const std::string& lines)
     const int err = errno;
     close(fd);
     if (sent != static_cast<ssize_t>(lines.size())) {
-        ZRLOG(NullType, "ServiceBase", ERROR) << "notify " << m_socketPath << ": " << std::strerror(err);
+        ZRLOG_NOMODULE(NullType, ERROR) << "notify " << m_socketPath << ": " << std::strerror(err);
         return false;
     }
     return true;
