@@ -239,6 +239,8 @@ bool TestDatabase::LoadSql(const std::string& file)
         return false;
     }
     std::string errFile = m_appDir + "/.load.err";
+    std::string defaults = "--defaults-file=" + cnf;
+    std::string database = "--database=" + m_name;
     pid_t pid = fork();
     if (pid == 0) {
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -247,8 +249,6 @@ bool TestDatabase::LoadSql(const std::string& file)
             dup2(err, 1);
             dup2(err, 2);
         }
-        std::string defaults = "--defaults-file=" + cnf;
-        std::string database = "--database=" + m_name;
         execlp("mariadb", "mariadb", defaults.c_str(), database.c_str(), "--batch",
                static_cast<char*>(nullptr));
         _exit(127);
