@@ -39,7 +39,8 @@ tcflag_t ByteSizeFlag(int byteSize)
     }
 }
 
-// Waits for the descriptor: 1 readable, 0 time-out, -1 closed or hung up.
+// Waits for the descriptor: 1 readable, 0 time-out, -1 closed or hung up
+// with nothing left to read.
 int PollIn(int fd, int ms)
 {
     pollfd pfd{fd, POLLIN, 0};
@@ -51,6 +52,11 @@ int PollIn(int fd, int ms)
         return -1;
     if (r == 0)
         return 0;
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        int waiting = 0;
+        if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0)
+            return -1;
+    }
     return (pfd.revents & POLLIN) ? 1 : -1;
 }
 

@@ -186,6 +186,11 @@ int CSerialPipe::WaitReadable(int ms)
         return -1;
     if (r == 0)
         return 0;
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // Hung up: only bytes still waiting count.
+        if (GetReceiveQueueLength() <= 0)
+            return -1;
+    }
     return (pfd.revents & POLLIN) ? 1 : -1;
 }
 
