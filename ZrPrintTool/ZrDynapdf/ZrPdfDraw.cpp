@@ -1,5 +1,6 @@
 #include "ZrPrintTool/ZrDynapdf/ZrPdfDraw.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -147,6 +148,16 @@ double DrawTextBlock(QPainter* painter, const QRectF& rect, int align, const QSt
 
 }  // namespace ZrPdfDraw
 
+namespace {
+
+bool IsPictureFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("QPIC");
+}
+
+}  // namespace
+
 bool ZrPdfPicture::Load(const std::string& path, std::string* error)
 {
     m_picture.reset();
@@ -159,7 +170,7 @@ bool ZrPdfPicture::Load(const std::string& path, std::string* error)
         return false;
     }
     auto picture = std::make_shared<QPicture>();
-    if (picture->load(file)) {
+    if (IsPictureFile(file) && picture->load(file)) {
         if (picture->boundingRect().isEmpty()) {
             if (error)
                 *error = "picture \"" + path + "\" is empty";
