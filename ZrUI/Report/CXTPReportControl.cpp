@@ -245,9 +245,11 @@ void WatchChanges(QLineEdit* edit, CXTPReportControl* control, CXTPReportRow* ro
         QString changed = t;
         const QString prev = edit->property("zrPrev").toString();
         if (!item->OnEditChanging(&args, changed)) {
-            const int pos = std::min<int>(edit->cursorPosition(), static_cast<int>(prev.size()));
+            const int grown = static_cast<int>(t.size() - prev.size());
+            const int pos = std::clamp(edit->cursorPosition() - std::max(grown, 0), 0,
+                                       static_cast<int>(prev.size()));
             edit->setText(prev);
-            edit->setCursorPosition(std::max(0, pos - 1 >= 0 ? pos - 1 : 0));
+            edit->setCursorPosition(pos);
             return;
         }
         if (changed != t)

@@ -13,22 +13,11 @@
 #include "ZrTool/platform/ZrWinEvent.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
 
 namespace {
 
 constexpr UINT kMsg = WM_USER + 100;
-
-// Runs the GUI event loop until pred holds or 20 s pass.
-template <class Pred>
-bool PumpUntil(Pred pred)
-{
-    for (int i = 0; i < 20000 && !pred(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!pred())
-            QThread::msleep(1);
-    }
-    return pred();
-}
 
 } // namespace
 

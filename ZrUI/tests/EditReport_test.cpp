@@ -1,0 +1,487 @@
+// The report grid framework: columns from descriptions, every cell kind,
+// edits by keyboard and mouse with their notifications, menus, copy text.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "ZrUI/Report/CEditRecord.h"
+#include "ZrUI/Report/CEditReportController.h"
+#include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/Report/CMonthCalCtrlEx.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "ZrUI/ZrWnd/ZrWndMessages.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+
+namespace {
+
+// Columns: 0 name (text, max 5), 1 count (int 0..100), 2 ratio (double
+// 0.5..1.5), 3 kind (choice), 4 on (check box), 5 day (date), 6 state.
+struct Row {
+    QString name;
+    int count;
+    double ratio;
+    int kind;
+    bool on;
+    QDate day;
+};
+
+class TestRecord : public CEditRecord {
+public:
+    explicit TestRecord(Row* row) : m_row(row) {}
+    QString GetFieldText(const QString& field) override
+    {
+        if (field == "on")
+            return m_row->on ? "1" : "0";
+        if (field == "name")
+            return m_row->name;
+        return QString();
+    }
+    void Update2Data() override
+    {
+        m_row->name = static_cast<CXTPReportRecordItemText*>(GetItem(0))->GetValue();
+        m_row->count = static_cast<int>(static_cast<CXTPReportRecordItemNumber*>(GetItem(1))->GetValue());
+        m_row->ratio = static_cast<CXTPReportRecordItemNumber*>(GetItem(2))->GetValue();
+        m_row->kind = static_cast<CComboReportItem*>(GetItem(3))->m_nValue;
+        m_row->on = GetItem(4)->IsChecked();
+    }
+    Row* m_row;
+};
+
+class TestController : public CEditReportController {
+public:
+    bool InitReport() override
+    {
+        CEditReportController::InitReport();
+        CreateOneCol(0, CRecordItemInfo(0, 0, "name", "名称", "", 90, true, true, -1, true, true, false, 0));
+        CreateOneCol(1, CRecordItemInfo(0, 1, "count", "数量", "Number", 60, true, true, -1, true, true, false, 0));
+        CreateOneCol(2, CRecordItemInfo(0, 2, "ratio", "比例", "Number", 60, true, true, -1, true, true, false, 0));
+        CXTPReportColumn* kind = CreateComboColumn(3, "类型", 70);
+        kind->GetEditOptions()->AddConstraint("标样", 10);
+        kind->GetEditOptions()->AddConstraint("样品", 20);
+        kind->GetEditOptions()->AddConstraint("空白", 30);
+        CreateOneCol(4, CRecordItemInfo(0, 4, "on", "启用", "CheckBox", 40, true, true, -1, true, true, false, 0));
+        CXTPReportColumn* day =
+            CreateOneCol(5, CRecordItemInfo(0, 5, "day", "日期", "", 90, true, true, -1, true, true, false, 0));
+        day->GetEditOptions()->AddExpandButton();
+        CreateOneCol(6, CRecordItemInfo(0, 6, "state", "状态", "", 60, false, true, -1, true, true, false, 0));
+        return true;
+    }
+    bool FillReport() override
+    {
+        for (Row& r : rows) {
+            auto* rec = new TestRecord(&r);
+            rec->SetReportController(this);
+            auto* name = new CRecordItemWithString(r.name);
+            name->SetMaxLen(5);
+            rec->AddItem(name);
+            auto* count = new CXTPReportRecordItemInt(r.count);
+            count->SetLimit(0, 100);
+            rec->AddItem(count);
+            auto* ratio = new CXTPReportRecordItemDouble(r.ratio, L"%.2f");
+            ratio->SetLimit(0.5, 1.5);
+            rec->AddItem(ratio);
+            auto* kind = new CComboReportItem(r.kind);
+            kind->SetCallBack([this] { ++kindChanged; });
+            rec->AddItem(kind);
+            rec->AddItemObj(CRecordItemInfo(0, 4, "on", "启用", "checkbox", 40, true, true, -1, true, true, false, 0));
+            rec->AddItem(new CXTPReportRecordItemDateTime(r.day.isValid() ? QDateTime(r.day, QTime(0, 0))
+                                                                          : QDateTime()));
+            auto* state = new CXTPReportRecordItemText_test;
+            state->SetValue("就绪");
+            rec->AddItem(state);
+            GetEditReport()->AddRecord(rec);
+        }
+        return true;
+    }
+    bool IsDateIndex(int itemIndex) override { return itemIndex == 5; }
+    void OnItemValueChanged(NMHDR* nm, LRESULT*) override
+    {
+        auto* n = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(nm);
+        valueChanged.push_back(n->pColumn ? n->pColumn->GetItemIndex() : -1);
+    }
+    void OnReportCheckItem(NMHDR* nm) override
+    {
+        auto* n = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(nm);
+        checked.push_back(n->pRow ? n->pRow->GetIndex() : -1);
+    }
+    void OnReportSelChanged(int row) override { selChanged.push_back(row); }
+    void OnLButtonDblClk(UINT, QPoint) override { ++dblClicks; }
+    bool CreateRClickMenus(QMenu& menu, QPoint point) override
+    {
+        if (!CEditReportController::CreateRClickMenus(menu, point))
+            return false;
+        AppendMenuItem(menu, "复制", [this](CXTPReportRow* r) { menuRows.push_back({1, r}); return true; });
+        AppendMenuItem(menu, "删除", [this](CXTPReportRow* r) { menuRows.push_back({2, r}); return true; });
+        AppendMenuItemCheck(menu, "分组", true, [this](CXTPReportRow* r) { menuRows.push_back({3, r}); return true; });
+        return true;
+    }
+    bool CreateColumnRClickMenus(QMenu& menu, CXTPReportColumn*) override
+    {
+        AppendColumnMenuItem(menu, "隐藏", [this](CXTPReportColumn* c) { colMenu.push_back({-1, c}); return true; });
+        AppendColumnMenuItem2(menu, "宽度", false,
+                              [this](int n, CXTPReportColumn* c) { colMenu.push_back({n, c}); return true; });
+        return true;
+    }
+
+    std::vector<Row> rows;
+    std::vector<int> valueChanged, checked, selChanged;
+    int dblClicks = 0, kindChanged = 0;
+    std::vector<std::pair<int, CXTPReportRow*>> menuRows;
+    std::vector<std::pair<int, CXTPReportColumn*>> colMenu;
+};
+
+class EditReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctrl.rows = {{"甲", 5, 1.0, 10, true, QDate(2024, 3, 1)},
+                     {"乙", 7, 0.75, 20, false, QDate()},
+                     {"丙", 9, 1.25, 30, false, QDate(2024, 5, 6)}};
+        host.resize(700, 300);
+        pane.SetController(&ctrl);
+        ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 680, 280), &host), 1);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        grid = &pane.m_report;
+    }
+    QRect CellRect(int row, int pos)
+    {
+        return grid->visualRect(grid->IndexOf(grid->GetRows()->GetAt(row), pos));
+    }
+    CXTPReportRecordItem* Item(int row, int col) { return grid->GetRecords()->GetAt(row)->GetItem(col); }
+    QLineEdit* OpenLineEditor(int row, int pos)
+    {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(row), pos));
+        QTest::keyClick(grid, Qt::Key_F2);
+        return grid->viewport()->findChild<QLineEdit*>("InplaceEdit");
+    }
+    void TypeAndCommit(int row, int pos, const QString& text)
+    {
+        QLineEdit* e = OpenLineEditor(row, pos);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+        PumpUntil([&] { return !grid->IsEditing(); });
+    }
+
+    QWidget host;
+    CEditReportPane pane;
+    TestController ctrl;
+    CEditReport* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditReportTest, FillsColumnsAndCellsFromDescriptions)
+{
+    ASSERT_EQ(grid->GetColumns()->GetCount(), 7);
+    EXPECT_EQ(grid->GetColumns()->GetAt(0)->GetCaption(), "名称");
+    EXPECT_EQ(grid->GetColumns()->GetAt(0)->GetWidth(), 90);
+    EXPECT_FALSE(grid->GetColumns()->GetAt(6)->IsEditable());
+    ASSERT_EQ(grid->GetRows()->GetCount(), 3);
+    struct Cell { int row, col; const char* text; };
+    const Cell cells[] = {{0, 0, "甲"}, {0, 1, "5"}, {0, 2, "1.00"}, {0, 3, "标样"}, {1, 3, "样品"},
+                          {0, 5, "2024/3/1"}, {1, 5, ""}, {2, 6, "就绪"}};
+    for (const Cell& c : cells)
+        EXPECT_EQ(grid->model()->data(grid->IndexOf(grid->GetRows()->GetAt(c.row), c.col)).toString(),
+                  QString::fromUtf8(c.text)) << c.row << "," << c.col;
+    EXPECT_TRUE(Item(0, 4)->IsChecked()) << "kind written in lower case still makes a check box";
+    EXPECT_FALSE(Item(1, 4)->IsChecked());
+    EXPECT_EQ(grid->objectName(), "1009");
+}
+
+TEST_F(EditReportTest, AddItemObjMakesTheCellOfItsKind)
+{
+    struct Case { const char* kind; const char* text; bool checkbox; bool number; double value; };
+    const Case cases[] = {{"CheckBox", "1", true, false, 0}, {"CHECKBOX", "true", true, false, 0},
+                          {"Number", "2.5", false, true, 2.5000001}, {"number", "abc", false, true, 0.0000001},
+                          {"Combo", "x", false, false, 0}, {"Group", "y", false, false, 0}};
+    for (const Case& c : cases) {
+        struct R : CEditRecord {
+            QString t;
+            QString GetFieldText(const QString&) override { return t; }
+        } rec;
+        rec.t = c.text;
+        CXTPReportRecordItem* item = rec.AddItemObj(CRecordItemInfo(0, 0, "f", "F", c.kind, 10, true, true,
+                                                                    -1, true, true, false, 0));
+        EXPECT_EQ(item->GetHasCheckbox(), c.checkbox) << c.kind;
+        if (c.checkbox)
+            EXPECT_EQ(item->IsChecked(), QString(c.text) == "1") << c.kind << c.text;
+        auto* num = dynamic_cast<CXTPReportRecordItemNumber*>(item);
+        EXPECT_EQ(num != nullptr, c.number) << c.kind;
+        if (num)
+            EXPECT_NEAR(num->GetValue(), c.value, 1e-12) << c.text;
+        if (!c.checkbox && !c.number)
+            EXPECT_EQ(item->GetCaption(nullptr), QString(c.text));
+    }
+}
+
+TEST_F(EditReportTest, KeyboardEditsRespectEachCellsRulesAndNotify)
+{
+    TypeAndCommit(0, 0, "abcdefgh");
+    EXPECT_EQ(static_cast<CXTPReportRecordItemText*>(Item(0, 0))->GetValue(), "abcde") << "max length 5";
+    TypeAndCommit(0, 1, "150");
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 5) << "out of 0..100";
+    TypeAndCommit(0, 1, "1-.5");
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 15) << "sign and point refused";
+    TypeAndCommit(0, 1, "100");
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 100);
+    struct D { const char* text; double expect; };
+    for (const D& d : {D{"0.5", 0.5}, D{"1.51", 0.5}, D{"1.5", 1.5}}) {
+        TypeAndCommit(1, 2, d.text);
+        EXPECT_DOUBLE_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(1, 2))->GetValue(), d.expect) << d.text;
+    }
+    EXPECT_EQ(grid->model()->data(grid->IndexOf(grid->GetRows()->GetAt(1), 2)).toString(), "1.50");
+    EXPECT_GE(ctrl.valueChanged.size(), 7u);
+    EXPECT_EQ(ctrl.valueChanged.front(), 0);
+
+    ctrl.Update2Data();
+    EXPECT_EQ(ctrl.rows[0].name, "abcde");
+    EXPECT_EQ(ctrl.rows[0].count, 100);
+    EXPECT_DOUBLE_EQ(ctrl.rows[1].ratio, 1.5);
+}
+
+TEST_F(EditReportTest, ChoiceCellStoresTheDataValueAndRunsItsCallback)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(0), 3));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* combo = grid->viewport()->findChild<QComboBox*>("InplaceList");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentText(), "标样");
+    combo->setCurrentIndex(2);
+    QTest::keyClick(combo, Qt::Key_Return);
+    PumpUntil([&] { return !grid->IsEditing(); });
+    EXPECT_EQ(static_cast<CComboReportItem*>(Item(0, 3))->m_nValue, 30);
+    EXPECT_EQ(ctrl.kindChanged, 1);
+    EXPECT_EQ(ctrl.GetCmbCurSelData(Item(0, 0), 3), 0) << "no choice has the text of the name";
+    EXPECT_EQ(ctrl.GetCmbCurSel(Item(0, 0), 3), -1);
+}
+
+TEST_F(EditReportTest, MouseTogglesCheckBoxesAndReportsClicksAndSelection)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(1, 0).center());
+    const QRect cell = CellRect(1, 4);
+    QStyleOptionViewItem opt;
+    opt.initFrom(grid);
+    opt.rect = cell;
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    EXPECT_TRUE(Item(1, 4)->IsChecked());
+    ASSERT_EQ(ctrl.checked.size(), 1u);
+    EXPECT_EQ(ctrl.checked[0], 1);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_FALSE(ctrl.selChanged.empty());
+    EXPECT_EQ(ctrl.selChanged.back(), 1);
+
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 6).center());
+    EXPECT_EQ(ctrl.dblClicks, 1);
+    EXPECT_EQ(ctrl.GetFocusRecord(), grid->GetRecords()->GetAt(2));
+}
+
+TEST_F(EditReportTest, ReadOnlyControllerRefusesEveryEdit)
+{
+    ctrl.m_bReadOnly = true;
+    ctrl.ReFreshReport();
+    for (int i : {0, 1, 2, 4, 5, 6})   // the columns made from descriptions
+        EXPECT_FALSE(grid->GetColumns()->GetAt(i)->IsEditable()) << i;
+    EXPECT_FALSE(grid->IsAllowEdit());
+    EXPECT_EQ(OpenLineEditor(0, 0), nullptr);
+    MenuAnswer menu(1);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, CellRect(0, 0).center());
+    EXPECT_EQ(menu.shown, 0) << "no row menu when editing is not allowed";
+}
+
+TEST_F(EditReportTest, RowMenuNumbersEntriesAndRunsTheChosenOneWithTheClickedRow)
+{
+    MenuAnswer menu(2);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, CellRect(1, 1).center());
+    ASSERT_EQ(menu.shown, 1);
+    EXPECT_EQ(menu.ids, (std::vector<UINT>{1, 2, 3}));
+    EXPECT_EQ(menu.checked, (std::vector<bool>{false, false, true}));
+    ASSERT_EQ(ctrl.menuRows.size(), 1u);
+    EXPECT_EQ(ctrl.menuRows[0].first, 2);
+    EXPECT_EQ(ctrl.menuRows[0].second, grid->GetRows()->GetAt(1));
+
+    // Below the last row the default decision shows no menu.
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(10, grid->viewport()->height() - 3));
+    EXPECT_EQ(menu.shown, 1);
+
+    EXPECT_FALSE(ctrl.DoRClickMenuFunc(0, nullptr)) << "a dismissed menu runs nothing";
+    QMenu m;
+    ctrl.AppendMenuItem(m, "空", 77, CEditReportController::RowFunc());
+    EXPECT_TRUE(ctrl.DoRClickMenuFunc(77, nullptr)) << "an empty function still counts as found";
+}
+
+TEST_F(EditReportTest, HeaderMenuTriesNumberedEntriesFirst)
+{
+    struct Case { int command; int number; };
+    for (const Case& c : {Case{2, 1}, Case{1, -1}}) {
+        ctrl.colMenu.clear();
+        MenuAnswer menu(c.command);
+        QHeaderView* header = grid->header();
+        const QPoint at(header->sectionViewportPosition(2) + 5, header->height() / 2);
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &ev);
+        ASSERT_EQ(menu.shown, 1);
+        ASSERT_EQ(ctrl.colMenu.size(), 1u) << c.command;
+        EXPECT_EQ(ctrl.colMenu[0].first, c.number);
+        EXPECT_EQ(ctrl.colMenu[0].second, grid->GetColumns()->GetAt(2));
+    }
+}
+
+TEST_F(EditReportTest, CopyTextListsVisibleColumnsOfEveryRecord)
+{
+    struct Case { int hide; const char* text; };
+    const Case cases[] = {
+        {-1, "名称\t数量\t比例\t类型\t启用\t日期\t状态\r\n甲\t5\t1.00\t\t\t2024/3/1\t就绪\r\n"
+             "乙\t7\t0.75\t\t\t\t就绪\r\n丙\t9\t1.25\t\t\t2024/5/6\t就绪\r\n"},
+        {0, "数量\t比例\t类型\t启用\t日期\t状态\r\n5\t1.00\t\t\t2024/3/1\t就绪\r\n"
+            "7\t0.75\t\t\t\t就绪\r\n9\t1.25\t\t\t2024/5/6\t就绪\r\n"},
+        {6, "名称\t数量\t比例\t类型\t启用\t日期\r\n甲\t5\t1.00\t\t\t2024/3/1\r\n"
+            "乙\t7\t0.75\t\t\t\r\n丙\t9\t1.25\t\t\t2024/5/6\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < grid->GetColumns()->GetCount(); ++i)
+            grid->GetColumns()->GetAt(i)->SetVisible(i != c.hide);
+        EXPECT_EQ(ctrl.Get2ClipStr(), QString::fromUtf8(c.text)) << c.hide;
+    }
+    ctrl.ToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), ctrl.Get2ClipStr());
+    grid->GetRecords()->RemoveAll();
+    grid->Populate();
+    EXPECT_EQ(ctrl.Get2ClipStr(), QString::fromUtf8("名称\t数量\t比例\t类型\t启用\t日期\r\n"));
+}
+
+TEST_F(EditReportTest, CopyAcceleratorWithoutOwnCopyGoesToThePanesParent)
+{
+    // The host handles the copy command the pane passes up.
+    int copies = 0;
+    ZrWndBinding::Of(&host)->SetHandler(WM_COMMAND, [&](WPARAM w, LPARAM) -> LRESULT {
+        copies += ZrLoWord(w) == ID_EDIT_COPY;
+        return 0;
+    });
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(PumpUntil([&] { return copies == 1; }));
+}
+
+TEST_F(EditReportTest, TabMovesToTheNextCellAndOpensItsEditorWhenCellFocusIsOn)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(0), 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().column(), 0) << "cell focus off: Tab does nothing";
+    grid->FocusSubItems(true);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    EXPECT_TRUE(grid->IsEditing());
+}
+
+TEST_F(EditReportTest, DateButtonOpensTheCalendarAndWritesTheChosenDay)
+{
+    struct Case { int row; Qt::Key key; QString expect; };
+    const QString today = QDate::currentDate().toString("yyyy/M/d");
+    const Case cases[] = {{0, Qt::Key_Escape, "2024/3/1"}, {1, Qt::Key_Return, today},
+                          {2, Qt::Key_Return, "2024/5/6"}};
+    for (const Case& c : cases) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(c.row), 5));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* button = grid->viewport()->findChild<QToolButton*>("InplaceButton");
+        ASSERT_NE(button, nullptr);
+        QDate shown;
+        QTimer::singleShot(0, [&] {
+            if (CMonthCalCtrlEx* cal = CMonthCalCtrlEx::Current()) {
+                shown = cal->selectedDate();
+                QTest::keyClick(cal, c.key);
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(shown.toString("yyyy/M/d"), c.row == 1 ? today : QString(c.expect)) << c.row;
+        EXPECT_EQ(Item(c.row, 5)->GetCaption(nullptr), c.expect) << c.row;
+        PumpUntil([&] { return !grid->IsEditing(); });
+    }
+}
+
+TEST_F(EditReportTest, GroupingTogglesByTheOrderColumnAndHeightCountsRows)
+{
+    const int h = ctrl.GetHeight();
+    EXPECT_EQ(h, grid->GetHeaderHeight() + 3 * grid->GetRowHeight(grid->GetRows()->GetAt(0)));
+    grid->AutoGrouping();
+    EXPECT_EQ(grid->GetGroupColumn(), grid->GetColumns()->GetAt(0));
+    EXPECT_EQ(grid->GetRows()->GetCount(), 6) << "three groups of one row";
+    EXPECT_TRUE(grid->GetRows()->GetAt(0)->IsGroupRow());
+    grid->AutoGrouping();
+    EXPECT_EQ(grid->GetRows()->GetCount(), 3);
+    auto* rec = grid->AddOneEmptyRecord();
+    EXPECT_EQ(rec->GetItemCount(), 7);
+    EXPECT_EQ(grid->GetRows()->GetCount(), 3) << "not shown before Populate";
+    grid->GetRecords()->RemoveRecord(rec);
+}
+
+TEST_F(EditReportTest, FocusRecordFollowsSortingAndUnknownRecordsChangeNothing)
+{
+    grid->SetSortColumn(grid->GetColumns()->GetAt(1), false);
+    grid->Populate();
+    EXPECT_EQ(grid->GetRows()->GetAt(0)->GetRecord(), grid->GetRecords()->GetAt(2));
+    ctrl.SetFocusRecord(grid->GetRecords()->GetAt(0));
+    EXPECT_EQ(grid->GetFocusedRow()->GetIndex(), 2);
+    CXTPReportRecord stray;
+    ctrl.SetFocusRecord(&stray);
+    EXPECT_EQ(ctrl.GetFocusRecord(), grid->GetRecords()->GetAt(0));
+}
+
+TEST(EditReportController, ConfiguredColumnsAreOwnedByEachCopy)
+{
+    CEditReportController a;
+    a.m_configColumns.push_back(new CRecordItemInfo(0, 0, "k", "K", "Group", 50, true, true, -1, true, true, false, 0));
+    auto* b = new CEditReportController(a);
+    ASSERT_EQ(b->m_configColumns.size(), 1u);
+    EXPECT_NE(b->m_configColumns[0], a.m_configColumns[0]);
+    EXPECT_EQ(b->m_configColumns[0]->m_strCaption, "K");
+    delete b;
+    EXPECT_EQ(a.m_configColumns[0]->m_strCaption, "K") << "the original's descriptions survive the copy";
+    CEditReportController c;
+    c = a;
+    EXPECT_NE(c.m_configColumns[0], a.m_configColumns[0]);
+}
+
+TEST(EditReportController, ConfiguredColumnsHideGroupsAndWrapText)
+{
+    struct Ctl : CEditReportController {
+        bool InitReport() override { return InitConfigReport(3); }
+    } ctl;
+    ctl.m_configColumns.push_back(new CRecordItemInfo(0, 0, "g", "组", "Group", 50, true, true, -1, true, true, false, 0));
+    ctl.m_configColumns.push_back(new CRecordItemInfo(0, 0, "w", "注", "", 80, true, true, -1, true, true, true, 0));
+    QWidget host;
+    CEditReportPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 300, 200), &host), 1);
+    CXTPReportColumns* cols = pane.m_report.GetColumns();
+    ASSERT_EQ(cols->GetCount(), 2);
+    EXPECT_EQ(cols->GetAt(0)->GetItemIndex(), 3);
+    EXPECT_EQ(cols->GetAt(1)->GetItemIndex(), 4);
+    EXPECT_FALSE(cols->GetAt(0)->IsVisible());
+    EXPECT_TRUE(cols->GetAt(1)->IsVisible());
+    EXPECT_FALSE(pane.m_report.GetPaintManager()->m_bFixedRowHeight);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(cols->GetAt(i)->GetEditOptions()->m_dwEditStyle, 0x1044u) << i;
+    EXPECT_TRUE(cols->GetAt(1)->GetAlignment() & DT_WORDBREAK);
+    EXPECT_FALSE(cols->GetAt(0)->GetAlignment() & DT_WORDBREAK);
+}
