@@ -17,6 +17,8 @@ namespace {
 
 // Space between a cell's border and its content.
 constexpr double kCellPadding = 2.0;
+// Heights up to this much over a drawing limit still fit.
+constexpr double kLimitSlack = 0.999;
 // Picture cells with this flag fill the column width.
 constexpr int kFlagScaleImage = 16;
 // Nested tables deeper than this are not drawn (a table inside itself).
@@ -358,7 +360,9 @@ float ZrPdfPageTable::DrawRows(int top, int maxHeight, bool atLeastOne)
     for (; end < count; ++end) {
         double h = RowHeight(end);
         bool first = heights.empty();
-        if (used + h > maxHeight + 1e-6 && !(atLeastOne && first))
+        // Limits come in whole points, often a truncated table height: a
+        // fraction of a point over them still fits.
+        if (used + h > maxHeight + kLimitSlack && !(atLeastOne && first))
             break;
         heights.push_back(h);
         used += h;

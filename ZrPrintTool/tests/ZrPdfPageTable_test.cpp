@@ -392,6 +392,23 @@ TEST_F(PdfTable, FontSetForAllRowsAppliesToRowsAddedLater)
     EXPECT_LT(large.GetHeight(), before - 5);
 }
 
+TEST_F(PdfTable, TableOfFractionalRowHeightsIsDrawnWholeAtItsOwnHeight)
+{
+    // Rows of 10.5 + 2 + 4 points: the table's own height truncated is less
+    // than the sum of its rows.
+    for (bool keep : {false, true}) {
+        ZrPdfPageTable table(&tool, 1);
+        table.SetFont(-1, -1, ZrPdfFont("SimSun", 0, 10.5));
+        for (int i = 0; i < 3; ++i)
+            table.AddRow(new ZrPdfPageRow)->AddCell(new ZrPdfPageCell(Numbered("frac%d", i), CellHAlign_Left, CellVAlign_Bottom));
+        ASSERT_NE(table.GetHeight(), float(int(table.GetHeight())));
+        ASSERT_TRUE(tool.WriteTable(&table, keep, 0.0));
+        EXPECT_FALSE(table.HaveMore()) << "keep " << keep;
+    }
+    std::string pdf = Finish("fractional.pdf");
+    EXPECT_EQ(Find(Words(pdf), "frac").size(), 6u);
+}
+
 TEST_F(PdfTable, RowHigherThanAPageIsDrawnOnceInsteadOfPagingForever)
 {
     std::string text;

@@ -106,6 +106,8 @@ void EnsureApp()
     (void)kAppDirSet;
     if (QCoreApplication::instance())
         return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "ZrPrintTool_test";
     static char* argv[] = {name, nullptr};
