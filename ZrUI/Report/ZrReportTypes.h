@@ -6,9 +6,7 @@
 #include <QPoint>
 
 #include "ZrTool/platform/ZrWinTypes.h"
-
-using DWORD_PTR = std::uintptr_t;
-using UINT_PTR = std::uintptr_t;
+#include "ZrUI/ZrWnd/ZrUITypes.h"
 
 class CXTPReportControl;
 class CXTPReportRow;
