@@ -19,12 +19,7 @@ public:
             m_hadOld = true;
             m_old = old;
         }
-        const std::filesystem::path bin = BinFolder();
-        for (const char* lib : {"libpcomm.so", "libWedgeTap.so"}) {
-            std::error_code ec;
-            if (std::filesystem::exists(bin / lib))
-                std::filesystem::create_symlink(bin / lib, std::filesystem::path(m_path) / lib, ec);
-        }
+        LinkRuntimeLibraries();
         setenv("ORVEL_APP_DIR", m_path.c_str(), 1);
     }
     ~TempAppFolder()
@@ -50,6 +45,17 @@ public:
     {
         std::error_code ec;
         std::filesystem::remove(std::filesystem::path(m_path) / name, ec);
+    }
+
+    // Links the build's run-time libraries into the folder (again).
+    void LinkRuntimeLibraries() const
+    {
+        const std::filesystem::path bin = BinFolder();
+        for (const char* lib : {"libpcomm.so", "libWedgeTap.so"}) {
+            std::error_code ec;
+            if (std::filesystem::exists(bin / lib))
+                std::filesystem::create_symlink(bin / lib, std::filesystem::path(m_path) / lib, ec);
+        }
     }
 
     // The build's application folder: $ORVEL_BIN_DIR, else ../bin beside
