@@ -65,6 +65,17 @@ public:
     // Applies sql/schema.sql and sql/procedures.sql to "ZrDBPool".
     bool Load() { return Script({"load", ServerDir()}); }
 
+    // Runs scripts/db with these arguments; true when it exits with 0.
+    // Its output is appended to Output().
+    bool Run(const std::vector<std::string>& args) { return Script(args); }
+    std::string Output() const
+    {
+        std::ifstream in(m_dir + "/script.out");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
     // Kills the server outright (SIGKILL) and waits until it is gone.
     bool Kill()
     {
@@ -126,10 +137,7 @@ private:
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             return true;
-        std::ifstream in(out);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        m_error = "scripts/db " + args[0] + " failed: " + ss.str();
+        m_error = "scripts/db " + args[0] + " failed: " + Output();
         return false;
     }
 

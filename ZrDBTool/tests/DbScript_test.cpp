@@ -1,0 +1,143 @@
+// scripts/db: the server folder, db.ini and the server's settings, seen
+// through the pool that reads them.
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "testing/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string IniValue(const std::string& text, const std::string& key)
+{
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+class DbScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Ok()) << m_server.Error();
+        ASSERT_TRUE(m_server.Load()) << m_server.Error();
+        const char* old = std::getenv("ORVEL_APP_DIR");
+        m_hadAppDir = old != nullptr;
+        if (old)
+            m_oldAppDir = old;
+        setenv("ORVEL_APP_DIR", m_server.AppDir().c_str(), 1);
+        ZrDBPool_MySql::Release();
+    }
+    void TearDown() override
+    {
+        ZrDBPool_MySql::Release();
+        if (m_hadAppDir)
+            setenv("ORVEL_APP_DIR", m_oldAppDir.c_str(), 1);
+        else
+            unsetenv("ORVEL_APP_DIR");
+    }
+
+    std::string Ini() const { return m_server.AppDir() + "/db.ini"; }
+
+    std::string Value(const std::string& sql)
+    {
+        std::vector<ZrQueryResult> rows;
+        if (!ZrDBPool_MySql::GetInstance().Query(sql, rows) || rows.empty() || rows[0].values.empty())
+            return "<failed>";
+        return rows[0].values[0];
+    }
+
+    TestServer m_server;
+    bool m_hadAppDir = false;
+    std::string m_oldAppDir;
+};
+
+} // namespace
+
+TEST_F(DbScriptTest, WritesAPrivateDbIniAndNeverShowsThePassword)
+{
+    struct stat st {};
+    ASSERT_EQ(stat(Ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string ini = ReadFile(Ini());
+    EXPECT_EQ(ini.rfind("[db]", 0), 0u) << ini;
+    EXPECT_EQ(IniValue(ini, "host"), "127.0.0.1");
+    EXPECT_EQ(IniValue(ini, "dbname"), "ZrDBPool");
+    EXPECT_EQ(IniValue(ini, "name"), "orvel");
+    std::string pwd = IniValue(ini, "pwd");
+    ASSERT_GE(pwd.size(), 16u);
+
+    // Not in anything the script or the server wrote besides db.ini and the
+    // server folder's private client file.
+    EXPECT_EQ(m_server.Output().find(pwd), std::string::npos);
+    for (const char* f : {"install.log", "mariadbd.err", "my.cnf", "admin.cnf"})
+        EXPECT_EQ(ReadFile(m_server.ServerDir() + "/" + f).find(pwd), std::string::npos) << f;
+    EXPECT_FALSE(fs::exists(m_server.ServerDir() + "/init.sql"));
+    ASSERT_EQ(stat((m_server.ServerDir() + "/user.cnf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DbScriptTest, TheServerRunsAsTheSystemExpects)
+{
+    EXPECT_EQ(Value("select @@lower_case_table_names"), "1");
+    EXPECT_EQ(Value("select @@character_set_server"), "utf8mb4");
+    EXPECT_EQ(Value("select @@character_set_connection"), "utf8mb4");
+    EXPECT_EQ(Value("select @@bind_address"), "127.0.0.1");
+    // Table names in any letter case name the same table.
+    ASSERT_TRUE(ZrDBPool_MySql::GetInstance().Do("insert into TB_DBPROBE(Name) values('中文')"));
+    EXPECT_EQ(Value("select Name from Tb_DbProbe"), "中文");
+    EXPECT_EQ(Value("select engine from information_schema.tables where table_name = 'tb_dbprobe'"), "InnoDB");
+}
+
+TEST_F(DbScriptTest, InitOnAnExistingFolderKeepsItsDataAndPassword)
+{
+    ASSERT_TRUE(ZrDBPool_MySql::GetInstance().Do("insert into tb_dbprobe(Name) values('kept')"));
+    std::string pwd = IniValue(ReadFile(Ini()), "pwd");
+
+    ASSERT_TRUE(m_server.Run({"init", m_server.ServerDir(), "--app-dir", m_server.AppDir()}))
+        << m_server.Error();
+    EXPECT_EQ(IniValue(ReadFile(Ini()), "pwd"), pwd);
+
+    // A new application folder's db.ini gets the same facts; its other
+    // sections stay.
+    std::ofstream(Ini(), std::ios::trunc) << "[dbimport]\nhost=archive\n";
+    ASSERT_TRUE(m_server.Run({"init", m_server.ServerDir(), "--app-dir", m_server.AppDir()}))
+        << m_server.Error();
+    std::string ini = ReadFile(Ini());
+    EXPECT_NE(ini.find("[dbimport]\nhost=archive"), std::string::npos) << "other sections kept";
+    EXPECT_EQ(IniValue(ini, "pwd"), pwd);
+
+    ZrDBPool_MySql::Release();
+    EXPECT_EQ(Value("select Name from tb_dbprobe"), "kept");
+}
+
+TEST_F(DbScriptTest, StatusFollowsStartAndStop)
+{
+    EXPECT_TRUE(m_server.Run({"status", m_server.ServerDir()}));
+    EXPECT_TRUE(m_server.Run({"start", m_server.ServerDir()})); // already running: fine
+    ASSERT_TRUE(m_server.Stop());
+    EXPECT_FALSE(m_server.Run({"status", m_server.ServerDir()}));
+    EXPECT_TRUE(m_server.Stop()); // already stopped: fine
+    ASSERT_TRUE(m_server.Start());
+    EXPECT_TRUE(m_server.Run({"status", m_server.ServerDir()}));
+    EXPECT_EQ(Value("select 1"), "1");
+}
