@@ -57,6 +57,9 @@ public:
     // Names the output file; it is written by ClosePdf, under a temporary
     // name first, so a failed close leaves no partial file behind.
     bool Output2File(const std::string& path);
+    // Saves a written document to its output file (false, with a logged
+    // reason, when it cannot be written or none was named). A file opened by
+    // OpenPdf stays available for preview and DoPrint.
     bool ClosePdf();
     // Prints the open document on a printer (QPrinter) or any paged device;
     // name is the print job's name.

@@ -1,5 +1,8 @@
 #include "ZrPrintTool/ZrDynapdf/ZrPdfDocument.h"
 
+#include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+#include "ZrTool/ZrTool/ZrLog.h"
+
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -240,12 +243,15 @@ bool ZrPdfDocument::CloseFile()
     }
     d->EndEdit();
     if (d->import) {
-        // Opened for printing: nothing to save.
-        d->Reset();
+        // Opened for printing: nothing to save; the opened file stays
+        // available for preview and printing.
         return true;
     }
     if (!d->output) {
-        Error(E_FILE, "CloseFile: no output file was named; the document is dropped");
+        // A scratch document (a dry run of the layout): dropped, and said so
+        // without raising an error.
+        ZRLOG(ZrDynaPdfTool, "ZrDynaPdfTool", WARNING)
+            << "document closed without an output file: not saved";
         d->Reset();
         return false;
     }

@@ -301,9 +301,9 @@ TEST_F(PdfWriter, UnwritableOutputPathFailsWithLoggedReason)
     EXPECT_FALSE(tool.Output2File(""));
     EXPECT_FALSE(ErrorsSince(mark).empty());
     // Nothing named: closing reports the document was not saved.
-    mark = ErrorLogSize();
+    size_t logged = LogText().size();
     EXPECT_FALSE(tool.ClosePdf());
-    EXPECT_FALSE(ErrorsSince(mark).empty());
+    EXPECT_NE(LogText().substr(logged).find("not saved"), std::string::npos);
 }
 
 TEST_F(PdfWriter, MissingOrBrokenPictureFailsWithLoggedReasonAndDrawsNothing)
@@ -389,6 +389,10 @@ TEST_F(PdfWriter, WrittenReportIsOpenedAndPrinted)
     ASSERT_NE(printer.GetPdf(), nullptr);
     EXPECT_EQ(printer.GetPdf()->ImportFile(), report);
     EXPECT_FALSE(printer.DoPrintPrev());
+    // Closing keeps the opened file for the preview and for printing.
+    EXPECT_TRUE(printer.ClosePdf());
+    ASSERT_NE(printer.GetPdf()->ImportDocument(), nullptr);
+    EXPECT_EQ(printer.GetPdf()->GetInPageCount(), 3);
 
     std::string printed = dir.Path("printed.pdf");
     {
@@ -396,10 +400,33 @@ TEST_F(PdfWriter, WrittenReportIsOpenedAndPrinted)
         device.setResolution(150);
         ASSERT_TRUE(printer.DoPrint(&device, "report"));
     }
-    EXPECT_TRUE(printer.ClosePdf());
     EXPECT_EQ(PageCount(printed), 3);
     QImage page = RenderPage(printed, 2);
     EXPECT_TRUE(ColourBox(page, 0xFF000000, 100).isValid()) << "page printed blank";
+}
+
+TEST_F(PdfWriter, DocumentStillBeingWrittenPrintsAsVectorPages)
+{
+    ASSERT_TRUE(tool.NewPage());
+    tool.WriteText(ZrTextAlign_Left, "first printed", font, 12);
+    ASSERT_TRUE(tool.NewPage());
+    tool.WriteText(ZrTextAlign_Left, "second printed", font, 12);
+    tool.EndPage();
+    tool.m_bFooter = true;
+    ASSERT_TRUE(tool.Flush());
+    std::string printed = dir.Path("printed.pdf");
+    {
+        QPdfWriter device(QString::fromStdString(printed));
+        device.setResolution(300);
+        device.setPageMargins(QMarginsF(0, 0, 0, 0));
+        ASSERT_TRUE(tool.DoPrint(&device, "direct"));
+    }
+    ASSERT_EQ(PageCount(printed), 2);
+    EXPECT_NE(PageText(printed, 2).find("second printed"), std::string::npos);
+    EXPECT_NE(PageText(printed, 2).find("第2页 / 共2页"), std::string::npos);
+    auto first = Find(Words(printed), "first");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NEAR(first[0].xMin, 50, 3);  // same place at the printer's resolution
 }
 
 TEST_F(PdfWriter, OpeningAMissingOrBrokenPdfFailsWithLoggedReason)
