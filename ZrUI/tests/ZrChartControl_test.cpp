@@ -1,0 +1,408 @@
+// The chart control as a user drives it: drag zoom with undo, Ctrl, command
+// mode, pixel conversions, the context menu, pictures and a live curve fed
+// from a worker thread through posted messages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPicture>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "ZrTool/ZrTool/ZrMementoMgr.h"
+#include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUI/ZrChart/ZrChartControlController.h"
+#include "ZrUI/ZrChart/ZrChartPane.h"
+#include "ZrUI/ZrChart/ZrChromScaleCommand.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+
+namespace {
+
+// A controller that zooms like the processing chart: drags become zoom
+// steps on an undo stack, a double-click undoes one.
+class ZoomController : public ZrChartControlController {
+public:
+    ZoomController() : m_cmd(&m_stack)
+    {
+        m_cmd.m_ApplyFunc = [this](ZrChromScaleMementoState* s) {
+            if (!s) {
+                SetFullScreen();
+                return;
+            }
+            ReSetX(std::min(s->m_x1, s->m_x2), std::max(s->m_x1, s->m_x2));
+            ReSetY(std::min(s->m_y1, s->m_y2), std::max(s->m_y1, s->m_y2));
+        };
+    }
+    void ScaleCmd(QPoint start, QPoint end) override
+    {
+        scales.emplace_back(start, end);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        m_pChartControl->GetSeriesPoint(start, x1, y1);
+        m_pChartControl->GetSeriesPoint(end, x2, y2);
+        m_cmd.Execute(x1, x2, y1, y2);
+    }
+    void UnScaleCmd() override
+    {
+        ++unscales;
+        m_cmd.UnExecute();
+    }
+    void OnLButtonDown(UINT, QPoint) override { ++presses; }
+    void OnRButtonUp(UINT flags, QPoint point) override
+    {
+        ++rightUps;
+        if (menuEnabled)
+            ZrChartControlController::OnRButtonUp(flags, point);
+    }
+    bool CreateRClickMenus(QMenu& menu, QPoint) override
+    {
+        for (int i = 1; i <= 3; ++i)
+            AppendMenuItem(menu, QStringLiteral("item %1").arg(i), [this, i] { chosen.push_back(i); return true; });
+        return true;
+    }
+
+    std::vector<std::pair<QPoint, QPoint>> scales;
+    int unscales = 0;
+    int presses = 0;
+    int rightUps = 0;
+    bool menuEnabled = false;
+    std::vector<int> chosen;
+
+private:
+    ZrMementoMgr m_stack;
+    ZrChromScaleCommand m_cmd;
+};
+
+void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    Send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+    const QPoint mid = (from + to) / 2;
+    Send(w, QEvent::MouseMove, mid, Qt::NoButton, Qt::LeftButton, mods);
+    Send(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, mods);
+    Send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+}
+
+void DoubleClick(QWidget* w, QPoint at)
+{
+    Send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Send(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+class ChartWidgetFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.resize(640, 480);
+        pane.SetController(&ctl);
+        ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 640, 480), &host), 1);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        std::vector<ZrPoint> points(3000);
+        for (int i = 0; i < 3000; ++i)
+            points[i].y = std::sin(i / 200.0) * 50;
+        ctl.AddPoints(points, 0);
+        chart()->SafeReplot();
+        ASSERT_TRUE(chart()->BeCanOp());
+        pr = chart()->GetPaneView()->rect();
+    }
+    ZrChartControl* chart() { return pane.GetChart(); }
+    ZrChartAxis* X() { return chart()->GetContent()->GetDiagram()->GetAxisX(0); }
+    ZrChartAxis* Y() { return chart()->GetContent()->GetDiagram()->GetAxisY(0); }
+    QPoint In(double fx, double fy) const
+    {
+        return QPoint(pr.left() + static_cast<int>(fx * pr.width()), pr.top() + static_cast<int>(fy * pr.height()));
+    }
+
+    QWidget host;
+    ZrChartPane_Image pane;
+    ZoomController ctl;
+    QRect pr;
+};
+
+TEST_F(ChartWidgetFixture, DragZoomsAndDoubleClicksUndoBackToTheFullView)
+{
+    const double fullMin = Y()->GetViewMinValue(), fullMax = Y()->GetViewMaxValue();
+    const double xEnd = X()->GetViewMaxValue();
+
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    chart()->GetSeriesPoint(In(0.2, 0.2), ax, ay);
+    chart()->GetSeriesPoint(In(0.6, 0.7), bx, by);
+    Drag(chart(), In(0.2, 0.2), In(0.6, 0.7));
+    ASSERT_EQ(ctl.scales.size(), 1u);
+    EXPECT_NEAR(X()->GetViewMinValue(), ax, 1e-9);
+    EXPECT_NEAR(X()->GetViewMaxValue(), bx, 1e-9);
+    EXPECT_NEAR(Y()->GetViewMaxValue(), ay, 1e-9);
+    EXPECT_NEAR(Y()->GetViewMinValue(), by, 1e-9);
+    chart()->SafeReplot();
+
+    const double firstMin = X()->GetViewMinValue(), firstMax = X()->GetViewMaxValue();
+    Drag(chart(), In(0.5, 0.1), In(0.9, 0.9));
+    ASSERT_EQ(ctl.scales.size(), 2u);
+    EXPECT_GT(X()->GetViewMinValue(), firstMin);
+    chart()->SafeReplot();
+
+    DoubleClick(chart(), In(0.5, 0.5));
+    EXPECT_EQ(ctl.unscales, 1);
+    EXPECT_NEAR(X()->GetViewMinValue(), firstMin, 1e-9);
+    EXPECT_NEAR(X()->GetViewMaxValue(), firstMax, 1e-9);
+
+    DoubleClick(chart(), In(0.5, 0.5));
+    EXPECT_EQ(ctl.unscales, 2);
+    EXPECT_DOUBLE_EQ(X()->GetViewMinValue(), 0.0);
+    EXPECT_NEAR(X()->GetViewMaxValue(), xEnd, 1e-9);
+    EXPECT_NEAR(Y()->GetViewMinValue(), fullMin, 1e-9);
+    EXPECT_NEAR(Y()->GetViewMaxValue(), fullMax, 1e-9);
+    EXPECT_EQ(ctl.scales.size(), 2u);   // the double-clicks zoomed nothing
+}
+
+TEST_F(ChartWidgetFixture, DragPointsArePassedAsDraggedNotNormalised)
+{
+    const QPoint a = In(0.6, 0.2), b = In(0.2, 0.8);
+    Drag(chart(), a, b);
+    ASSERT_EQ(ctl.scales.size(), 1u);
+    EXPECT_EQ(ctl.scales[0].first, a);
+    EXPECT_EQ(ctl.scales[0].second, b);
+}
+
+TEST_F(ChartWidgetFixture, NoZoomWithoutMovementWithCtrlOrInCommandMode)
+{
+    const QPoint p = In(0.5, 0.5);
+    Send(chart(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    Send(chart(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    Drag(chart(), In(0.2, 0.2), In(0.7, 0.7), Qt::ControlModifier);
+    chart()->SetCmdMode(true);
+    Drag(chart(), In(0.2, 0.2), In(0.7, 0.7));
+    EXPECT_FALSE(chart()->IsZoomArmed());
+    chart()->SetCmdMode(false);
+    EXPECT_TRUE(ctl.scales.empty());
+    EXPECT_EQ(ctl.presses, 3);   // the controller saw every press
+}
+
+TEST_F(ChartWidgetFixture, DragEndStaysInsideThePlotPane)
+{
+    const QPoint start = In(0.5, 0.5);
+    Send(chart(), QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    Send(chart(), QEvent::MouseMove, QPoint(chart()->width() + 50, -40), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(pr.contains(chart()->GetDragEnd()));
+    EXPECT_EQ(chart()->GetDragEnd(), QPoint(pr.right(), pr.top()));
+    Send(chart(), QEvent::MouseButtonRelease, chart()->GetDragEnd(), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(ctl.scales.size(), 1u);
+    EXPECT_EQ(ctl.scales[0].second, QPoint(pr.right(), pr.top()));
+}
+
+TEST_F(ChartWidgetFixture, CtrlDragPansAZoomedView)
+{
+    ctl.ReSetX(2, 4);
+    chart()->SafeReplot();
+    ASSERT_TRUE(X()->IsScrollBarVisible());
+    Drag(chart(), In(0.6, 0.5), In(0.4, 0.5), Qt::ControlModifier);
+    EXPECT_TRUE(ctl.scales.empty());
+    EXPECT_NEAR(X()->GetViewMaxValue() - X()->GetViewMinValue(), 2.0, 1e-9);
+    EXPECT_GT(X()->GetViewMinValue(), 2.0);   // dragged left: later values come in
+}
+
+TEST_F(ChartWidgetFixture, PixelsConvertToAxisValuesAndBack)
+{
+    double x = 0, y = 0;
+    chart()->GetSeriesPoint(pr.topLeft(), x, y);
+    const double xPerPixel = (X()->GetViewMaxValue() - X()->GetViewMinValue()) / pr.width();
+    const double yPerPixel = (Y()->GetViewMaxValue() - Y()->GetViewMinValue()) / pr.height();
+    EXPECT_NEAR(x, X()->GetViewMinValue(), 2 * xPerPixel);
+    EXPECT_NEAR(y, Y()->GetViewMaxValue(), 2 * yPerPixel);
+    chart()->GetSeriesPoint(pr.bottomRight(), x, y);
+    EXPECT_NEAR(x, X()->GetViewMaxValue(), 2 * xPerPixel);
+    EXPECT_NEAR(y, Y()->GetViewMinValue(), 2 * yPerPixel);
+    for (int px : {pr.left() + 3, pr.center().x(), pr.right() - 3})
+        EXPECT_NEAR(X()->ValueToPixel(X()->PixelToValue(px)), px, 1e-6);
+
+    // The first series' point 1500 lies where its values put it.
+    const QPointF p = chart()->GetScreenPoint(1500);
+    EXPECT_NEAR(X()->PixelToValue(p.x()), 1500.0 / 300, 1e-9);
+    EXPECT_TRUE(chart()->bPointInPane(In(0.5, 0.5)));
+    EXPECT_FALSE(chart()->bPointInPane(QPoint(1, 1)));
+}
+
+TEST_F(ChartWidgetFixture, RightClickMenuRunsTheChosenItemOnly)
+{
+    ctl.menuEnabled = true;
+    auto choose = [&](QList<int> keys) {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [keys, poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            for (int key : keys)
+                QTest::keyClick(menu, static_cast<Qt::Key>(key));
+        };
+        QTimer::singleShot(0, *poll);
+        Send(chart(), QEvent::MouseButtonPress, In(0.5, 0.5), Qt::RightButton, Qt::RightButton);
+        Send(chart(), QEvent::MouseButtonRelease, In(0.5, 0.5), Qt::RightButton, Qt::NoButton);
+    };
+    choose({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    EXPECT_EQ(ctl.chosen, std::vector<int>({2}));
+    choose({Qt::Key_Escape});
+    EXPECT_EQ(ctl.chosen, std::vector<int>({2}));
+    EXPECT_EQ(ctl.rightUps, 2);
+}
+
+TEST(ZrChartControlLayout, InputBeforeTheFirstLayoutIsIgnoredButTheRightRelease)
+{
+    ZrChartControl chart;
+    ZoomController ctl;
+    chart.SetController(&ctl);
+    EXPECT_FALSE(chart.BeCanOp());
+    Drag(&chart, QPoint(50, 50), QPoint(120, 120));
+    Send(&chart, QEvent::MouseButtonRelease, QPoint(50, 50), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(ctl.presses, 0);
+    EXPECT_TRUE(ctl.scales.empty());
+    EXPECT_EQ(ctl.rightUps, 1);
+    EXPECT_EQ(chart.GetPaneView(), nullptr);
+}
+
+// Counts the pixels of a picture that are not background.
+int InkPixels(const QPicture& picture, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.drawPicture(0, 0, picture);
+    p.end();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 100)   // the curve is blue
+                ++ink;
+        }
+    return ink;
+}
+
+TEST_F(ChartWidgetFixture, ChartPictureIsWrittenAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chart.emf");
+    ASSERT_TRUE(pane.ToImg(path.toStdString()));
+    QPicture picture;
+    ASSERT_TRUE(picture.load(path));
+    EXPECT_FALSE(picture.boundingRect().isEmpty());
+    EXPECT_GT(InkPixels(picture, chart()->size()), 100);
+
+    EXPECT_FALSE(pane.ToImg(dir.filePath("missing/chart.emf").toStdString()));
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/chart.emf")));
+
+    // A path longer than 255 characters is used whole.
+    const QString longName = QString(300, QChar('a')).left(240) + ".emf";
+    const QString longDir = dir.filePath(QString(40, QChar('d')));
+    ASSERT_TRUE(QDir().mkpath(longDir));
+    ASSERT_GT((longDir + "/" + longName).size(), 255);
+    ASSERT_TRUE(pane.ToImg((longDir + "/" + longName).toStdString()));
+    EXPECT_TRUE(QFile::exists(longDir + "/" + longName));
+}
+
+TEST_F(ChartWidgetFixture, CopyCommandPutsThePictureOnTheClipboard)
+{
+    QGuiApplication::clipboard()->clear();
+    chart()->setFocus();
+    QTest::keyClick(chart(), Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasFormat("application/x-qt-picture"));
+    QPicture picture;
+    picture.setData(data->data("application/x-qt-picture").constData(),
+                    static_cast<uint>(data->data("application/x-qt-picture").size()));
+    EXPECT_GT(InkPixels(picture, chart()->size()), 100);
+}
+
+TEST(ZrChartPane, ResizeLeavesAOnePixelFrameAndTellsTheController)
+{
+    struct SizeController : ZrChartControlController {
+        int sizes = 0;
+        void OnSize() override { ++sizes; }
+    } ctl;
+    QWidget host;
+    ZrChartPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 100, 100), &host), 1);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_EQ(pane.GetChart()->objectName(), QStringLiteral("1014"));
+    EXPECT_EQ(ctl.GetSeriesCount(), 1);   // the pane built the chart
+    const int before = ctl.sizes;
+    pane.resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.GetChart()->size(), QSize(298, 198));
+    EXPECT_EQ(ctl.sizes, before + 1);
+}
+
+// A live curve: a worker posts one value per message; the GUI thread adds
+// them to a rolling window in the order they were sent.
+constexpr UINT WM_TEST_VALUE = WM_USER + 77;
+
+TEST(ZrChartLiveCurve, ValuesPostedFromAWorkerFillTheRollingWindow)
+{
+    QWidget host;
+    host.resize(640, 480);
+    ZrChartPane pane;
+    ZrChartControlController ctl;
+    ctl.m_bHistory = true;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 640, 480), &host), 1);
+    host.show();
+
+    int received = 0;
+    bool inOrder = true;
+    ZrWndBinding* binding = ZrWndBinding::Of(&host);
+    binding->SetHandler(WM_TEST_VALUE, [&](WPARAM index, LPARAM milli) -> LRESULT {
+        inOrder = inOrder && static_cast<int>(index) == received;
+        ctl.AddValue(index / 300.0, milli / 1000.0, 0, false);
+        ++received;
+        return 0;
+    });
+    const HWND hwnd = binding->GetHwnd();
+    constexpr int kValues = 2400;
+    std::atomic<int> refused{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kValues; ++i) {
+            if (!PostMessage(hwnd, WM_TEST_VALUE, static_cast<WPARAM>(i), static_cast<LPARAM>(i % 100) * 1000))
+                ++refused;
+        }
+    });
+    worker.join();
+    EXPECT_EQ(refused.load(), 0);
+    for (int spins = 0; received < kValues && spins < 3000; ++spins)
+        QTest::qWait(10);
+    ASSERT_EQ(received, kValues);
+    EXPECT_TRUE(inOrder);
+
+    ZrChartSeries* s = ctl.GetSeries();
+    EXPECT_EQ(s->GetPointCount(), 1500);
+    double x = 0, y = 0;
+    ASSERT_TRUE(s->GetPoint(0, x, y));
+    EXPECT_NEAR(x, (kValues - 1500) / 300.0, 1e-9);
+    ZrChartAxis* axis = pane.GetChart()->GetContent()->GetDiagram()->GetAxisX(0);
+    EXPECT_NEAR(axis->GetViewMaxValue(), (kValues - 1) / 300.0, 1e-9);
+    EXPECT_NEAR(axis->GetViewMinValue(), (kValues - 1) / 300.0 - 5, 1e-9);
+    EXPECT_NEAR(ctl.m_dYDataMax, 99.0, 1e-9);
+}
+
+}  // namespace
