@@ -245,9 +245,8 @@ TEST_F(PoolTest, BoundValuesNeverChangeTheStatement)
         ASSERT_EQ(rows.size(), 1u) << text;
         EXPECT_EQ(rows[0].GetValue("Name"), "literal ?");
         EXPECT_EQ(rows[0].GetValue_Int("L"), static_cast<int>(text.size())) << text;
-        if (text.find('\0') == std::string::npos) {
-            EXPECT_EQ(rows[0].GetValue("Note"), text);
-        }
+        // Row values are texts: they end at a zero byte.
+        EXPECT_EQ(rows[0].GetValue("Note"), text.substr(0, text.find('\0')));
     }
     bool exist = false;
     EXPECT_TRUE(Pool().IsExist("select 1 from tb_dbprobe where Note = ?", {"' OR '1'='1"}, exist));
