@@ -4,12 +4,18 @@
 #include <dlfcn.h>
 
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrTool.h"
 
 int CHookerInterface::HookerInit()
 {
     if (m_handle)
         return 0;
-    m_handle = dlopen("libWedgeTap.so", RTLD_NOW | RTLD_LOCAL);
+    // The program's folder first, then the library search path, as a
+    // library loaded by name is found on Windows.
+    const std::string local = ZrTool::GetApplicationPath() + "/libWedgeTap.so";
+    m_handle = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle)
+        m_handle = dlopen("libWedgeTap.so", RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* reason = dlerror();
         ZRLOG_NOMODULE(NullType, ERROR) << "cannot load libWedgeTap.so: " << (reason ? reason : "");

@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-// Binds the barcode hook library (libWedgeTap.so, loaded by name) that
+// Binds the barcode hook library (libWedgeTap.so, from the application
+// folder or the library search path) that
 // reads a keyboard-wedge scanner and reports each scanned code.
 class CHookerInterface {
 public:
