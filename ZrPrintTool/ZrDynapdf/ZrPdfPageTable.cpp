@@ -371,7 +371,7 @@ float ZrPdfPageTable::DrawRows(int top, int maxHeight, bool atLeastOne)
         double x = m_tool->m_leftOff;
         double y = top;
         for (size_t i = 0; i < heights.size(); ++i) {
-            PaintRows(painter, x, y, start + int(i), start + int(i) + 1);
+            PaintRow(painter, x, y, start + int(i), heights[i]);
             y += heights[i];
         }
         // Grid lines between the rows and columns drawn.
@@ -400,26 +400,31 @@ float ZrPdfPageTable::DrawRows(int top, int maxHeight, bool atLeastOne)
 
 void ZrPdfPageTable::PaintRows(QPainter* painter, double x, double y, int from, int to)
 {
+    for (int r = from; r < to; ++r) {
+        double height = RowHeight(r);
+        PaintRow(painter, x, y, r, height);
+        y += height;
+    }
+}
+
+void ZrPdfPageTable::PaintRow(QPainter* painter, double x, double y, int r, double height)
+{
     NestingGuard guard;
     if (guard.TooDeep())
         return;
     double width = ColumnWidth();
-    for (int r = from; r < to; ++r) {
-        double height = RowHeight(r);
-        const ZrPdfPageRow* row = m_rows[size_t(r)];
-        for (int c = 0; c < m_cols; ++c) {
-            double cx = x + c * width;
-            if (c < int(row->m_cells.size()))
-                PaintCell(painter, row->m_cells[size_t(c)], r, cx, y, width, height);
-            if (m_table->border > 0) {
-                painter->save();
-                painter->setPen(QPen(Qt::black, m_table->border));
-                painter->setBrush(Qt::NoBrush);
-                painter->drawRect(QRectF(cx, y, width, height));
-                painter->restore();
-            }
+    const ZrPdfPageRow* row = m_rows[size_t(r)];
+    for (int c = 0; c < m_cols; ++c) {
+        double cx = x + c * width;
+        if (c < int(row->m_cells.size()))
+            PaintCell(painter, row->m_cells[size_t(c)], r, cx, y, width, height);
+        if (m_table->border > 0) {
+            painter->save();
+            painter->setPen(QPen(Qt::black, m_table->border));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(cx, y, width, height));
+            painter->restore();
         }
-        y += height;
     }
 }
 

@@ -117,6 +117,7 @@ private:
     double RowHeight(int row);
     double ColumnWidth() const;
     void PaintRows(QPainter* painter, double x, double y, int from, int to);
+    void PaintRow(QPainter* painter, double x, double y, int row, double height);
     void PaintCell(QPainter* painter, const ZrPdfPageCell* cell, int row, double x, double y,
                    double width, double height);
 };
