@@ -112,8 +112,9 @@ TEST_F(PdfWriter, PageNumberFootersOnEveryPageRightAligned)
 {
     ASSERT_TRUE(tool.NewPage());
     for (int i = 1; i <= 3; ++i) {
-        if (i > 1)
+        if (i > 1) {
             ASSERT_TRUE(tool.NewPage());
+        }
         ASSERT_TRUE(tool.WriteText(ZrTextAlign_Left, Numbered("body%d", i), font, 12));
     }
     std::string pdf = Finish("footer.pdf", true);
@@ -171,9 +172,11 @@ TEST_F(PdfWriter, HookRunsForAutomaticPageBreaksAndKeepsItsHeaderFirst)
         EXPECT_EQ(onPage.front().text, Numbered("HEADER%d", p));
         // The body text after a break is in its own font again, not the
         // header's.
-        for (const Word& w : onPage)
-            if (w.text.rfind("row", 0) == 0)
+        for (const Word& w : onPage) {
+            if (w.text.rfind("row", 0) == 0) {
                 EXPECT_LT(w.yMax - w.yMin, 15.0) << w.text << " on page " << p;
+            }
+        }
     }
 }
 

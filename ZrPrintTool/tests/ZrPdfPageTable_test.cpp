@@ -192,8 +192,9 @@ TEST_F(PdfTable, KeepTogetherMovesATableThatFitsOnAPageWhole)
         ASSERT_EQ(rows.size(), 12u);
         EXPECT_EQ(rows[0].page, c.firstPage);
         EXPECT_EQ(rows[11].page, c.lastPage);
-        if (c.keep)
+        if (c.keep) {
             EXPECT_NEAR(rows[0].top, 52, 3);
+        }
     }
 }
 
@@ -318,9 +319,11 @@ TEST_F(PdfTable, FooterLinesInTheBottomMarginOfEveryPageWithoutLines)
         EXPECT_NE(text.find("footer one"), std::string::npos) << text;
         EXPECT_NE(text.find("footer two"), std::string::npos) << text;
         EXPECT_NE(text.find("离子色谱"), std::string::npos) << text;
-        for (const Word& w : words)
-            if (w.page == p && w.text.rfind("footer", 0) == 0)
+        for (const Word& w : words) {
+            if (w.page == p && w.text.rfind("footer", 0) == 0) {
                 EXPECT_GE(w.yMin, 792.0) << w.text;
+            }
+        }
         QImage page = RenderPage(pdf, p);
         EXPECT_LT(LongestDarkRun(page, 792, 842), 100) << "lines in the footer of page " << p;
     }
