@@ -1,0 +1,215 @@
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+
+#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrUser/DBTool/ZrUserDBTool.h"
+#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kModule = "ZrUserDBTool";
+
+std::string Trim(const std::string& text)
+{
+    const char* blanks = " \t\r\n\f\v";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return "";
+    std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+ZrUserInfoMgr* ZrUserInfoMgr::GetInstance()
+{
+    static ZrUserInfoMgr instance;
+    return &instance;
+}
+
+ZrUserInfoMgr::ZrUserInfoMgr() : m_pCurUser(new ZrUserInfo()) {}
+
+ZrUserInfoMgr::~ZrUserInfoMgr()
+{
+    delete m_pCurUser;
+    for (ZrUserInfo* user : m_users)
+        delete user;
+    for (ZrUserInfo* user : m_unstored)
+        delete user;
+}
+
+ZrUserInfo* ZrUserInfoMgr::GetCurrentUser()
+{
+    return m_pCurUser;
+}
+
+ZrUserInfo ZrUserInfoMgr::GetCurrentUserCopy()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    ZrUserInfo copy(*m_pCurUser);
+    copy.ClearPwd();
+    return copy;
+}
+
+bool ZrUserInfoMgr::IsLoggedIn()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    return m_loggedIn;
+}
+
+bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
+{
+    std::string loginName = Trim(name);
+    std::string pwd = Trim(password);
+    bool found = false;
+    ZrUserInfo user;
+    bool asked = ZrUserDBTool::GetInstance().Login(loginName, pwd, found, &user);
+    std::fill(pwd.begin(), pwd.end(), '\0');
+    if (!asked)
+        return false;
+    if (!found) {
+        ZrUserOperateMgr::GetInstance()->LoginFailed(loginName);
+        return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        // Filled in place: a pointer from GetCurrentUser stays valid.
+        *static_cast<ZrObj*>(m_pCurUser) = static_cast<const ZrObj&>(user);
+        m_pCurUser->ClearPwd();
+        m_pCurUser->m_userName = user.m_userName;
+        m_pCurUser->m_tel = user.m_tel;
+        m_pCurUser->m_mail = user.m_mail;
+        m_pCurUser->m_lastLoginTime = user.m_lastLoginTime;
+        m_pCurUser->m_roleType = user.m_roleType;
+        m_pCurUser->m_mustChangePwd = user.m_mustChangePwd;
+        m_loggedIn = true;
+    }
+    ZrUserOperateMgr::GetInstance()->Login();
+    return true;
+}
+
+bool ZrUserInfoMgr::IsMustChangePwd()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    return m_loggedIn && m_pCurUser->m_mustChangePwd;
+}
+
+bool ZrUserInfoMgr::IsFirstLogIn(bool& first)
+{
+    return ZrUserDBTool::GetInstance().IsFirstLogin(first);
+}
+
+bool ZrUserInfoMgr::SetAdminUser()
+{
+    const std::string file = ZrTool::GetApplicationPath() + "/setinfo.ini";
+    std::string pwd = ZrTool::GetIniString("User", "AdminInitPwd", "", file);
+    if (pwd.empty()) {
+        ZRLOG(ZrUserDBTool, kModule, ERROR)
+            << "管理员账户未创建：" << file << " 中没有初始密码设置 [User] AdminInitPwd";
+        return false;
+    }
+    ZrUserInfo user;
+    user.m_name = "admin";
+    user.m_userName = "admin";
+    user.m_roleType = ROLE_ADMIN;
+    user.m_pwd = pwd;
+    user.m_lastLoginTime = 0;
+    user.m_mustChangePwd = true;
+    std::fill(pwd.begin(), pwd.end(), '\0');
+    return ZrUserDBTool::GetInstance().AddUser(&user);
+}
+
+bool ZrUserInfoMgr::AddUser(ZrUserInfo* user)
+{
+    if (user == nullptr)
+        return false;
+    bool ok = AddUser_Sql(user);
+    user->ClearPwd();
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    (ok ? m_users : m_unstored).push_back(user);
+    return ok;
+}
+
+bool ZrUserInfoMgr::AddUser_Sql(ZrUserInfo* user)
+{
+    return ZrUserDBTool::GetInstance().AddUser(user);
+}
+
+void ZrUserInfoMgr::GetUsers(std::vector<ZrUserInfo*>& users)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    if (m_users.empty())
+        GetUsers_Sql();
+    users = m_users;
+}
+
+void ZrUserInfoMgr::GetUsers_Sql()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    ZrUserDBTool::GetInstance().GetAllUsers(m_users);
+}
+
+bool ZrUserInfoMgr::ModifyUser(ZrUserInfo* user)
+{
+    if (user == nullptr)
+        return false;
+    bool ok = ZrUserDBTool::GetInstance().ModifyUser(user);
+    user->ClearPwd();
+    return ok;
+}
+
+bool ZrUserInfoMgr::ModifyPwd()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    if (!m_loggedIn || m_pCurUser->m_id < 0 || m_pCurUser->m_pwd.empty()) {
+        m_pCurUser->ClearPwd();
+        ZRLOG(ZrUserDBTool, kModule, WARNING) << "更新用户密码失败：没有登录用户或新密码";
+        return false;
+    }
+    bool ok = ZrUserDBTool::GetInstance().ModifyPwd(m_pCurUser);
+    m_pCurUser->ClearPwd();
+    if (ok)
+        m_pCurUser->m_mustChangePwd = false;
+    return ok;
+}
+
+bool ZrUserInfoMgr::ModifyPwd(const std::string& oldPwd, const std::string& newPwd)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    if (!CheckPwd(oldPwd))
+        return false;
+    m_pCurUser->m_pwd = newPwd;
+    return ModifyPwd();
+}
+
+bool ZrUserInfoMgr::CheckPwd(const std::string& pwd)
+{
+    int id = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        if (!m_loggedIn || m_pCurUser->m_id < 0)
+            return false;
+        id = m_pCurUser->m_id;
+    }
+    std::string trimmed = Trim(pwd);
+    bool match = false;
+    bool asked = ZrUserDBTool::GetInstance().CheckPwd(id, trimmed, match);
+    std::fill(trimmed.begin(), trimmed.end(), '\0');
+    return asked && match;
+}
+
+bool ZrUserInfoMgr::IsExist(const std::string& name, ZrUserInfo* except)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    for (ZrUserInfo* user : m_users)
+        if (user != except && user->m_userName == name)
+            return true;
+    return false;
+}
+
+bool ZrUserInfoMgr::InitUser(bool&)
+{
+    return true;
+}
