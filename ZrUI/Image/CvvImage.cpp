@@ -203,7 +203,11 @@ void CvvImage::DrawToHDC(QPainter* painter, const QRect* destination)
 {
     if (!painter || !destination || m_img->empty() || m_img->depth() != CV_8U)
         return;
-    const QRect dst = destination->normalized();
+    // Smaller coordinate first, whichever corners the caller gave.
+    const QRect dst(QPoint(std::min(destination->left(), destination->right()),
+                           std::min(destination->top(), destination->bottom())),
+                    QPoint(std::max(destination->left(), destination->right()),
+                           std::max(destination->top(), destination->bottom())));
     const QImage image = ToQImage();
     if (dst.size() == image.size()) {
         Show(painter, dst.left(), dst.top(), dst.width(), dst.height(), 0, 0);
