@@ -412,22 +412,26 @@ void ZrMathUtil::GetSmoothingPoints(const std::vector<ZrPoint>& points, std::vec
     const size_t n = points.size();
     if (n == 0)
         return;
+    out.resize(n);
     // Forward look: mean of a value and the next seven, the last value
     // standing in past the end.
-    std::vector<double> forward(n);
     double sum = 8.0 * points[n - 1].y;
     for (size_t i = n; i-- > 0;) {
         sum += points[i].y - points[std::min(i + 8, n - 1)].y;
-        forward[i] = sum * 0.125;
-    }
-    // Backward look over that: a value and the previous seven, the first
-    // value standing in before the start.
-    out.resize(n);
-    sum = 8.0 * forward[0];
-    for (size_t i = 0; i < n; ++i) {
-        sum += forward[i] - forward[i >= 8 ? i - 8 : 0];
         out[i].index = points[i].index;
         out[i].x = points[i].x;
+        out[i].y = sum * 0.125;
+    }
+    // Backward look over that: a value and the previous seven, the first
+    // value standing in before the start. The last eight forward means are
+    // kept aside, since out is overwritten behind the window.
+    double recent[8];
+    const double first = out[0].y;
+    sum = 8.0 * first;
+    for (size_t i = 0; i < n; ++i) {
+        const double forward = out[i].y;
+        sum += forward - (i >= 8 ? recent[i % 8] : first);
+        recent[i % 8] = forward;
         out[i].y = sum * 0.125;
     }
 }
