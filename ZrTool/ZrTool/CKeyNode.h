@@ -84,6 +84,11 @@ public:
     CValue* AddValue(std::string name, bool value, bool check);
     CValue* AddValue(std::string name, double value, bool check);
     CValue* AddValue(std::string name, std::string value, bool check);
+    // A text literal is a text (not the bool its pointer would convert to).
+    CValue* AddValue(std::string name, const char* value, bool check)
+    {
+        return AddValue(std::move(name), std::string(value ? value : ""), check);
+    }
 
     // Replace an existing value of the matching type.
     bool SetValue(std::string name, const std::string& value);

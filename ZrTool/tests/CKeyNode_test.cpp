@@ -40,6 +40,12 @@ TEST(CKeyNode, CheckAddsOnlyNewNamesClearedCheckOverwritesSameType)
     std::string text;
     ASSERT_TRUE(node.GetValue("Name", text));
     EXPECT_EQ(text, "bb");
+
+    // A text literal stays a text.
+    CValue* literal = node.AddValue("Unit", "mL/min", true);
+    ASSERT_NE(literal, nullptr);
+    EXPECT_EQ(literal->GetType(), CValue::Type_String);
+    EXPECT_EQ(literal->GetValueStr(), "mL/min");
 }
 
 TEST(CKeyNode, IntegerKindsAreStoredAsInt)
