@@ -63,7 +63,8 @@ struct Picker {
         dlg.SetClickHoleFunc([this](int n) { picks.push_back(n); });
         dlg.CreateWnd(&frame);
         dlg.show();
-        QTest::qWaitForWindowExposed(&dlg);
+        if (!QTest::qWaitForWindowExposed(&dlg))
+            ADD_FAILURE() << "picker not shown";
     }
     TrayWnd& Left() { return dlg.GetTrayPane()->GetLeftTray(); }
     TrayWnd& Right() { return dlg.GetTrayPane()->GetRightTray(); }
