@@ -30,7 +30,12 @@ public:
         ClearSendBuffer();
         Append(const_cast<unsigned char*>(request.data()), static_cast<int>(request.size()));
     }
-    bool Send(unsigned long timeout) { return SendCommand(0, timeout); }
+    bool Send(unsigned long timeout) { return CProtocolCommand::SendCommand(0, timeout); }
+    bool SendCommand(int index, unsigned long timeout, CPipeProtocolContext* context) override
+    {
+        return CProtocolCommand::SendCommand(index, timeout, context);
+    }
+    using CProtocolCommand::SendCommand;
     Bytes Answer()
     {
         int n = 0;

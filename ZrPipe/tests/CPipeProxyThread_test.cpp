@@ -1,0 +1,156 @@
+#include "ZrPipe/CPipeProxyThread.h"
+#include "ZrPipe/CSerialPipe.h"
+#include "ZrPipe/CTCPPipe.h"
+
+#include "support/PipePeers.h"
+#include "support/ProxyFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+enum class Kind { Serial, Tcp };
+
+class ThreadProxyOverChannel : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        m_proxy = std::make_unique<CPipeProxyThread>(0);
+        if (GetParam() == Kind::Serial) {
+            auto peer = std::make_unique<PtyPeer>();
+            m_app.MapPort(5, peer->SlavePath());
+            auto* pipe = new CSerialPipe;
+            CSerialPipeConfig config(5, 115200);
+            pipe->SetConfig(&config);
+            m_proxy->SetPipe(pipe);
+            m_peer = std::move(peer);
+        } else {
+            auto peer = std::make_unique<TcpPeer>();
+            auto* pipe = new CTCPPipe;
+            CTCPPipeConfig config;
+            config.m_ip.ScanNoPortA("127.0.0.1");
+            config.m_ip.SetPort2(static_cast<unsigned short>(peer->Port()));
+            pipe->SetConfig(&config);
+            m_proxy->SetPipe(pipe);
+            m_peer = std::move(peer);
+        }
+        m_proxy->SetPipeProtocol(new ModbusTestProtocol);
+        m_proxy->GetPipeProtocol()->SetPipeProxy(m_proxy.get());
+    }
+
+    void TearDown() override
+    {
+        m_proxy->Close();
+        m_proxy.reset();
+    }
+
+    static Bytes Read04(int start, int count)
+    {
+        return {0x01, 0x04, static_cast<unsigned char>(start >> 8), static_cast<unsigned char>(start & 0xFF),
+                static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count & 0xFF)};
+    }
+
+    TestAppFolder m_app;
+    std::unique_ptr<PipePeer> m_peer;
+    std::unique_ptr<CPipeProxyThread> m_proxy;
+};
+
+TEST_P(ThreadProxyOverChannel, TheThreadCarriesCommandsAndAnswers)
+{
+    m_peer->SetHandler([](PipePeer& p, const Bytes& request) { p.Write(ReadAnswer(request)); });
+    m_proxy->Open();
+    ASSERT_TRUE(m_proxy->IsOpen());
+    TestCommand cmd(m_proxy.get());
+    for (int start : {6000, 6100, 6200}) {
+        cmd.SetRequest(Read04(start, 12));
+        ASSERT_TRUE(cmd.SendCommand(0, 5000, nullptr)) << start;
+        const Bytes answer = cmd.Answer();
+        ASSERT_EQ(answer.size(), 29u) << start;
+        EXPECT_EQ(answer[3] << 8 | answer[4], start);
+    }
+    EXPECT_EQ(HexOf(m_peer->Requests().at(0)), "01 04 17 70 00 0C F4 60");
+    m_proxy->Close();
+    EXPECT_FALSE(m_proxy->IsOpen());
+    m_proxy->Open();
+    EXPECT_TRUE(m_proxy->IsOpen());
+}
+
+TEST_P(ThreadProxyOverChannel, ConcurrentCallersTakeTurns)
+{
+    m_peer->SetHandler([](PipePeer& p, const Bytes& request) { p.Write(ReadAnswer(request)); });
+    m_proxy->Open();
+    ASSERT_TRUE(m_proxy->IsOpen());
+    std::atomic<int> good{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t) {
+        callers.emplace_back([&, t] {
+            TestCommand cmd(m_proxy.get());
+            for (int i = 0; i < 10; ++i) {
+                const int start = 100 * (t + 1) + i;
+                cmd.SetRequest(Read04(start, 1));
+                if (cmd.SendCommand(0, 10000, nullptr)) {
+                    const Bytes a = cmd.Answer();
+                    good += a.size() == 7 && (a[3] << 8 | a[4]) == start;
+                }
+            }
+        });
+    }
+    for (auto& c : callers)
+        c.join();
+    EXPECT_EQ(good.load(), 30);
+    EXPECT_FALSE(m_peer->Overlapped());
+}
+
+TEST_P(ThreadProxyOverChannel, WithoutAProtocolACommandIsOnlyWritten)
+{
+    m_proxy->SetPipeProtocol(nullptr);
+    m_proxy->Open();
+    ASSERT_TRUE(m_proxy->IsOpen());
+    TestCommand cmd(m_proxy.get());
+    cmd.SetRequest(WithCrc(Read04(6000, 1)));
+    EXPECT_TRUE(cmd.SendCommand(0, 5000, nullptr));
+    EXPECT_TRUE(m_peer->WaitRequests(1));
+    EXPECT_TRUE(cmd.Answer().empty());
+}
+
+TEST_P(ThreadProxyOverChannel, ALostChannelFailsTheWaitingCaller)
+{
+    m_peer->SetHandler([](PipePeer& p, const Bytes&) { p.Hangup(); });
+    m_proxy->Open();
+    ASSERT_TRUE(m_proxy->IsOpen());
+    TestCommand cmd(m_proxy.get());
+    cmd.SetRequest(Read04(6000, 12));
+    EXPECT_FALSE(cmd.SendCommand(0, 60000, nullptr));
+    for (int i = 0; i < 200 && m_proxy->IsOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(m_proxy->IsOpen());
+    cmd.SetRequest(Read04(6000, 12));
+    EXPECT_FALSE(cmd.SendCommand(0, 1000, nullptr));
+    EXPECT_EQ(m_proxy->GetLastResult(), PIPE_NOT_OPEN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ThreadProxyOverChannel, ::testing::Values(Kind::Serial, Kind::Tcp),
+                         [](const auto& info) { return info.param == Kind::Serial ? "Serial" : "Tcp"; });
+
+TEST(ThreadProxy, AChannelThatDoesNotOpenLeavesTheProxyClosed)
+{
+    TestAppFolder app;
+    app.MapPort(9, app.Path() + "/missing");
+    CPipeProxyThread proxy(0);
+    auto* pipe = new CSerialPipe;
+    CSerialPipeConfig config(9);
+    pipe->SetConfig(&config);
+    proxy.SetPipe(pipe);
+    proxy.Open();
+    EXPECT_FALSE(proxy.IsOpen());
+    TestCommand cmd(&proxy);
+    cmd.SetRequest({1, 4, 0, 0, 0, 1});
+    EXPECT_FALSE(cmd.SendCommand(0, 1000, nullptr));
+    EXPECT_EQ(cmd.GetSendBufferLen(), 0);
+}
+
+} // namespace
