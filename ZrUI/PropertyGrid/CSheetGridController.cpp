@@ -1,0 +1,39 @@
+#include "ZrUI/PropertyGrid/CSheetGridController.h"
+
+#include <string>
+#include <vector>
+
+#include "ZrTool/ZrTool/ZrTool.h"
+
+void CSheetGridController::InitSheetGrid()
+{
+    if (!m_pGrid)
+        return;
+    m_pGrid->SetVariableItemsHeight(true);
+    m_pGrid->SetTheme(1);
+    m_pGrid->SetShowInplaceButtonsAlways(true);
+    m_pGrid->SetBorderStyle(0);
+}
+
+void CSheetGridController::ReFlush()
+{
+    if (!m_pGrid || !m_pGrid->IsCreated())
+        return;
+    m_pGrid->ResetContent();
+    FillSheetGrid();
+}
+
+void CSheetGridController::_FillSheetItemPort(CXTPPropertyGridItem* item)
+{
+    if (!item)
+        return;
+    std::vector<std::string> ports;
+    ZrTool::GetSerialPorts(ports);
+    CXTPPropertyGridItemConstraints* list = item->GetConstraints();
+    for (const std::string& p : ports) {
+        const QString name = QString::fromStdString(p);
+        list->AddConstraint(name, 0);
+        item->SetValue(name);
+    }
+    list->SetCurrent(static_cast<int>(ports.size()) - 1);
+}
