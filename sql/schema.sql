@@ -19,12 +19,13 @@ CREATE TABLE IF NOT EXISTS tb_dbprobe (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- users
--- Users; pwd holds a salted one-way hash ("$y$..." or "$6$..."). PwdChange 1:
--- the user must choose a new password at the next login.
+-- Users; login names compare byte for byte; pwd holds a salted one-way hash
+-- ("$y$..." or "$6$..."). PwdChange 1: the user must choose a new password
+-- at the next login.
 CREATE TABLE IF NOT EXISTS tb_user (
   ID            INT NOT NULL AUTO_INCREMENT,
   UserGuid      CHAR(36) NOT NULL DEFAULT '',
-  UserName      VARCHAR(64) NOT NULL DEFAULT '',
+  UserName      VARCHAR(64) COLLATE utf8mb4_bin NOT NULL DEFAULT '',
   pwd           VARCHAR(255) NOT NULL DEFAULT '',
   Name          VARCHAR(255) NOT NULL DEFAULT '',
   Tel           VARCHAR(64) NOT NULL DEFAULT '',

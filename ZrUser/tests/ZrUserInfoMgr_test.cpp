@@ -1,0 +1,435 @@
+// Login, the first administrator, password changes and the user list,
+// against the real database.
+#include "ZrUser/ZrUser/ZrLogin.h"
+#include "ZrUser/ZrUser/ZrUserDAL.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+#include "ZrUser/tests/support/UserDbTest.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+ZrUserInfoMgr* Mgr()
+{
+    return ZrUserInfoMgr::GetInstance();
+}
+
+std::string LocalText(std::time_t t)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+class ZrUserInfoMgrTest : public UserDbTest {};
+
+}  // namespace
+
+TEST_F(ZrUserInfoMgrTest, LoginMatchesTrimmedNameAndPassword)
+{
+    ASSERT_GT(StoreUser("alice", "s3cret", ROLE_OPERATOR), 0);
+    struct { const char* name; const char* pwd; bool ok; } cases[] = {
+        {"alice", "s3cret", true},
+        {"  alice  ", "  s3cret ", true},
+        {"\talice\r\n", "s3cret\t", true},
+        {"alice", "S3cret", false},
+        {"alice", "s3cret1", false},
+        {"alice", "", false},
+        {"alic", "s3cret", false},
+        {"ALICE", "s3cret", false},
+        {"al ice", "s3cret", false},
+    };
+    for (const auto& c : cases) {
+        ZrUserTestAccess::Reset();
+        EXPECT_EQ(Mgr()->LogIn(c.name, c.pwd), c.ok) << "[" << c.name << "] [" << c.pwd << "]";
+        EXPECT_EQ(Mgr()->IsLoggedIn(), c.ok);
+        EXPECT_EQ(Mgr()->GetCurrentUser()->m_userName, c.ok ? "alice" : "");
+    }
+}
+
+TEST_F(ZrUserInfoMgrTest, SuccessfulLoginFillsTheCurrentUserAndRecordsIt)
+{
+    ASSERT_TRUE(db.Exec("insert into tb_user(UserGuid, UserName, pwd, Name, Tel, Mail, RoleType, isDel) "
+                        "values('0A1B2C3D-0000-4000-8000-000000000001', 'bob', '', 'Bob Smith', '555-1', "
+                        "'bob@lab', 4, 0)"));
+    ZrUserInfo* current = Mgr()->GetCurrentUser();
+    std::string blankGuid = current->m_guid;
+    std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(Mgr()->LogIn("bob", ""));
+    std::time_t after = std::time(nullptr);
+
+    EXPECT_EQ(Mgr()->GetCurrentUser(), current);  // filled in place
+    EXPECT_NE(current->m_guid, blankGuid);
+    EXPECT_EQ(current->m_guid, "0A1B2C3D-0000-4000-8000-000000000001");
+    EXPECT_EQ(current->m_id, std::stoi(db.Value("select ID from tb_user where UserName = 'bob'")));
+    EXPECT_EQ(current->m_userName, "bob");
+    EXPECT_EQ(current->m_name, "Bob Smith");
+    EXPECT_EQ(current->m_tel, "555-1");
+    EXPECT_EQ(current->m_mail, "bob@lab");
+    EXPECT_EQ(current->m_roleType, ROLE_QA);
+    EXPECT_TRUE(current->m_pwd.empty());
+    EXPECT_GE(current->m_lastLoginTime, before);
+    EXPECT_LE(current->m_lastLoginTime, after);
+    EXPECT_EQ(db.Value("select LastLoginTime from tb_user where UserName = 'bob'"),
+              LocalText(static_cast<std::time_t>(current->m_lastLoginTime)));
+
+    auto ops = Ops();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0][OP_CONTENT], "登录");
+    EXPECT_EQ(ops[0][OP_MODULE], "14");
+    EXPECT_EQ(ops[0][OP_MODULE_NAME], "用户管理");
+    EXPECT_EQ(ops[0][OP_USER_GUID], current->m_guid);
+    EXPECT_EQ(ops[0][OP_CLASS_GUID], current->m_guid);
+    EXPECT_EQ(ops[0][OP_USER_NAME], "Bob Smith");
+    EXPECT_EQ(ops[0][OP_CLASS_NAME], "Bob Smith");
+}
+
+TEST_F(ZrUserInfoMgrTest, FailedLoginsChangeNothingAndAreRecorded)
+{
+    ASSERT_GT(StoreUser("carol", "right-pw", ROLE_ADMIN), 0);
+    ASSERT_GT(StoreUser("dave", "dave-pw", ROLE_ADMIN), 0);
+    ASSERT_TRUE(db.Exec("update tb_user set isDel = 1 where UserName = 'dave'"));
+    std::string blankGuid = Mgr()->GetCurrentUser()->m_guid;
+
+    struct { const char* name; const char* pwd; } cases[] = {
+        {"carol", "wrong-pw"}, {"nobody", "right-pw"}, {"dave", "dave-pw"}};
+    for (const auto& c : cases)
+        EXPECT_FALSE(Mgr()->LogIn(c.name, c.pwd)) << c.name;
+
+    EXPECT_FALSE(Mgr()->IsLoggedIn());
+    EXPECT_EQ(Mgr()->GetCurrentUser()->m_guid, blankGuid);
+    EXPECT_EQ(Mgr()->GetCurrentUser()->m_roleType, ROLE_NULL);
+    EXPECT_FALSE(ZrUserRight::IsCanOperate(4, RIGHT_VIEW));
+
+    auto ops = Ops();
+    ASSERT_EQ(ops.size(), 3u);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        EXPECT_EQ(ops[i][OP_CONTENT], "登录失败");
+        EXPECT_EQ(ops[i][OP_MODULE], "14");
+        EXPECT_EQ(ops[i][OP_CLASS_NAME], cases[i].name);
+        EXPECT_EQ(ops[i][OP_USER_GUID], blankGuid);
+    }
+}
+
+TEST_F(ZrUserInfoMgrTest, QuotesInNameOrPasswordAreJustText)
+{
+    ASSERT_GT(StoreUser("o'brien", "it's \"q\" \\ ;--", ROLE_OPERATOR), 0);
+    ASSERT_GT(StoreUser("eve", "eve-pw", ROLE_ADMIN), 0);
+    EXPECT_TRUE(Mgr()->LogIn("o'brien", "it's \"q\" \\ ;--"));
+
+    struct { const char* name; const char* pwd; } attacks[] = {
+        {"x' or '1'='1", "anything"},
+        {"eve' -- ", "x"},
+        {"eve", "' or ''='"},
+        {"eve'; delete from tb_user; -- ", "x"},
+        {"o\\'brien", "it's \"q\" \\ ;--"},
+    };
+    for (const auto& a : attacks) {
+        ZrUserTestAccess::Reset();
+        EXPECT_FALSE(Mgr()->LogIn(a.name, a.pwd)) << a.name;
+    }
+    EXPECT_EQ(db.Value("select count(*) from tb_user"), "2");
+}
+
+TEST_F(ZrUserInfoMgrTest, PasswordsAreStoredSaltedAndNeverLogged)
+{
+    const std::string pwd = "Pw-Unique-7781";
+    ASSERT_GT(StoreUser("frank", pwd, ROLE_QC), 0);
+    ASSERT_GT(StoreUser("grace", pwd, ROLE_QC), 0);
+    auto rows = db.Rows("select pwd from tb_user order by ID");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_TRUE(row[0].rfind("$y$", 0) == 0 || row[0].rfind("$6$", 0) == 0) << row[0];
+        EXPECT_EQ(row[0].find(pwd), std::string::npos);
+    }
+    EXPECT_NE(rows[0][0], rows[1][0]);  // a salt of its own
+
+    EXPECT_FALSE(Mgr()->LogIn("frank", pwd + "x"));
+    ASSERT_TRUE(Mgr()->LogIn("frank", pwd));
+    EXPECT_TRUE(Mgr()->ModifyPwd(pwd, pwd + "-new"));
+    // Failed statements are logged too, without the values.
+    ASSERT_TRUE(db.Exec("alter table tb_user change pwd pwd2 varchar(255)"));
+    ZrUserInfo* current = Mgr()->GetCurrentUser();
+    current->m_pwd = pwd;
+    EXPECT_FALSE(Mgr()->ModifyUser(current));
+    EXPECT_FALSE(Mgr()->CheckPwd(pwd + "-new"));
+    EXPECT_EQ(StoreUser("heidi", pwd, ROLE_QC), -1);
+    EXPECT_FALSE(db.LogLines("更新用户失败").empty());
+    EXPECT_FALSE(db.LogContains(pwd));
+    for (const auto& row : rows)
+        EXPECT_FALSE(db.LogContains(row[0].substr(row[0].size() - 20)));
+}
+
+TEST_F(ZrUserInfoMgrTest, RowsWithAClearPasswordAreRehashedAtLogin)
+{
+    ASSERT_TRUE(db.Exec("insert into tb_user(UserGuid, UserName, pwd, Name, RoleType) "
+                        "values('11111111-2222-4333-8444-555555555555', 'henry', 'plain-1', 'Henry', 3)"));
+    EXPECT_FALSE(Mgr()->LogIn("henry", "plain-2"));
+    EXPECT_EQ(db.Value("select pwd from tb_user"), "plain-1");
+    ASSERT_TRUE(Mgr()->LogIn("henry", "plain-1"));
+    std::string stored = db.Value("select pwd from tb_user");
+    EXPECT_EQ(stored[0], '$');
+    EXPECT_EQ(stored.find("plain-1"), std::string::npos);
+    ZrUserTestAccess::Reset();
+    EXPECT_TRUE(Mgr()->LogIn("henry", "plain-1"));
+    // The stored hash itself is no password.
+    ZrUserTestAccess::Reset();
+    EXPECT_FALSE(Mgr()->LogIn("henry", stored));
+}
+
+TEST_F(ZrUserInfoMgrTest, PasswordChangeChecksTheOldPassword)
+{
+    EXPECT_FALSE(Mgr()->ModifyPwd("a", "b"));  // nobody logged in
+    ASSERT_GT(StoreUser("ivan", "old-pw", ROLE_OPERATOR), 0);
+    ASSERT_TRUE(Mgr()->LogIn("ivan", "old-pw"));
+
+    EXPECT_TRUE(Mgr()->CheckPwd("old-pw"));
+    EXPECT_TRUE(Mgr()->CheckPwd(" old-pw "));
+    EXPECT_FALSE(Mgr()->CheckPwd("old-pw2"));
+    EXPECT_FALSE(Mgr()->ModifyPwd("wrong", "new-pw"));
+    EXPECT_TRUE(Mgr()->ModifyPwd("old-pw", "new-pw"));
+    EXPECT_FALSE(Mgr()->CheckPwd("old-pw"));
+    EXPECT_TRUE(Mgr()->CheckPwd("new-pw"));
+
+    // The dialog form: the new password put into the current user.
+    Mgr()->GetCurrentUser()->m_pwd = "third-pw";
+    EXPECT_TRUE(Mgr()->ModifyPwd());
+    EXPECT_TRUE(Mgr()->GetCurrentUser()->m_pwd.empty());
+    EXPECT_FALSE(Mgr()->ModifyPwd());  // no new password
+
+    ZrUserTestAccess::Reset();
+    EXPECT_FALSE(Mgr()->LogIn("ivan", "old-pw"));
+    EXPECT_FALSE(Mgr()->LogIn("ivan", "new-pw"));
+    EXPECT_TRUE(Mgr()->LogIn("ivan", "third-pw"));
+}
+
+TEST_F(ZrUserInfoMgrTest, FirstAdministratorNeedsTheSettingAndANewPassword)
+{
+    bool first = false;
+    ASSERT_TRUE(Mgr()->IsFirstLogIn(first));
+    EXPECT_TRUE(first);
+
+    EXPECT_FALSE(Mgr()->SetAdminUser());  // no setting
+    EXPECT_EQ(db.Value("select count(*) from tb_user"), "0");
+    EXPECT_FALSE(db.LogLines("AdminInitPwd").empty());
+    WriteSetInfo("[User]\nAdminInitPwd=\n");
+    EXPECT_FALSE(Mgr()->SetAdminUser());
+    EXPECT_EQ(db.Value("select count(*) from tb_user"), "0");
+
+    WriteSetInfo("[User]\nAdminInitPwd=Init-Pass-1\n");
+    ASSERT_TRUE(Mgr()->SetAdminUser());
+    auto rows = db.Rows("select UserName, Name, RoleType, PwdChange, isDel, pwd from tb_user");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "admin");
+    EXPECT_EQ(rows[0][1], "admin");
+    EXPECT_EQ(rows[0][2], "1");
+    EXPECT_EQ(rows[0][3], "1");
+    EXPECT_EQ(rows[0][4], "0");
+    EXPECT_EQ(rows[0][5].find("Init-Pass-1"), std::string::npos);
+    EXPECT_FALSE(Mgr()->IsLoggedIn());  // neither current nor cached
+    ASSERT_TRUE(Mgr()->IsFirstLogIn(first));
+    EXPECT_FALSE(first);
+
+    EXPECT_FALSE(Mgr()->LogIn("admin", ""));
+    ASSERT_TRUE(Mgr()->LogIn("admin", "Init-Pass-1"));
+    EXPECT_TRUE(Mgr()->IsMustChangePwd());
+    EXPECT_TRUE(Mgr()->GetCurrentUser()->IsAdmin());
+    ASSERT_TRUE(Mgr()->ModifyPwd("Init-Pass-1", "Chosen-Pass"));
+    EXPECT_FALSE(Mgr()->IsMustChangePwd());
+    EXPECT_EQ(db.Value("select PwdChange from tb_user"), "0");
+}
+
+TEST_F(ZrUserInfoMgrTest, UserListLeavesOutDeletedUsersAndIsLoadedOnce)
+{
+    int a = StoreUser("u1", "p1", ROLE_QC, "User One");
+    int b = StoreUser("u2", "p2", ROLE_QA, "User Two");
+    int c = StoreUser("u3", "p3", ROLE_VISITOR, "User Three");
+    ASSERT_TRUE(a > 0 && b > a && c > b);
+    ASSERT_TRUE(db.Exec("update tb_user set isDel = 1 where ID = " + std::to_string(b)));
+    ASSERT_TRUE(db.Exec("update tb_user set LastLoginTime = NULL where ID = " + std::to_string(c)));
+
+    EXPECT_FALSE(Mgr()->IsExist("u1", nullptr));  // cache still empty
+    std::vector<ZrUserInfo*> users;
+    Mgr()->GetUsers(users);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0]->m_id, a);
+    EXPECT_EQ(users[0]->m_userName, "u1");
+    EXPECT_EQ(users[0]->m_name, "User One");
+    EXPECT_EQ(users[0]->m_roleType, ROLE_QC);
+    EXPECT_EQ(users[1]->m_id, c);
+    for (ZrUserInfo* u : users)
+        EXPECT_TRUE(u->m_pwd.empty());
+    std::tm y2020{};
+    y2020.tm_year = 120;
+    y2020.tm_mday = 1;
+    y2020.tm_isdst = -1;
+    EXPECT_EQ(users[1]->m_lastLoginTime, static_cast<__int64>(std::mktime(&y2020)));
+
+    // A second call serves the cache.
+    ASSERT_GT(StoreUser("u4", "p4", ROLE_QC), 0);
+    std::vector<ZrUserInfo*> again;
+    Mgr()->GetUsers(again);
+    EXPECT_EQ(again, users);
+
+    EXPECT_FALSE(Mgr()->IsExist("u1", users[0]));
+    EXPECT_TRUE(Mgr()->IsExist("u1", users[1]));
+    EXPECT_TRUE(Mgr()->IsExist("u1", nullptr));
+    EXPECT_FALSE(Mgr()->IsExist("U1", nullptr));
+    EXPECT_FALSE(Mgr()->IsExist("u2", nullptr));
+}
+
+TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
+{
+    auto* user = new ZrUserInfo();
+    user->m_userName = "judy";
+    user->m_name = "Judy";
+    user->m_pwd = "judy-pw";
+    user->m_roleType = ROLE_QC;
+    ASSERT_TRUE(Mgr()->AddUser(user));
+    EXPECT_GT(user->m_id, 0);
+    EXPECT_TRUE(user->m_pwd.empty());
+    EXPECT_TRUE(Mgr()->IsExist("judy", nullptr));
+
+    // Without a password entered the stored one stays.
+    user->m_name = "Judy K";
+    user->m_roleType = ROLE_QA;
+    ASSERT_TRUE(Mgr()->ModifyUser(user));
+    EXPECT_EQ(db.Value("select concat(Name, '/', RoleType) from tb_user"), "Judy K/4");
+    EXPECT_TRUE(Mgr()->LogIn("judy", "judy-pw"));
+
+    user->m_pwd = "judy-pw2";
+    ASSERT_TRUE(Mgr()->ModifyUser(user));
+    ZrUserTestAccess::Reset();
+    EXPECT_FALSE(Mgr()->LogIn("judy", "judy-pw"));
+    EXPECT_TRUE(Mgr()->LogIn("judy", "judy-pw2"));
+
+    ASSERT_TRUE(db.Exec("drop table tb_user"));
+    EXPECT_FALSE(Mgr()->ModifyUser(Mgr()->GetCurrentUser()));
+    auto* lost = new ZrUserInfo();
+    lost->m_userName = "kim";
+    EXPECT_FALSE(Mgr()->AddUser(lost));
+    EXPECT_FALSE(Mgr()->IsExist("kim", nullptr));
+    bool first = false;
+    EXPECT_FALSE(Mgr()->IsFirstLogIn(first));
+    EXPECT_FALSE(Mgr()->LogIn("judy", "judy-pw2"));
+}
+
+TEST_F(ZrUserInfoMgrTest, TestUserIsAnUnstoredAdministrator)
+{
+    ZrUserInfo* current = Mgr()->GetCurrentUser();
+    ZrUserInfo* test = Mgr()->CreateTestUser();
+    EXPECT_EQ(test, current);
+    EXPECT_EQ(test->m_name, "test");
+    EXPECT_TRUE(test->IsAdmin());
+    EXPECT_TRUE(ZrUserRight::IsCanOperate(4, RIGHT_ADD));
+    EXPECT_EQ(db.Value("select count(*) from tb_user"), "0");
+}
+
+TEST(ZrUserInfoRecord, BlankUserCopyAndAssignment)
+{
+    ZrUserInfo blank;
+    EXPECT_EQ(blank.m_guid.size(), 36u);
+    EXPECT_EQ(blank.m_id, -1);
+    EXPECT_TRUE(blank.m_name.empty() && blank.m_userName.empty() && blank.m_pwd.empty());
+    EXPECT_EQ(blank.m_lastLoginTime, 0);
+    EXPECT_EQ(blank.m_roleType, 0);
+    EXPECT_FALSE(blank.IsAdmin());
+    EXPECT_NE(ZrUserInfo().m_guid, blank.m_guid);
+
+    ZrUserInfo source;
+    source.m_name = "Full";
+    source.m_userName = "login";
+    source.m_pwd = "pw";
+    source.m_roleType = 1;
+    source.m_del = 1;
+    source.m_id = 7;
+    source.m_tel = "t";
+    source.m_mail = "m";
+    source.m_lastLoginTime = 99;
+
+    ZrUserInfo target;
+    target.m_id = 3;
+    target.m_tel = "keep";
+    target.m_mail = "keep@";
+    target.m_lastLoginTime = 5;
+    target = source;
+    EXPECT_EQ(target.m_name, "Full");
+    EXPECT_EQ(target.m_guid, source.m_guid);
+    EXPECT_EQ(target.m_del, 1);
+    EXPECT_EQ(target.m_pwd, "pw");
+    EXPECT_EQ(target.m_roleType, 1);
+    EXPECT_EQ(target.m_userName, "login");
+    EXPECT_EQ(target.m_id, 3);
+    EXPECT_EQ(target.m_tel, "keep");
+    EXPECT_EQ(target.m_mail, "keep@");
+    EXPECT_EQ(target.m_lastLoginTime, 5);
+
+    ZrUserInfo copy(source);
+    EXPECT_EQ(copy.m_id, 7);
+    EXPECT_EQ(copy.m_tel, "t");
+    EXPECT_EQ(copy.m_lastLoginTime, 99);
+}
+
+TEST(ZrUserInfoRecord, LoginRecordCopiesIntoItsOwnUser)
+{
+    ZrLogin* login = ZrLogin::GetInstance();
+    ZrUserInfo* held = login->GetUserInfo();
+    ZrUserInfo user;
+    user.m_name = "Lee";
+    user.m_userName = "lee";
+    user.m_pwd = "secret";
+    user.m_roleType = 2;
+    login->SetUserInfo(&user);
+    EXPECT_EQ(login->GetUserInfo(), held);
+    EXPECT_EQ(held->m_guid, user.m_guid);
+    EXPECT_EQ(held->m_name, "Lee");
+    EXPECT_EQ(held->m_userName, "lee");
+    EXPECT_EQ(held->m_roleType, 2);
+    EXPECT_TRUE(held->m_pwd.empty());
+}
+
+TEST(ZrUserDALAnswers, FixedResults)
+{
+    ZrUserDAL dal;
+    ZrUserInfo user;
+    EXPECT_EQ(dal.UserLogin("admin", "x").m_id, -1);
+    EXPECT_TRUE(dal.UserLogin("admin", "x").m_userName.empty());
+    EXPECT_EQ(dal.GetUserById("1").m_id, -1);
+    EXPECT_TRUE(dal.GetAllUsers().empty());
+    EXPECT_FALSE(dal.AddUser(&user));
+    EXPECT_FALSE(dal.UpdateUser(&user));
+    EXPECT_FALSE(dal.DeleteUser(&user));
+    EXPECT_FALSE(dal.IsExist(&user));
+    bool flag = true;
+    EXPECT_TRUE(dal.Init(flag));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(dal.GetRoleRight(1, 4), -1);
+    EXPECT_EQ(dal.SetRoleRight(1, 4, 31), -1);
+}
+
+TEST(ZrUserDBToolTime, LastLoginTexts)
+{
+    std::tm y2020{};
+    y2020.tm_year = 120;
+    y2020.tm_mday = 1;
+    y2020.tm_isdst = -1;
+    const __int64 fallback = std::mktime(&y2020);
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 13;
+    t.tm_min = 4;
+    t.tm_sec = 59;
+    t.tm_isdst = -1;
+    const __int64 march = std::mktime(&t);
+    struct { const char* text; __int64 expected; } cases[] = {
+        {"2024-03-05 13:04:59", march}, {"", fallback}, {"not a time", fallback}, {"1899-12-31 00:00:00", fallback}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ZrUserDBTool::GetValue_Time(c.text), c.expected) << c.text;
+}
