@@ -11,7 +11,7 @@
 
 namespace {
 
-TempAppFolder g_app; // files and logs of this program
+const bool g_useAppFolder = UseTestAppFolder(); // files and logs of this program
 
 std::string FileText(const std::string& path)
 {
@@ -125,7 +125,7 @@ TEST_F(CDictHelperTest, StringChecksAndGuids)
 
 TEST_F(CDictHelperTest, FileRoundTripIsCompactText)
 {
-    const std::string path = g_app.Path() + "/ZrMed.json";
+    const std::string path = TestAppFolder().Path() + "/ZrMed.json";
     ASSERT_TRUE(h->WriteJsonFile(path.c_str(), m_doc));
     const std::string text = FileText(path);
     EXPECT_EQ(text, h->FormatJsonValueToString(m_doc));
@@ -160,16 +160,16 @@ TEST_F(CDictHelperTest, MissingMalformedAndUnwritableFilesFail)
     };
     for (const Case& c : cases) {
         if (c.text)
-            g_app.WriteFile(c.name, c.text);
+            TestAppFolder().WriteFile(c.name, c.text);
         rapidjson::Document doc;
-        EXPECT_FALSE(h->ReadJsonFile((g_app.Path() + "/" + c.name).c_str(), doc)) << c.name;
+        EXPECT_FALSE(h->ReadJsonFile((TestAppFolder().Path() + "/" + c.name).c_str(), doc)) << c.name;
         ZrJsonFile file;
-        EXPECT_FALSE(file.ReadFile(g_app.Path() + "/" + c.name)) << c.name;
+        EXPECT_FALSE(file.ReadFile(TestAppFolder().Path() + "/" + c.name)) << c.name;
     }
     rapidjson::Document doc;
     EXPECT_FALSE(h->ReadJsonFile(nullptr, doc));
-    EXPECT_FALSE(h->WriteJsonFile((g_app.Path() + "/no/such/folder/x.json").c_str(), m_doc));
-    EXPECT_FALSE(h->WriteJsonFile(g_app.Path().c_str(), m_doc)); // a folder
+    EXPECT_FALSE(h->WriteJsonFile((TestAppFolder().Path() + "/no/such/folder/x.json").c_str(), m_doc));
+    EXPECT_FALSE(h->WriteJsonFile(TestAppFolder().Path().c_str(), m_doc)); // a folder
 }
 
 TEST(CDictHelper, OneInstanceForConcurrentFirstCallers)

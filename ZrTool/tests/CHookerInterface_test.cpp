@@ -17,7 +17,7 @@
 
 namespace {
 
-TempAppFolder g_app; // WedgeTap.ini, libWedgeTap.so and the logs of this program
+const bool g_useAppFolder = UseTestAppFolder(); // files and logs of this program
 
 std::mutex g_lock;
 std::condition_variable g_arrived;
@@ -86,10 +86,10 @@ private:
 TEST(CHookerInterface, DeliversEachScannedLine)
 {
     g_codes.clear();
-    const std::string device = g_app.Path() + "/scanner";
+    const std::string device = TestAppFolder().Path() + "/scanner";
     Scanner scanner(device);
     ASSERT_TRUE(scanner.Ok());
-    g_app.WriteFile("WedgeTap.ini", "[WedgeTap]\nDevice=" + device + "\n");
+    TestAppFolder().WriteFile("WedgeTap.ini", "[WedgeTap]\nDevice=" + device + "\n");
 
     CHookerInterface hook;
     ASSERT_EQ(hook.HookerInit(), 0);
@@ -98,7 +98,7 @@ TEST(CHookerInterface, DeliversEachScannedLine)
     hook.SetSerialNotifyFunc(&OnCode);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "__Set__Hooker_FUNC__\n");
     EXPECT_EQ(hook.HookerStart(), 0);
-    EXPECT_NE(LogTextOf(g_app.Path(), ".INFO.log").find("__start__hooker__"), std::string::npos);
+    EXPECT_NE(LogTextOf(TestAppFolder().Path(), ".INFO.log").find("__start__hooker__"), std::string::npos);
 
     // "Ab-12" with shift for the capital, Enter; "X9." on the keypad, keypad Enter.
     scanner.Shifted(KEY_A);
@@ -127,17 +127,17 @@ TEST(CHookerInterface, DeliversEachScannedLine)
 
 TEST(CHookerInterface, StartWithoutDeviceOrLibrary)
 {
-    g_app.RemoveFile("WedgeTap.ini");
+    TestAppFolder().RemoveFile("WedgeTap.ini");
     CHookerInterface hook;
     ASSERT_EQ(hook.HookerInit(), 0);
     hook.HookerStart(); // no device set: logged, nothing runs
-    EXPECT_NE(LogTextOf(g_app.Path(), ".ERROR.log").find("barcode hook did not start"),
+    EXPECT_NE(LogTextOf(TestAppFolder().Path(), ".ERROR.log").find("barcode hook did not start"),
               std::string::npos);
     hook.HookerDeInit();
 
     // After DeInit every call is empty; start logs its ERROR line.
     hook.HookerStart();
-    EXPECT_NE(LogTextOf(g_app.Path(), ".ERROR.log").find("__start__hooker__ ERROR"),
+    EXPECT_NE(LogTextOf(TestAppFolder().Path(), ".ERROR.log").find("__start__hooker__ ERROR"),
               std::string::npos);
     testing::internal::CaptureStdout();
     hook.HookerStop();

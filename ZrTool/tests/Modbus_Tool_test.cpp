@@ -15,11 +15,11 @@
 
 namespace {
 
-TempAppFolder g_app; // comports.ini, libpcomm.so and the logs of this program
+const bool g_useAppFolder = UseTestAppFolder(); // files and logs of this program
 
 std::string ErrorLog()
 {
-    return LogTextOf(g_app.Path(), ".ZrSerialPort.ERROR.log");
+    return LogTextOf(TestAppFolder().Path(), ".ZrSerialPort.ERROR.log");
 }
 
 // CRC-16/Modbus bit by bit, low byte first: an independent check of frames.
@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_peer.Ok());
-        g_app.WriteFile("comports.ini", "[COM]\nCOM3=" + m_peer.SlavePath() + "\n");
+        TestAppFolder().WriteFile("comports.ini", "[COM]\nCOM3=" + m_peer.SlavePath() + "\n");
         m_master.port = 3;
         m_master.SetVerifyTool(new VerifyTool);
     }

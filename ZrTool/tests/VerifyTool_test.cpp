@@ -10,11 +10,11 @@
 
 namespace {
 
-TempAppFolder g_app; // logs of this program go to its own folder
+const bool g_useAppFolder = UseTestAppFolder(); // files and logs of this program
 
 std::string ErrorLog()
 {
-    return LogTextOf(g_app.Path(), ".ZrSerialPort.ERROR.log");
+    return LogTextOf(TestAppFolder().Path(), ".ZrSerialPort.ERROR.log");
 }
 
 // CRC-16/Modbus bit by bit, as an independent reference (the standard

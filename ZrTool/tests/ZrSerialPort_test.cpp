@@ -14,13 +14,13 @@
 
 namespace {
 
-TempAppFolder g_app; // comports.ini, libpcomm.so and the logs of this program
+const bool g_useAppFolder = UseTestAppFolder(); // files and logs of this program
 
 constexpr int kPort = 7;
 
 std::string SerialLog(const char* severity)
 {
-    return LogTextOf(g_app.Path(), std::string(".ZrSerialPort.") + severity + ".log");
+    return LogTextOf(TestAppFolder().Path(), std::string(".ZrSerialPort.") + severity + ".log");
 }
 
 class ZrSerialPortTest : public ::testing::Test {
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_peer.Ok());
-        g_app.WriteFile("comports.ini", "[COM]\nCOM7=" + m_peer.SlavePath() + "\n");
+        TestAppFolder().WriteFile("comports.ini", "[COM]\nCOM7=" + m_peer.SlavePath() + "\n");
         m_port.port = kPort;
     }
 
@@ -96,7 +96,7 @@ TEST_F(ZrSerialPortTest, LineModes)
 
 TEST_F(ZrSerialPortTest, RatesIncludingOnesOutsideTheTermiosTable)
 {
-    void* lib = dlopen((g_app.Path() + "/libpcomm.so").c_str(), RTLD_NOW);
+    void* lib = dlopen((TestAppFolder().Path() + "/libpcomm.so").c_str(), RTLD_NOW);
     ASSERT_NE(lib, nullptr);
     auto getBaud = reinterpret_cast<long (*)(int)>(dlsym(lib, "sio_getbaud"));
     ASSERT_NE(getBaud, nullptr);
@@ -129,6 +129,49 @@ TEST(Zrmoxa, RateCodesAndModeBits)
     EXPECT_EQ(Zrmoxa::GetInstance(), Zrmoxa::GetInstance());
 }
 
+TEST_F(ZrSerialPortTest, LibraryCallsOneByOne)
+{
+    ASSERT_TRUE(m_port.Init());
+    Zrmoxa& moxa = m_port.moxa;
+
+    EXPECT_TRUE(moxa.PutCh('A'));
+    EXPECT_EQ(HexOf(m_peer.Read(1)), "41");
+    int ch = -1;
+    EXPECT_FALSE(moxa.GetCh(ch)); // nothing waiting
+    m_peer.Write({'B'});
+    for (int i = 0; i < 1000 && m_peer.PendingAtSlave() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(moxa.GetCh(ch));
+    EXPECT_EQ(ch, 'B');
+
+    char text[] = "xyz";
+    EXPECT_TRUE(moxa.Write(text, 3));
+    EXPECT_EQ(HexOf(m_peer.Read(3)), "78 79 7A");
+    EXPECT_TRUE(moxa.SetReadTimeOut(0, 0));
+    EXPECT_EQ(moxa.Read(text, 3), 0); // no time-out: what is there, now
+
+    unsigned long total = 0, interval = 0;
+    EXPECT_TRUE(moxa.SetReadTimeOut(1234, 7));
+    EXPECT_TRUE(moxa.GetReadTimeOut(&total, &interval));
+    EXPECT_EQ(total, 1234ul);
+    EXPECT_EQ(interval, 7ul);
+    EXPECT_TRUE(moxa.SetWriteTimeOut(99));
+    EXPECT_TRUE(moxa.GetWriteTimeOut(&total));
+    EXPECT_EQ(total, 99ul);
+
+    EXPECT_TRUE(moxa.FlowCtl(0x03));
+    EXPECT_NE(SlaveSettings().c_cflag & CRTSCTS, 0u);
+    EXPECT_TRUE(moxa.FlowCtl(0x0C));
+    EXPECT_EQ(SlaveSettings().c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(SlaveSettings().c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    EXPECT_TRUE(moxa.Flush(0));
+    EXPECT_FALSE(moxa.Flush(3)); // no such queue
+
+    EXPECT_TRUE(m_port.Close());
+    EXPECT_FALSE(moxa.PutCh('A')); // closed
+    EXPECT_LT(moxa.Read(text, 3), 0);
+}
+
 TEST_F(ZrSerialPortTest, UnknownRateIsRefusedAndThePortStaysOpen)
 {
     m_port.baudRate = 14400;
@@ -149,12 +192,12 @@ TEST_F(ZrSerialPortTest, UnknownRateIsRefusedAndThePortStaysOpen)
 
 TEST_F(ZrSerialPortTest, MissingDeviceOrLibraryFailsCleanly)
 {
-    g_app.WriteFile("comports.ini", "[COM]\nCOM7=/dev/orvel-no-such-tty\n");
+    TestAppFolder().WriteFile("comports.ini", "[COM]\nCOM7=/dev/orvel-no-such-tty\n");
     EXPECT_FALSE(m_port.Init());
     EXPECT_FALSE(m_port.isOpen);
     m_port.moxa.Free(); // nothing may hold the library while it is missing
 
-    g_app.RemoveFile("libpcomm.so");
+    TestAppFolder().RemoveFile("libpcomm.so");
     ZrSerialPort port;
     port.port = kPort;
     EXPECT_FALSE(port.Init());
@@ -179,7 +222,7 @@ TEST_F(ZrSerialPortTest, MissingDeviceOrLibraryFailsCleanly)
     unsigned char request[2] = {1, 2}, answer[2];
     EXPECT_EQ(port.Write_Read(request, 2, answer, 2, true), -1);
     EXPECT_EQ(port.Read(answer, 2, true, true), -1);
-    g_app.LinkRuntimeLibraries();
+    TestAppFolder().LinkRuntimeLibraries();
 }
 
 TEST_F(ZrSerialPortTest, ExchangeWritesRequestAndReadsAnswer)

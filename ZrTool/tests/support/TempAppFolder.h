@@ -74,3 +74,28 @@ private:
     std::string m_old;
     bool m_hadOld = false;
 };
+
+#include <gtest/gtest.h>
+
+// The test program's own application folder. It is made when the tests
+// start, after every static initializer (one of them points ORVEL_APP_DIR
+// at the shared test home), and lives until the program ends.
+inline TempAppFolder& TestAppFolder()
+{
+    static TempAppFolder folder;
+    return folder;
+}
+
+// Makes the folder before the first test runs, so that every log line of
+// the program goes below it.
+class TestAppFolderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { TestAppFolder(); }
+};
+
+inline bool UseTestAppFolder()
+{
+    static const bool registered =
+        (::testing::AddGlobalTestEnvironment(new TestAppFolderEnvironment), true);
+    return registered;
+}
