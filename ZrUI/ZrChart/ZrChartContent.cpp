@@ -52,6 +52,7 @@ QString ZrChartTitle::GetText() const
 void ZrChartTitle::SetVisible(bool visible)
 {
     m_element->setVisible(visible);
+    m_content->LayoutTitles();
 }
 
 bool ZrChartTitle::IsVisible() const
@@ -104,6 +105,11 @@ ZrChartContent::ZrChartContent(QCustomPlot* plot) : m_plot(plot)
 
 ZrChartContent::~ZrChartContent()
 {
+    // Titles out of the layout are not deleted by the plot.
+    for (auto& title : m_titles) {
+        if (!title->GetElement()->layout())
+            delete title->GetElement();
+    }
     // Curves first: they point into the axes of the diagram.
     m_series.reset();
     m_diagram.reset();
@@ -111,15 +117,29 @@ ZrChartContent::~ZrChartContent()
 
 ZrChartTitle* ZrChartContent::AddTitle(const QString& text, bool visible)
 {
-    QCPLayoutGrid* layout = m_plot->plotLayout();
-    layout->insertRow(static_cast<int>(m_titles.size()));
     auto* element = new QCPTextElement(m_plot, text, QFont("Tahoma", 12));
-    layout->addElement(static_cast<int>(m_titles.size()), 0, element);
     element->setVisible(visible);
-    m_titles.push_back(std::make_unique<ZrChartTitle>(element));
-    if (!visible)
-        layout->setRowStretchFactor(static_cast<int>(m_titles.size()) - 1, 0.001);
+    m_titles.push_back(std::make_unique<ZrChartTitle>(this, element));
+    LayoutTitles();
     return m_titles.back().get();
+}
+
+void ZrChartContent::LayoutTitles()
+{
+    QCPLayoutGrid* layout = m_plot->plotLayout();
+    for (auto& title : m_titles) {
+        if (title->GetElement()->layout())
+            layout->take(title->GetElement());
+    }
+    layout->simplify();
+    int row = 0;
+    for (auto& title : m_titles) {
+        if (!title->IsVisible())
+            continue;
+        layout->insertRow(row);
+        layout->addElement(row, 0, title->GetElement());
+        ++row;
+    }
 }
 
 ZrChartTitle* ZrChartContent::GetTitle(int index) const

@@ -32,10 +32,12 @@ private:
     std::vector<std::unique_ptr<ZrChartSeries>> m_series;
 };
 
-// A title line above the diagram.
+class ZrChartContent;
+
+// A title line above the diagram; a hidden title takes no room.
 class ZrChartTitle {
 public:
-    explicit ZrChartTitle(QCPTextElement* element) : m_element(element) {}
+    ZrChartTitle(ZrChartContent* content, QCPTextElement* element) : m_content(content), m_element(element) {}
     void SetText(const QString& text);
     QString GetText() const;
     void SetVisible(bool visible);
@@ -43,6 +45,7 @@ public:
     QCPTextElement* GetElement() const { return m_element; }
 
 private:
+    ZrChartContent* m_content;
     QCPTextElement* m_element;
 };
 
@@ -83,6 +86,8 @@ public:
     bool GetBorderVisible() const { return m_border; }
     // Colours of a named look; "CHART_APPEARANCE_Gray" is the system's.
     void LoadAppearance(const QString& name);
+    // Puts the visible titles, in order, above the diagram.
+    void LayoutTitles();
 
 private:
     QCustomPlot* m_plot;

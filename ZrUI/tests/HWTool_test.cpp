@@ -12,6 +12,9 @@
 
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/HW/HWTool.h"
+#include "ZrUI/HW/SetHWPathDlg.h"
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -224,6 +227,22 @@ TEST_F(HWToolFixture, QueuedRequestsAreRunByTheRenameThread)
     EXPECT_TRUE(tool().BeCanStop());
     tool().Stop();
     EXPECT_TRUE(QFile::exists(Data("Queued(20220125 14-30-05).hw")));
+}
+
+TEST(SetHWPathDlg, ChangeButtonTakesTheEditedPath)
+{
+    SetHWPathDlg dlg(QStringLiteral("/opt/hw/HW.exe"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("设置千谱工作站路径"));
+    auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("2002"));
+    auto* change = dlg.findChild<QPushButton*>(QStringLiteral("2001"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("/opt/hw/HW.exe"));
+    EXPECT_EQ(change->text(), QStringLiteral("更改"));
+    edit->setText(QStringLiteral("/srv/千谱/HW.exe"));
+    change->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_strPath, QStringLiteral("/srv/千谱/HW.exe"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "ZrTool/ZrTool/ZrMementoMgr.h"
 #include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/ZrChart/ZrBCGChartPane.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/ZrChart/ZrChartControlController.h"
@@ -331,6 +332,43 @@ TEST_F(ChartWidgetFixture, CopyCommandPutsThePictureOnTheClipboard)
     picture.setData(data->data("application/x-qt-picture").constData(),
                     static_cast<uint>(data->data("application/x-qt-picture").size()));
     EXPECT_GT(InkPixels(picture, chart()->size()), 100);
+}
+
+TEST_F(ChartWidgetFixture, AHiddenTitleTakesNoRoom)
+{
+    ZrChartTitle* title = chart()->GetContent()->GetTitle(0);
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->IsVisible());
+    const int top = pr.top();
+    ctl.UpdateTitle(QStringLiteral("样品 1"), 0);
+    title->SetVisible(true);
+    chart()->SafeReplot();
+    EXPECT_GT(chart()->GetPaneView()->rect().top(), top + 10);
+    EXPECT_EQ(title->GetText(), QStringLiteral("样品 1"));
+    title->SetVisible(false);
+    chart()->SafeReplot();
+    EXPECT_EQ(chart()->GetPaneView()->rect().top(), top);
+}
+
+TEST(ZrBCGChartPane, InterfaceOnlyPaneInitialisesItsController)
+{
+    struct Bcg : ZrBCGChartController {
+        int inits = 0;
+        bool InitChart() override { ++inits; return ZrBCGChartController::InitChart(); }
+    } ctl;
+    QWidget host;
+    ZrBCGChartPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 200, 100), &host), 1);
+    EXPECT_EQ(ctl.inits, 1);
+    QString x, y;
+    ctl.GetAxisTitle(x, y);
+    EXPECT_EQ(x, QStringLiteral("min"));
+    EXPECT_EQ(y, QStringLiteral("mv"));
+    double lo = -3.5, hi = 42.0;
+    ctl.GetCurMinMax(lo, hi);
+    EXPECT_EQ(lo, -3.5);
+    EXPECT_EQ(hi, 42.0);
 }
 
 TEST(ZrChartPane, ResizeLeavesAOnePixelFrameAndTellsTheController)
