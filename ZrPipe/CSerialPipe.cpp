@@ -64,7 +64,14 @@ int PollIn(int fd, int ms)
 
 CSerialPipe::CSerialPipe() = default;
 
-CSerialPipe::~CSerialPipe() = default;
+CSerialPipe::~CSerialPipe()
+{
+    // Owners close the channel first; a port left open is not leaked.
+    if (m_hComm >= 0) {
+        ::ioctl(m_hComm, TIOCNXCL);
+        ::close(m_hComm);
+    }
+}
 
 void CSerialPipe::Open()
 {

@@ -19,7 +19,8 @@ struct DCB {
 class CSerialPipe : public CPipe {
 public:
     CSerialPipe();
-    // Does not close the port: the owner closes the channel first.
+    // The owner closes the channel first; a port still open is released
+    // without a log line.
     ~CSerialPipe() override;
 
     void Open() override;

@@ -53,6 +53,9 @@ CSocketPipe::CSocketPipe()
 
 CSocketPipe::~CSocketPipe()
 {
+    // Owners close the channel first; a socket still open is not leaked.
+    if (IsOpen())
+        ::close(m_hSocket);
     std::lock_guard<std::mutex> lock(g_useLock);
     --g_useCount;
 }
