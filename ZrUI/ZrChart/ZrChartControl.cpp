@@ -48,6 +48,11 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
 
 ZrChartControl::~ZrChartControl()
 {
+    // The controller outlives the window; it must not reach the old series.
+    if (m_pController && m_pController->m_pChartControl == this) {
+        m_pController->m_pChartControl = nullptr;
+        m_pController->m_pSeriesCollection = nullptr;
+    }
     m_content.reset();
 }
 
