@@ -120,6 +120,9 @@ void CXTPPropertyGridItem::SetValue(QString value)
     m_strValue = value;
     if (m_pNode)
         m_pNode->setText(1, value);
+    if (m_pGrid && m_pGrid->m_activeEdit && m_pGrid->m_activeEdit->GetItem() == this
+        && m_pGrid->m_activeEdit->text() != value)
+        m_pGrid->m_activeEdit->setText(value);   // the open edit shows the new value
     const int i = m_constraints.FindConstraint(value);
     if (i >= 0)
         m_constraints.SetCurrent(i);

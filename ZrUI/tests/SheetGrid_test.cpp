@@ -1,0 +1,250 @@
+// Property grids: the pane routes the grid's notifications to its
+// controller; the custom item kinds edit their values and report them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "ZrUI/PropertyGrid/CCustomItems.h"
+#include "ZrUI/PropertyGrid/CSheetGridPane.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+
+namespace {
+
+class Controller : public CSheetGridController {
+public:
+    void FillSheetGrid() override
+    {
+        ++fills;
+        CXTPPropertyGridItem* cat = m_pGrid->AddCategory("通讯");
+        name = cat->AddChildItem(new CXTPPropertyGridItem("名称", "泵"));
+        choice = cat->AddChildItem(new CXTPPropertyGridItem("速率", "9600"));
+        choice->SetFlags(xtpGridItemHasComboButton);
+        choice->GetConstraints()->AddConstraint("9600");
+        choice->GetConstraints()->AddConstraint("19200");
+        button = static_cast<CCustomItemButton*>(cat->AddChildItem(new CCustomItemButton("连接", TRUE, FALSE)));
+        check = static_cast<CCustomItemCheckBox*>(cat->AddChildItem(new CCustomItemCheckBox("启用")));
+        spin = static_cast<CCustomItemSpin*>(cat->AddChildItem(new CCustomItemSpin("次数")));
+        slider = static_cast<CCustomItemSlider*>(cat->AddChildItem(new CCustomItemSlider("亮度")));
+        upper = static_cast<CCustomItemUpperCase*>(cat->AddChildItem(new CCustomItemUpperCase("代码")));
+        rect = static_cast<CCustomItemChilds*>(
+            cat->AddChildItem(new CCustomItemChilds("边距", QRect(QPoint(1, 2), QPoint(3, 4)))));
+        edit = cat->AddChildItem(new CCustomItemEdit("备注", "无"));
+        menu = cat->AddChildItem(new CCustomItemMenu("菜单"));
+    }
+    void GridNodify_ItemValueChanged(CXTPPropertyGridItem* item) override { changed.push_back(item); }
+    void GridNodify_ItemSelectionChanged(CXTPPropertyGridItem* item) override { selected.push_back(item); }
+    void GridNodify_ItemEditChanged(CXTPPropertyGridInplaceEdit* e) override { edits.push_back(e); }
+    void GridNodify_ItemInplaceButtonDown(CXTPPropertyGridInplaceButton* b) override { buttons.push_back(b); }
+
+    int fills = 0;
+    CXTPPropertyGridItem *name = nullptr, *choice = nullptr, *edit = nullptr, *menu = nullptr;
+    CCustomItemButton* button = nullptr;
+    CCustomItemCheckBox* check = nullptr;
+    CCustomItemSpin* spin = nullptr;
+    CCustomItemSlider* slider = nullptr;
+    CCustomItemUpperCase* upper = nullptr;
+    CCustomItemChilds* rect = nullptr;
+    std::vector<CXTPPropertyGridItem*> changed, selected;
+    std::vector<CXTPPropertyGridInplaceEdit*> edits;
+    std::vector<CXTPPropertyGridInplaceButton*> buttons;
+};
+
+class SheetGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.resize(420, 600);
+        pane.SetController(&ctrl);
+        ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 400, 580), &host), 1);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QApplication::processEvents();
+    }
+    QWidget* View() { return pane.m_grid.GetGridView(); }
+
+    QWidget host;
+    CSheetGridPane pane;
+    Controller ctrl;
+};
+
+} // namespace
+
+TEST_F(SheetGridTest, PaneSetsTheLookAndFillsOnce)
+{
+    EXPECT_EQ(ctrl.fills, 1);
+    EXPECT_TRUE(pane.m_grid.GetVariableItemsHeight());
+    EXPECT_EQ(pane.m_grid.GetTheme(), 1);
+    EXPECT_TRUE(pane.m_grid.GetShowInplaceButtonsAlways());
+    EXPECT_EQ(pane.m_grid.GetBorderStyle(), 0);
+    EXPECT_EQ(pane.m_grid.objectName(), "1012");
+    ctrl.ReFlush();
+    EXPECT_EQ(ctrl.fills, 2);
+    EXPECT_EQ(pane.m_grid.GetCategoryCount(), 1) << "emptied before the refill";
+    EXPECT_EQ(pane.OnGridNotify(7, 0), 0);
+}
+
+TEST_F(SheetGridTest, TypedValueIsCommittedAndNotified)
+{
+    ctrl.name->Select();
+    ASSERT_FALSE(ctrl.selected.empty());
+    EXPECT_EQ(ctrl.selected.back(), ctrl.name);
+    auto* edit = View()->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    edit->selectAll();
+    QTest::keyClicks(edit, "P2");
+    EXPECT_FALSE(ctrl.edits.empty()) << "each typed change is told as an edit change";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ctrl.name->GetValue(), "P2");
+    ASSERT_EQ(ctrl.changed.size(), 1u);
+    EXPECT_EQ(ctrl.changed[0], ctrl.name);
+}
+
+TEST_F(SheetGridTest, DropDownButtonOffersTheChoices)
+{
+    MenuAnswer menu(2);
+    ctrl.choice->Select();
+    auto* button = View()->findChild<QToolButton*>("InplaceButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(ctrl.buttons.size(), 1u) << "the button press is told first";
+    EXPECT_EQ(menu.entries, (std::vector<QString>{"9600", "19200"}));
+    EXPECT_EQ(ctrl.choice->GetValue(), "19200");
+    EXPECT_EQ(ctrl.changed.back(), ctrl.choice);
+}
+
+TEST_F(SheetGridTest, FullRowButtonTogglesItsValue)
+{
+    EXPECT_EQ(ctrl.button->GetCaption(), QString()) << "full row: the item's caption is empty";
+    PumpUntil([&] { return ctrl.button->m_wndButton.isVisible(); });
+    CInplaceButton& b = ctrl.button->m_wndButton;
+    ASSERT_TRUE(b.isVisible());
+    EXPECT_EQ(b.text(), "连接");
+    const QRect row = ctrl.button->GetItemRect();
+    EXPECT_EQ(b.geometry().left(), row.left() + 14 * ctrl.button->GetIndent());
+    EXPECT_EQ(b.geometry().right(), row.right());
+    EXPECT_TRUE(ctrl.button->IsValueChanged());
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_TRUE(ctrl.button->GetBool());
+    EXPECT_TRUE(b.isChecked());
+    EXPECT_FALSE(ctrl.button->IsValueChanged());
+    EXPECT_EQ(ctrl.changed.back(), ctrl.button);
+    ctrl.button->SetReadOnly(TRUE);
+    EXPECT_FALSE(b.isEnabled());
+}
+
+TEST_F(SheetGridTest, CheckBoxExistsOnlyWhileSelected)
+{
+    ctrl.check->Select();
+    CInplaceCheckBox* box = ctrl.check->GetCheckWindow();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->width(), 15);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(7, box->height() / 2));
+    EXPECT_TRUE(ctrl.check->GetBool());
+    EXPECT_EQ(ctrl.changed.back(), ctrl.check);
+    ctrl.name->Select();
+    EXPECT_EQ(ctrl.check->GetCheckWindow(), nullptr);
+    EXPECT_TRUE(ctrl.check->GetBool());
+}
+
+TEST_F(SheetGridTest, SpinStaysWithinZeroToHundred)
+{
+    ctrl.spin->Select();
+    QToolButton* up = ctrl.spin->m_wndSpin.findChild<QToolButton*>("SpinUp");
+    QToolButton* down = ctrl.spin->m_wndSpin.findChild<QToolButton*>("SpinDown");
+    ASSERT_TRUE(up && down);
+    EXPECT_TRUE(ctrl.spin->m_wndSpin.isVisible());
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(ctrl.spin->GetNumber(), 0);
+    ctrl.spin->SetNumber(99);
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(ctrl.spin->GetNumber(), 100);
+    EXPECT_EQ(ctrl.spin->GetValue(), "100");
+    ctrl.name->Select();
+    EXPECT_FALSE(ctrl.spin->m_wndSpin.isVisible());
+}
+
+TEST_F(SheetGridTest, SliderPositionBecomesTheNumber)
+{
+    ctrl.slider->Select();
+    ASSERT_NE(ctrl.slider->GetSlider(), nullptr);
+    ctrl.slider->GetSlider()->setFocus();
+    QTest::keyClick(ctrl.slider->GetSlider(), Qt::Key_End);
+    EXPECT_EQ(ctrl.slider->GetNumber(), 100);
+    EXPECT_EQ(ctrl.changed.back(), ctrl.slider);
+}
+
+TEST_F(SheetGridTest, UpperCaseEditTypesCapitals)
+{
+    ctrl.upper->Select();
+    QLineEdit& e = ctrl.upper->m_wndEdit;
+    ASSERT_TRUE(e.isVisible());
+    QTest::keyClicks(&e, "ab1c");
+    EXPECT_EQ(e.text(), "AB1C");
+    QTest::keyClick(&e, Qt::Key_Return);
+    EXPECT_EQ(ctrl.upper->GetValue(), "AB1C");
+}
+
+TEST_F(SheetGridTest, RectangleChildrenEditTheSides)
+{
+    ASSERT_NE(ctrl.rect->m_pItemLeft, nullptr);
+    EXPECT_EQ(ctrl.rect->GetValue(), "1; 2; 3; 4");
+    EXPECT_EQ(ctrl.rect->m_pItemTop->GetNumber(), 2);
+    ctrl.rect->m_pItemAll->SetNumber(9);
+    ctrl.rect->m_pItemLeft->OnValueChanged("5");
+    EXPECT_EQ(ctrl.rect->GetValue(), "5; 2; 3; 4");
+    EXPECT_EQ(ctrl.rect->m_pItemAll->GetNumber(), 0);
+    EXPECT_EQ(ctrl.changed.back(), ctrl.rect);
+    ctrl.rect->m_pItemAll->OnValueChanged("7");
+    EXPECT_EQ(ctrl.rect->GetValue(), "7; 7; 7; 7");
+    ctrl.rect->SetValue("0; 0; 0; 0");
+    EXPECT_EQ(ctrl.rect->m_pItemRight->GetNumber(), 7) << "the text is not parsed into the rectangle";
+}
+
+TEST_F(SheetGridTest, EditEntryAndMenuItem)
+{
+    MessageBoxRecorder boxes;
+    ctrl.edit->OnValueChanged("<Edit...>");
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"Show Edit Dialog Box"});
+    EXPECT_EQ(ctrl.edit->GetValue(), "无");
+    MenuAnswer menu(3);
+    ctrl.menu->OnInplaceButtonDown(nullptr);
+    EXPECT_EQ(menu.entries, (std::vector<QString>{"Choose 1", "Choose 2", "Choose 3"}));
+    EXPECT_EQ(ctrl.menu->GetValue(), "Choose 3");
+}
+
+TEST(CCustomItemColor, TextFormOfColours)
+{
+    struct Case { COLORREF c; const char* text; };
+    for (const Case& k : {Case{RGB(1, 2, 3), "010203"}, Case{RGB(255, 128, 0), "FF8000"},
+                          Case{RGB(0, 0, 0), "000000"}}) {
+        EXPECT_EQ(CCustomItemColor::RGBToString(k.c), k.text);
+        EXPECT_EQ(CCustomItemColor::StringToRGB(k.text), k.c) << k.text;
+    }
+    CCustomItemColor item("颜色", RGB(10, 20, 30));
+    EXPECT_EQ(item.GetValue(), "0A141E");
+    item.SetValue("FF8000");
+    EXPECT_EQ(item.GetColor(), RGB(255, 128, 0));
+}
+
+TEST(CSheetGridController, ReFlushWithoutAWindowDoesNothing)
+{
+    struct C : CSheetGridController {
+        int fills = 0;
+        void FillSheetGrid() override { ++fills; }
+    } c;
+    c.ReFlush();
+    CSheetGridPane pane;
+    pane.SetController(&c);
+    c.ReFlush();
+    EXPECT_EQ(c.fills, 0);
+}
