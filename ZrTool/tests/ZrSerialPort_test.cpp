@@ -305,14 +305,15 @@ TEST_F(ZrSerialPortTest, LockedReadKeepsThePortThroughItsRetries)
     ASSERT_TRUE(m_port.Init());
     const Bytes first = BytesOf("01 04 02 12 34 B5 33");
     unsigned char gotFirst[7] = {};
+    const int retriesBefore = CountOf(SerialLog("INFO"), "继续Read 当前次数：3");
     auto reader = std::async(std::launch::async, [&] { return m_port.Read(gotFirst, 7, true, true); });
 
-    // Half an answer arrives; once the reader has taken it, it is inside its
-    // locked read and retrying for the rest.
+    // Half an answer arrives; once the reader logs its first retry, it has
+    // taken that half and waits for the rest.
     m_peer.Write(Bytes(first.begin(), first.begin() + 3));
-    for (int i = 0; i < 1000 && m_peer.PendingAtSlave() > 0; ++i)
+    for (int i = 0; i < 1000 && CountOf(SerialLog("INFO"), "继续Read 当前次数：3") == retriesBefore; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(m_peer.PendingAtSlave(), 0);
+    ASSERT_GT(CountOf(SerialLog("INFO"), "继续Read 当前次数：3"), retriesBefore);
 
     // Another thread's exchange must wait for the reader to finish.
     Bytes request = BytesOf("01 06 00 01 00 03 98 0B");
