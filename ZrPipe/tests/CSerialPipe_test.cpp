@@ -1,3 +1,4 @@
+#include "ZrPipe/CComboBox.h"
 #include "ZrPipe/CSerialPipe.h"
 
 #include "support/PipePeers.h"
@@ -125,6 +126,62 @@ TEST(SerialOpen, PortsThatDoNotExistStayClosed)
         EXPECT_EQ(sent, 0) << port;
         pipe.Close();
     }
+}
+
+// A combo box without a window system: items and their data.
+class ListBox : public CComboBox {
+public:
+    bool IsWindow() const override { return true; }
+    int AddString(const std::wstring& text) override
+    {
+        m_items.push_back({text, nullptr});
+        return static_cast<int>(m_items.size()) - 1;
+    }
+    int GetCount() const override { return static_cast<int>(m_items.size()); }
+    void* GetItemDataPtr(int i) const override { return m_items[static_cast<size_t>(i)].second; }
+    void SetItemDataPtr(int i, void* data) override { m_items[static_cast<size_t>(i)].second = data; }
+    void SetCurSel(int i) override { m_selected = i; }
+
+    std::vector<std::pair<std::wstring, void*>> m_items;
+    int m_selected = -1;
+};
+
+TEST(SerialPortList, FillComboListsMappedPortsAndSelectsTheConfiguredOne)
+{
+    TestAppFolder app;
+    PtyPeer a, b;
+    app.MapPort(41, a.SlavePath());
+    app.MapPort(42, b.SlavePath());
+    app.MapPort(43, app.Path() + "/missing");
+    ListBox box;
+    CSerialPipeConfig config(42);
+    ASSERT_TRUE(CSerialPipe::FillCombo(box, config));
+    int at41 = -1, at42 = -1;
+    for (int i = 0; i < box.GetCount(); ++i) {
+        const auto* address = static_cast<CPipeAddress*>(box.GetItemDataPtr(i));
+        ASSERT_NE(address, nullptr);
+        EXPECT_EQ(address->m_name, box.m_items[static_cast<size_t>(i)].first);
+        if (address->m_address == "41")
+            at41 = i;
+        if (address->m_address == "42")
+            at42 = i;
+        EXPECT_NE(address->m_address, "43");
+    }
+    ASSERT_GE(at41, 0);
+    ASSERT_GE(at42, 0);
+    EXPECT_EQ(box.m_items[static_cast<size_t>(at42)].first, L"COM42");
+    EXPECT_EQ(box.m_selected, at42);
+
+    CSerialPipe::ClearCombo(box);
+    for (int i = 0; i < box.GetCount(); ++i)
+        EXPECT_EQ(box.GetItemDataPtr(i), nullptr);
+
+    ListBox none;
+    CSerialPipeConfig unset;
+    unset.GetAddress().m_address.clear();
+    ASSERT_TRUE(CSerialPipe::FillCombo(none, unset));
+    EXPECT_EQ(none.m_selected, -1);
+    CSerialPipe::ClearCombo(none);
 }
 
 } // namespace

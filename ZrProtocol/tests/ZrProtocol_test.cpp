@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 extern "C" int CClient_Session(int port, tagZrDeviceVersion* version, tagZrTempDatas* temps);
@@ -294,6 +296,35 @@ TEST_F(ProtocolLink, ConcurrentCallersGetTheirOwnAnswers)
     b.join();
     EXPECT_EQ(versionOk, kRounds);
     EXPECT_EQ(suppOk, kRounds);
+}
+
+TEST(ProtocolPorts, ClosingAPortWhileAnotherThreadUsesItIsSafe)
+{
+    TestAppFolder app;
+    ModbusPeer peer;
+    app.MapPort(11, peer.SlavePath());
+    peer.SetRegister(4000, 8);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            tagZrDeviceVersion v{};
+            if (ReadVersion(11, &v) && v.Version1 == 8)
+                ++reads;
+        }
+    });
+    // A reopen may find the line still held by the object an exchange in
+    // flight keeps alive; only that some succeed matters here.
+    int opened = 0;
+    for (int i = 0; i < 20; ++i) {
+        opened += OpenZrPipe(11, 9600, 8, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        CloseZrProrocol(11);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(opened, 0);
+    EXPECT_FALSE(IsZrProrocolOpen(11));
 }
 
 TEST(ProtocolPorts, OpenQueryAndCloseByPortNumber)
