@@ -38,8 +38,8 @@ protected:
         ctl.AddPoints(points, series);
     }
 
+    MenuController ctl;   // outlives the chart, as an owner's controller does
     ZrChartControl chart;
-    MenuController ctl;
 };
 
 TEST(ZrChartControllerGrid, CalculateGridSpacingPicksOneTwoThreeFiveSteps)
@@ -167,9 +167,9 @@ TEST_F(ChartFixture, ExplicitYRangeThenFullScreenFollowsTheData)
 
 TEST_F(ChartFixture, RollingWindowDropsTheOldestAndShowsTheLastWidth)
 {
+    ZrChartControlController c;
     ZrChartControl live;
     live.resize(600, 400);
-    ZrChartControlController c;
     c.m_bHistory = true;   // 5 units, 300 points per unit
     live.SetController(&c);
     c.CreateChart();

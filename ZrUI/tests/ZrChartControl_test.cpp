@@ -131,9 +131,9 @@ protected:
         return QPoint(pr.left() + static_cast<int>(fx * pr.width()), pr.top() + static_cast<int>(fy * pr.height()));
     }
 
+    ZoomController ctl;   // outlives the pane, as an owner's controller does
     QWidget host;
     ZrChartPane_Image pane;
-    ZoomController ctl;
     QRect pr;
 };
 
@@ -267,8 +267,8 @@ TEST_F(ChartWidgetFixture, RightClickMenuRunsTheChosenItemOnly)
 
 TEST(ZrChartControlLayout, InputBeforeTheFirstLayoutIsIgnoredButTheRightRelease)
 {
-    ZrChartControl chart;
     ZoomController ctl;
+    ZrChartControl chart;
     chart.SetController(&ctl);
     EXPECT_FALSE(chart.BeCanOp());
     Drag(&chart, QPoint(50, 50), QPoint(120, 120));
@@ -398,11 +398,11 @@ constexpr UINT WM_TEST_VALUE = WM_USER + 77;
 
 TEST(ZrChartLiveCurve, ValuesPostedFromAWorkerFillTheRollingWindow)
 {
+    ZrChartControlController ctl;
+    ctl.m_bHistory = true;
     QWidget host;
     host.resize(640, 480);
     ZrChartPane pane;
-    ZrChartControlController ctl;
-    ctl.m_bHistory = true;
     pane.SetController(&ctl);
     ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 640, 480), &host), 1);
     host.show();
