@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -115,7 +116,8 @@ int sio_open(int port)
     if (fd < 0)
         return SIO_OPENFAIL;
     termios tio{};
-    if (!isatty(fd) || tcgetattr(fd, &tio) != 0) {
+    // A port belongs to one opener at a time, as a COM port does.
+    if (!isatty(fd) || tcgetattr(fd, &tio) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return SIO_OPENFAIL;
     }

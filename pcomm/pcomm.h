@@ -3,6 +3,7 @@
 // port functions over termios. Ports are COM numbers (1 and up); a port is
 // bound to a device path with pcomm_SetPortPath, else it is /dev/ttyS<n-1>.
 //
+// A port is open for one opener at a time (also across processes).
 // Setting calls answer SIO_OK (0) or a negative code; sio_read and
 // sio_write answer a byte count or a negative code.
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <future>
 #include <memory>
@@ -188,6 +190,11 @@ TEST_F(ZrSerialPortTest, UnknownRateIsRefusedAndThePortStaysOpen)
     EXPECT_FALSE(second.Init());
     EXPECT_FALSE(second.isOpen);
     EXPECT_NE(SerialLog("WARNING").find("打开端口失败:7"), std::string::npos);
+    // Nor can another program take it.
+    const int other = open(m_peer.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
 }
 
 TEST_F(ZrSerialPortTest, MissingDeviceOrLibraryFailsCleanly)
