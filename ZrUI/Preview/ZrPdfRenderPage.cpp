@@ -1,5 +1,6 @@
 #include "ZrUI/Preview/ZrPdfRenderPage.h"
 
+#include <QPainter>
 #include <QPdfDocument>
 #include <exception>
 
@@ -26,11 +27,19 @@ bool ZrPdfRenderPage::Render()
         return false;
     ZrCSLock lock(m_cs);
     try {
-        QImage image = m_document->render(m_page, QSize(m_nWidth, m_nHeight));
-        if (image.isNull()) {
+        const QImage rendered = m_document->render(m_page, QSize(m_nWidth, m_nHeight));
+        if (rendered.isNull()) {
             ZRLOG(ZrPdfRenderPage, "ZrPdfRenderPage", WARNING) << "page " << m_page + 1 << " not rendered";
+            m_image = QImage();
+        } else {
+            // Pages come back transparent where nothing is drawn: paper is white.
+            QImage page(rendered.size(), QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            painter.drawImage(0, 0, rendered);
+            painter.end();
+            m_image = std::move(page);
         }
-        m_image = std::move(image);
         m_bRendered = true;
     } catch (const std::exception& e) {
         ZRLOG(ZrPdfRenderPage, "ZrPdfRenderPage", ERROR) << "page " << m_page + 1 << ": " << e.what();
