@@ -54,22 +54,25 @@ function(orvel_tests deliverable)
     target_link_libraries(${exe} PRIVATE ${deliverable} ${A_LINK}
                           GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set(env "ORVEL_APP_DIR=${ORVEL_TEST_HOME}"
-            "ORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-            "ORVEL_BIN_DIR=${ORVEL_APP_DIR}")
+    target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestEnv.cpp)
+    target_compile_definitions(${exe} PRIVATE
+      ORVEL_TEST_APP_DIR="${ORVEL_TEST_HOME}"
+      ORVEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      ORVEL_TEST_BIN_DIR="${ORVEL_APP_DIR}")
     set(props LABELS ${deliverable})
     if(A_QT)
       set_target_properties(${exe} PROPERTIES AUTOMOC ON)
-      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+      target_compile_definitions(${exe} PRIVATE ORVEL_TEST_QT)
     endif()
     if(A_DB)
       list(APPEND props FIXTURES_REQUIRED orvel_db)
-      list(APPEND env "ORVEL_TEST_DB_INI=${ORVEL_TEST_DB_DIR}/db.ini")
+      target_compile_definitions(${exe} PRIVATE
+        ORVEL_TEST_DB_INI_PATH="${ORVEL_TEST_DB_DIR}/db.ini")
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ${props} ENVIRONMENT "${env}" TIMEOUT 300)
+      PROPERTIES ${props} TIMEOUT 300)
   endforeach()
 endfunction()
 
