@@ -26,12 +26,5 @@ void ZrLogin::SetUserInfo(ZrUserInfo* user)
     ZrUserInfo blank;
     blank.CopyFrom(user);
     blank.ClearPwd();
-    *static_cast<ZrObj*>(m_pUser) = static_cast<const ZrObj&>(blank);
-    m_pUser->m_pwd.clear();
-    m_pUser->m_userName = blank.m_userName;
-    m_pUser->m_roleType = blank.m_roleType;
-    m_pUser->m_tel.clear();
-    m_pUser->m_mail.clear();
-    m_pUser->m_lastLoginTime = 0;
-    m_pUser->m_id = -1;
+    m_pUser->CopyAllFrom(blank);
 }

@@ -15,12 +15,12 @@ const char* const kPDFPath = "PDFPath";
 
 ZrSystemSetup& ZrSystemSetup::GetInstance()
 {
-    static ZrSystemSetup* instance = [] {
-        auto* setup = new ZrSystemSetup();
-        setup->LoadSystemSetup();
+    static ZrSystemSetup& instance = []() -> ZrSystemSetup& {
+        static ZrSystemSetup setup;
+        setup.LoadSystemSetup();
         return setup;
     }();
-    return *instance;
+    return instance;
 }
 
 ZrSystemSetup::ZrSystemSetup() = default;

@@ -45,6 +45,20 @@ unsigned short ZrUserInfo::GetRight(ZrModuleType module) const
     return static_cast<unsigned short>(ZrUserRole::GetInstance()->GetRoleRight(m_roleType, module));
 }
 
+void ZrUserInfo::CopyAllFrom(const ZrUserInfo& other)
+{
+    if (this == &other)
+        return;
+    ZrObj::operator=(other);
+    m_pwd = other.m_pwd;
+    m_userName = other.m_userName;
+    m_tel = other.m_tel;
+    m_mail = other.m_mail;
+    m_lastLoginTime = other.m_lastLoginTime;
+    m_roleType = other.m_roleType;
+    m_mustChangePwd = other.m_mustChangePwd;
+}
+
 void ZrUserInfo::ClearPwd()
 {
     volatile char* p = m_pwd.data();

@@ -26,6 +26,8 @@ public:
     unsigned short GetRight(ZrModuleType module) const;
     // Empties the password text (overwriting it first).
     void ClearPwd();
+    // Every field of other, the id and the ZrObj fields included, in place.
+    void CopyAllFrom(const ZrUserInfo& other);
 
     // A password only where one was just entered (a new password before
     // AddUser, ModifyUser or ModifyPwd); never one read from the store,

@@ -76,14 +76,8 @@ bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
         // Filled in place: a pointer from GetCurrentUser stays valid.
-        *static_cast<ZrObj*>(m_pCurUser) = static_cast<const ZrObj&>(user);
+        m_pCurUser->CopyAllFrom(user);
         m_pCurUser->ClearPwd();
-        m_pCurUser->m_userName = user.m_userName;
-        m_pCurUser->m_tel = user.m_tel;
-        m_pCurUser->m_mail = user.m_mail;
-        m_pCurUser->m_lastLoginTime = user.m_lastLoginTime;
-        m_pCurUser->m_roleType = user.m_roleType;
-        m_pCurUser->m_mustChangePwd = user.m_mustChangePwd;
         m_loggedIn = true;
     }
     ZrUserOperateMgr::GetInstance()->Login();
