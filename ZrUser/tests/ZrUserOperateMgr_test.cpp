@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -229,4 +231,39 @@ TEST_F(ZrUserOperateTest, RecordsThatCannotBeStoredAreReported)
     EXPECT_FALSE(mgr->AddTrail(nullptr));
     EXPECT_FALSE(db.LogLines("插入用户操作记录失败").empty());
     EXPECT_FALSE(db.LogLines("审计追踪条目未能保存").empty());
+}
+
+TEST_F(ZrUserOperateTest, EntriesMadeDuringLoginsCarryOneWholeUser)
+{
+    ASSERT_GT(StoreUser("other", "other-pw", ROLE_QC, "Other User"), 0);
+    ZrUserInfoMgr* mgr = ZrUserInfoMgr::GetInstance();
+    std::set<std::pair<std::string, std::string>> seen;
+    std::mutex seenLock;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            std::set<std::pair<std::string, std::string>> local;
+            while (!stop.load()) {
+                ZrAuditTrail entry;
+                local.insert({entry.UserGuid, entry.UserName});
+                ZrUserRight::IsCanOperate(4, RIGHT_ADD);
+            }
+            std::lock_guard<std::mutex> lock(seenLock);
+            seen.insert(local.begin(), local.end());
+        });
+    std::string otherGuid;
+    for (int i = 0; i < 6; ++i) {
+        const bool odd = i % 2 != 0;
+        ASSERT_TRUE(mgr->LogIn(odd ? "rec" : "other", odd ? "rec-pw" : "other-pw"));
+        if (!odd)
+            otherGuid = mgr->GetCurrentUserCopy().m_guid;
+    }
+    stop = true;
+    for (auto& th : readers)
+        th.join();
+    const std::set<std::pair<std::string, std::string>> allowed = {
+        {user.m_guid, "Recorder User"}, {otherGuid, "Other User"}};
+    for (const auto& pair : seen)
+        EXPECT_TRUE(allowed.count(pair)) << pair.first << " / " << pair.second;
 }
