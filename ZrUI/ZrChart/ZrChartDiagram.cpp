@@ -44,10 +44,11 @@ public:
         }
         if (!(step >= kZeroTick) || !std::isfinite(step))
             return;
+        // Owners read the step in use from the axis.
         if (m_owner->GetGridSpacingAuto())
-            m_owner->SetGridSpacing(step), m_owner->SetGridSpacingAuto(true);
+            m_owner->SetGridSpacing(step);
 
-        // Half a millionth of a step absorbs rounding at both ends.
+        // A millionth of a step absorbs rounding at both ends.
         const double eps = step * 1e-6;
         double start = range.lower;
         if (start < -DBL_EPSILON)
