@@ -1,16 +1,18 @@
 // Compiled into every test program: sets the environment the tests run in,
 // so a test program behaves the same under CTest and when started by hand.
+// Nothing already set is replaced: a test file may choose its own folder in
+// a static initializer of its own, which can run before or after this one.
 #include <cstdlib>
 
 namespace {
 struct TestEnv {
     TestEnv()
     {
-        setenv("ORVEL_APP_DIR", ORVEL_TEST_APP_DIR, 1);
-        setenv("ORVEL_SOURCE_DIR", ORVEL_TEST_SOURCE_DIR, 1);
-        setenv("ORVEL_BIN_DIR", ORVEL_TEST_BIN_DIR, 1);
+        setenv("ORVEL_APP_DIR", ORVEL_TEST_APP_DIR, 0);
+        setenv("ORVEL_SOURCE_DIR", ORVEL_TEST_SOURCE_DIR, 0);
+        setenv("ORVEL_BIN_DIR", ORVEL_TEST_BIN_DIR, 0);
 #ifdef ORVEL_TEST_DB_INI_PATH
-        setenv("ORVEL_TEST_DB_INI", ORVEL_TEST_DB_INI_PATH, 1);
+        setenv("ORVEL_TEST_DB_INI", ORVEL_TEST_DB_INI_PATH, 0);
 #endif
 #ifdef ORVEL_TEST_QT
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
