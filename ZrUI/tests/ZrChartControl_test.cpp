@@ -57,6 +57,11 @@ public:
         m_cmd.UnExecute();
     }
     void OnLButtonDown(UINT, QPoint) override { ++presses; }
+    bool SelCurSeries(int index) override
+    {
+        selected.push_back(index);
+        return ZrChartControlController::SelCurSeries(index);
+    }
     void OnRButtonUp(UINT flags, QPoint point) override
     {
         ++rightUps;
@@ -76,6 +81,7 @@ public:
     int rightUps = 0;
     bool menuEnabled = false;
     std::vector<int> chosen;
+    std::vector<int> selected;
 
 private:
     ZrMementoMgr m_stack;
@@ -332,6 +338,25 @@ TEST_F(ChartWidgetFixture, CopyCommandPutsThePictureOnTheClipboard)
     picture.setData(data->data("application/x-qt-picture").constData(),
                     static_cast<uint>(data->data("application/x-qt-picture").size()));
     EXPECT_GT(InkPixels(picture, chart()->size()), 100);
+}
+
+TEST_F(ChartWidgetFixture, DoubleClickOnALegendRowSelectsThatSeries)
+{
+    ZrChartLegend* legend = chart()->GetContent()->GetLegend();
+    ctl.SetLegendVisible(true);
+    chart()->SafeReplot();
+    ASSERT_EQ(legend->GetItemCount(), 1);
+    DoubleClick(chart(), legend->GetRect().center());
+    EXPECT_TRUE(ctl.selected.empty());   // one series: nothing to choose
+
+    ctl.CreateSeriesByName(QStringLiteral("B"), 300);
+    ctl.CreateSeriesByName(QStringLiteral("C"), 300);
+    chart()->SafeReplot();
+    ASSERT_EQ(legend->GetItemCount(), 3);
+    const QRect r = legend->GetRect();
+    const int row = r.height() / 3;
+    DoubleClick(chart(), QPoint(r.center().x(), r.top() + 2 * row + row / 2));
+    EXPECT_EQ(ctl.selected, std::vector<int>({2}));
 }
 
 TEST_F(ChartWidgetFixture, AHiddenTitleTakesNoRoom)
