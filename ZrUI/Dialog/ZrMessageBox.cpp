@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <mutex>
+
+#include "ZrTool/ZrTool/ZrLog.h"
+
+struct ZrMessageBoxTag;
 
 namespace {
 std::mutex g_hookLock;
@@ -37,6 +42,12 @@ int ZrMessageBox(QWidget* parent, const QString& text, const QString& caption, U
     }
     if (hook)
         return hook(text, caption, type);
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        // Boxes are only shown on the GUI thread; a worker must post instead.
+        ZRLOG(ZrMessageBoxTag, "ZrUI", ERROR) << "message box off the GUI thread not shown: "
+                                              << text.toStdString();
+        return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+    }
 
     QMessageBox box(parent);
     box.setIcon(IconOf(type));

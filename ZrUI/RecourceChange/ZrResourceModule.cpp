@@ -73,9 +73,12 @@ QString ZrResourceModule::GetModuleFileName(HINSTANCE module)
         const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
         return exe;
     }
-    // Our libraries lie in the application folder; ".dll" names stay as given.
+    // Our libraries lie in the application folder: "ZrCDS.dll" is "libZrCDS.so".
     const QString dir = QString::fromStdString(ZrTool::GetApplicationPath());
-    return QDir(dir).filePath(module->name);
+    QString file = module->name;
+    if (file.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
+        file = QStringLiteral("lib") + file.left(file.size() - 4) + QStringLiteral(".so");
+    return QDir(dir).filePath(file);
 }
 
 QString ZrResourceModule::LoadString(int id)

@@ -233,7 +233,8 @@ bool CEditReportController::DeleteItem(CXTPReportRow* row)
 
 void CEditReportController::AllowEdit(bool allow)
 {
-    if (m_pToolBarWnd)
+    auto* bar = qobject_cast<CXTPToolBar*>(m_pToolBarWnd);
+    if (m_pToolBarWnd && (!bar || bar->IsCreated()))
         m_pToolBarWnd->setEnabled(allow);
     if (!m_pReport)
         return;

@@ -485,3 +485,63 @@ TEST(EditReportController, ConfiguredColumnsHideGroupsAndWrapText)
     EXPECT_TRUE(cols->GetAt(1)->GetAlignment() & DT_WORDBREAK);
     EXPECT_FALSE(cols->GetAt(0)->GetAlignment() & DT_WORDBREAK);
 }
+
+TEST(CEditReportPane, ToolBarButtonsRunTheirFunctionsAndSitAboveTheGrid)
+{
+    struct Ctl : CEditReportController {
+        int clicks = 0;
+        bool InitReport() override
+        {
+            CEditReportController::InitReport();
+            CreateOneCol(0, CRecordItemInfo(0, 0, "a", "A", "combo", 50, true, true, -1, true, true, false, 0));
+            CreateOneCol(1, CRecordItemInfo(0, 1, "b", "B", "Combo", 50, true, true, -1, true, true, false, 0));
+            return true;
+        }
+        bool CreateToolBar(CXTPToolBar& bar, QWidget* parent) override
+        {
+            bar.CreateToolBar(0x50010010, parent);
+            auto* add = new CXTPToolBar_CustumButton;
+            add->SetClickCallBack([this] { ++clicks; });
+            bar.AddButton(add, 32771, "添加");
+            return true;
+        }
+    } ctl;
+    QWidget host;
+    CEditReportPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 300, 200), &host), 1);
+    host.show();
+    ASSERT_TRUE(pane.m_toolBar.IsCreated());
+    EXPECT_EQ(pane.m_toolBar.objectName(), "59392");
+    const int h = pane.m_toolBar.height();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(pane.m_toolBar.geometry(), QRect(0, 0, 300, h));
+    EXPECT_EQ(pane.m_report.geometry(), QRect(0, h, 300, 200 - h));
+    pane.resize(400, 300);
+    EXPECT_EQ(pane.m_report.geometry(), QRect(0, h, 400, 300 - h));
+    QWidget* button = pane.m_toolBar.findChild<QWidget*>("32771");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(ctl.clicks, 1);
+    ctl.AllowEdit(false);
+    EXPECT_FALSE(pane.m_toolBar.isEnabled());
+
+    // "Combo" spelled exactly makes a choice column; other spellings a plain one.
+    EXPECT_FALSE(pane.m_report.GetColumns()->GetAt(0)->GetEditOptions()->m_bComboButton);
+    EXPECT_TRUE(pane.m_report.GetColumns()->GetAt(1)->GetEditOptions()->m_bComboButton);
+}
+
+TEST(CEditReportPane, WithoutAToolBarTheGridFillsThePane)
+{
+    CEditReportController ctl;
+    QWidget host;
+    CEditReportPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 300, 200), &host), 1);
+    EXPECT_FALSE(pane.m_toolBar.IsCreated());
+    EXPECT_EQ(pane.m_report.geometry(), QRect(0, 0, 300, 200));
+    EXPECT_EQ(ctl.GetHeight(), pane.m_report.GetHeaderHeight()) << "an empty grid: the header alone";
+    ctl.AllowEdit(false);   // no tool bar window: only the records change
+    CEditReportController loose;
+    loose.ReFreshReport();   // not attached: nothing happens
+}

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +14,7 @@
 
 #include "ZrUI/Pane/CPaneWnd.h"
 #include "ZrUI/Pane/CSubDlgBase.h"
+#include "ZrUI/Pane/ZrMemoryDC.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/SetUp/CSetUpDlg.h"
 #include "ZrUI/SetUp/CSetUpDlg_Tree.h"
@@ -307,4 +312,39 @@ TEST(CSetUpDlg_Tree, TreeItemsShowTheirPagesAndKeysDoNotCloseIt)
     QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
     EXPECT_EQ(done, (std::vector<int>{802, 800, 802})) << "every shown page in key order";
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST(ResourceChange, EverySwitchIsLogged)
+{
+    {
+        ResourceChange change("LogCheck.dll");
+    }
+    const QString dir = qEnvironmentVariable("ORVEL_APP_DIR") + "/log";
+    bool found = false;
+    for (const QFileInfo& f : QDir(dir).entryInfoList({"*ResourceChange.INFO.log"}, QDir::Files)) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(
+                                                  QString::fromUtf8("切换资源:LogCheck.dll")))
+            found = true;
+    }
+    EXPECT_TRUE(found) << dir.toStdString();
+}
+
+TEST(ZrMemoryDC, DrawsOffScreenAndCopiesToTheRectangle)
+{
+    QImage target(40, 40, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        QPainter p(&target);
+        const QRect rc(10, 10, 20, 20);
+        ZrMemoryDC mem(&p, &rc, true);
+        ASSERT_TRUE(mem.IsOK());
+        mem.GetMemoryDC()->fillRect(QRect(0, 0, 20, 20), Qt::red);
+        EXPECT_EQ(target.pixelColor(15, 15), QColor(Qt::black)) << "nothing drawn before the copy";
+    }
+    EXPECT_EQ(target.pixelColor(15, 15), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::black));
+    ZrMemoryDC none(nullptr, nullptr, true);
+    EXPECT_FALSE(none.IsOK());
+    none.Render(nullptr);
 }
