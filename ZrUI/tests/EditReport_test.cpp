@@ -545,3 +545,49 @@ TEST(CEditReportPane, WithoutAToolBarTheGridFillsThePane)
     CEditReportController loose;
     loose.ReFreshReport();   // not attached: nothing happens
 }
+
+TEST(CEditReport, ItemMetricsHookColoursCellsAndHighlightedCellsKeepTheirColour)
+{
+    struct Ctl : CEditReportController {
+        bool InitReport() override
+        {
+            CEditReportController::InitReport();
+            CreateOneCol(0, CRecordItemInfo(0, 0, "s", "状态", "", 80, false, true, -1, true, true, false, 0));
+            return true;
+        }
+        bool FillReport() override
+        {
+            for (int i = 0; i < 2; ++i) {
+                auto* rec = new CEditRecord;
+                auto* cell = new CXTPReportRecordItemText_test;
+                cell->SetValue(i ? "运行" : "停止");
+                cell->SetBackgroundColor(QColor(0, 200, 0));
+                cell->m_bHighlight = i == 1;
+                rec->AddItem(cell);
+                GetEditReport()->AddRecord(rec);
+            }
+            return true;
+        }
+        void OnReportGetItemMetrics(NMHDR* nm, LRESULT*) override
+        {
+            auto* m = reinterpret_cast<XTP_NM_REPORTITEMMETRICS*>(nm);
+            if (m->pDrawArgs->pRow->GetIndex() == 0)
+                m->pItemMetrics->clrForeground = QColor(255, 0, 0);
+        }
+    } ctl;
+    QWidget host;
+    CEditReportPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 200, 100), &host), 1);
+    CEditReport& grid = pane.m_report;
+    const QModelIndex first = grid.IndexOf(grid.GetRows()->GetAt(0), 0);
+    const QModelIndex second = grid.IndexOf(grid.GetRows()->GetAt(1), 0);
+    EXPECT_EQ(first.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(second.data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(second.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0, 200, 0));
+    CXTPReportRow* row0 = grid.GetRows()->GetAt(0);
+    CXTPReportRow* row1 = grid.GetRows()->GetAt(1);
+    EXPECT_NE(dynamic_cast<CXTPReportRow_Batch_Test*>(row0), nullptr) << "the grid's own row type";
+    EXPECT_FALSE(row0->KeepsItemBackground(grid.GetRecords()->GetAt(0)->GetItem(0)));
+    EXPECT_TRUE(row1->KeepsItemBackground(grid.GetRecords()->GetAt(1)->GetItem(0)));
+}

@@ -228,3 +228,40 @@ TEST(CTreeCtrlController, BaseControllerNeverDragsOrEditsButSelectsOnRightClick)
     EXPECT_FALSE(base.BeginlabeleditTreeCtrl(x));
     EXPECT_FALSE(base.DoRClickMenuFunc(0, x));
 }
+
+TEST_F(TreeTest, HoverTimerDuringADragOpensTheTargetAndScrollTimerEndsWithTheDrop)
+{
+    struct Timed : Controller {
+        UINT CreateDragHoverTimer() override { return m_pTreeCtrl->SetTimer(1, 800); }
+        UINT CreateDragScrollTimer() override { return m_pTreeCtrl->SetTimer(2, 40); }
+    } timed;
+    QWidget host2;
+    CTreeCtrlPane pane2;
+    pane2.SetController(&timed);
+    ASSERT_EQ(pane2.CreatePaneWnd(QRect(0, 0, 200, 200), &host2), 1);
+    host2.show();
+    CZrTreeCtrl& t = pane2.m_tree;
+    t.Expand(timed.c, TVE_COLLAPSE);
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent e(type, pos, t.viewport()->mapToGlobal(pos), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(t.viewport(), &e);
+    };
+    const QPoint a = t.visualItemRect(timed.a).center();
+    const QPoint c = t.visualItemRect(timed.c).center();
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    timed.m_dwLastPressTime = GetTickCount() - 100;
+    send(QEvent::MouseMove, a + QPoint(QApplication::startDragDistance() + 2, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, c, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(timed.IsDragging());
+    EXPECT_EQ(timed.m_nScrollTimer, 2u);
+    EXPECT_EQ(timed.m_nHoverTimer, 1u);
+    timed.OnTimer(1);   // the mouse rested on c
+    EXPECT_EQ(timed.m_nHoverTimer, 0u);
+    EXPECT_TRUE(timed.c->isExpanded());
+    EXPECT_EQ(t.GetSelectedItem(), timed.c);
+    send(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(timed.drops.size(), 1u);
+    EXPECT_EQ(timed.drops[0].second, timed.c);
+    EXPECT_EQ(timed.m_nScrollTimer, 0u) << "the base EndDrag kills the scroll timer";
+    EXPECT_FALSE(t.KillTimer(2));
+}
