@@ -7,6 +7,30 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
 
+CTreeCtrlController::CTreeCtrlController(const CTreeCtrlController& other)
+{
+    *this = other;
+}
+
+CTreeCtrlController& CTreeCtrlController::operator=(const CTreeCtrlController& other)
+{
+    if (this == &other)
+        return *this;
+    m_pTreeCtrl = other.m_pTreeCtrl;
+    m_hRunItem = other.m_hRunItem;
+    m_menuFuncs = other.m_menuFuncs;
+    m_dwLastPressTime = other.m_dwLastPressTime;
+    m_hDragItem = other.m_hDragItem;
+    m_hDropItem = other.m_hDropItem;
+    m_bDragging = other.m_bDragging;
+    m_nScrollTimer = other.m_nScrollTimer;
+    m_nHoverTimer = other.m_nHoverTimer;
+    m_nLastX = other.m_nLastX;
+    m_nLastY = other.m_nLastY;
+    m_nScrollTicks = other.m_nScrollTicks;
+    return *this;
+}
+
 CTreeCtrlController::~CTreeCtrlController()
 {
     delete m_pDragImage;

@@ -23,8 +23,9 @@ public:
     using MenuFunc = std::function<bool(HTREEITEM)>;
 
     CTreeCtrlController() = default;
-    CTreeCtrlController(const CTreeCtrlController&) = default;
-    CTreeCtrlController& operator=(const CTreeCtrlController&) = default;
+    // Copies every field but the drag image, which only its owner deletes.
+    CTreeCtrlController(const CTreeCtrlController& other);
+    CTreeCtrlController& operator=(const CTreeCtrlController& other);
     virtual ~CTreeCtrlController();
 
     virtual void InitTreeCtrl();
