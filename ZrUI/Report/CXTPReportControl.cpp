@@ -260,8 +260,16 @@ void WatchChanges(QLineEdit* edit, CXTPReportControl* control, CXTPReportRow* ro
 
 } // namespace
 
-QWidget* ZrReportItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+QWidget* ZrReportItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const
+{
+    QWidget* editor = MakeEditor(parent, option, index);
+    m_pControl->m_activeEditor = editor;
+    return editor;
+}
+
+QWidget* ZrReportItemDelegate::MakeEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                          const QModelIndex& index) const
 {
     CXTPReportRow* row = m_pControl->RowOf(index);
     CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
@@ -604,6 +612,7 @@ void CXTPReportControl::Populate()
 
 void CXTPReportControl::ResetContent(bool)
 {
+    EditItem(nullptr);   // an open edit is committed before its record goes
     m_bPopulating = true;
     m_model->BeginReset();
     m_topRows.clear();
@@ -677,14 +686,10 @@ void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
 {
     if (!args || !args->pRow || !args->pColumn) {
         // Commit and close an open editor.
-        if (state() == QAbstractItemView::EditingState) {
-            QWidget* w = QApplication::focusWidget();
-            while (w && w->parentWidget() != viewport())
-                w = w->parentWidget();
-            if (w) {
-                commitData(w);
-                closeEditor(w, QAbstractItemDelegate::NoHint);
-            }
+        if (QWidget* w = m_activeEditor.data(); w && state() == QAbstractItemView::EditingState) {
+            m_activeEditor = nullptr;
+            commitData(w);
+            closeEditor(w, QAbstractItemDelegate::NoHint);
         }
         return;
     }

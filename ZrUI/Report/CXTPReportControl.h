@@ -2,6 +2,7 @@
 // The report grid: columns, records and the rows Populate builds from
 // them, shown by a tree view over a model of the rows. Edits, checks,
 // clicks and header events are told to the parent window as WM_NOTIFY.
+#include <QPointer>
 #include <QTreeView>
 #include <memory>
 #include <vector>
@@ -120,6 +121,8 @@ private:
     void OnHeaderMenu(const QPoint& pos);
     void OnSectionResized(int section, int oldSize, int newSize);
 
+    friend class ZrReportItemDelegate;
+    QPointer<QWidget> m_activeEditor;   // the open in-place editor
     std::vector<std::unique_ptr<CXTPReportRow>> m_rowStore;
     std::vector<CXTPReportRow*> m_topRows;
     ZrReportModel* m_model;

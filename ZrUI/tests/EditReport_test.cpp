@@ -591,3 +591,46 @@ TEST(CEditReport, ItemMetricsHookColoursCellsAndHighlightedCellsKeepTheirColour)
     EXPECT_FALSE(row0->KeepsItemBackground(grid.GetRecords()->GetAt(0)->GetItem(0)));
     EXPECT_TRUE(row1->KeepsItemBackground(grid.GetRecords()->GetAt(1)->GetItem(0)));
 }
+
+TEST_F(EditReportTest, ControllerMayRebuildTheGridFromAChangeNotification)
+{
+    struct Rebuilding : TestController {
+        void OnItemValueChanged(NMHDR* nm, LRESULT* r) override
+        {
+            TestController::OnItemValueChanged(nm, r);
+            Update2Data();
+            ReFreshReport();
+        }
+    };
+    Rebuilding ctl;
+    ctl.rows = ctrl.rows;
+    QWidget host2;
+    CEditReportPane pane2;
+    pane2.SetController(&ctl);
+    ASSERT_EQ(pane2.CreatePaneWnd(QRect(0, 0, 600, 200), &host2), 1);
+    host2.show();
+    CEditReport& g = pane2.m_report;
+    g.setFocus();
+    g.setCurrentIndex(g.IndexOf(g.GetRows()->GetAt(1), 1));
+    QTest::keyClick(&g, Qt::Key_F2);
+    auto* e = g.viewport()->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, "42");
+    QTest::keyClick(e, Qt::Key_Return);
+    PumpUntil([&] { return !ctl.valueChanged.empty(); });
+    QApplication::processEvents();
+    EXPECT_EQ(ctl.rows[1].count, 42);
+    EXPECT_EQ(g.GetRows()->GetCount(), 3);
+    EXPECT_EQ(g.model()->data(g.IndexOf(g.GetRows()->GetAt(1), 1)).toString(), "42");
+    // An open editor is committed when the grid is rebuilt.
+    g.setCurrentIndex(g.IndexOf(g.GetRows()->GetAt(2), 1));
+    QTest::keyClick(&g, Qt::Key_F2);
+    e = g.viewport()->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, "7");
+    ctl.ReFreshReport();
+    QApplication::processEvents();
+    EXPECT_EQ(ctl.rows[2].count, 7);
+}
