@@ -349,6 +349,9 @@ void ZrReportItemDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
 void ZrReportItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                         const QModelIndex& index) const
 {
+    // Committed now: a rebuild started by the change must not commit it again.
+    if (m_pControl->m_activeEditor == editor)
+        m_pControl->m_activeEditor = nullptr;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         CXTPReportRow* row = m_pControl->RowOf(index);
         CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
@@ -688,8 +691,11 @@ void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
         // Commit and close an open editor.
         if (QWidget* w = m_activeEditor.data(); w && state() == QAbstractItemView::EditingState) {
             m_activeEditor = nullptr;
+            QPointer<QWidget> guard(w);
             commitData(w);
-            closeEditor(w, QAbstractItemDelegate::NoHint);
+            // The commit may have rebuilt the grid, which already let the editor go.
+            if (guard && guard->isVisible() && state() == QAbstractItemView::EditingState)
+                closeEditor(w, QAbstractItemDelegate::NoHint);
         }
         return;
     }
