@@ -634,3 +634,20 @@ TEST_F(EditReportTest, ControllerMayRebuildTheGridFromAChangeNotification)
     QApplication::processEvents();
     EXPECT_EQ(ctl.rows[2].count, 7);
 }
+
+TEST_F(EditReportTest, DoubleClickOpensTheEditorAndClickingElsewhereCommits)
+{
+    // press, release, double click, release: what a double click delivers
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 0).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 0).center());
+    auto* e = grid->viewport()->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->isVisible());
+    e->selectAll();
+    QTest::keyClicks(e, "xyz");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(0, 6).center());
+    PumpUntil([&] { return !grid->IsEditing(); });
+    EXPECT_EQ(static_cast<CXTPReportRecordItemText*>(Item(2, 0))->GetValue(), "xyz");
+    EXPECT_FALSE(ctrl.valueChanged.empty());
+    EXPECT_EQ(ctrl.GetFocusRecord(), grid->GetRecords()->GetAt(0));
+}
