@@ -39,10 +39,11 @@ TEST(ZrSetNameDlg, RefusesEmptyAndTakenNames)
         dlg.GetEdit()->clear();
         QTest::keyClicks(dlg.GetEdit(), s.typed);
         QTest::mouseClick(ok, Qt::LeftButton);
-        if (s.box)
+        if (s.box) {
             EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(s.box)}) << s.typed;
-        else
+        } else {
             EXPECT_TRUE(boxes.texts.empty());
+        }
         EXPECT_EQ(dlg.isVisible(), s.open) << s.typed;
     }
     EXPECT_EQ(dlg.GetName(), "B");

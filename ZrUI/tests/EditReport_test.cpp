@@ -217,14 +217,17 @@ TEST_F(EditReportTest, AddItemObjMakesTheCellOfItsKind)
         CXTPReportRecordItem* item = rec.AddItemObj(CRecordItemInfo(0, 0, "f", "F", c.kind, 10, true, true,
                                                                     -1, true, true, false, 0));
         EXPECT_EQ(item->GetHasCheckbox(), c.checkbox) << c.kind;
-        if (c.checkbox)
+        if (c.checkbox) {
             EXPECT_EQ(item->IsChecked(), QString(c.text) == "1") << c.kind << c.text;
+        }
         auto* num = dynamic_cast<CXTPReportRecordItemNumber*>(item);
         EXPECT_EQ(num != nullptr, c.number) << c.kind;
-        if (num)
+        if (num) {
             EXPECT_NEAR(num->GetValue(), c.value, 1e-12) << c.text;
-        if (!c.checkbox && !c.number)
+        }
+        if (!c.checkbox && !c.number) {
             EXPECT_EQ(item->GetCaption(nullptr), QString(c.text));
+        }
     }
 }
 

@@ -134,8 +134,9 @@ TEST_F(TreeTest, DragRulesDecideWhatMovesAndWhere)
             Drag(items[k.from], to, k.held);
         }
         EXPECT_EQ(!ctrl.drops.empty(), k.ends) << k.name;
-        if (k.ends && !ctrl.drops.empty())
+        if (k.ends && !ctrl.drops.empty()) {
             EXPECT_EQ(ctrl.drops[0].second, items[k.dropOn]) << k.name;
+        }
         EXPECT_FALSE(ctrl.IsDragging()) << k.name;
     }
 }
