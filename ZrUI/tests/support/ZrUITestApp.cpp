@@ -1,5 +1,6 @@
 // Every ZrUI test program runs with one QApplication (offscreen platform).
 #include <QApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -8,6 +9,9 @@ class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // The application folder (logs go below it) exists for every test.
+        if (qEnvironmentVariableIsSet("ORVEL_APP_DIR"))
+            QDir().mkpath(qEnvironmentVariable("ORVEL_APP_DIR"));
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (!QApplication::instance()) {
