@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <cmath>
+#include <functional>
 
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -35,6 +36,91 @@ bool WholeTextSelected(const QLineEdit* e)
 {
     return e->hasSelectedText() && e->selectionStart() == 0
            && e->selectedText().size() == e->text().size();
+}
+
+// What the numeric edits allow.
+struct NumberRules {
+    bool positive;
+    bool integer;
+    bool limit;
+    float minimum;
+    float maximum;
+    bool limitDecimals;
+    int decimals;
+    // A typed '.' that leaves too many decimals is taken back too.
+    bool decimalsOnPoint;
+};
+
+// The key filter of the numeric edits; passOn gives the key to the line edit.
+void FilterNumberKey(QLineEdit* edit, QKeyEvent* e, const NumberRules& r, const std::function<void()>& passOn)
+{
+    const QChar c = CharOf(e);
+    if (c.isNull()) {
+        // Not a character: the edit's own handling, but no paste, cut or copy keys.
+        if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
+            return;
+        passOn();
+        return;
+    }
+    const QString before = edit->text();
+    auto refuse = [edit] {
+        edit->deselect();
+        edit->setCursorPosition(edit->text().size());
+    };
+    auto undo = [edit, &before] {
+        edit->setText(before);
+        edit->setCursorPosition(before.size());
+    };
+    auto tooManyDecimals = [&] {
+        return r.limitDecimals && ZrNumberKeys::DigitsAfterPoint(edit->text()) > r.decimals;
+    };
+    if (c == '.') {
+        if (r.integer) {
+            refuse();
+            edit->setFocus();
+            return;
+        }
+        if (before.size() > edit->maxLength() || before.contains('.')) {
+            refuse();
+            return;
+        }
+        passOn();
+        if (r.decimalsOnPoint && tooManyDecimals())
+            undo();
+        return;
+    }
+    if (c == '-') {
+        if (r.positive) {
+            ZrMessageBox(edit, QStringLiteral("不能为负值"), QString(), MB_OK);
+            refuse();
+            return;
+        }
+        if (r.limit && r.minimum >= 0) {
+            refuse();
+            return;
+        }
+        if (before.isEmpty() || WholeTextSelected(edit)) {
+            passOn();
+            return;
+        }
+        refuse();
+        return;
+    }
+    if (c.unicode() == 8 || c.unicode() == 16) {
+        passOn();
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        passOn();
+        if (tooManyDecimals()) {
+            undo();
+            return;
+        }
+        if (r.limit && !ZrNumberKeys::CanReachRange(edit->text(), r.minimum, r.maximum, r.integer))
+            undo();
+        return;
+    }
+    refuse();
 }
 
 } // namespace
@@ -135,79 +221,12 @@ long CEditNumber::OnPaste(unsigned long, long)
     return 0;
 }
 
-void CEditNumber::Refuse()
-{
-    deselect();
-    setCursorPosition(text().size());
-}
-
-void CEditNumber::Undo(const QString& before)
-{
-    setText(before);
-    setCursorPosition(before.size());
-}
-
 void CEditNumber::contextMenuEvent(QContextMenuEvent*) {}
 
 void CEditNumber::keyPressEvent(QKeyEvent* e)
 {
-    const QChar c = CharOf(e);
-    if (c.isNull()) {
-        // Not a character: the edit's own handling, but no paste, cut or copy keys.
-        if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
-            return;
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    const QString before = text();
-    const int maxLen = maxLength();
-    if (c == '.') {
-        if (m_bInt) {
-            Refuse();
-            setFocus();
-            return;
-        }
-        if (before.size() > maxLen || before.contains('.')) {
-            Refuse();
-            return;
-        }
-        QLineEdit::keyPressEvent(e);
-        if (m_bDLen && ZrNumberKeys::DigitsAfterPoint(text()) > m_nDLen)
-            Undo(before);
-        return;
-    }
-    if (c == '-') {
-        if (m_bPositive) {
-            ZrMessageBox(this, QStringLiteral("不能为负值"), QString(), MB_OK);
-            Refuse();
-            return;
-        }
-        if (m_bLimit && m_fMin >= 0) {
-            Refuse();
-            return;
-        }
-        if (before.isEmpty() || WholeTextSelected(this)) {
-            QLineEdit::keyPressEvent(e);
-            return;
-        }
-        Refuse();
-        return;
-    }
-    if (c.unicode() == 8 || c.unicode() == 16) {
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    if (c >= '0' && c <= '9') {
-        QLineEdit::keyPressEvent(e);
-        if (m_bDLen && ZrNumberKeys::DigitsAfterPoint(text()) > m_nDLen) {
-            Undo(before);
-            return;
-        }
-        if (m_bLimit && !ZrNumberKeys::CanReachRange(text(), m_fMin, m_fMax, m_bInt))
-            Undo(before);
-        return;
-    }
-    Refuse();
+    const NumberRules rules{m_bPositive, m_bInt, m_bLimit, m_fMin, m_fMax, m_bDLen, m_nDLen, true};
+    FilterNumberKey(this, e, rules, [this, e] { QLineEdit::keyPressEvent(e); });
 }
 
 CControlEditNumberCtrl::CControlEditNumberCtrl(QWidget* parent) : QLineEdit(parent) {}
@@ -227,67 +246,8 @@ void CControlEditNumberCtrl::SetDLen(int count)
 
 void CControlEditNumberCtrl::keyPressEvent(QKeyEvent* e)
 {
-    const QChar c = CharOf(e);
-    if (c.isNull()) {
-        if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
-            return;
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    const QString before = text();
-    auto refuse = [this] {
-        deselect();
-        setCursorPosition(text().size());
-    };
-    auto undo = [this, &before] {
-        setText(before);
-        setCursorPosition(before.size());
-    };
-    if (c == '.') {
-        if (m_bInt) {
-            refuse();
-            setFocus();
-            return;
-        }
-        if (before.size() > maxLength() || before.contains('.')) {
-            refuse();
-            return;
-        }
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    if (c == '-') {
-        if (m_bPositive) {
-            ZrMessageBox(this, QStringLiteral("不能为负值"), QString(), MB_OK);
-            refuse();
-            return;
-        }
-        if (m_bLimit && m_fMin >= 0) {
-            refuse();
-            return;
-        }
-        if (before.isEmpty() || WholeTextSelected(this)) {
-            QLineEdit::keyPressEvent(e);
-            return;
-        }
-        refuse();
-        return;
-    }
-    if (c.unicode() == 8 || c.unicode() == 16) {
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    if (c >= '0' && c <= '9') {
-        QLineEdit::keyPressEvent(e);
-        if (m_bDLen && ZrNumberKeys::DigitsAfterPoint(text()) > m_nDLen) {
-            undo();
-            return;
-        }
-        if (m_bLimit && !ZrNumberKeys::CanReachRange(text(), m_fMin, m_fMax, m_bInt))
-            undo();
-        return;
-    }
-    refuse();
+    const NumberRules rules{m_bPositive, m_bInt, m_bLimit, m_fMin, m_fMax, m_bDLen, m_nDLen, false};
+    FilterNumberKey(this, e, rules, [this, e] { QLineEdit::keyPressEvent(e); });
 }
 
 CControlEditNumber::CControlEditNumber(float minimum, float maximum, int decimals, QObject* parent)

@@ -47,10 +47,6 @@ protected:
     int m_nDLen = 0;
     bool m_bDLen = false;
     QString m_strFormat;
-
-private:
-    void Refuse();
-    void Undo(const QString& before);
 };
 
 // The same rules for an edit placed on a tool bar.
