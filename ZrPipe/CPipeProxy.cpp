@@ -85,3 +85,33 @@ CPipeConfig* CPipeProxy::GetConfig()
 {
     return m_pPipe ? m_pPipe->GetConfig() : nullptr;
 }
+
+void CPipeProxy::CompleteFrame(unsigned char* buf, int len, int capacity, int& frameLen)
+{
+    if (m_pProtocol)
+        m_pProtocol->CompleteFrame(buf, len, capacity, frameLen);
+    else
+        frameLen = len;
+}
+
+bool CPipeProxy::FindFrame(unsigned char* request, int requestLen, unsigned char*& frame, int receivedLen,
+                           int& frameLen)
+{
+    if (m_pProtocol)
+        return m_pProtocol->FindFrame(request, requestLen, frame, receivedLen, frameLen);
+    frameLen = 1;
+    return true;
+}
+
+bool CPipeProxy::IsItKeepAliveFrame(unsigned char* frame, int len)
+{
+    return m_pProtocol && m_pProtocol->IsItKeepAliveFrame(frame, len);
+}
+
+void CPipeProxy::StripFrame(unsigned char*& frame, int len, int& frameLen)
+{
+    if (m_pProtocol)
+        m_pProtocol->StripFrame(frame, len, frameLen);
+    else
+        frameLen = len;
+}

@@ -52,6 +52,14 @@ public:
     static constexpr int kBufferSize = 16384;
 
 protected:
+    // The protocol's operations; without a protocol a frame is taken as it
+    // is (CompleteFrame, StripFrame), one byte is a frame (FindFrame) and
+    // no frame keeps the connection alive.
+    void CompleteFrame(unsigned char* buf, int len, int capacity, int& frameLen);
+    bool FindFrame(unsigned char* request, int requestLen, unsigned char*& frame, int receivedLen, int& frameLen);
+    bool IsItKeepAliveFrame(unsigned char* frame, int len);
+    void StripFrame(unsigned char*& frame, int len, int& frameLen);
+
     int m_nPipeIndex = 0;
     ZrDevice* m_pDevice = nullptr;
     std::unique_ptr<CPipe> m_pPipe;

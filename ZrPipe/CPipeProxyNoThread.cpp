@@ -243,37 +243,7 @@ bool CPipeProxyNoThread::CheckReceived()
     return true;
 }
 
-void CPipeProxyNoThread::CompleteFrame(unsigned char* buf, int len, int capacity, int& frameLen)
-{
-    if (m_pProtocol)
-        m_pProtocol->CompleteFrame(buf, len, capacity, frameLen);
-    else
-        frameLen = len;
-}
-
-bool CPipeProxyNoThread::FindFrame(unsigned char* request, int requestLen, unsigned char*& frame, int receivedLen,
-                                   int& frameLen)
-{
-    if (m_pProtocol)
-        return m_pProtocol->FindFrame(request, requestLen, frame, receivedLen, frameLen);
-    frameLen = 1;
-    return true;
-}
-
 bool CPipeProxyNoThread::IsItAnswer(unsigned char* request, int requestLen, unsigned char* frame, int frameLen)
 {
     return m_pProtocol && m_pProtocol->IsItAnswer(request, requestLen, frame, frameLen);
-}
-
-bool CPipeProxyNoThread::IsItKeepAliveFrame(unsigned char* frame, int len)
-{
-    return m_pProtocol && m_pProtocol->IsItKeepAliveFrame(frame, len);
-}
-
-void CPipeProxyNoThread::StripFrame(unsigned char*& frame, int len, int& frameLen)
-{
-    if (m_pProtocol)
-        m_pProtocol->StripFrame(frame, len, frameLen);
-    else
-        frameLen = len;
 }

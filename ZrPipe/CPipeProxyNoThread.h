@@ -33,11 +33,7 @@ public:
     ZrPipeResult GetLastResult() const { return m_nLastResult.load(); }
 
 protected:
-    void CompleteFrame(unsigned char* buf, int len, int capacity, int& frameLen);
-    bool FindFrame(unsigned char* request, int requestLen, unsigned char*& frame, int receivedLen, int& frameLen);
     bool IsItAnswer(unsigned char* request, int requestLen, unsigned char* frame, int frameLen);
-    bool IsItKeepAliveFrame(unsigned char* frame, int len);
-    void StripFrame(unsigned char*& frame, int len, int& frameLen);
 
     // Drops the first n bytes of the receive buffer.
     void Consume(int n);

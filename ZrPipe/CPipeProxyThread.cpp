@@ -196,36 +196,6 @@ bool CPipeProxyThread::IsItAnswer(unsigned char* request, int requestLen, unsign
     return m_pProtocol && m_pProtocol->IsItAnswer(request, requestLen, frame, frameLen);
 }
 
-void CPipeProxyThread::CompleteFrame(unsigned char* buf, int len, int capacity, int& frameLen)
-{
-    if (m_pProtocol)
-        m_pProtocol->CompleteFrame(buf, len, capacity, frameLen);
-    else
-        frameLen = len;
-}
-
-bool CPipeProxyThread::FindFrame(unsigned char* request, int requestLen, unsigned char*& frame, int receivedLen,
-                                 int& frameLen)
-{
-    if (m_pProtocol)
-        return m_pProtocol->FindFrame(request, requestLen, frame, receivedLen, frameLen);
-    frameLen = 1;
-    return true;
-}
-
-bool CPipeProxyThread::IsItKeepAliveFrame(unsigned char* frame, int len)
-{
-    return m_pProtocol && m_pProtocol->IsItKeepAliveFrame(frame, len);
-}
-
-void CPipeProxyThread::StripFrame(unsigned char*& frame, int len, int& frameLen)
-{
-    if (m_pProtocol)
-        m_pProtocol->StripFrame(frame, len, frameLen);
-    else
-        frameLen = len;
-}
-
 // ---- the communication thread ----
 
 void CPipeProxyThread::CommThread::InitThread()

@@ -40,10 +40,6 @@ protected:
     // one (its absolute value is the length) does not.
     bool InternalSendCommand(unsigned char* frame, int len, int capacity);
 
-    void CompleteFrame(unsigned char* buf, int len, int capacity, int& frameLen);
-    bool FindFrame(unsigned char* request, int requestLen, unsigned char*& frame, int receivedLen, int& frameLen);
-    bool IsItKeepAliveFrame(unsigned char* frame, int len);
-    void StripFrame(unsigned char*& frame, int len, int& frameLen);
 
     int Multiplier();
 
