@@ -27,6 +27,19 @@ bool NoObject(const char* what)
     return false;
 }
 
+// Records prefix + the object's name; a null object records nothing and is
+// logged under missing (not logged without one).
+bool RecordOnObject(ZrUserOperateMgr& mgr, ZrModuleType module, ZrObj* object, const char* missing,
+                    const std::string& prefix, const std::string& reason = std::string())
+{
+    if (object == nullptr)
+        return missing ? NoObject(missing) : false;
+    ZrUserOperate op;
+    op.Content = prefix + object->m_name;
+    op.Reason = reason;
+    return mgr.SetOpCommonValue(op, module, object);
+}
+
 }  // namespace
 
 ZrUserOperateMgr* ZrUserOperateMgr::GetInstance()
@@ -58,48 +71,27 @@ bool ZrUserOperateMgr::SetOpCommonValue(ZrUserOperate& op, ZrModuleType module, 
 
 bool ZrUserOperateMgr::ClickOperate(ZrModuleType module, ZrObj* object, ZrRoleRightType right)
 {
-    if (object == nullptr)
-        return false;
-    ZrUserOperate op;
-    op.Content = "点击" + ZrUserRight::GetRightText(right) + object->m_name;
-    return SetOpCommonValue(op, module, object);
+    return RecordOnObject(*this, module, object, nullptr, "点击" + ZrUserRight::GetRightText(right));
 }
 
 bool ZrUserOperateMgr::CancleOperate(ZrModuleType module, ZrObj* object, ZrRoleRightType right)
 {
-    if (object == nullptr)
-        return NoObject("取消");
-    ZrUserOperate op;
-    op.Content = "取消" + ZrUserRight::GetRightText(right) + object->m_name;
-    return SetOpCommonValue(op, module, object);
+    return RecordOnObject(*this, module, object, "取消", "取消" + ZrUserRight::GetRightText(right));
 }
 
 bool ZrUserOperateMgr::AddOperate(ZrModuleType module, ZrObj* object)
 {
-    if (object == nullptr)
-        return NoObject("确认增加");
-    ZrUserOperate op;
-    op.Content = "确认" + ZrUserRight::GetRightText(RIGHT_ADD) + object->m_name;
-    return SetOpCommonValue(op, module, object);
+    return RecordOnObject(*this, module, object, "确认增加", "确认" + ZrUserRight::GetRightText(RIGHT_ADD));
 }
 
 bool ZrUserOperateMgr::DelOperate(ZrModuleType module, ZrObj* object)
 {
-    if (object == nullptr)
-        return NoObject("确认删除");
-    ZrUserOperate op;
-    op.Content = "确认" + ZrUserRight::GetRightText(RIGHT_DELETE) + object->m_name;
-    return SetOpCommonValue(op, module, object);
+    return RecordOnObject(*this, module, object, "确认删除", "确认" + ZrUserRight::GetRightText(RIGHT_DELETE));
 }
 
 bool ZrUserOperateMgr::ModifyOperate(ZrModuleType module, ZrObj* object, const std::string& reason)
 {
-    if (object == nullptr)
-        return NoObject("确认修改");
-    ZrUserOperate op;
-    op.Content = "确认修改" + object->m_name;
-    op.Reason = reason;
-    return SetOpCommonValue(op, module, object);
+    return RecordOnObject(*this, module, object, "确认修改", "确认修改", reason);
 }
 
 bool ZrUserOperateMgr::Login()
