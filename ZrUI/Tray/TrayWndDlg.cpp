@@ -14,6 +14,17 @@ QSize TemplateSize(int id)
 {
     return id == 2002 ? QSize(540, 450) : QSize(300, 560);
 }
+
+// Two trays side by side, numbered from 1 on the left and from 61 on the right.
+std::unique_ptr<TrayWndLR> MakeLeftRightPane(int columns, int rows, std::function<void(int, int)> click)
+{
+    auto pane = std::make_unique<TrayWndLR>(columns, rows);
+    pane->m_nLayout = 2;
+    pane->m_nLeftStartNumber = 0;
+    pane->m_nRightStartNumber = 60;
+    pane->SetCallBack(std::move(click));
+    return pane;
+}
 }  // namespace
 
 TrayWndDlg::TrayWndDlg(QWidget*) : QDialog(nullptr) {}
@@ -81,12 +92,7 @@ void TrayWndDlgK3::ClickHole(int tray, int number)
 bool TrayWndDlgK4::OnInitDialog()
 {
     TrayWndDlg::OnInitDialog();
-    auto pane = std::make_unique<TrayWndLR>(4, 15);
-    pane->m_nLayout = 2;
-    pane->m_nLeftStartNumber = 0;
-    pane->m_nRightStartNumber = 60;
-    pane->SetCallBack([this](int tray, int number) { ClickHole(tray, number); });
-    CreateTrayPane(std::move(pane));
+    CreateTrayPane(MakeLeftRightPane(4, 15, [this](int tray, int number) { ClickHole(tray, number); }));
     return true;
 }
 
@@ -104,12 +110,7 @@ TrayWndDlgK8_F::TrayWndDlgK8_F(QWidget* parent) : TrayWndDlg(parent)
 bool TrayWndDlgK8_F::OnInitDialog()
 {
     TrayWndDlg::OnInitDialog();
-    auto pane = std::make_unique<TrayWndLR>(6, 10);
-    pane->m_nLayout = 2;
-    pane->m_nLeftStartNumber = 0;
-    pane->m_nRightStartNumber = 60;
-    pane->SetCallBack([this](int tray, int number) { ClickHole(tray, number); });
-    CreateTrayPane(std::move(pane));
+    CreateTrayPane(MakeLeftRightPane(6, 10, [this](int tray, int number) { ClickHole(tray, number); }));
     return true;
 }
 
