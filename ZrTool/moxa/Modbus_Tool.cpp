@@ -8,6 +8,18 @@
 
 #define MODBUS_LOG(severity) ZRLOG(ZrSerialPort, "ZrSerialPort", severity)
 
+namespace {
+
+// Appends the check v (high byte first) after position bytes.
+int PutCheck(unsigned char* buffer, int position, int v)
+{
+    buffer[position] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    buffer[position + 1] = static_cast<unsigned char>(v & 0xFF);
+    return position + 2;
+}
+
+}  // namespace
+
 int Modbus_Tool::CanSend()
 {
     if (!isOpen)
@@ -17,6 +29,26 @@ int Modbus_Tool::CanSend()
         return 0;
     }
     return 1;
+}
+
+int Modbus_Tool::CanRead(const unsigned char* answer, int answerLength)
+{
+    const int ready = CanSend();
+    if (ready != 1)
+        return ready;
+    if (answer == nullptr || answerLength <= 0) {
+        MODBUS_LOG(ERROR) << "Modbus read without an answer buffer";
+        return 0;
+    }
+    return 1;
+}
+
+int Modbus_Tool::BuildAsciiRequest(int function, int reg, unsigned char* data, unsigned char* request)
+{
+    int length = BuildMsgLRC(request, BuildMsgBasis_Ascii(function, reg, data, request));
+    request[length++] = 0x0D;
+    request[length++] = 0x0A;
+    return length;
 }
 
 int Modbus_Tool::BuildMsgBasis(int function, int reg, int value, unsigned char* out)
@@ -47,18 +79,12 @@ int Modbus_Tool::BuildMsgBasis_Ascii(int function, int reg, unsigned char* data,
 
 int Modbus_Tool::BuildMsgCRC(unsigned char* buffer, int position)
 {
-    const int v = m_verifyTool->GetCrc(buffer, position);
-    buffer[position] = static_cast<unsigned char>((v >> 8) & 0xFF);
-    buffer[position + 1] = static_cast<unsigned char>(v & 0xFF);
-    return position + 2;
+    return PutCheck(buffer, position, m_verifyTool->GetCrc(buffer, position));
 }
 
 int Modbus_Tool::BuildMsgLRC(unsigned char* buffer, int position)
 {
-    const int v = m_verifyTool->GetLrc(buffer, position);
-    buffer[position] = static_cast<unsigned char>((v >> 8) & 0xFF);
-    buffer[position + 1] = static_cast<unsigned char>(v & 0xFF);
-    return position + 2;
+    return PutCheck(buffer, position, m_verifyTool->GetLrc(buffer, position));
 }
 
 int Modbus_Tool::Write_Read_Check(unsigned char* request, int requestLength,
@@ -81,13 +107,9 @@ int Modbus_Tool::Write_Read_Check(unsigned char* request, int requestLength,
 int Modbus_Tool::ReadSingle(int function, int start, int count, int answerLength,
                             unsigned char* answer, bool log)
 {
-    const int ready = CanSend();
+    const int ready = CanRead(answer, answerLength);
     if (ready != 1)
         return ready;
-    if (answer == nullptr || answerLength <= 0) {
-        MODBUS_LOG(ERROR) << "Modbus read without an answer buffer";
-        return 0;
-    }
     unsigned char request[8];
     const int length = BuildMsgCRC(request, BuildMsgBasis(function, start, count, request));
     return Write_Read_Check(request, length, answer, answerLength, log);
@@ -107,20 +129,14 @@ int Modbus_Tool::WriteSingle(int function, int reg, int value, bool log)
 int Modbus_Tool::ReadSingle_Ascii(int function, int start, int count, int answerLength,
                                   unsigned char* answer, bool log)
 {
-    const int ready = CanSend();
+    const int ready = CanRead(answer, answerLength);
     if (ready != 1)
         return ready;
-    if (answer == nullptr || answerLength <= 0) {
-        MODBUS_LOG(ERROR) << "Modbus read without an answer buffer";
-        return 0;
-    }
     // The count's bytes as the instruments read them.
     unsigned char data[2] = {static_cast<unsigned char>((count >> 12) & 0xFF),
                              static_cast<unsigned char>(count & 0x0F)};
     unsigned char request[17];
-    int length = BuildMsgLRC(request, BuildMsgBasis_Ascii(function, start, data, request));
-    request[length++] = 0x0D;
-    request[length++] = 0x0A;
+    const int length = BuildAsciiRequest(function, start, data, request);
     return Write_Read_Check(request, length, answer, answerLength, log);
 }
 
@@ -135,9 +151,7 @@ int Modbus_Tool::WriteSingle_Ascii(int function, int reg, unsigned char* data, b
     }
     unsigned char request[17];
     unsigned char answer[17];
-    int length = BuildMsgLRC(request, BuildMsgBasis_Ascii(function, reg, data, request));
-    request[length++] = 0x0D;
-    request[length++] = 0x0A;
+    const int length = BuildAsciiRequest(function, reg, data, request);
     return Write_Read_Check(request, length, answer, sizeof answer, log);
 }
 

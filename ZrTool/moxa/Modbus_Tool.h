@@ -50,6 +50,10 @@ public:
 private:
     // -2 when the port is not open, 0 without a frame check, else 1.
     int CanSend();
+    // CanSend, and 0 without an answer buffer.
+    int CanRead(const unsigned char* answer, int answerLength);
+    // The ASCII frame: basis, check, CR LF (17 bytes).
+    int BuildAsciiRequest(int function, int reg, unsigned char* data, unsigned char* request);
 
     std::unique_ptr<VerifyTool> m_verifyTool;
 };
