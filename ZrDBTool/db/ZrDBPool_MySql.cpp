@@ -71,27 +71,22 @@ bool ZrDBPool_MySql::ReConnect(MYSQL& mysql, std::string* error)
         return false;
     }
     ZrDBClient::SetOptions(mysql);
+    // A failed connect leaves the handle to be closed; keep it initialised.
+    auto fail = [&](const char* step) {
+        std::string text = mysql_error(&mysql);
+        ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池连接数据库失败: " << step << text;
+        if (error)
+            *error = text;
+        mysql_close(&mysql);
+        mysql_init(&mysql);
+        return false;
+    };
     if (!mysql_real_connect(&mysql, m_host.c_str(), m_name.c_str(), m_pwd.c_str(), m_dbname.c_str(),
-                            static_cast<unsigned>(m_port), nullptr, 0)) {
-        std::string text = mysql_error(&mysql);
-        ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池连接数据库失败: " << text;
-        if (error)
-            *error = text;
-        // A failed connect leaves the handle to be closed; keep it initialised.
-        mysql_close(&mysql);
-        mysql_init(&mysql);
-        return false;
-    }
-    if (mysql_set_character_set(&mysql, ZrDBClient::kCharset) != 0) {
-        // Escaping in a character set other than the server's is unsafe.
-        std::string text = mysql_error(&mysql);
-        ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池连接数据库失败: character set: " << text;
-        if (error)
-            *error = text;
-        mysql_close(&mysql);
-        mysql_init(&mysql);
-        return false;
-    }
+                            static_cast<unsigned>(m_port), nullptr, 0))
+        return fail("");
+    // Escaping in a character set other than the server's is unsafe.
+    if (mysql_set_character_set(&mysql, ZrDBClient::kCharset) != 0)
+        return fail("character set: ");
     return true;
 }
 
