@@ -89,11 +89,7 @@ bool CPaneWnd::TranslateAccelerator(QKeyEvent* key)
 {
     if (!m_hAccel || !m_binding)
         return false;
-    const UINT cmd = ZrAccelTable::CommandOf(key);
-    if (!cmd)
-        return false;
-    SendMessage(m_binding->GetHwnd(), WM_COMMAND, cmd, 0);
-    return true;
+    return ZrAccelTable::SendCommandOf(m_binding->GetHwnd(), key);
 }
 
 void CPaneWnd::OnCopy()

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/ZrWnd/ZrWndMessages.h"
 
 namespace {
@@ -38,6 +39,15 @@ UINT ZrAccelTable::CommandOf(const QKeyEvent* key)
     if (key->key() == Qt::Key_C && mods == Qt::ControlModifier)
         return ID_EDIT_COPY;
     return 0;
+}
+
+bool ZrAccelTable::SendCommandOf(HWND window, const QKeyEvent* key)
+{
+    const UINT cmd = CommandOf(key);
+    if (!cmd)
+        return false;
+    SendMessage(window, WM_COMMAND, cmd, 0);
+    return true;
 }
 
 void ZrAccelTable::Install()

@@ -18,6 +18,8 @@ namespace ZrAccelTable {
 constexpr int kCopyTable = 1011;
 // Command id of the key in table 1011, 0 when it has none.
 UINT CommandOf(const QKeyEvent* key);
+// Sends the key's command to window as WM_COMMAND; false when it has none.
+bool SendCommandOf(HWND window, const QKeyEvent* key);
 // Makes sure the application routes key presses to ZrAccelTarget windows.
 void Install();
 }
