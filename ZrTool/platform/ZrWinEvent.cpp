@@ -43,6 +43,22 @@ std::shared_ptr<EventObject> Find(EventTable& t, HANDLE h)
     return it == t.handles.end() ? nullptr : it->second;
 }
 
+BOOL SetSignaled(HANDLE event, bool signaled)
+{
+    EventTable& t = Table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto obj = Find(t, event);
+    if (!obj)
+        return FALSE;
+    obj->signaled = signaled;
+    // Every waiter rechecks; the first to run takes an auto-reset signal.
+    if (signaled) {
+        for (Waiter* w : obj->waiters)
+            w->cv.notify_one();
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char* name)
@@ -72,27 +88,12 @@ HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char* name)
 
 BOOL SetEvent(HANDLE event)
 {
-    EventTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto obj = Find(t, event);
-    if (!obj)
-        return FALSE;
-    obj->signaled = true;
-    // Every waiter rechecks; the first to run takes an auto-reset signal.
-    for (Waiter* w : obj->waiters)
-        w->cv.notify_one();
-    return TRUE;
+    return SetSignaled(event, true);
 }
 
 BOOL ResetEvent(HANDLE event)
 {
-    EventTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto obj = Find(t, event);
-    if (!obj)
-        return FALSE;
-    obj->signaled = false;
-    return TRUE;
+    return SetSignaled(event, false);
 }
 
 BOOL CloseHandle(HANDLE handle)
