@@ -6,6 +6,9 @@
 #include "ZrPipe/CProtocolCommand.h"
 #include "ZrPipe/CSerialPipe.h"
 #include "ZrPipe/CTCPPipe.h"
+#include "testing/kit/ModbusCrc.h"
+#include "testing/kit/PtyPair.h"
+#include "testing/kit/TempAppFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,15 +16,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,17 +30,6 @@ namespace {
 
 constexpr int kRegisters = 12;
 
-unsigned Crc16(const unsigned char* data, size_t len)
-{
-    unsigned crc = 0xFFFF;
-    for (size_t i = 0; i < len; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    return crc;
-}
-
 std::vector<unsigned char> Answer(const unsigned char* request)
 {
     std::vector<unsigned char> a = {request[0], request[1], static_cast<unsigned char>(2 * request[5])};
@@ -49,10 +37,7 @@ std::vector<unsigned char> Answer(const unsigned char* request)
         a.push_back(0x12);
         a.push_back(static_cast<unsigned char>(i));
     }
-    const unsigned crc = Crc16(a.data(), a.size());
-    a.push_back(static_cast<unsigned char>(crc & 0xFF));
-    a.push_back(static_cast<unsigned char>(crc >> 8));
-    return a;
+    return WithCrc(a);
 }
 
 // The instrument: answers every 8-byte 04 request on fd until stopped.
@@ -136,43 +121,6 @@ private:
     CPipeProxy* m_proxy;
 };
 
-// A scratch application folder for "comports.ini" and the channel logs.
-struct AppFolder {
-    AppFolder()
-    {
-        char tmpl[] = "/tmp/zrpipe-bench-XXXXXX";
-        path = mkdtemp(tmpl);
-        setenv("ORVEL_APP_DIR", path.c_str(), 1);
-    }
-    ~AppFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-struct PtyPair {
-    PtyPair()
-    {
-        char name[128] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            std::abort();
-        path = name;
-        termios tio{};
-        tcgetattr(slave, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(slave, TCSANOW, &tio);
-    }
-    ~PtyPair()
-    {
-        close(slave);
-        close(master);
-    }
-    int master = -1, slave = -1;
-    std::string path;
-};
-
 struct TcpPair {
     TcpPair()
     {
@@ -249,16 +197,24 @@ void ProxyLoop(benchmark::State& state, CPipeProxyNoThread& proxy)
 void BM_BareRead04_Pty(benchmark::State& state)
 {
     PtyPair pty;
-    Instrument instrument(pty.master);
-    BareLoop(state, pty.slave);
+    if (!pty.Ok()) {
+        state.SkipWithError("openpty failed");
+        return;
+    }
+    Instrument instrument(pty.Master());
+    BareLoop(state, pty.Slave());
 }
 
 void BM_ProxyRead04_Pty(benchmark::State& state)
 {
-    AppFolder app;
+    TempAppFolder app("zrpipe-bench");
     PtyPair pty;
-    std::ofstream(app.path + "/comports.ini") << "[COM]\nCOM5=" << pty.path << "\n";
-    Instrument instrument(pty.master);
+    if (!pty.Ok()) {
+        state.SkipWithError("openpty failed");
+        return;
+    }
+    app.MapPort(5, pty.SlavePath());
+    Instrument instrument(pty.Master());
     CPipeProxyNoThread proxy(0);
     auto* pipe = new CSerialPipe;
     CSerialPipeConfig config(5, 115200);
@@ -295,7 +251,7 @@ void BM_BareRead04_Tcp(benchmark::State& state)
 
 void BM_ProxyRead04_Tcp(benchmark::State& state)
 {
-    AppFolder app;
+    TempAppFolder app("zrpipe-bench");
     TcpPair pair;
     CPipeProxyNoThread proxy(0);
     auto* pipe = new CTCPPipe;

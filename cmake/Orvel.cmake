@@ -51,7 +51,7 @@ function(orvel_tests deliverable)
     set(exe ${deliverable}_${stem})
     add_executable(${exe} ${test} ${support})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${exe} PRIVATE ${deliverable} ${A_LINK}
+    target_link_libraries(${exe} PRIVATE ${deliverable} ${A_LINK} OrvelTestKit
                           GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestEnv.cpp)

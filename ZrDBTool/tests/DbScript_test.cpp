@@ -1,7 +1,8 @@
 // scripts/db: the server folder, db.ini and the server's settings, seen
 // through the pool that reads them.
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
-#include "testing/TestServer.h"
+#include "ZrDBTool/tests/support/OwnServerTest.h"
+#include "testing/kit/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string IniValue(const std::string& text, const std::string& key)
 {
     std::stringstream in(text);
@@ -34,28 +27,8 @@ std::string IniValue(const std::string& text, const std::string& key)
     return "";
 }
 
-class DbScriptTest : public ::testing::Test {
+class DbScriptTest : public OwnServerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.Ok()) << m_server.Error();
-        ASSERT_TRUE(m_server.Load()) << m_server.Error();
-        const char* old = std::getenv("ORVEL_APP_DIR");
-        m_hadAppDir = old != nullptr;
-        if (old)
-            m_oldAppDir = old;
-        setenv("ORVEL_APP_DIR", m_server.AppDir().c_str(), 1);
-        ZrDBPool_MySql::Release();
-    }
-    void TearDown() override
-    {
-        ZrDBPool_MySql::Release();
-        if (m_hadAppDir)
-            setenv("ORVEL_APP_DIR", m_oldAppDir.c_str(), 1);
-        else
-            unsetenv("ORVEL_APP_DIR");
-    }
-
     std::string Ini() const { return m_server.AppDir() + "/db.ini"; }
 
     std::string Value(const std::string& sql)
@@ -65,10 +38,6 @@ protected:
             return "<failed>";
         return rows[0].values[0];
     }
-
-    TestServer m_server;
-    bool m_hadAppDir = false;
-    std::string m_oldAppDir;
 };
 
 } // namespace
@@ -78,7 +47,7 @@ TEST_F(DbScriptTest, WritesAPrivateDbIniAndNeverShowsThePassword)
     struct stat st {};
     ASSERT_EQ(stat(Ini().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::string ini = ReadFile(Ini());
+    std::string ini = ReadAll(Ini());
     EXPECT_EQ(ini.rfind("[db]", 0), 0u) << ini;
     EXPECT_EQ(IniValue(ini, "host"), "127.0.0.1");
     EXPECT_EQ(IniValue(ini, "dbname"), "ZrDBPool");
@@ -90,7 +59,7 @@ TEST_F(DbScriptTest, WritesAPrivateDbIniAndNeverShowsThePassword)
     // server folder's private client file.
     EXPECT_EQ(m_server.Output().find(pwd), std::string::npos);
     for (const char* f : {"install.log", "mariadbd.err", "my.cnf", "admin.cnf"})
-        EXPECT_EQ(ReadFile(m_server.ServerDir() + "/" + f).find(pwd), std::string::npos) << f;
+        EXPECT_EQ(ReadAll(m_server.ServerDir() + "/" + f).find(pwd), std::string::npos) << f;
     EXPECT_FALSE(fs::exists(m_server.ServerDir() + "/init.sql"));
     ASSERT_EQ(stat((m_server.ServerDir() + "/user.cnf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -111,18 +80,18 @@ TEST_F(DbScriptTest, TheServerRunsAsTheSystemExpects)
 TEST_F(DbScriptTest, InitOnAnExistingFolderKeepsItsDataAndPassword)
 {
     ASSERT_TRUE(ZrDBPool_MySql::GetInstance().Do("insert into tb_dbprobe(Name) values('kept')"));
-    std::string pwd = IniValue(ReadFile(Ini()), "pwd");
+    std::string pwd = IniValue(ReadAll(Ini()), "pwd");
 
     ASSERT_TRUE(m_server.Run({"init", m_server.ServerDir(), "--app-dir", m_server.AppDir()}))
         << m_server.Error();
-    EXPECT_EQ(IniValue(ReadFile(Ini()), "pwd"), pwd);
+    EXPECT_EQ(IniValue(ReadAll(Ini()), "pwd"), pwd);
 
     // A new application folder's db.ini gets the same facts; its other
     // sections stay.
     std::ofstream(Ini(), std::ios::trunc) << "[dbimport]\nhost=archive\n";
     ASSERT_TRUE(m_server.Run({"init", m_server.ServerDir(), "--app-dir", m_server.AppDir()}))
         << m_server.Error();
-    std::string ini = ReadFile(Ini());
+    std::string ini = ReadAll(Ini());
     EXPECT_NE(ini.find("[dbimport]\nhost=archive"), std::string::npos) << "other sections kept";
     EXPECT_EQ(IniValue(ini, "pwd"), pwd);
 

@@ -2,6 +2,7 @@
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrDBTool/tests/support/DBEventRecorder.h"
 #include "testing/TestDatabase.h"
+#include "testing/kit/AppDirScope.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +77,13 @@ TEST(ZrDBPoolSettings, ReadsDbIniWithItsDefaults)
          "db.lab", "Lab", "orvel", "p@ss;word", 3310, 7},
         {"[db]\nmaxConnectCount=0\n", "127.0.0.1", "ZrDBPool", "root", "", 3306, 0},
     };
-    const char* old = std::getenv("ORVEL_APP_DIR");
-    std::string saved = old ? old : "";
     fs::path dir = fs::temp_directory_path() / ("orvel-ini-" + std::to_string(getpid()));
+    AppDirScope appDir(dir);
     for (const auto& c : cases) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (c.ini)
             std::ofstream(dir / "db.ini") << c.ini;
-        setenv("ORVEL_APP_DIR", dir.c_str(), 1);
         ZrDBPool_MySql pool;
         std::string what = c.ini ? c.ini : "<no db.ini>";
         EXPECT_EQ(pool.m_host, c.host) << what;
@@ -96,10 +95,6 @@ TEST(ZrDBPoolSettings, ReadsDbIniWithItsDefaults)
         EXPECT_TRUE(pool.m_connects.empty()) << what;
     }
     fs::remove_all(dir);
-    if (old)
-        setenv("ORVEL_APP_DIR", saved.c_str(), 1);
-    else
-        unsetenv("ORVEL_APP_DIR");
 }
 
 TEST_F(PoolTest, OpensItsConnectionsAndGrowsWhenAllAreBusy)

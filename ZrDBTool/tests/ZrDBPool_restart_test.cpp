@@ -1,7 +1,7 @@
 // The pool while its server dies and comes back (a server of the test's own).
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrDBTool/tests/support/OwnServerTest.h"
 #include "ZrDBTool/tests/support/DBEventRecorder.h"
-#include "testing/TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +11,8 @@
 
 namespace {
 
-class RestartTest : public ::testing::Test {
+class RestartTest : public OwnServerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.Ok()) << m_server.Error();
-        ASSERT_TRUE(m_server.Load()) << m_server.Error();
-        const char* old = std::getenv("ORVEL_APP_DIR");
-        m_hadAppDir = old != nullptr;
-        if (old)
-            m_oldAppDir = old;
-        setenv("ORVEL_APP_DIR", m_server.AppDir().c_str(), 1);
-        ZrDBPool_MySql::Release();
-    }
-    void TearDown() override
-    {
-        ZrDBPool_MySql::Release();
-        if (m_hadAppDir)
-            setenv("ORVEL_APP_DIR", m_oldAppDir.c_str(), 1);
-        else
-            unsetenv("ORVEL_APP_DIR");
-    }
-
     static ZrDBPool_MySql& Pool() { return ZrDBPool_MySql::GetInstance(); }
 
     static int Count()
@@ -42,10 +22,6 @@ protected:
             return -1;
         return rows[0].GetValue_Int("N");
     }
-
-    TestServer m_server;
-    bool m_hadAppDir = false;
-    std::string m_oldAppDir;
 };
 
 } // namespace

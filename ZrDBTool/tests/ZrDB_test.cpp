@@ -2,6 +2,7 @@
 #include "ZrDBTool/db/ZrDB.h"
 #include "ZrDBTool/tests/support/DBEventRecorder.h"
 #include "testing/TestDatabase.h"
+#include "testing/kit/AppDirScope.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,9 @@ protected:
 
 TEST(ZrDBSettings, DefaultsWithoutDbIni)
 {
-    const char* old = std::getenv("ORVEL_APP_DIR");
-    std::string saved = old ? old : "";
     fs::path dir = fs::temp_directory_path() / ("orvel-zrdb-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    setenv("ORVEL_APP_DIR", dir.c_str(), 1);
+    AppDirScope appDir(dir);
     {
         ZrDB db;
         db.ConnDB(); // may fail: only the settings it read matter here
@@ -64,10 +63,6 @@ TEST(ZrDBSettings, DefaultsWithoutDbIni)
         EXPECT_EQ(db.m_pwd, "");
     }
     fs::remove_all(dir);
-    if (old)
-        setenv("ORVEL_APP_DIR", saved.c_str(), 1);
-    else
-        unsetenv("ORVEL_APP_DIR");
 }
 
 TEST_F(ZrDBTest, RunsStatementsQueriesInsertsAndBlobs)

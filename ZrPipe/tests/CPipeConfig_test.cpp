@@ -150,7 +150,7 @@ TEST(CTCPPipeConfig, AddressTextSetsThePeer)
 
 TEST(CPipe, SettingsChangeOnlyWhileClosed)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     PtyPeer peer;
     app.MapPort(3, peer.SlavePath());
     app.MapPort(4, peer.SlavePath());

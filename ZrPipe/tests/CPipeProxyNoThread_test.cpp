@@ -64,7 +64,7 @@ protected:
                 static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count & 0xFF)};
     }
 
-    TestAppFolder m_app;
+    TempAppFolder m_app;
     std::unique_ptr<PipePeer> m_peer;
     RecordingProxy m_proxy;
     Gate m_release;
@@ -82,7 +82,7 @@ TEST_P(ProxyOverChannel, TheProtocolCompletesTheFrameAndFindsTheAnswer)
     EXPECT_EQ(HexOf(m_peer->Requests().at(0)), "01 04 17 70 00 0C F4 60");
     const Bytes answer = cmd.Answer();
     ASSERT_EQ(answer.size(), 29u);
-    EXPECT_EQ(HexOf(answer), HexOf(ReadAnswer(HexBytes("01 04 17 70 00 0C F4 60"))));
+    EXPECT_EQ(HexOf(answer), HexOf(ReadAnswer(BytesOf("01 04 17 70 00 0C F4 60"))));
     EXPECT_EQ(cmd.GetSendBufferLen(), 0);
 }
 

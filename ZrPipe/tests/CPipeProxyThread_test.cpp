@@ -54,7 +54,7 @@ protected:
                 static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count & 0xFF)};
     }
 
-    TestAppFolder m_app;
+    TempAppFolder m_app;
     std::unique_ptr<PipePeer> m_peer;
     std::unique_ptr<CPipeProxyThread> m_proxy;
 };
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, ThreadProxyOverChannel, ::testing::Values(Kin
 
 TEST(ThreadProxy, AChannelThatDoesNotOpenLeavesTheProxyClosed)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     app.MapPort(9, app.Path() + "/missing");
     CPipeProxyThread proxy(0);
     auto* pipe = new CSerialPipe;

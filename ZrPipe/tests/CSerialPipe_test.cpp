@@ -24,7 +24,7 @@ protected:
     void TearDown() override { m_pipe.Close(); }
 
     static constexpr int kPort = 6;
-    TestAppFolder m_app;
+    TempAppFolder m_app;
     PtyPeer m_peer;
     CSerialPipe m_pipe;
 };
@@ -35,7 +35,7 @@ TEST_F(SerialLine, SendsAndReceivesOverThePortOfItsNumber)
     ASSERT_TRUE(m_pipe.IsOpen());
     m_peer.SetHandler([](PipePeer& peer, const Bytes& request) { peer.Write(WithCrc(request)); });
 
-    Bytes request = HexBytes("01 04 17 70");
+    Bytes request = BytesOf("01 04 17 70");
     int sent = -1;
     m_pipe.Send(request.data(), static_cast<int>(request.size()), sent);
     EXPECT_EQ(sent, 4);
@@ -55,7 +55,7 @@ TEST_F(SerialLine, ReceiveEndsWithWhatCameWhenTheLineFallsSilent)
 {
     m_pipe.Open();
     ASSERT_TRUE(m_pipe.IsOpen());
-    m_peer.SetHandler([](PipePeer& peer, const Bytes&) { peer.Write(HexBytes("AA BB")); });
+    m_peer.SetHandler([](PipePeer& peer, const Bytes&) { peer.Write(BytesOf("AA BB")); });
     unsigned char ping = 0x55;
     int sent = 0;
     m_pipe.Send(&ping, 1, sent);
@@ -110,7 +110,7 @@ TEST_F(SerialLine, AHungUpLineClosesTheChannel)
 
 TEST(SerialOpen, PortsThatDoNotExistStayClosed)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     app.MapPort(8, app.Path() + "/missing");
     const int ports[] = {-1, 0, 8};
     for (int port : ports) {
@@ -148,7 +148,7 @@ public:
 
 TEST(SerialPortList, FillComboListsMappedPortsAndSelectsTheConfiguredOne)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     PtyPeer a, b;
     app.MapPort(41, a.SlavePath());
     app.MapPort(42, b.SlavePath());

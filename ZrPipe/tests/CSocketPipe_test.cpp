@@ -39,7 +39,7 @@ TEST(TcpChannel, ExchangesBytesWithItsPeer)
     pipe.Open();
     ASSERT_TRUE(pipe.IsOpen());
 
-    Bytes request = HexBytes("01 06 13 88");
+    Bytes request = BytesOf("01 06 13 88");
     int sent = 0;
     pipe.Send(request.data(), 4, sent);
     EXPECT_EQ(sent, 4);
@@ -143,7 +143,7 @@ TEST(UdpChannel, ExchangesDatagramsWithItsPeer)
     PointAt(pipe, config, peer.Port());
     pipe.Open();
     ASSERT_TRUE(pipe.IsOpen());
-    Bytes request = HexBytes("01 04 00 01");
+    Bytes request = BytesOf("01 04 00 01");
     int sent = 0;
     pipe.Send(request.data(), 4, sent);
     EXPECT_EQ(sent, 4);

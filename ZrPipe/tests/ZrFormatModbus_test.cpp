@@ -46,7 +46,7 @@ TEST(ZrFormatModbus, FramesByteForByte)
     for (const auto& c : cases) {
         unsigned char out[64] = {};
         const int len = c.build(format, out);
-        Bytes expected = HexBytes(c.frame);
+        Bytes expected = BytesOf(c.frame);
         if (c.withCrc)
             expected = WithCrc(expected);
         EXPECT_EQ(HexOf(out, static_cast<size_t>(len)), HexOf(expected)) << c.name;
@@ -114,7 +114,7 @@ TEST(CProtocolCommand, AnswerStorage)
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(answer[i], 0) << i;
 
-    Bytes frame = HexBytes("01 04 02 00 2A");
+    Bytes frame = BytesOf("01 04 02 00 2A");
     cmd.FillAnswerBuffer(frame.data(), static_cast<int>(frame.size()));
     answer = cmd.GetAnswerBuffer(n);
     EXPECT_EQ(HexOf(answer, static_cast<size_t>(n)), "01 04 02 00 2A");

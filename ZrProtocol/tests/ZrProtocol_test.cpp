@@ -45,12 +45,12 @@ protected:
 
     void SetFloat(int reg, const char* fourBytes)
     {
-        const Bytes b = HexBytes(fourBytes);
+        const Bytes b = BytesOf(fourBytes);
         m_peer.SetRegister(reg, static_cast<std::uint16_t>(b[0] << 8 | b[1]));
         m_peer.SetRegister(reg + 1, static_cast<std::uint16_t>(b[2] << 8 | b[3]));
     }
 
-    TestAppFolder m_app;
+    TempAppFolder m_app;
     ModbusPeer m_peer;
 };
 
@@ -78,7 +78,7 @@ TEST_F(ProtocolLink, ReadRequestsAreFunction04ToSlave1)
     for (const auto& c : cases) {
         m_peer.ClearLog();
         EXPECT_TRUE(c.read()) << c.name;
-        Bytes expected = HexBytes(c.frame);
+        Bytes expected = BytesOf(c.frame);
         if (expected.size() == 6)
             expected = WithCrc(expected);
         EXPECT_EQ(HexOf(OnlyRequest()), HexOf(expected)) << c.name;
@@ -300,7 +300,7 @@ TEST_F(ProtocolLink, ConcurrentCallersGetTheirOwnAnswers)
 
 TEST(ProtocolPorts, ClosingAPortWhileAnotherThreadUsesItIsSafe)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     ModbusPeer peer;
     app.MapPort(11, peer.SlavePath());
     peer.SetRegister(4000, 8);
@@ -329,7 +329,7 @@ TEST(ProtocolPorts, ClosingAPortWhileAnotherThreadUsesItIsSafe)
 
 TEST(ProtocolPorts, OpenQueryAndCloseByPortNumber)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     ModbusPeer peer;
     app.MapPort(3, peer.SlavePath());
     peer.SetRegister(4000, 5);
@@ -353,7 +353,7 @@ TEST(ProtocolPorts, OpenQueryAndCloseByPortNumber)
 
 TEST(ProtocolPorts, SecondOpenKeepsTheFirstSettings)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     ModbusPeer peer;
     app.MapPort(4, peer.SlavePath());
     struct termios2 tio{};
@@ -379,7 +379,7 @@ TEST(ProtocolPorts, LineSettingsFollowTheArguments)
         {56000, 0, 56000, false},
         {128000, 0, 128000, false},
     };
-    TestAppFolder app;
+    TempAppFolder app;
     ModbusPeer peer;
     app.MapPort(5, peer.SlavePath());
     for (const auto& c : cases) {
@@ -394,7 +394,7 @@ TEST(ProtocolPorts, LineSettingsFollowTheArguments)
 
 TEST(ProtocolPorts, AMissingDeviceFailsToOpen)
 {
-    TestAppFolder app;
+    TempAppFolder app;
     app.MapPort(9, app.Path() + "/no-such-tty");
     EXPECT_FALSE(OpenZrPipe(9, 9600, 8, 0, 0));
     EXPECT_FALSE(IsZrProrocolOpen(9));

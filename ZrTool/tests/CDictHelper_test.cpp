@@ -7,19 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "ZrTool/tests/support/TempAppFolder.h"
+#include "ZrTool/tests/support/TestAppFolder.h"
+#include "testing/kit/FileText.h"
 
 namespace {
 
 const bool g_useAppFolder = UseTestAppFolder(); // files and logs of this program
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CDictHelperTest : public ::testing::Test {
 protected:
@@ -127,7 +120,7 @@ TEST_F(CDictHelperTest, FileRoundTripIsCompactText)
 {
     const std::string path = TestAppFolder().Path() + "/ZrMed.json";
     ASSERT_TRUE(h->WriteJsonFile(path.c_str(), m_doc));
-    const std::string text = FileText(path);
+    const std::string text = ReadAll(path);
     EXPECT_EQ(text, h->FormatJsonValueToString(m_doc));
     EXPECT_EQ(text.find('\0'), std::string::npos);
     EXPECT_EQ(text.find(' '), std::string::npos);
@@ -142,7 +135,7 @@ TEST_F(CDictHelperTest, FileRoundTripIsCompactText)
     rapidjson::Document small;
     small.Parse("[1,2]");
     ASSERT_TRUE(h->WriteJsonFile(path.c_str(), small));
-    EXPECT_EQ(FileText(path), "[1,2]");
+    EXPECT_EQ(ReadAll(path), "[1,2]");
 }
 
 TEST_F(CDictHelperTest, MissingMalformedAndUnwritableFilesFail)

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ZrTool/tests/support/LogText.h"
-#include "ZrTool/tests/support/TempAppFolder.h"
+#include "ZrTool/tests/support/TestAppFolder.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // FTP downloads against a real FTP server on 127.0.0.1 (pyftpdlib),
 // including resumed and broken transfers.
 #include "ZrTool/ZrTool/CUrlTool.h"
+#include "testing/kit/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ namespace {
 
 const char* const kUser = "orvel";
 const char* const kPassword = "pw-for-test";
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 std::string ServerScript()
 {

@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "ZrTool/tests/support/ByteText.h"
+#include "testing/kit/ByteText.h"
 #include "ZrTool/tests/support/LogText.h"
 #include "ZrTool/tests/support/PtyPeer.h"
-#include "ZrTool/tests/support/TempAppFolder.h"
+#include "ZrTool/tests/support/TestAppFolder.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The service skeleton: its status machine as reported over a real notify
 // socket, the control dispatch and the unit file it installs.
 #include "ZrTool/service/ServiceBase.h"
+#include "testing/kit/FileText.h"
+#include "testing/kit/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -69,26 +71,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 };
-
-template <class Pred>
-bool WaitFor(Pred pred)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 } // namespace
 

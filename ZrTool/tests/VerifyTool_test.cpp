@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "ZrTool/tests/support/ByteText.h"
+#include "testing/kit/ByteText.h"
 #include "ZrTool/tests/support/LogText.h"
-#include "ZrTool/tests/support/TempAppFolder.h"
+#include "ZrTool/tests/support/TestAppFolder.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "testing/kit/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,6 @@ std::string ProgramName()
     ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
     std::string path(buf, n > 0 ? static_cast<size_t>(n) : 0);
     return path.substr(path.rfind('/') + 1);
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -135,7 +128,7 @@ TEST_F(ZrLogTest, FileNameAndLinePrefix)
     std::regex name("\\d{14}\\." + ProgramName() + "\\.ModPrefix\\.INFO\\.log");
     EXPECT_TRUE(std::regex_match(files[0], name)) << files[0];
 
-    std::string text = ReadFile(LogDir() / files[0]);
+    std::string text = ReadAll(LogDir() / files[0]);
     std::smatch m;
     std::regex prefix(
         "INFO (\\d{4})-(\\d\\d)-(\\d\\d) (\\d\\d):(\\d\\d):(\\d\\d)\\.\\d{6} ([ \\d]{5,}) "
@@ -195,7 +188,7 @@ TEST_F(ZrLogTest, MessageGoesToItsSeverityAndEveryLowerOne)
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines =
-            SplitLines(ReadFile(FileEndingWith(std::string(".ModFan.") + c.severity + ".log")));
+            SplitLines(ReadAll(FileEndingWith(std::string(".ModFan.") + c.severity + ".log")));
         ASSERT_EQ(lines.size(), c.texts.size()) << c.severity;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string& text = c.texts[i];
@@ -257,7 +250,7 @@ TEST_F(ZrLogTest, LongMessagesAreCutAndEndWithOneLineFeed)
     for (const Case& c : cases) {
         ZRLOG(TagCut, "ModCut", INFO) << c.text;
     }
-    std::vector<std::string> lines = SplitLines(ReadFile(FileEndingWith(".ModCut.INFO.log")));
+    std::vector<std::string> lines = SplitLines(ReadAll(FileEndingWith(".ModCut.INFO.log")));
     ASSERT_EQ(lines.size(), std::size(cases));
 
     // Prefix and text hold at most 29,998 bytes; the line feed follows.
@@ -298,7 +291,7 @@ TEST_F(ZrLogTest, WriteLogWritesInfoLineOfLogOrvelWhateverTheLevel)
     WriteLog("from WriteLog", 3);
     WriteLog("second", 0);
     std::vector<std::string> lines =
-        SplitLines(ReadFile(FileEndingWith("." + ProgramName() + ".LogOrvel.INFO.log")));
+        SplitLines(ReadAll(FileEndingWith("." + ProgramName() + ".LogOrvel.INFO.log")));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(0, 5), "INFO ");
     EXPECT_NE(lines[0].find(" zrlog:8] from WriteLog"), std::string::npos) << lines[0];
@@ -324,8 +317,8 @@ TEST_F(ZrLogTest, FullFileIsClosedBeforeTheNextLine)
     file.Write(INFO, t3 + 1, "four\n", 5);
 
     EXPECT_EQ(LogFiles(), (std::vector<std::string>{TimeText(t1) + suffix, TimeText(t3) + suffix}));
-    EXPECT_EQ(ReadFile(LogDir() / (TimeText(t1) + suffix)), "one\ntwo\n");
-    EXPECT_EQ(ReadFile(LogDir() / (TimeText(t3) + suffix)), "three\nfour\n");
+    EXPECT_EQ(ReadAll(LogDir() / (TimeText(t1) + suffix)), "one\ntwo\n");
+    EXPECT_EQ(ReadAll(LogDir() / (TimeText(t3) + suffix)), "three\nfour\n");
 }
 
 TEST_F(ZrLogTest, ChosenBaseNameNamesTheNextFile)
@@ -337,12 +330,12 @@ TEST_F(ZrLogTest, ChosenBaseNameNamesTheNextFile)
     file.SetBaseFileName("chosen");
     file.SetFileLength(LogFileObject::kMaxFileLength);
     file.Write(INFO, t2, "after\n", 6);
-    EXPECT_EQ(ReadFile(LogDir() / (TimeText(t2) + ".chosen.log")), "after\n");
+    EXPECT_EQ(ReadAll(LogDir() / (TimeText(t2) + ".chosen.log")), "after\n");
 
     // An empty chosen name switches the object off.
     file.SetBaseFileName("");
     file.Write(INFO, t2, "dropped\n", 8);
-    EXPECT_EQ(ReadFile(LogDir() / (TimeText(t2) + ".chosen.log")), "after\n");
+    EXPECT_EQ(ReadAll(LogDir() / (TimeText(t2) + ".chosen.log")), "after\n");
     EXPECT_EQ(file.LogSize(), 6u);
 }
 
@@ -373,7 +366,7 @@ TEST_F(ZrLogTest, FailedCreationIsRetriedOnEvery32ndLine)
     write(33);
     std::string name = TimeText(t) + "." + ProgramName() + ".ModRetry.INFO.log";
     EXPECT_EQ(LogFiles(), std::vector<std::string>{name});
-    EXPECT_EQ(ReadFile(LogDir() / name), line(32) + line(33));
+    EXPECT_EQ(ReadAll(LogDir() / name), line(32) + line(33));
 }
 
 TEST_F(ZrLogTest, ManyThreadsWriteWholeLines)
@@ -400,7 +393,7 @@ TEST_F(ZrLogTest, ManyThreadsWriteWholeLines)
 
     for (const char* severity : {"INFO", "WARNING"}) {
         std::vector<std::string> lines =
-            SplitLines(ReadFile(FileEndingWith(std::string(".ModThreads.") + severity + ".log")));
+            SplitLines(ReadAll(FileEndingWith(std::string(".ModThreads.") + severity + ".log")));
         ASSERT_EQ(lines.size(), size_t(kThreads * kPerThread)) << severity;
         std::map<int, int> next;  // each thread's lines arrive in its order
         for (const std::string& l : lines) {

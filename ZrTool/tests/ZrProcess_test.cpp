@@ -1,5 +1,6 @@
 // Starting, finding and ending programs with real processes.
 #include "ZrTool/ZrTool/ZrProcess.h"
+#include "testing/kit/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,6 @@
 extern char** environ;
 
 namespace {
-
-// Waits (generously) until pred holds.
-template <class Pred>
-bool WaitFor(Pred pred)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // A copy of sleep under a name no other process has.
 struct Sleeper {

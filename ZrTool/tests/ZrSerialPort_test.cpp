@@ -9,10 +9,10 @@
 #include <future>
 #include <memory>
 
-#include "ZrTool/tests/support/ByteText.h"
+#include "testing/kit/ByteText.h"
 #include "ZrTool/tests/support/LogText.h"
 #include "ZrTool/tests/support/PtyPeer.h"
-#include "ZrTool/tests/support/TempAppFolder.h"
+#include "ZrTool/tests/support/TestAppFolder.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // conversions, the application folder, the COM port map and running programs.
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrComPortMap.h"
+#include "testing/kit/AppDirScope.h"
+#include "testing/kit/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -31,41 +33,6 @@ struct TempDir {
     ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
     std::string File(const std::string& name) const { return path + "/" + name; }
     std::string path;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// Points the application folder at a folder of the test's own.
-struct AppDirScope {
-    explicit AppDirScope(const std::string& dir)
-    {
-        const char* old = std::getenv("ORVEL_APP_DIR");
-        hadOld = old != nullptr;
-        if (hadOld)
-            oldValue = old;
-        setenv("ORVEL_APP_DIR", dir.c_str(), 1);
-    }
-    ~AppDirScope()
-    {
-        if (hadOld)
-            setenv("ORVEL_APP_DIR", oldValue.c_str(), 1);
-        else
-            unsetenv("ORVEL_APP_DIR");
-    }
-    bool hadOld = false;
-    std::string oldValue;
 };
 
 } // namespace

@@ -4,59 +4,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-
-Bytes HexBytes(const char* hex)
-{
-    Bytes out;
-    std::string digits;
-    for (const char* p = hex; *p; ++p)
-        if (*p != ' ')
-            digits += *p;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string HexOf(const unsigned char* data, size_t len)
-{
-    std::string text;
-    char buf[4];
-    for (size_t i = 0; i < len; ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", data[i]);
-        text += buf;
-    }
-    return text;
-}
-
-unsigned Crc16(const unsigned char* data, size_t len)
-{
-    unsigned crc = 0xFFFF;
-    for (size_t i = 0; i < len; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    return crc;
-}
-
-Bytes WithCrc(Bytes frame)
-{
-    const unsigned crc = Crc16(frame.data(), frame.size());
-    frame.push_back(static_cast<unsigned char>(crc & 0xFF));
-    frame.push_back(static_cast<unsigned char>(crc >> 8));
-    return frame;
-}
 
 Bytes ReadAnswer(const Bytes& request)
 {
@@ -234,16 +186,9 @@ void PipePeer::Run()
 
 PtyPeer::PtyPeer()
 {
-    int master = -1;
-    char name[128] = {};
-    if (openpty(&master, &m_slave, name, nullptr, nullptr) != 0)
+    if (!m_pty.Ok())
         throw std::runtime_error("openpty failed");
-    m_slavePath = name;
-    termios tio{};
-    tcgetattr(m_slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_slave, TCSANOW, &tio);
-    Start(master);
+    Start(m_pty.ReleaseMaster());
 }
 
 PtyPeer::~PtyPeer()
@@ -251,7 +196,6 @@ PtyPeer::~PtyPeer()
     Stop();
     if (m_fd >= 0)
         close(m_fd);
-    close(m_slave);
 }
 
 TcpPeer::TcpPeer()
@@ -334,36 +278,4 @@ void UdpPeer::Write(const Bytes& bytes)
     std::lock_guard<std::mutex> g(m_fromLock);
     if (m_from->known)
         ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&m_from->addr), sizeof m_from->addr);
-}
-
-TestAppFolder::TestAppFolder()
-{
-    char tmpl[] = "/tmp/zrpipe-XXXXXX";
-    if (!mkdtemp(tmpl))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = tmpl;
-    if (const char* prev = std::getenv("ORVEL_APP_DIR")) {
-        m_previous = prev;
-        m_hadPrevious = true;
-    }
-    setenv("ORVEL_APP_DIR", m_path.c_str(), 1);
-}
-
-TestAppFolder::~TestAppFolder()
-{
-    if (m_hadPrevious)
-        setenv("ORVEL_APP_DIR", m_previous.c_str(), 1);
-    else
-        unsetenv("ORVEL_APP_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
-void TestAppFolder::MapPort(int port, const std::string& path)
-{
-    m_ports[port] = path;
-    std::ofstream ini(m_path + "/comports.ini", std::ios::trunc);
-    ini << "[COM]\n";
-    for (const auto& [p, dev] : m_ports)
-        ini << "COM" << p << "=" << dev << "\n";
 }

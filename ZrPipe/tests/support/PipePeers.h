@@ -1,24 +1,21 @@
 #pragma once
 // Peers for channel tests: the far end of a pseudo-terminal or of a loopback
 // TCP/UDP socket, run by a thread that hands each whole request to a handler.
+#include "testing/kit/ByteText.h"
+#include "testing/kit/ModbusCrc.h"
+#include "testing/kit/PtyPair.h"
+#include "testing/kit/TempAppFolder.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-using Bytes = std::vector<unsigned char>;
 struct sockaddr_storage_t;
 
-Bytes HexBytes(const char* hex);
-std::string HexOf(const unsigned char* data, size_t len);
-inline std::string HexOf(const Bytes& b) { return HexOf(b.data(), b.size()); }
-// The standard CRC-16/Modbus value (low byte goes first on the line).
-unsigned Crc16(const unsigned char* data, size_t len);
-Bytes WithCrc(Bytes frame);
 // The answer a Modbus slave 1 gives to a read of `count` registers whose
 // values are start, start + 1, ...
 Bytes ReadAnswer(const Bytes& request);
@@ -84,12 +81,11 @@ class PtyPeer : public PipePeer {
 public:
     PtyPeer();
     ~PtyPeer() override;
-    const std::string& SlavePath() const { return m_slavePath; }
-    int SlaveFd() const { return m_slave; }
+    const std::string& SlavePath() const { return m_pty.SlavePath(); }
+    int SlaveFd() const { return m_pty.Slave(); }
 
 private:
-    std::string m_slavePath;
-    int m_slave = -1;
+    PtyPair m_pty;
 };
 
 // A TCP peer on 127.0.0.1: listens on a free port and serves one connection.
@@ -122,20 +118,4 @@ private:
     int m_port = 0;
     std::mutex m_fromLock;
     sockaddr_storage_t* m_from = nullptr;
-};
-
-// A private application folder with "comports.ini"; ORVEL_APP_DIR points to
-// it while the object lives.
-class TestAppFolder {
-public:
-    TestAppFolder();
-    ~TestAppFolder();
-    void MapPort(int port, const std::string& path);
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-    std::string m_previous;
-    bool m_hadPrevious = false;
-    std::map<int, std::string> m_ports;
 };

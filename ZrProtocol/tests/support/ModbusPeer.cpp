@@ -1,70 +1,19 @@
 #include "ModbusPeer.h"
 
+#include "testing/kit/PtyPair.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
-Bytes HexBytes(const char* hex)
-{
-    Bytes out;
-    std::string digits;
-    for (const char* p = hex; *p; ++p)
-        if (*p != ' ')
-            digits += *p;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string HexOf(const Bytes& bytes)
-{
-    std::string text;
-    char buf[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
-        text += buf;
-    }
-    return text;
-}
-
-unsigned Crc16(const unsigned char* data, size_t len)
-{
-    unsigned crc = 0xFFFF;
-    for (size_t i = 0; i < len; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    return crc;
-}
-
-Bytes WithCrc(Bytes frame)
-{
-    const unsigned crc = Crc16(frame.data(), frame.size());
-    frame.push_back(static_cast<unsigned char>(crc & 0xFF));
-    frame.push_back(static_cast<unsigned char>(crc >> 8));
-    return frame;
-}
-
 ModbusPeer::ModbusPeer()
+    : m_pty(std::make_unique<PtyPair>())
 {
-    char name[128] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+    if (!m_pty->Ok())
         throw std::runtime_error("openpty failed");
-    m_slavePath = name;
-    termios tio{};
-    tcgetattr(m_slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_slave, TCSANOW, &tio);
     if (pipe(m_wake) != 0)
         throw std::runtime_error("pipe failed");
     m_thread = std::thread([this] { Run(); });
@@ -77,8 +26,16 @@ ModbusPeer::~ModbusPeer()
     m_thread.join();
     close(m_wake[0]);
     close(m_wake[1]);
-    close(m_slave);
-    close(m_master);
+}
+
+const std::string& ModbusPeer::SlavePath() const
+{
+    return m_pty->SlavePath();
+}
+
+int ModbusPeer::SlaveFd() const
+{
+    return m_pty->Slave();
 }
 
 void ModbusPeer::SetRegister(int reg, std::uint16_t value)
@@ -122,13 +79,13 @@ void ModbusPeer::Run()
 {
     Bytes pending;
     while (!m_stop) {
-        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_pty->Master(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)
             continue;
         if (fds[1].revents)
             break;
         unsigned char buf[512];
-        const ssize_t n = read(m_master, buf, sizeof buf);
+        const ssize_t n = read(m_pty->Master(), buf, sizeof buf);
         if (n <= 0)
             continue;
         pending.insert(pending.end(), buf, buf + n);
@@ -215,46 +172,9 @@ void ModbusPeer::Answer(Bytes answer)
 {
     size_t done = 0;
     while (done < answer.size()) {
-        const ssize_t n = write(m_master, answer.data() + done, answer.size() - done);
+        const ssize_t n = write(m_pty->Master(), answer.data() + done, answer.size() - done);
         if (n <= 0)
             return;
         done += static_cast<size_t>(n);
     }
-}
-
-TestAppFolder::TestAppFolder()
-{
-    char tmpl[] = "/tmp/zrprotocol-XXXXXX";
-    if (!mkdtemp(tmpl))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = tmpl;
-    if (const char* prev = std::getenv("ORVEL_APP_DIR")) {
-        m_previous = prev;
-        m_hadPrevious = true;
-    }
-    setenv("ORVEL_APP_DIR", m_path.c_str(), 1);
-}
-
-TestAppFolder::~TestAppFolder()
-{
-    if (m_hadPrevious)
-        setenv("ORVEL_APP_DIR", m_previous.c_str(), 1);
-    else
-        unsetenv("ORVEL_APP_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
-void TestAppFolder::MapPort(int port, const std::string& path)
-{
-    m_ports[port] = path;
-    Write();
-}
-
-void TestAppFolder::Write()
-{
-    std::ofstream ini(m_path + "/comports.ini", std::ios::trunc);
-    ini << "[COM]\n";
-    for (const auto& [port, path] : m_ports)
-        ini << "COM" << port << "=" << path << "\n";
 }

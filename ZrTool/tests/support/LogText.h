@@ -1,9 +1,10 @@
 #pragma once
 // Reads back what a module wrote to its log files under <folder>/log.
 #include <dirent.h>
-#include <fstream>
-#include <sstream>
+
 #include <string>
+
+#include "testing/kit/FileText.h"
 
 // All text of the log files whose names contain fragment (for example
 // ".ZrSerialPort.ERROR.log").
@@ -16,10 +17,7 @@ inline std::string LogTextOf(const std::string& appFolder, const std::string& fr
             const std::string name = e->d_name;
             if (name.find(fragment) == std::string::npos)
                 continue;
-            std::ifstream in(dir + "/" + name);
-            std::stringstream s;
-            s << in.rdbuf();
-            text += s.str();
+            text += ReadAll(dir + "/" + name);
         }
         closedir(d);
     }

@@ -3,9 +3,7 @@
 // slave side the code under test opens by path, while the test reads and
 // writes the master side.
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,36 +11,20 @@
 #include <string>
 #include <thread>
 
-#include "ZrTool/tests/support/ByteText.h"
+#include "testing/kit/ByteText.h"
+#include "testing/kit/PtyPair.h"
 
 class PtyPeer {
 public:
-    PtyPeer()
-    {
-        char name[128] = {};
-        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0) {
-            m_path = name;
-            termios tio{};
-            tcgetattr(m_slave, &tio);
-            cfmakeraw(&tio);
-            tcsetattr(m_slave, TCSANOW, &tio);
-        }
-    }
-    ~PtyPeer()
-    {
-        Join();
-        if (m_master >= 0)
-            close(m_master);
-        if (m_slave >= 0)
-            close(m_slave);
-    }
+    PtyPeer() = default;
+    ~PtyPeer() { Join(); }
     PtyPeer(const PtyPeer&) = delete;
     PtyPeer& operator=(const PtyPeer&) = delete;
 
-    bool Ok() const { return m_master >= 0 && !m_path.empty(); }
-    const std::string& SlavePath() const { return m_path; }
-    int Master() const { return m_master; }
-    int Slave() const { return m_slave; }
+    bool Ok() const { return m_pty.Ok(); }
+    const std::string& SlavePath() const { return m_pty.SlavePath(); }
+    int Master() const { return m_pty.Master(); }
+    int Slave() const { return m_pty.Slave(); }
 
     // Up to n bytes that reach the master within ms milliseconds.
     Bytes Read(size_t n, int ms = 10000) const
@@ -54,11 +36,11 @@ public:
                 deadline - std::chrono::steady_clock::now()).count();
             if (left <= 0)
                 break;
-            pollfd p{m_master, POLLIN, 0};
+            pollfd p{m_pty.Master(), POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0)
                 break;
             unsigned char buffer[512];
-            const ssize_t got = read(m_master, buffer, std::min(sizeof buffer, n - out.size()));
+            const ssize_t got = read(m_pty.Master(), buffer, std::min(sizeof buffer, n - out.size()));
             if (got <= 0)
                 break;
             out.insert(out.end(), buffer, buffer + got);
@@ -70,7 +52,7 @@ public:
     {
         size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = write(m_master, bytes.data() + sent, bytes.size() - sent);
+            const ssize_t n = write(m_pty.Master(), bytes.data() + sent, bytes.size() - sent);
             if (n <= 0)
                 return;
             sent += static_cast<size_t>(n);
@@ -81,7 +63,7 @@ public:
     int PendingAtSlave() const
     {
         int n = 0;
-        ioctl(m_slave, FIONREAD, &n);
+        ioctl(m_pty.Slave(), FIONREAD, &n);
         return n;
     }
 
@@ -111,9 +93,7 @@ private:
             m_thread.join();
     }
 
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_path;
+    PtyPair m_pty;
     std::thread m_thread;
     Bytes m_request;
 };

@@ -19,16 +19,19 @@ inline Bytes BytesOf(const std::string& hex)
     return out;
 }
 
-inline std::string HexOf(const Bytes& bytes)
+// "01 03 00 00": each byte as two hex digits, one space between.
+inline std::string HexOf(const unsigned char* data, size_t length)
 {
     std::string out;
     char pair[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", bytes[i]);
+    for (size_t i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", data[i]);
         out += pair;
     }
     return out;
 }
+
+inline std::string HexOf(const Bytes& bytes) { return HexOf(bytes.data(), bytes.size()); }
 
 inline Bytes BytesOf(const unsigned char* data, size_t length)
 {
