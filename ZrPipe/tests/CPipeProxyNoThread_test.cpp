@@ -13,32 +13,13 @@
 
 namespace {
 
-enum class Kind { Serial, Tcp };
-
 // A proxy over a serial line (pseudo-terminal) or a TCP connection, with a
 // Modbus protocol unless a test takes it away.
-class ProxyOverChannel : public ::testing::TestWithParam<Kind> {
+class ProxyOverChannel : public ::testing::TestWithParam<ChannelKind> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Kind::Serial) {
-            auto peer = std::make_unique<PtyPeer>();
-            m_app.MapPort(5, peer->SlavePath());
-            auto* pipe = new CSerialPipe;
-            CSerialPipeConfig config(5, 115200);
-            pipe->SetConfig(&config);
-            m_proxy.SetPipe(pipe);
-            m_peer = std::move(peer);
-        } else {
-            auto peer = std::make_unique<TcpPeer>();
-            auto* pipe = new CTCPPipe;
-            CTCPPipeConfig config;
-            config.m_ip.ScanNoPortA("127.0.0.1");
-            config.m_ip.SetPort2(static_cast<unsigned short>(peer->Port()));
-            pipe->SetConfig(&config);
-            m_proxy.SetPipe(pipe);
-            m_peer = std::move(peer);
-        }
+        m_peer = ConnectChannel(GetParam(), m_app, m_proxy);
         m_proxy.SetPipeProtocol(new ModbusTestProtocol);
         m_proxy.GetPipeProtocol()->SetPipeProxy(&m_proxy);
         m_proxy.SetPipeIndex(0);
@@ -55,13 +36,6 @@ protected:
         m_stop = true;
         m_release.Open();
         m_proxy.Close();
-    }
-
-    // Read of `count` registers from `start`, without CRC (the protocol adds it).
-    static Bytes Read04(int start, int count)
-    {
-        return {0x01, 0x04, static_cast<unsigned char>(start >> 8), static_cast<unsigned char>(start & 0xFF),
-                static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count & 0xFF)};
     }
 
     TempAppFolder m_app;
@@ -302,7 +276,7 @@ TEST(ProxyWithoutChannel, RefusesToSend)
     EXPECT_EQ(proxy.GetConfig(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, ProxyOverChannel, ::testing::Values(Kind::Serial, Kind::Tcp),
-                         [](const auto& info) { return info.param == Kind::Serial ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Channels, ProxyOverChannel, ::testing::Values(ChannelKind::Serial, ChannelKind::Tcp),
+                         [](const auto& info) { return info.param == ChannelKind::Serial ? "Serial" : "Tcp"; });
 
 } // namespace

@@ -13,31 +13,12 @@
 
 namespace {
 
-enum class Kind { Serial, Tcp };
-
-class ThreadProxyOverChannel : public ::testing::TestWithParam<Kind> {
+class ThreadProxyOverChannel : public ::testing::TestWithParam<ChannelKind> {
 protected:
     void SetUp() override
     {
         m_proxy = std::make_unique<CPipeProxyThread>(0);
-        if (GetParam() == Kind::Serial) {
-            auto peer = std::make_unique<PtyPeer>();
-            m_app.MapPort(5, peer->SlavePath());
-            auto* pipe = new CSerialPipe;
-            CSerialPipeConfig config(5, 115200);
-            pipe->SetConfig(&config);
-            m_proxy->SetPipe(pipe);
-            m_peer = std::move(peer);
-        } else {
-            auto peer = std::make_unique<TcpPeer>();
-            auto* pipe = new CTCPPipe;
-            CTCPPipeConfig config;
-            config.m_ip.ScanNoPortA("127.0.0.1");
-            config.m_ip.SetPort2(static_cast<unsigned short>(peer->Port()));
-            pipe->SetConfig(&config);
-            m_proxy->SetPipe(pipe);
-            m_peer = std::move(peer);
-        }
+        m_peer = ConnectChannel(GetParam(), m_app, *m_proxy);
         m_proxy->SetPipeProtocol(new ModbusTestProtocol);
         m_proxy->GetPipeProtocol()->SetPipeProxy(m_proxy.get());
     }
@@ -46,12 +27,6 @@ protected:
     {
         m_proxy->Close();
         m_proxy.reset();
-    }
-
-    static Bytes Read04(int start, int count)
-    {
-        return {0x01, 0x04, static_cast<unsigned char>(start >> 8), static_cast<unsigned char>(start & 0xFF),
-                static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count & 0xFF)};
     }
 
     TempAppFolder m_app;
@@ -133,8 +108,8 @@ TEST_P(ThreadProxyOverChannel, ALostChannelFailsTheWaitingCaller)
     EXPECT_EQ(m_proxy->GetLastResult(), PIPE_NOT_OPEN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, ThreadProxyOverChannel, ::testing::Values(Kind::Serial, Kind::Tcp),
-                         [](const auto& info) { return info.param == Kind::Serial ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Channels, ThreadProxyOverChannel, ::testing::Values(ChannelKind::Serial, ChannelKind::Tcp),
+                         [](const auto& info) { return info.param == ChannelKind::Serial ? "Serial" : "Tcp"; });
 
 TEST(ThreadProxy, AChannelThatDoesNotOpenLeavesTheProxyClosed)
 {

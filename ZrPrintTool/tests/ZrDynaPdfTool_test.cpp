@@ -30,13 +30,7 @@ protected:
     // Ends the document the usual way and answers the file written.
     std::string Finish(const std::string& name, bool footer)
     {
-        tool.EndPage();
-        tool.m_bFooter = footer;
-        EXPECT_TRUE(tool.Flush());
-        std::string path = dir.Path(name);
-        EXPECT_TRUE(tool.Output2File(path));
-        EXPECT_TRUE(tool.ClosePdf());
-        return path;
+        return FinishPdf(tool, dir.Path(name), footer);
     }
 
     ScratchDir dir;
@@ -312,7 +306,7 @@ TEST_F(PdfWriter, UnwritableOutputPathFailsWithLoggedReason)
 TEST_F(PdfWriter, MissingOrBrokenPictureFailsWithLoggedReasonAndDrawsNothing)
 {
     std::string broken = dir.Path("broken.pic");
-    WriteFile(broken, "not a picture at all");
+    WriteAll(broken, "not a picture at all");
     ASSERT_TRUE(tool.NewPage());
     tool.AddOffSet(600);
     for (const std::string& path : {dir.Path("missing.pic"), broken}) {
@@ -328,26 +322,26 @@ TEST_F(PdfWriter, MissingOrBrokenPictureFailsWithLoggedReasonAndDrawsNothing)
 TEST_F(PdfWriter, FailedCloseKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     std::string path = dir.Path("report.pdf");
-    WriteFile(path, "old report");
+    WriteAll(path, "old report");
     // No pages: nothing valid to write.
     ASSERT_TRUE(tool.Output2File(path));
     size_t mark = ErrorLogSize();
     EXPECT_FALSE(tool.ClosePdf());
     EXPECT_NE(ErrorsSince(mark).find("no pages"), std::string::npos);
-    EXPECT_EQ(ReadFile(path), "old report");
+    EXPECT_EQ(ReadAll(path), "old report");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"report.pdf"});
 }
 
 TEST_F(PdfWriter, ClosedDocumentLiesUnderItsFinalNameOnly)
 {
     std::string path = dir.Path("report.pdf");
-    WriteFile(path, "old report");
+    WriteAll(path, "old report");
     ASSERT_TRUE(tool.NewPage());
     ASSERT_TRUE(tool.WriteText(ZrTextAlign_Left, "new report", font, 12));
     tool.EndPage();
     ASSERT_TRUE(tool.Output2File(path));
     // Until the close the old file stays as it was.
-    EXPECT_EQ(ReadFile(path), "old report");
+    EXPECT_EQ(ReadAll(path), "old report");
     ASSERT_TRUE(tool.ClosePdf());
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"report.pdf"});
     EXPECT_NE(PageText(path, 1).find("new report"), std::string::npos);
@@ -435,7 +429,7 @@ TEST_F(PdfWriter, DocumentStillBeingWrittenPrintsAsVectorPages)
 TEST_F(PdfWriter, OpeningAMissingOrBrokenPdfFailsWithLoggedReason)
 {
     std::string broken = dir.Path("broken.pdf");
-    WriteFile(broken, "%PDF-1.4 nothing else");
+    WriteAll(broken, "%PDF-1.4 nothing else");
     for (const std::string& path : {dir.Path("missing.pdf"), broken}) {
         ZrDynaPdfTool printer;
         size_t mark = ErrorLogSize();

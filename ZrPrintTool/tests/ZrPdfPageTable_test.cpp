@@ -52,13 +52,7 @@ protected:
 
     std::string Finish(const std::string& name, bool footer = false)
     {
-        tool.EndPage();
-        tool.m_bFooter = footer;
-        EXPECT_TRUE(tool.Flush());
-        std::string path = dir.Path(name);
-        EXPECT_TRUE(tool.Output2File(path));
-        EXPECT_TRUE(tool.ClosePdf());
-        return path;
+        return FinishPdf(tool, dir.Path(name), footer);
     }
 
     // Rows found in the file: page and top of each "rNNN", checking that the

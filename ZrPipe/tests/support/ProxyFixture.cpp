@@ -1,5 +1,8 @@
 #include "ProxyFixture.h"
 
+#include "ZrPipe/CSerialPipe.h"
+#include "ZrPipe/CTCPPipe.h"
+
 void ModbusTestProtocol::CompleteFrame(unsigned char* buf, int len, int capacity, int& frameLen)
 {
     if (len + 2 > capacity) {
@@ -55,4 +58,31 @@ std::vector<Bytes> RecordingProxy::Unsolicited()
 {
     std::lock_guard<std::mutex> g(m_lock);
     return m_frames;
+}
+
+std::unique_ptr<PipePeer> ConnectChannel(ChannelKind kind, TempAppFolder& app, CPipeProxy& proxy)
+{
+    if (kind == ChannelKind::Serial) {
+        auto peer = std::make_unique<PtyPeer>();
+        app.MapPort(5, peer->SlavePath());
+        auto* pipe = new CSerialPipe;
+        CSerialPipeConfig config(5, 115200);
+        pipe->SetConfig(&config);
+        proxy.SetPipe(pipe);
+        return peer;
+    }
+    auto peer = std::make_unique<TcpPeer>();
+    auto* pipe = new CTCPPipe;
+    CTCPPipeConfig config;
+    config.m_ip.ScanNoPortA("127.0.0.1");
+    config.m_ip.SetPort2(static_cast<unsigned short>(peer->Port()));
+    pipe->SetConfig(&config);
+    proxy.SetPipe(pipe);
+    return peer;
+}
+
+Bytes Read04(int start, int count)
+{
+    return {0x01, 0x04, static_cast<unsigned char>(start >> 8), static_cast<unsigned char>(start & 0xFF),
+            static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count & 0xFF)};
 }

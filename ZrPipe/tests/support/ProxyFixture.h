@@ -9,6 +9,7 @@
 #include "PipePeers.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 // Modbus RTU over the channel: appends the CRC, finds whole answers by
@@ -70,3 +71,14 @@ private:
     std::mutex m_lock;
     std::vector<Bytes> m_frames;
 };
+
+// The channels the proxy tests run over.
+enum class ChannelKind { Serial, Tcp };
+
+// Makes the far end of a channel of the kind and gives the proxy a pipe to
+// it (a serial line goes through COM5, mapped in app).
+std::unique_ptr<PipePeer> ConnectChannel(ChannelKind kind, TempAppFolder& app, CPipeProxy& proxy);
+
+// A Modbus read of `count` registers from `start`, without CRC (the
+// protocol adds it).
+Bytes Read04(int start, int count);

@@ -1,5 +1,7 @@
 #include "ZrPrintTool/tests/support/PdfTestSupport.h"
 
+#include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
@@ -94,7 +96,7 @@ std::string LogFiles(bool errorsOnly)
             continue;
         if (errorsOnly && !name.endsWith(QStringLiteral(".ERROR.log")))
             continue;
-        text += ReadFile(dir.filePath(name).toStdString());
+        text += ReadAll(dir.filePath(name).toStdString());
     }
     return text;
 }
@@ -231,18 +233,14 @@ QRect ColourBox(const QImage& image, QRgb colour, int tolerance)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-std::string ReadFile(const std::string& path)
+std::string FinishPdf(ZrDynaPdfTool& tool, const std::string& path, bool footer)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << data;
+    tool.EndPage();
+    tool.m_bFooter = footer;
+    EXPECT_TRUE(tool.Flush());
+    EXPECT_TRUE(tool.Output2File(path));
+    EXPECT_TRUE(tool.ClosePdf());
+    return path;
 }
 
 void WriteRectPicture(const std::string& path, int w, int h, QRgb colour)

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/kit/FileText.h"
+
 #include <string>
 #include <vector>
+
+class ZrDynaPdfTool;
 
 namespace pdftest {
 
@@ -50,8 +54,10 @@ std::vector<Word> Find(const std::vector<Word>& words, const std::string& text);
 QImage RenderPage(const std::string& pdf, int page);
 // Bounding box of pixels close to the colour (tolerance per channel).
 QRect ColourBox(const QImage& image, QRgb colour, int tolerance = 40);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& data);
+
+// Ends the writer's document the usual way (last page, footers on or off),
+// writes it to path and answers path.
+std::string FinishPdf(ZrDynaPdfTool& tool, const std::string& path, bool footer);
 
 // A QPicture file: a filled rectangle of the colour over bounds w x h.
 void WriteRectPicture(const std::string& path, int w, int h, QRgb colour);
