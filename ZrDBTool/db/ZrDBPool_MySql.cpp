@@ -265,6 +265,27 @@ bool ZrDBPool_MySql::RunBlob(const std::string& sql, const std::string& logText,
     return true;
 }
 
+template <class R, class F>
+R ZrDBPool_MySql::OnConnect(R failed, F run)
+{
+    DBConnect* c = GetConnect();
+    if (!c)
+        return failed;
+    Lease lease(c);
+    return run(c->m_mysql);
+}
+
+template <class R, class F>
+R ZrDBPool_MySql::OnBound(const std::string& sql, const ZrDBParams& params, R failed, F run)
+{
+    return OnConnect(failed, [&](MYSQL& mysql) {
+        std::string bound;
+        if (!Bind(sql, params, mysql, bound))
+            return failed;
+        return static_cast<R>(run(bound, mysql));
+    });
+}
+
 bool ZrDBPool_MySql::Do(std::string sql, MYSQL& mysql)
 {
     bool ok = Run(sql, sql, mysql);
@@ -275,11 +296,7 @@ bool ZrDBPool_MySql::Do(std::string sql, MYSQL& mysql)
 
 bool ZrDBPool_MySql::Do(std::string sql)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    return Do(std::move(sql), c->m_mysql);
+    return OnConnect(false, [&](MYSQL& mysql) { return Do(std::move(sql), mysql); });
 }
 
 bool ZrDBPool_MySql::Query(std::string sql, std::vector<ZrQueryResult>& rows, MYSQL& mysql)
@@ -289,29 +306,17 @@ bool ZrDBPool_MySql::Query(std::string sql, std::vector<ZrQueryResult>& rows, MY
 
 bool ZrDBPool_MySql::Query(std::string sql, std::vector<ZrQueryResult>& rows)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    return RunQuery(sql, sql, rows, c->m_mysql);
+    return OnConnect(false, [&](MYSQL& mysql) { return RunQuery(sql, sql, rows, mysql); });
 }
 
 int ZrDBPool_MySql::Insert(std::string sql)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return -1;
-    Lease lease(c);
-    return RunInsert(sql, sql, c->m_mysql);
+    return OnConnect(-1, [&](MYSQL& mysql) { return RunInsert(sql, sql, mysql); });
 }
 
 bool ZrDBPool_MySql::IsExist(std::string sql, bool& exist)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    return RunExist(sql, sql, exist, c->m_mysql);
+    return OnConnect(false, [&](MYSQL& mysql) { return RunExist(sql, sql, exist, mysql); });
 }
 
 bool ZrDBPool_MySql::MallocBlob(int count, char**& data)
@@ -331,11 +336,7 @@ bool ZrDBPool_MySql::MallocBlob(int count, char**& data)
 
 bool ZrDBPool_MySql::QueryBlob(std::string sql, int count, char** data)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    return RunBlob(sql, sql, count, data, nullptr, c->m_mysql);
+    return OnConnect(false, [&](MYSQL& mysql) { return RunBlob(sql, sql, count, data, nullptr, mysql); });
 }
 
 bool ZrDBPool_MySql::FreeBlob(int count, char** data)
@@ -363,11 +364,7 @@ bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params, MYSQL&
 
 bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    return Do(sql, params, c->m_mysql);
+    return OnConnect(false, [&](MYSQL& mysql) { return Do(sql, params, mysql); });
 }
 
 bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
@@ -382,48 +379,27 @@ bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
 bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
                            std::vector<ZrQueryResult>& rows)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    return Query(sql, params, rows, c->m_mysql);
+    return OnConnect(false, [&](MYSQL& mysql) { return Query(sql, params, rows, mysql); });
 }
 
 int ZrDBPool_MySql::Insert(const std::string& sql, const ZrDBParams& params)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return -1;
-    Lease lease(c);
-    std::string bound;
-    if (!Bind(sql, params, c->m_mysql, bound))
-        return -1;
-    return RunInsert(bound, sql, c->m_mysql);
+    return OnBound(sql, params, -1,
+                   [&](const std::string& bound, MYSQL& mysql) { return RunInsert(bound, sql, mysql); });
 }
 
 bool ZrDBPool_MySql::IsExist(const std::string& sql, const ZrDBParams& params, bool& exist)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    std::string bound;
-    if (!Bind(sql, params, c->m_mysql, bound))
-        return false;
-    return RunExist(bound, sql, exist, c->m_mysql);
+    return OnBound(sql, params, false,
+                   [&](const std::string& bound, MYSQL& mysql) { return RunExist(bound, sql, exist, mysql); });
 }
 
 bool ZrDBPool_MySql::QueryBlob(const std::string& sql, const ZrDBParams& params, int count,
                                char** data, std::vector<unsigned long>* lengths)
 {
-    DBConnect* c = GetConnect();
-    if (!c)
-        return false;
-    Lease lease(c);
-    std::string bound;
-    if (!Bind(sql, params, c->m_mysql, bound))
-        return false;
-    return RunBlob(bound, sql, count, data, lengths, c->m_mysql);
+    return OnBound(sql, params, false, [&](const std::string& bound, MYSQL& mysql) {
+        return RunBlob(bound, sql, count, data, lengths, mysql);
+    });
 }
 
 int ZrDBPool_MySql::GetBitString(char* to, const char* from, unsigned long length, MYSQL& mysql)

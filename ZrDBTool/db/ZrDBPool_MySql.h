@@ -80,6 +80,13 @@ private:
     DBConnect* ChooseConnect(std::string& error);
 
     bool Bind(const std::string& sql, const ZrDBParams& params, MYSQL& mysql, std::string& out);
+    // run(mysql) on a leased connection; failed when none is free.
+    template <class R, class F>
+    R OnConnect(R failed, F run);
+    // run(bound sql, mysql) on a leased connection; failed when none is free
+    // or the parameters do not bind.
+    template <class R, class F>
+    R OnBound(const std::string& sql, const ZrDBParams& params, R failed, F run);
     // Sends a statement with one retry; logText is what failure lines show.
     bool Run(const std::string& sql, const std::string& logText, MYSQL& mysql);
     bool RunQuery(const std::string& sql, const std::string& logText,
