@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <cmath>
-#include <functional>
 
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -36,91 +35,6 @@ bool WholeTextSelected(const QLineEdit* e)
 {
     return e->hasSelectedText() && e->selectionStart() == 0
            && e->selectedText().size() == e->text().size();
-}
-
-// What the numeric edits allow.
-struct NumberRules {
-    bool positive;
-    bool integer;
-    bool limit;
-    float minimum;
-    float maximum;
-    bool limitDecimals;
-    int decimals;
-    // A typed '.' that leaves too many decimals is taken back too.
-    bool decimalsOnPoint;
-};
-
-// The key filter of the numeric edits; passOn gives the key to the line edit.
-void FilterNumberKey(QLineEdit* edit, QKeyEvent* e, const NumberRules& r, const std::function<void()>& passOn)
-{
-    const QChar c = CharOf(e);
-    if (c.isNull()) {
-        // Not a character: the edit's own handling, but no paste, cut or copy keys.
-        if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
-            return;
-        passOn();
-        return;
-    }
-    const QString before = edit->text();
-    auto refuse = [edit] {
-        edit->deselect();
-        edit->setCursorPosition(edit->text().size());
-    };
-    auto undo = [edit, &before] {
-        edit->setText(before);
-        edit->setCursorPosition(before.size());
-    };
-    auto tooManyDecimals = [&] {
-        return r.limitDecimals && ZrNumberKeys::DigitsAfterPoint(edit->text()) > r.decimals;
-    };
-    if (c == '.') {
-        if (r.integer) {
-            refuse();
-            edit->setFocus();
-            return;
-        }
-        if (before.size() > edit->maxLength() || before.contains('.')) {
-            refuse();
-            return;
-        }
-        passOn();
-        if (r.decimalsOnPoint && tooManyDecimals())
-            undo();
-        return;
-    }
-    if (c == '-') {
-        if (r.positive) {
-            ZrMessageBox(edit, QStringLiteral("不能为负值"), QString(), MB_OK);
-            refuse();
-            return;
-        }
-        if (r.limit && r.minimum >= 0) {
-            refuse();
-            return;
-        }
-        if (before.isEmpty() || WholeTextSelected(edit)) {
-            passOn();
-            return;
-        }
-        refuse();
-        return;
-    }
-    if (c.unicode() == 8 || c.unicode() == 16) {
-        passOn();
-        return;
-    }
-    if (c >= '0' && c <= '9') {
-        passOn();
-        if (tooManyDecimals()) {
-            undo();
-            return;
-        }
-        if (r.limit && !ZrNumberKeys::CanReachRange(edit->text(), r.minimum, r.maximum, r.integer))
-            undo();
-        return;
-    }
-    refuse();
 }
 
 } // namespace
@@ -165,22 +79,94 @@ bool ZrNumberKeys::CanReachRange(const QString& text, float minimum, float maxim
     return false;
 }
 
-CEditNumber::CEditNumber(QWidget* parent) : QLineEdit(parent)
-{
-    setContextMenuPolicy(Qt::PreventContextMenu);
-}
-
-void CEditNumber::SetLimit(float minimum, float maximum)
+void ZrNumberKeys::Rules::SetLimit(float minimum, float maximum)
 {
     m_bLimit = true;
     m_fMin = minimum;
     m_fMax = maximum;
 }
 
-void CEditNumber::SetDLen(int count)
+void ZrNumberKeys::Rules::SetDLen(int count)
 {
     m_bDLen = true;
     m_nDLen = count;
+}
+
+void ZrNumberKeys::Rules::FilterKey(QLineEdit* edit, QKeyEvent* e, bool pointChecksDecimals,
+                                    const std::function<void()>& passOn) const
+{
+    const QChar c = CharOf(e);
+    if (c.isNull()) {
+        // Not a character: the edit's own handling, but no paste, cut or copy keys.
+        if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut))
+            return;
+        passOn();
+        return;
+    }
+    const QString before = edit->text();
+    auto refuse = [edit] {
+        edit->deselect();
+        edit->setCursorPosition(edit->text().size());
+    };
+    auto undo = [edit, &before] {
+        edit->setText(before);
+        edit->setCursorPosition(before.size());
+    };
+    auto tooManyDecimals = [&] {
+        return m_bDLen && ZrNumberKeys::DigitsAfterPoint(edit->text()) > m_nDLen;
+    };
+    if (c == '.') {
+        if (m_bInt) {
+            refuse();
+            edit->setFocus();
+            return;
+        }
+        if (before.size() > edit->maxLength() || before.contains('.')) {
+            refuse();
+            return;
+        }
+        passOn();
+        if (pointChecksDecimals && tooManyDecimals())
+            undo();
+        return;
+    }
+    if (c == '-') {
+        if (m_bPositive) {
+            ZrMessageBox(edit, QStringLiteral("不能为负值"), QString(), MB_OK);
+            refuse();
+            return;
+        }
+        if (m_bLimit && m_fMin >= 0) {
+            refuse();
+            return;
+        }
+        if (before.isEmpty() || WholeTextSelected(edit)) {
+            passOn();
+            return;
+        }
+        refuse();
+        return;
+    }
+    if (c.unicode() == 8 || c.unicode() == 16) {
+        passOn();
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        passOn();
+        if (tooManyDecimals()) {
+            undo();
+            return;
+        }
+        if (m_bLimit && !ZrNumberKeys::CanReachRange(edit->text(), m_fMin, m_fMax, m_bInt))
+            undo();
+        return;
+    }
+    refuse();
+}
+
+CEditNumber::CEditNumber(QWidget* parent) : QLineEdit(parent)
+{
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 double CEditNumber::GetDValue() const
@@ -225,29 +211,14 @@ void CEditNumber::contextMenuEvent(QContextMenuEvent*) {}
 
 void CEditNumber::keyPressEvent(QKeyEvent* e)
 {
-    const NumberRules rules{m_bPositive, m_bInt, m_bLimit, m_fMin, m_fMax, m_bDLen, m_nDLen, true};
-    FilterNumberKey(this, e, rules, [this, e] { QLineEdit::keyPressEvent(e); });
+    FilterKey(this, e, true, [this, e] { QLineEdit::keyPressEvent(e); });
 }
 
 CControlEditNumberCtrl::CControlEditNumberCtrl(QWidget* parent) : QLineEdit(parent) {}
 
-void CControlEditNumberCtrl::SetLimit(float minimum, float maximum)
-{
-    m_bLimit = true;
-    m_fMin = minimum;
-    m_fMax = maximum;
-}
-
-void CControlEditNumberCtrl::SetDLen(int count)
-{
-    m_bDLen = true;
-    m_nDLen = count;
-}
-
 void CControlEditNumberCtrl::keyPressEvent(QKeyEvent* e)
 {
-    const NumberRules rules{m_bPositive, m_bInt, m_bLimit, m_fMin, m_fMax, m_bDLen, m_nDLen, false};
-    FilterNumberKey(this, e, rules, [this, e] { QLineEdit::keyPressEvent(e); });
+    FilterKey(this, e, false, [this, e] { QLineEdit::keyPressEvent(e); });
 }
 
 CControlEditNumber::CControlEditNumber(float minimum, float maximum, int decimals, QObject* parent)

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QString>
 #include <QWidgetAction>
+#include <functional>
 
 class QKeyEvent;
 
@@ -14,17 +15,36 @@ int DigitsAfterPoint(const QString& text);
 // lies inside [minimum, maximum], so a number can be typed one digit at a
 // time even when the range starts above 0.
 bool CanReachRange(const QString& text, float minimum, float maximum, bool integer);
-}
 
-class CEditNumber : public QLineEdit {
-    Q_OBJECT
+// Sign, range and decimals of a numeric edit, checked key by key.
+class Rules {
 public:
-    explicit CEditNumber(QWidget* parent = nullptr);
-
     void Setgt0() { m_bPositive = true; }
     void SetInt(bool integer) { m_bInt = integer; }
     void SetLimit(float minimum, float maximum);
     void SetDLen(int count);
+
+protected:
+    // Lets the key through to the edit (passOn) or refuses it. With
+    // pointChecksDecimals a '.' that leaves too many decimals is taken back.
+    void FilterKey(QLineEdit* edit, QKeyEvent* e, bool pointChecksDecimals,
+                   const std::function<void()>& passOn) const;
+
+    bool m_bPositive = false;
+    bool m_bInt = false;
+    bool m_bLimit = false;
+    float m_fMin = 0.f;
+    float m_fMax = 0.f;
+    int m_nDLen = 0;
+    bool m_bDLen = false;
+};
+}
+
+class CEditNumber : public QLineEdit, public ZrNumberKeys::Rules {
+    Q_OBJECT
+public:
+    explicit CEditNumber(QWidget* parent = nullptr);
+
     void SetFormat(const QString& format) { m_strFormat = format; }
 
     double GetDValue() const;
@@ -39,36 +59,17 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
-    bool m_bPositive = false;
-    bool m_bInt = false;
-    bool m_bLimit = false;
-    float m_fMin = 0.f;
-    float m_fMax = 0.f;
-    int m_nDLen = 0;
-    bool m_bDLen = false;
     QString m_strFormat;
 };
 
 // The same rules for an edit placed on a tool bar.
-class CControlEditNumberCtrl : public QLineEdit {
+class CControlEditNumberCtrl : public QLineEdit, public ZrNumberKeys::Rules {
     Q_OBJECT
 public:
     explicit CControlEditNumberCtrl(QWidget* parent = nullptr);
-    void Setgt0() { m_bPositive = true; }
-    void SetInt(bool integer) { m_bInt = integer; }
-    void SetLimit(float minimum, float maximum);
-    void SetDLen(int count);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-
-    bool m_bPositive = false;
-    bool m_bInt = false;
-    bool m_bLimit = false;
-    float m_fMin = 0.f;
-    float m_fMax = 0.f;
-    int m_nDLen = 0;
-    bool m_bDLen = false;
 };
 
 // Tool-bar edit control whose window is a CControlEditNumberCtrl.
