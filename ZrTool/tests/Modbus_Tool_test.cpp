@@ -10,7 +10,7 @@
 
 #include "testing/kit/ByteText.h"
 #include "ZrTool/tests/support/LogText.h"
-#include "ZrTool/tests/support/PtyPeer.h"
+#include "ZrTool/tests/support/SerialLinePeer.h"
 #include "ZrTool/tests/support/TestAppFolder.h"
 
 namespace {
@@ -62,7 +62,7 @@ protected:
         });
     }
 
-    PtyPeer m_peer;
+    SerialLinePeer m_peer;
     Modbus_Tool m_master;
 };
 

@@ -11,7 +11,7 @@
 
 #include "testing/kit/ByteText.h"
 #include "ZrTool/tests/support/LogText.h"
-#include "ZrTool/tests/support/PtyPeer.h"
+#include "ZrTool/tests/support/SerialLinePeer.h"
 #include "ZrTool/tests/support/TestAppFolder.h"
 
 namespace {
@@ -42,7 +42,7 @@ protected:
         return tio;
     }
 
-    PtyPeer m_peer;
+    SerialLinePeer m_peer;
     ZrSerialPort m_port;
 };
 

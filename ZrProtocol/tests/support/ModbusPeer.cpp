@@ -1,41 +1,11 @@
 #include "ModbusPeer.h"
 
-#include "testing/kit/PtyPair.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <stdexcept>
+#include <thread>
 
 ModbusPeer::ModbusPeer()
-    : m_pty(std::make_unique<PtyPair>())
 {
-    if (!m_pty->Ok())
-        throw std::runtime_error("openpty failed");
-    if (pipe(m_wake) != 0)
-        throw std::runtime_error("pipe failed");
-    m_thread = std::thread([this] { Run(); });
-}
-
-ModbusPeer::~ModbusPeer()
-{
-    m_stop = true;
-    (void)!write(m_wake[1], "x", 1);
-    m_thread.join();
-    close(m_wake[0]);
-    close(m_wake[1]);
-}
-
-const std::string& ModbusPeer::SlavePath() const
-{
-    return m_pty->SlavePath();
-}
-
-int ModbusPeer::SlaveFd() const
-{
-    return m_pty->Slave();
+    m_peer.SetHandler([this](PipePeer& peer, const Bytes& request) { Handle(peer, request); });
 }
 
 void ModbusPeer::SetRegister(int reg, std::uint16_t value)
@@ -75,38 +45,7 @@ bool ModbusPeer::WaitRequests(size_t n, int seconds)
     return m_changed.wait_for(g, std::chrono::seconds(seconds), [&] { return m_requests.size() >= n; });
 }
 
-void ModbusPeer::Run()
-{
-    Bytes pending;
-    while (!m_stop) {
-        pollfd fds[2] = {{m_pty->Master(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents)
-            break;
-        unsigned char buf[512];
-        const ssize_t n = read(m_pty->Master(), buf, sizeof buf);
-        if (n <= 0)
-            continue;
-        pending.insert(pending.end(), buf, buf + n);
-        // Requests are 8 bytes, or 9 + byte count for function 16.
-        while (pending.size() >= 8) {
-            size_t len = 8;
-            if (pending[1] == 0x10) {
-                if (pending.size() < 7)
-                    break;
-                len = 9 + pending[6];
-                if (pending.size() < len)
-                    break;
-            }
-            Bytes request(pending.begin(), pending.begin() + static_cast<long>(len));
-            pending.erase(pending.begin(), pending.begin() + static_cast<long>(len));
-            Handle(request);
-        }
-    }
-}
-
-void ModbusPeer::Handle(const Bytes& request)
+void ModbusPeer::Handle(PipePeer& peer, const Bytes& request)
 {
     Mode mode;
     Bytes answer;
@@ -157,7 +96,7 @@ void ModbusPeer::Handle(const Bytes& request)
         break;
     case Mode::Split: {
         const size_t half = answer.size() / 2;
-        Answer(Bytes(answer.begin(), answer.begin() + static_cast<long>(half)));
+        peer.Write(Bytes(answer.begin(), answer.begin() + static_cast<long>(half)));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         answer.erase(answer.begin(), answer.begin() + static_cast<long>(half));
         break;
@@ -165,16 +104,5 @@ void ModbusPeer::Handle(const Bytes& request)
     default:
         break;
     }
-    Answer(answer);
-}
-
-void ModbusPeer::Answer(Bytes answer)
-{
-    size_t done = 0;
-    while (done < answer.size()) {
-        const ssize_t n = write(m_pty->Master(), answer.data() + done, answer.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
+    peer.Write(answer);
 }

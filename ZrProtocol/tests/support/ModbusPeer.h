@@ -4,29 +4,24 @@
 // told to misbehave.
 #include "testing/kit/ByteText.h"
 #include "testing/kit/ModbusCrc.h"
+#include "testing/kit/PipePeer.h"
 #include "testing/kit/TempAppFolder.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-class PtyPair;
 
 class ModbusPeer {
 public:
     enum class Mode { Normal, Silent, BadCrc, WrongSlave, WrongFunction, Exception, Split, ExtraByte };
 
     ModbusPeer();
-    ~ModbusPeer();
 
-    const std::string& SlavePath() const;
-    int SlaveFd() const;
+    const std::string& SlavePath() const { return m_peer.SlavePath(); }
+    int SlaveFd() const { return m_peer.SlaveFd(); }
 
     void SetRegister(int reg, std::uint16_t value);
     void SetMode(Mode mode);
@@ -38,18 +33,13 @@ public:
     bool WaitRequests(size_t n, int seconds = 10);
 
 private:
-    void Run();
-    void Handle(const Bytes& request);
-    void Answer(Bytes answer);
+    void Handle(PipePeer& peer, const Bytes& request);
 
-    std::unique_ptr<PtyPair> m_pty; // out of line: the tests include <asm/termbits.h>, which clashes with <termios.h>
-    int m_wake[2] = {-1, -1};
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<int, std::uint16_t> m_regs;
     Mode m_mode = Mode::Normal;
     std::vector<Bytes> m_requests;
     std::vector<std::pair<int, int>> m_writes;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    PtyPeer m_peer; // last: its thread ends before the rest goes
 };

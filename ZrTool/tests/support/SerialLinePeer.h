@@ -1,7 +1,8 @@
 #pragma once
 // The far end of a serial line for tests: a pseudo-terminal pair whose
 // slave side the code under test opens by path, while the test reads and
-// writes the master side.
+// writes the master side itself (testing/kit/PipePeer.h has peers that
+// answer on a thread of their own).
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,12 +15,12 @@
 #include "testing/kit/ByteText.h"
 #include "testing/kit/PtyPair.h"
 
-class PtyPeer {
+class SerialLinePeer {
 public:
-    PtyPeer() = default;
-    ~PtyPeer() { Join(); }
-    PtyPeer(const PtyPeer&) = delete;
-    PtyPeer& operator=(const PtyPeer&) = delete;
+    SerialLinePeer() = default;
+    ~SerialLinePeer() { Join(); }
+    SerialLinePeer(const SerialLinePeer&) = delete;
+    SerialLinePeer& operator=(const SerialLinePeer&) = delete;
 
     bool Ok() const { return m_pty.Ok(); }
     const std::string& SlavePath() const { return m_pty.SlavePath(); }
