@@ -1,10 +1,9 @@
 // Lines logged per second, each line flushed to its file as it is written.
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "testing/kit/TempAppFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -12,23 +11,7 @@ namespace {
 struct BenchLog;
 
 // The log files go to a scratch application folder, removed at exit.
-struct ScratchAppDir {
-    ScratchAppDir()
-    {
-        char tmpl[] = "/tmp/zrlog_bench_XXXXXX";
-        if (mkdtemp(tmpl)) {
-            path = tmpl;
-            setenv("ORVEL_APP_DIR", tmpl, 1);
-        }
-    }
-    ~ScratchAppDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-} g_appDir;
+TempAppFolder g_appDir("zrlog-bench");
 
 void BM_LogLine(benchmark::State& state)
 {

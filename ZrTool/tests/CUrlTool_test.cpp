@@ -2,6 +2,7 @@
 // including resumed and broken transfers.
 #include "ZrTool/ZrTool/CUrlTool.h"
 #include "testing/kit/FileText.h"
+#include "testing/kit/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,8 @@ class FtpDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zrcurl_test_XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        mkdir((m_dir + "/root").c_str(), 0755);
-        mkdir((m_dir + "/local").c_str(), 0755);
+        mkdir((m_dir.Path() + "/root").c_str(), 0755);
+        mkdir((m_dir.Path() + "/local").c_str(), 0755);
         // 300 kB of varied bytes, line ends included, so that a text-mode
         // transfer or a re-sent start would show.
         for (int i = 0; i < 300000; ++i)
@@ -58,7 +57,6 @@ protected:
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
         }
-        std::system(("rm -rf '" + m_dir + "'").c_str());
     }
 
     void StartServer()
@@ -67,8 +65,8 @@ protected:
         ASSERT_EQ(pipe(out), 0);
         const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
         const std::string script = ServerScript();
-        const std::string root = m_dir + "/root";
-        const std::string log = m_dir + "/server.log";
+        const std::string root = m_dir.Path() + "/root";
+        const std::string log = m_dir.Path() + "/server.log";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -99,8 +97,8 @@ protected:
         m_port = std::atoi(line.c_str());
     }
 
-    std::string Remote(const std::string& name) const { return m_dir + "/root/" + name; }
-    std::string Local(const std::string& name) const { return m_dir + "/local/" + name; }
+    std::string Remote(const std::string& name) const { return m_dir.Path() + "/root/" + name; }
+    std::string Local(const std::string& name) const { return m_dir.Path() + "/local/" + name; }
     std::string Url(const std::string& name) const
     {
         return "ftp://127.0.0.1:" + std::to_string(m_port) + "/" + name;
@@ -110,7 +108,7 @@ protected:
         return m_tool.FileDownload(kUser, password, Url(name), local, 30, 0);
     }
 
-    std::string m_dir;
+    ScratchDir m_dir{"zrcurl-test"};
     std::string m_content;
     pid_t m_pid = 0;
     int m_port = 0;

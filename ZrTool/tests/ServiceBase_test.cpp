@@ -2,6 +2,7 @@
 // socket, the control dispatch and the unit file it installs.
 #include "ZrTool/service/ServiceBase.h"
 #include "testing/kit/FileText.h"
+#include "testing/kit/ScratchDir.h"
 #include "testing/kit/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,7 @@ class NotifySocket {
 public:
     NotifySocket()
     {
-        char tmpl[] = "/tmp/zrservice_test_XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        m_path = m_dir + "/notify";
+        m_path = m_dir.File("notify");
         m_fd = socket(AF_UNIX, SOCK_DGRAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -39,7 +38,6 @@ public:
     {
         unsetenv("NOTIFY_SOCKET");
         close(m_fd);
-        std::system(("rm -rf '" + m_dir + "'").c_str());
     }
     // Every datagram that has arrived, in order.
     std::vector<std::string> Take()
@@ -51,10 +49,11 @@ public:
             got.emplace_back(buf, static_cast<std::size_t>(n));
         return got;
     }
-    const std::string& Dir() const { return m_dir; }
+    const std::string& Dir() const { return m_dir.Path(); }
 
 private:
-    std::string m_dir, m_path;
+    ScratchDir m_dir{"zrservice-test"};
+    std::string m_path;
     int m_fd = -1;
 };
 

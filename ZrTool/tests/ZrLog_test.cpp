@@ -1,5 +1,6 @@
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "testing/kit/FileText.h"
+#include "testing/kit/TempAppFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,20 +75,7 @@ public:
 // Every test gets a fresh application folder.
 class ZrLogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zrlog_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_appDir = tmpl;
-        setenv("ORVEL_APP_DIR", m_appDir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_appDir, ec);
-    }
-
-    fs::path LogDir() const { return m_appDir / "log"; }
+    fs::path LogDir() const { return fs::path(m_app.Path()) / "log"; }
 
     // Names of the files in the log folder.
     std::vector<std::string> LogFiles() const
@@ -115,7 +103,7 @@ protected:
         return found;
     }
 
-    fs::path m_appDir;
+    TempAppFolder m_app{"zrlog-test"};
 };
 
 TEST_F(ZrLogTest, FileNameAndLinePrefix)

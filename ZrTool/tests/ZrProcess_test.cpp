@@ -1,5 +1,6 @@
 // Starting, finding and ending programs with real processes.
 #include "ZrTool/ZrTool/ZrProcess.h"
+#include "testing/kit/ScratchDir.h"
 #include "testing/kit/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,8 @@ namespace {
 struct Sleeper {
     Sleeper()
     {
-        char tmpl[] = "/tmp/zrprocess_test_XXXXXX";
-        dir = mkdtemp(tmpl);
         name = "zrsleep" + std::to_string(getpid());
-        path = dir + "/" + name;
+        path = dir.File(name);
         std::system(("cp /bin/sleep '" + path + "'").c_str());
     }
     ~Sleeper()
@@ -35,7 +34,6 @@ struct Sleeper {
             kill(p, SIGKILL);
             waitpid(p, nullptr, 0);
         }
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     pid_t Spawn()
     {
@@ -72,7 +70,8 @@ struct Sleeper {
         return found;
     }
 
-    std::string dir, name, path;
+    ScratchDir dir{"zrprocess-test"};
+    std::string name, path;
     std::vector<pid_t> pids;
 };
 

@@ -4,6 +4,7 @@
 #include "ZrTool/platform/ZrComPortMap.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/FileText.h"
+#include "testing/kit/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A scratch folder, removed with its files at the end.
-struct TempDir {
-    TempDir()
-    {
-        char tmpl[] = "/tmp/zrtool_test_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
 
 } // namespace
 
@@ -125,7 +114,7 @@ TEST(ZrToolMD5, MatchesKnownDigests)
         {pattern, "6b8d8515768d866f41dbc3e59c0dc9bc"},
         {"中文", "a7bac2239fcdcb3a067903d8077c4a07"},
     };
-    TempDir dir;
+    ScratchDir dir;
     for (const auto& c : cases) {
         EXPECT_EQ(ZrTool::GetStringMD5(c.text), c.md5) << c.text.size() << " bytes";
         WriteAll(dir.File("f.bin"), c.text);
@@ -135,12 +124,12 @@ TEST(ZrToolMD5, MatchesKnownDigests)
 
 TEST(ZrToolMD5, UnreadableFileGivesEmptyTextWithoutThrowing)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::string md5 = "x";
     EXPECT_NO_THROW(md5 = ZrTool::GetFileMD5(dir.File("missing")));
     EXPECT_EQ(md5, "");
     // A folder opens but cannot be read.
-    EXPECT_NO_THROW(md5 = ZrTool::GetFileMD5(dir.path));
+    EXPECT_NO_THROW(md5 = ZrTool::GetFileMD5(dir.Path()));
     EXPECT_EQ(md5, "");
 }
 
@@ -148,7 +137,7 @@ TEST(ZrToolMD5, UnreadableFileGivesEmptyTextWithoutThrowing)
 
 TEST(ZrToolIni, ReadsAsThePrivateProfileFunctionsDo)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("set.ini");
     WriteAll(file,
              "; settings\n"
@@ -198,7 +187,7 @@ TEST(ZrToolIni, ReadsAsThePrivateProfileFunctionsDo)
 
 TEST(ZrToolIni, ValuesComeBackCutAt99BytesOnAWholeCharacter)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("long.ini");
     std::string chinese = "a";
     for (int i = 0; i < 40; ++i)
@@ -214,7 +203,7 @@ TEST(ZrToolIni, ValuesComeBackCutAt99BytesOnAWholeCharacter)
 
 TEST(ZrToolIni, WritesNumbersAsPrintfAndKeepsTheRestOfTheFile)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("w.ini");
     WriteAll(file, "; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
     ZrTool::SetIniInt("a", "X", -42, file);      // replaces x in place
@@ -236,7 +225,7 @@ TEST(ZrToolIni, WritesNumbersAsPrintfAndKeepsTheRestOfTheFile)
 
 TEST(ZrToolIni, KeepsWindowsLineEnds)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("crlf.ini");
     WriteAll(file, "[A]\r\nx=1\r\n");
     EXPECT_EQ(ZrTool::GetIniString("A", "x", "", file), "1");
@@ -246,7 +235,7 @@ TEST(ZrToolIni, KeepsWindowsLineEnds)
 
 TEST(ZrToolIni, ConcurrentWritersLoseNoKey)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.File("shared.ini");
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
@@ -431,8 +420,8 @@ TEST(ZrToolPath, ApplicationFolderFollowsTheVariableOnEveryCall)
 
 TEST(ZrComPortMap, MapsPortsThroughTheSettingFile)
 {
-    TempDir dir;
-    AppDirScope scope(dir.path);
+    ScratchDir dir;
+    AppDirScope scope(dir.Path());
     // Without a setting file: /dev/ttyS<n-1>.
     EXPECT_EQ(ZrComPortPath(1), "/dev/ttyS0");
     EXPECT_EQ(ZrComPortPath(12), "/dev/ttyS11");
@@ -456,8 +445,8 @@ TEST(ZrComPortMap, MapsPortsThroughTheSettingFile)
 
 TEST(ZrComPortMap, SerialPortListHoldsMappedPseudoTerminals)
 {
-    TempDir dir;
-    AppDirScope scope(dir.path);
+    ScratchDir dir;
+    AppDirScope scope(dir.Path());
     int master = -1, slave = -1;
     char name[256] = {};
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
@@ -501,29 +490,29 @@ TEST(ZrToolExec, SplitsCommandLinesAsWindowsDoes)
 
 TEST(ZrToolExec, RunsTheProgramInItsFolderWithoutAShellAndWaits)
 {
-    TempDir dir;
+    ScratchDir dir;
     // The script sleeps before writing, so the file is only there when
     // ExecShell waited for the end.
     WriteAll(dir.File("dump.sh"),
              "#!/bin/sh\nsleep 1\npwd > pwd.txt\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
     chmod(dir.File("dump.sh").c_str(), 0755);
     int error = -7;
-    ASSERT_TRUE(ZrTool::ExecShell(dir.path, "dump.sh", "one \"two three\" $HOME;touch${IFS}hacked", error));
+    ASSERT_TRUE(ZrTool::ExecShell(dir.Path(), "dump.sh", "one \"two three\" $HOME;touch${IFS}hacked", error));
     EXPECT_EQ(error, -7);
     EXPECT_EQ(ReadAll(dir.File("args.txt")), "one\ntwo three\n$HOME;touch${IFS}hacked\n");
     char real[PATH_MAX];
-    ASSERT_NE(realpath(dir.path.c_str(), real), nullptr);
+    ASSERT_NE(realpath(dir.Path().c_str(), real), nullptr);
     EXPECT_EQ(ReadAll(dir.File("pwd.txt")), std::string(real) + "\n");
     struct stat st{};
     EXPECT_NE(stat(dir.File("hacked").c_str(), &st), 0);
 
     // A program that fails still counts as started.
-    EXPECT_TRUE(ZrTool::ExecShell(dir.path, "false", "", error));
+    EXPECT_TRUE(ZrTool::ExecShell(dir.Path(), "false", "", error));
 }
 
 TEST(ZrToolExec, ReportsAProgramThatCannotStart)
 {
-    TempDir dir;
+    ScratchDir dir;
     WriteAll(dir.File("plain.sh"), "#!/bin/sh\ntrue\n");
     chmod(dir.File("plain.sh").c_str(), 0644);
     struct Case {
@@ -531,10 +520,10 @@ TEST(ZrToolExec, ReportsAProgramThatCannotStart)
         int error;
     };
     const Case cases[] = {
-        {dir.path, "zr_no_such_program", ENOENT},
-        {dir.path, "./plain.sh", EACCES},
+        {dir.Path(), "zr_no_such_program", ENOENT},
+        {dir.Path(), "./plain.sh", EACCES},
         {dir.File("missing"), "true", ENOENT},
-        {dir.path, "", ENOENT},
+        {dir.Path(), "", ENOENT},
     };
     for (const auto& c : cases) {
         int error = 0;
