@@ -2,6 +2,7 @@
 // pages each with a vector chromatogram of 10^5 points. Reports the time per
 // report and the file size.
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+#include "testing/kit/QtBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -182,13 +183,5 @@ BENCHMARK(BM_ChromatogramReport20Pages)->Arg(100000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }

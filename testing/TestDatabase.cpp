@@ -1,6 +1,7 @@
 #include "testing/TestDatabase.h"
 
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "testing/kit/FileText.h"
 
 #include <mysql.h>
 
@@ -404,14 +405,6 @@ std::vector<LogFile> LogFiles(const std::string& dir)
             add(entry.path().string(), target);
     }
     return files;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 } // namespace

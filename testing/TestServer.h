@@ -11,6 +11,8 @@
 // It runs scripts/db (init --port auto --fast --admin, start, stop, load);
 // the database is "ZrDBPool", the user's facts lie in AppDir()/db.ini.
 // Destruction stops the server and removes the folder.
+#include "testing/kit/FileText.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -68,13 +70,7 @@ public:
     // Runs scripts/db with these arguments; true when it exits with 0.
     // Its output is appended to Output().
     bool Run(const std::vector<std::string>& args) { return Script(args); }
-    std::string Output() const
-    {
-        std::ifstream in(m_dir + "/script.out");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Output() const { return ReadAll(m_dir + "/script.out"); }
 
     // Kills the server outright (SIGKILL) and waits until it is gone.
     bool Kill()
