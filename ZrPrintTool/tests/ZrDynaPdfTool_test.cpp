@@ -38,13 +38,6 @@ protected:
     ZrPdfFont font;
 };
 
-std::string Numbered(const char* format, int n)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
-
 TEST_F(PdfWriter, PageGeometryOfA4)
 {
     EXPECT_EQ(tool.GetPageWidth(), 595);

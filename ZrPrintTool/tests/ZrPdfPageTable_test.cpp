@@ -20,13 +20,6 @@ namespace {
 
 constexpr QRgb kRed = 0xFFFF0000;
 
-std::string Numbered(const char* format, int n)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
-
 class PdfTable : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,5 +1,6 @@
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "testing/kit/FileText.h"
+#include "testing/kit/LocalTime.h"
 #include "testing/kit/TempAppFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +54,10 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+// The time in log file names.
 std::string TimeText(std::time_t t)
 {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-    return buf;
+    return LocalTimeText(t, "%Y%m%d%H%M%S");
 }
 
 // A file object whose length can be advanced without writing 16 MiB.

@@ -4,6 +4,7 @@
 #include "ZrTool/platform/ZrComPortMap.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/FileText.h"
+#include "testing/kit/LocalTime.h"
 #include "testing/kit/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -342,16 +343,9 @@ TEST(ZrToolText, PortEnumReadsTheNumberAfterCOM)
 
 TEST(ZrToolText, TimeTextIsTheLocalTimeNow)
 {
-    auto text = [](std::time_t t) {
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        char buf[64];
-        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-        return std::string(buf);
-    };
-    const std::string before = text(std::time(nullptr));
+    const std::string before = LocalTimeText(std::time(nullptr));
     const std::string now = ZrTool::GetCurTimeStr();
-    const std::string after = text(std::time(nullptr));
+    const std::string after = LocalTimeText(std::time(nullptr));
     EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << now;
     EXPECT_LE(before, now);
     EXPECT_LE(now, after);

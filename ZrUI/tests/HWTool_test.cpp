@@ -13,23 +13,11 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/HW/HWTool.h"
 #include "ZrUI/HW/SetHWPathDlg.h"
+#include "testing/kit/LocalTime.h"
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
-
-std::int64_t LocalTime(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 class HWToolFixture : public ::testing::Test {
 protected:
@@ -122,7 +110,7 @@ TEST_F(HWToolFixture, OpenDataFileOfTheRunGetsTheSampleName)
 {
     Touch(Data("abc(20220125 14-30-05).hw"));
     WriteReport("D:\\Data\\abc(20220125 14-30-05).hw");
-    EXPECT_TRUE(tool().ChangeName(Request("S1", LocalTime(2022, 1, 25, 14, 50, 0))));
+    EXPECT_TRUE(tool().ChangeName(Request("S1", LocalTimeOf(2022, 1, 25, 14, 50, 0))));
     EXPECT_FALSE(QFile::exists(Data("abc(20220125 14-30-05).hw")));
     EXPECT_TRUE(QFile::exists(Data("S1(20220125 14-30-05).hw")));
 }
@@ -132,7 +120,7 @@ TEST_F(HWToolFixture, AnOlderDataFileIsNotRenamedAndTheRequestFails)
     Touch(Data("abc(20220125 14-30-05).hw"));
     WriteReport("D:\\Data\\abc(20220125 14-30-05).hw");
     // 14:30:05 + 20 min + 10 s = 14:50:15, before the request.
-    EXPECT_FALSE(tool().ChangeName(Request("S1", LocalTime(2022, 1, 25, 14, 50, 20))));
+    EXPECT_FALSE(tool().ChangeName(Request("S1", LocalTimeOf(2022, 1, 25, 14, 50, 20))));
     EXPECT_TRUE(QFile::exists(Data("abc(20220125 14-30-05).hw")));
     EXPECT_FALSE(QFile::exists(Data("S1(20220125 14-30-05).hw")));
 }
@@ -141,7 +129,7 @@ TEST_F(HWToolFixture, UpperCaseExtensionAndChannelTwoReport)
 {
     Touch(Data("run(20230301 08-00-00).HW"));
     WriteReport("E:\\x\\run(20230301 08-00-00).HW", "HWReport_B.txt");
-    EXPECT_TRUE(tool().ChangeName(Request("Sample 7", LocalTime(2023, 3, 1, 8, 5, 0), 10, 2)));
+    EXPECT_TRUE(tool().ChangeName(Request("Sample 7", LocalTimeOf(2023, 3, 1, 8, 5, 0), 10, 2)));
     EXPECT_TRUE(QFile::exists(Data("Sample 7(20230301 08-00-00).HW")));
 }
 
@@ -151,7 +139,7 @@ TEST_F(HWToolFixture, AReportedPathOfThisSystemIsUsedAsItIs)
     ASSERT_TRUE(QDir().mkpath(dataDir));
     Touch(dataDir + "/abc(20220125 14-30-05).hw");
     WriteReport((dataDir + "/abc(20220125 14-30-05).hw").toStdString());
-    EXPECT_TRUE(tool().ChangeName(Request("S1", LocalTime(2022, 1, 25, 14, 40, 0))));
+    EXPECT_TRUE(tool().ChangeName(Request("S1", LocalTimeOf(2022, 1, 25, 14, 40, 0))));
     EXPECT_TRUE(QFile::exists(dataDir + "/S1(20220125 14-30-05).hw"));
 }
 
@@ -167,14 +155,14 @@ TEST_F(HWToolFixture, SampleNamesCannotMoveTheFileOutOfItsFolder)
     for (const Case& c : cases) {
         Touch(Data("abc(20220125 14-30-05).hw"));
         WriteReport("D:\\Data\\abc(20220125 14-30-05).hw");
-        EXPECT_TRUE(tool().ChangeName(Request(c.name, LocalTime(2022, 1, 25, 14, 40, 0)))) << c.name;
+        EXPECT_TRUE(tool().ChangeName(Request(c.name, LocalTimeOf(2022, 1, 25, 14, 40, 0)))) << c.name;
         EXPECT_TRUE(QFile::exists(Data(c.result))) << c.name;
     }
     EXPECT_TRUE(QDir(home.path()).entryList({"*.hw"}, QDir::Files).isEmpty());   // nothing landed above
 
     for (const char* bad : {"..", ".", "a/..", ""}) {
         Touch(Data("abc(20220125 14-30-05).hw"));
-        EXPECT_FALSE(tool().ChangeName(Request(bad, LocalTime(2022, 1, 25, 14, 40, 0)))) << bad;
+        EXPECT_FALSE(tool().ChangeName(Request(bad, LocalTimeOf(2022, 1, 25, 14, 40, 0)))) << bad;
         EXPECT_TRUE(QFile::exists(Data("abc(20220125 14-30-05).hw"))) << bad;
     }
 }
@@ -184,7 +172,7 @@ TEST_F(HWToolFixture, AnExistingFileOfTheNewNameIsNotOverwritten)
     Touch(Data("abc(20220125 14-30-05).hw"), "new run");
     Touch(Data("S1(20220125 14-30-05).hw"), "earlier run");
     WriteReport("D:\\Data\\abc(20220125 14-30-05).hw");
-    EXPECT_FALSE(tool().ChangeName(Request("S1", LocalTime(2022, 1, 25, 14, 40, 0))));
+    EXPECT_FALSE(tool().ChangeName(Request("S1", LocalTimeOf(2022, 1, 25, 14, 40, 0))));
     QFile kept(Data("S1(20220125 14-30-05).hw"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("earlier run"));
@@ -193,7 +181,7 @@ TEST_F(HWToolFixture, AnExistingFileOfTheNewNameIsNotOverwritten)
 
 TEST_F(HWToolFixture, ReportsThatNameNoUsableDataFileFail)
 {
-    const std::int64_t t = LocalTime(2022, 1, 25, 14, 40, 0);
+    const std::int64_t t = LocalTimeOf(2022, 1, 25, 14, 40, 0);
     // No report at all.
     EXPECT_FALSE(tool().ChangeName(Request("S1", t)));
     struct Case { const char* text; };
@@ -216,7 +204,7 @@ TEST_F(HWToolFixture, QueuedRequestsAreRunByTheRenameThread)
 {
     Touch(Data("abc(20220125 14-30-05).hw"));
     WriteReport("D:\\Data\\abc(20220125 14-30-05).hw");
-    EXPECT_TRUE(tool().ChangeName(1, 20, "Queued", LocalTime(2022, 1, 25, 14, 40, 0)));
+    EXPECT_TRUE(tool().ChangeName(1, 20, "Queued", LocalTimeOf(2022, 1, 25, 14, 40, 0)));
     EXPECT_FALSE(tool().BeCanStop());
     ChangeNameInfo peek;
     ASSERT_TRUE(tool().GetChangeName(peek));

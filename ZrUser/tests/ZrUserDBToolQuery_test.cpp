@@ -4,6 +4,7 @@
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 #include "ZrUser/tests/support/UserDbTest.h"
+#include "testing/kit/LocalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@ namespace {
 
 const char* const kUserA = "AAAAAAAA-0000-4000-8000-000000000001";
 const char* const kUserB = "BBBBBBBB-0000-4000-8000-000000000002";
-
-__int64 LocalDay(int year, int month, int day, int hour = 12)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 // Owns the entries a query hands out.
 struct Entries {
@@ -185,13 +175,13 @@ TEST_F(ZrUserDBToolQueryTest, UserDateAndObjectFilters)
     // Whole days, both ends included, whatever the time of day given.
     info = {};
     info.timeFilter = true;
-    info.from = LocalDay(2024, 1, 5, 18);
-    info.to = LocalDay(2024, 1, 8, 1);
+    info.from = LocalTimeOf(2024, 1, 5, 18);
+    info.to = LocalTimeOf(2024, 1, 8, 1);
     EXPECT_EQ(Query(info), (V{"day 5 原因：typo", "day 6", "day 7", "day 8"}));
 
     info.userGuid = kUserA;
-    info.from = LocalDay(2024, 1, 19);
-    info.to = LocalDay(2024, 1, 22);
+    info.from = LocalTimeOf(2024, 1, 19, 12);
+    info.to = LocalTimeOf(2024, 1, 22, 12);
     EXPECT_EQ(Query(info), (V{"day 19", "day 20"}));
 
     info = {};
@@ -235,7 +225,7 @@ TEST_F(ZrUserDBToolQueryTest, ConditionTextOrderAndUnknownKinds)
 
     info.userGuid = kUserA;
     info.timeFilter = true;
-    info.from = info.to = LocalDay(2024, 1, 2);
+    info.from = info.to = LocalTimeOf(2024, 1, 2, 12);
     std::string both = Store().GetSelectCondition(info);
     std::size_t user = both.find(kUserA), date = both.find("2024-01-02 00:00:00");
     ASSERT_NE(user, std::string::npos);

@@ -5,6 +5,7 @@
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 #include "ZrUser/tests/support/UserDbTest.h"
+#include "testing/kit/LocalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ namespace {
 ZrUserInfoMgr* Mgr()
 {
     return ZrUserInfoMgr::GetInstance();
-}
-
-std::string LocalText(std::time_t t)
-{
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
 }
 
 class ZrUserInfoMgrTest : public UserDbTest {};
@@ -76,7 +68,7 @@ TEST_F(ZrUserInfoMgrTest, SuccessfulLoginFillsTheCurrentUserAndRecordsIt)
     EXPECT_GE(current->m_lastLoginTime, before);
     EXPECT_LE(current->m_lastLoginTime, after);
     EXPECT_EQ(db.Value("select LastLoginTime from tb_user where UserName = 'bob'"),
-              LocalText(static_cast<std::time_t>(current->m_lastLoginTime)));
+              LocalTimeText(static_cast<std::time_t>(current->m_lastLoginTime)));
 
     auto ops = Ops();
     ASSERT_EQ(ops.size(), 1u);

@@ -233,6 +233,13 @@ QRect ColourBox(const QImage& image, QRgb colour, int tolerance)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+std::string Numbered(const char* format, int n)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
 std::string FinishPdf(ZrDynaPdfTool& tool, const std::string& path, bool footer)
 {
     tool.EndPage();

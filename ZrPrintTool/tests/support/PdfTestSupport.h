@@ -59,6 +59,9 @@ QRect ColourBox(const QImage& image, QRgb colour, int tolerance = 40);
 // writes it to path and answers path.
 std::string FinishPdf(ZrDynaPdfTool& tool, const std::string& path, bool footer);
 
+// printf of one number into text ("r%03d" -> "r007").
+std::string Numbered(const char* format, int n);
+
 // A QPicture file: a filled rectangle of the colour over bounds w x h.
 void WriteRectPicture(const std::string& path, int w, int h, QRgb colour);
 // A PNG file w x h of one colour.
