@@ -6,15 +6,9 @@
 
 #include "ZrUI/Preview/ZrPdfRenderPage.h"
 #include "ZrUI/Preview/ZrPdfRenderPaneTool.h"
+#include "ZrUI/tests/support/WaitRendered.h"
 
 namespace {
-
-bool WaitRendered(ZrPdfRenderPagePane* pane)
-{
-    for (int i = 0; i < 1500 && !pane->GetRenderPage()->IsRendered(); ++i)
-        QTest::qWait(10);
-    return pane->GetRenderPage()->IsRendered();
-}
 
 int DarkPixels(const QImage& image)
 {

@@ -12,6 +12,7 @@
 #include "ZrUI/Preview/ZrPdfRenderPane.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUI/ZrWnd/ZrWndMessages.h"
+#include "ZrUI/tests/support/WaitRendered.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ struct Host {
         return sizes.size() >= n;
     }
 };
-
-bool WaitRendered(ZrPdfRenderPagePane* pane)
-{
-    for (int i = 0; i < 1500 && !pane->GetRenderPage()->IsRendered(); ++i)
-        QTest::qWait(10);
-    return pane->GetRenderPage()->IsRendered();
-}
 
 bool CloseTo(QColor a, QColor b)
 {
