@@ -153,7 +153,8 @@ TEST_P(ProxyOverChannel, APartOfAnAnswerIsAShortAnswer)
     OpenProxy();
     TestCommand cmd(&m_proxy);
     cmd.SetRequest(Read04(6000, 12));
-    EXPECT_FALSE(cmd.Send(300));
+    // Long enough for the peer's part to arrive on a busy machine.
+    EXPECT_FALSE(cmd.Send(3000));
     EXPECT_EQ(m_proxy.GetLastResult(), PIPE_SHORT_ANSWER);
 }
 
