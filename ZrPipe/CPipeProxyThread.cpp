@@ -18,7 +18,7 @@ constexpr DWORD kPassWait = 100;
 } // namespace
 
 CPipeProxyThread::CPipeProxyThread(int index)
-    : CPipeProxy(index), m_threadBuffer(kThreadBufferSize)
+    : CPipeProxy(index), m_threadBuffer(kThreadBufferSize), m_threadSend(kBufferSize)
 {
     m_hStarted = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_hSendOnly = CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -369,8 +369,11 @@ bool CPipeProxyThread::ThreadPass()
                 m_pProtocol->SetContext(m_pContext);
             m_pContext = nullptr;
             len = m_nSendLen;
+            // The thread writes its own copy: a caller that gave up waiting
+            // may hand over the next request while this one is still going out.
+            std::memcpy(m_threadSend.data(), m_SendBuffer, static_cast<size_t>(len));
         }
-        if (InternalSendCommand(m_SendBuffer, withAnswer ? len : -len, kBufferSize)) {
+        if (InternalSendCommand(m_threadSend.data(), withAnswer ? len : -len, kBufferSize)) {
             {
                 std::lock_guard<CRITICAL_SECTION> receiveLock(m_csReceive);
                 m_bAnswerPending = withAnswer;

@@ -90,6 +90,7 @@ private:
     void HandleFrames();
 
     std::vector<unsigned char> m_threadBuffer;  // 128 KB read buffer
+    std::vector<unsigned char> m_threadSend;    // the request being written
     int m_nHeld = 0;
     int m_nKeepAliveExpected = 0;
     DWORD m_dwLastActivity = 0;

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -110,6 +112,72 @@ TEST_P(ThreadProxyOverChannel, ALostChannelFailsTheWaitingCaller)
 
 INSTANTIATE_TEST_SUITE_P(Channels, ThreadProxyOverChannel, ::testing::Values(ChannelKind::Serial, ChannelKind::Tcp),
                          [](const auto& info) { return info.param == ChannelKind::Serial ? "Serial" : "Tcp"; });
+
+// A pseudo-terminal stops taking bytes once its far end stops reading, so a
+// write can be held in the middle of a frame.
+class ThreadProxyOverSerial : public ThreadProxyOverChannel {};
+
+TEST_P(ThreadProxyOverSerial, AFrameHeldInTheWriteIsNotOverwrittenByTheNextRequest)
+{
+    Gate release;
+    std::mutex lock;
+    Bytes stream;
+    m_peer->SetFramer([](const Bytes& held) { return held.size(); });
+    m_peer->SetHandler([&](PipePeer&, const Bytes& bytes) {
+        release.WaitOpen();
+        std::lock_guard<std::mutex> guard(lock);
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+    });
+    m_proxy->SetPipeProtocol(nullptr);
+    m_proxy->Open();
+    ASSERT_TRUE(m_proxy->IsOpen());
+
+    // Frames of one byte value each, until the line is full and a caller
+    // gives up waiting for its frame to be written.
+    constexpr size_t kFrame = 8000;
+    TestCommand cmd(m_proxy.get());
+    unsigned char fill = 0x20;
+    for (; fill < 0x80; ++fill) {
+        cmd.SetRequest(Bytes(kFrame, fill));
+        if (!cmd.SendCommand(0, 0, nullptr))
+            break;
+    }
+    ASSERT_LT(fill, 0x80) << "the line never filled up";
+    const unsigned char next = static_cast<unsigned char>(fill + 1);
+    cmd.SetRequest(Bytes(kFrame, next));
+    EXPECT_FALSE(cmd.SendCommand(0, 0, nullptr));
+    release.Open();
+
+    auto received = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return stream;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const Bytes got = received();
+        if (got.size() >= kFrame && got.back() == next
+            && std::count(got.end() - kFrame, got.end(), next) == static_cast<long>(kFrame))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Every frame that went out went out whole, in order, ending with the
+    // last request.
+    const Bytes got = received();
+    ASSERT_FALSE(got.empty());
+    ASSERT_EQ(got.size() % kFrame, 0u) << got.size();
+    int previous = -1;
+    for (size_t at = 0; at < got.size(); at += kFrame) {
+        const unsigned char value = got[at];
+        EXPECT_EQ(std::count(got.begin() + static_cast<long>(at), got.begin() + static_cast<long>(at + kFrame), value),
+                  static_cast<long>(kFrame))
+            << "frame at " << at;
+        EXPECT_GT(int(value), previous) << "frame at " << at;
+        previous = value;
+    }
+    EXPECT_EQ(got.back(), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ThreadProxyOverSerial, ::testing::Values(ChannelKind::Serial),
+                         [](const auto&) { return "Serial"; });
 
 TEST(ThreadProxy, AChannelThatDoesNotOpenLeavesTheProxyClosed)
 {
