@@ -123,6 +123,20 @@ bool ZrDB::DoLocked(const std::string& sql, bool retried)
     return false;
 }
 
+// The statement ran but its rows could not be read: logged, and a lost
+// connection opened again.
+bool ZrDB::StoreFailed(const std::string& sql)
+{
+    unsigned err = mysql_errno(&m_mysql);
+    std::string text = mysql_error(&m_mysql);
+    if (ZrDBClient::IsConnectionLost(err))
+        ReConnDB();
+    else
+        ZrDBClient::DiscardResults(m_mysql);
+    ZRLOG(ZrDB, kModule, ERROR) << text << "----" << sql;
+    return false;
+}
+
 bool ZrDB::Do(std::string sql)
 {
     ZrCSLock lock(m_cs);
@@ -143,12 +157,7 @@ bool ZrDB::Query(std::string sql, std::vector<ZrQueryResult>& rows)
             ZrDBClient::DiscardResults(m_mysql);
             return true;
         }
-        unsigned err = mysql_errno(&m_mysql);
-        std::string text = mysql_error(&m_mysql);
-        if (ZrDBClient::IsConnectionLost(err))
-            ReConnDB();
-        ZRLOG(ZrDB, kModule, ERROR) << text << "----" << sql;
-        return false;
+        return StoreFailed(sql);
     }
     ZrDBClient::AppendRows(res, rows);
     mysql_free_result(res);
@@ -173,6 +182,8 @@ bool ZrDB::IsExist(std::string sql)
     if (!DoLocked(sql, false))
         return false;
     MYSQL_RES* res = mysql_store_result(&m_mysql);
+    if (!res && mysql_field_count(&m_mysql) != 0)
+        return StoreFailed(sql);
     bool exist = res && mysql_fetch_row(res) != nullptr;
     if (res)
         mysql_free_result(res);
@@ -196,7 +207,12 @@ bool ZrDB::QueryBlob(std::string sql, int count)
         return false;
     }
     m_blobCount = count;
-    if (MYSQL_RES* res = mysql_store_result(&m_mysql)) {
+    MYSQL_RES* res = mysql_store_result(&m_mysql);
+    if (!res && mysql_field_count(&m_mysql) != 0) {
+        FreeBlob(m_blobCount);
+        return StoreFailed(sql);
+    }
+    if (res) {
         ZrDBClient::CopyBlobs(res, count, m_blob, nullptr);
         mysql_free_result(res);
     }

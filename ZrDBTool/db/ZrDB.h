@@ -34,7 +34,8 @@ public:
     // True when the statement ran and returned at least one row.
     bool IsExist(std::string sql);
     // The first column of each row (at most count) into m_blob, which holds
-    // count entries afterwards; null entries for NULL or missing rows.
+    // count entries afterwards; null entries for NULL or missing rows. False
+    // when the statement failed or its rows could not be read.
     bool QueryBlob(std::string sql, int count);
     bool FreeBlob(int count);
     std::string GetErr();
@@ -54,6 +55,7 @@ private:
     bool DealErr(unsigned err);
     bool ReConnDB();
     bool DoLocked(const std::string& sql, bool retried);
+    bool StoreFailed(const std::string& sql);
 
     int m_blobCount = 0;
     bool m_open = false;  // m_mysql holds client state to close

@@ -203,22 +203,32 @@ bool ZrDBPool_MySql::Run(const std::string& sql, const std::string& logText, MYS
     }
 }
 
+bool ZrDBPool_MySql::StoreResult(const std::string& logText, MYSQL& mysql, MYSQL_RES*& res)
+{
+    res = mysql_store_result(&mysql);
+    if (res || mysql_field_count(&mysql) == 0)
+        return true;
+    // The statement ran but its rows could not be read (the server failed
+    // part way, or the connection broke).
+    std::string text = mysql_error(&mysql);
+    Raise(text);
+    ZRLOG(ZrDBPool_MySql, kModule, ERROR) << text << "----" << logText;
+    ZrDBClient::DiscardResults(mysql);
+    return false;
+}
+
 bool ZrDBPool_MySql::RunQuery(const std::string& sql, const std::string& logText,
                               std::vector<ZrQueryResult>& rows, MYSQL& mysql)
 {
     if (!Run(sql, logText, mysql))
         return false;
-    MYSQL_RES* res = mysql_store_result(&mysql);
-    if (!res) {
-        if (mysql_field_count(&mysql) == 0) {
-            // No result set (an update): nothing failed.
-            ZrDBClient::DiscardResults(mysql);
-            return true;
-        }
-        std::string text = mysql_error(&mysql);
-        Raise(text);
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << text << "----" << logText;
+    MYSQL_RES* res = nullptr;
+    if (!StoreResult(logText, mysql, res))
         return false;
+    if (!res) {
+        // No result set (an update): nothing failed.
+        ZrDBClient::DiscardResults(mysql);
+        return true;
     }
     ZrDBClient::AppendRows(res, rows);
     mysql_free_result(res);
@@ -243,7 +253,9 @@ bool ZrDBPool_MySql::RunExist(const std::string& sql, const std::string& logText
 {
     if (!Run(sql, logText, mysql))
         return false;
-    MYSQL_RES* res = mysql_store_result(&mysql);
+    MYSQL_RES* res = nullptr;
+    if (!StoreResult(logText, mysql, res))
+        return false;
     exist = res && mysql_fetch_row(res) != nullptr;
     if (res)
         mysql_free_result(res);
@@ -256,7 +268,9 @@ bool ZrDBPool_MySql::RunBlob(const std::string& sql, const std::string& logText,
 {
     if (!Run(sql, logText, mysql))
         return false;
-    MYSQL_RES* res = mysql_store_result(&mysql);
+    MYSQL_RES* res = nullptr;
+    if (!StoreResult(logText, mysql, res))
+        return false;
     if (res) {
         ZrDBClient::CopyBlobs(res, data ? count : 0, data, lengths);
         mysql_free_result(res);

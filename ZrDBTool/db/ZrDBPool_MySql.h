@@ -41,14 +41,15 @@ public:
     // Runs an insert; the new auto-increment id, -1 on failure.
     int Insert(std::string sql) override;
     using ZrDBPool::IsExist;
-    // True when the statement ran; exist tells whether it returned a row.
+    // True when the statement ran and its result was read; exist tells
+    // whether it returned a row.
     bool IsExist(std::string sql, bool& exist);
 
     // An array of count null pointers (count >= 1).
     bool MallocBlob(int count, char**& data) override;
     // The first column of each row, in row order, into data[0..count-1]
     // (rows beyond count are not read; NULL gives a null entry). True when
-    // the statement ran.
+    // the statement ran and its result was read.
     bool QueryBlob(std::string sql, int count, char** data) override;
     // Frees the first count entries and the array.
     bool FreeBlob(int count, char** data) override;
@@ -89,6 +90,9 @@ private:
     R OnBound(const std::string& sql, const ZrDBParams& params, R failed, F run);
     // Sends a statement with one retry; logText is what failure lines show.
     bool Run(const std::string& sql, const std::string& logText, MYSQL& mysql);
+    // The result set of a statement that ran, or null when it has none
+    // (an update). False (raised and logged) when its rows could not be read.
+    bool StoreResult(const std::string& logText, MYSQL& mysql, MYSQL_RES*& res);
     bool RunQuery(const std::string& sql, const std::string& logText,
                   std::vector<ZrQueryResult>& rows, MYSQL& mysql);
     bool RunExist(const std::string& sql, const std::string& logText, bool& exist, MYSQL& mysql);

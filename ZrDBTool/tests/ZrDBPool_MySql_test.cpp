@@ -527,3 +527,46 @@ TEST_F(PoolTest, StatementsShareOneHandedOutConnection)
     c->m_busy = false;
     EXPECT_EQ(events.Count(), 0u);
 }
+
+TEST_F(PoolTest, AResultThatBreaksOffWhileReadIsAFailure)
+{
+    // The server sends the first row, then fails on the second (its
+    // subquery finds two rows): the statement ran, its result did not.
+    ASSERT_GT(Pool().Insert("insert into tb_dbprobe(Name, Data) values('one', 'x'), ('two', 'y')"), 0);
+    ASSERT_GT(Pool().Insert("insert into tb_dbprobe(Name, Data) values('two', 'z')"), 0);
+    const std::string sql =
+        "select (select p.Data from tb_dbprobe p where p.Name = n.Name) as D "
+        "from (select 'one' as Name union all select 'two') n";
+
+    DBEventRecorder events;
+    std::vector<ZrQueryResult> rows;
+    EXPECT_FALSE(Pool().Query(sql, rows));
+    EXPECT_EQ(events.Count(), 1u);
+
+    events.Clear();
+    bool exist = false;
+    EXPECT_FALSE(Pool().IsExist(sql, exist));
+    EXPECT_EQ(events.Count(), 1u);
+
+    events.Clear();
+    char** data = nullptr;
+    ASSERT_TRUE(Pool().MallocBlob(2, data));
+    EXPECT_FALSE(Pool().QueryBlob(sql, 2, data));
+    EXPECT_EQ(data[0], nullptr);
+    EXPECT_EQ(data[1], nullptr);
+    Pool().FreeBlob(2, data);
+    EXPECT_EQ(events.Count(), 1u);
+    std::vector<unsigned long> lengths;
+    ASSERT_TRUE(Pool().MallocBlob(2, data));
+    EXPECT_FALSE(Pool().QueryBlob(sql, {}, 2, data, &lengths));
+    Pool().FreeBlob(2, data);
+    for (const std::string& e : events.Errors())
+        EXPECT_NE(e.find("more than 1 row"), std::string::npos) << e;
+
+    // The connections are in step again afterwards.
+    EXPECT_GE(m_db.LogLines("more than 1 row", kErrorLog).size(), 4u);
+    rows.clear();
+    ASSERT_TRUE(Pool().Query("select 7 as Seven", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].GetValue("Seven"), "7");
+}

@@ -167,3 +167,25 @@ TEST_F(ZrDBTest, ThreadsTakeTurnsOnTheOneConnection)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(m_db.Value("select count(*) from tb_dbprobe"), "100");
 }
+
+TEST_F(ZrDBTest, AResultThatBreaksOffWhileReadIsAFailure)
+{
+    // The server sends the first row, then fails on the second.
+    ASSERT_GT(m_zr.Insert("insert into tb_dbprobe(Name, Data) values('one', 'x'), ('two', 'y'), ('two', 'z')"), 0);
+    const std::string sql =
+        "select (select p.Data from tb_dbprobe p where p.Name = n.Name) as D "
+        "from (select 'one' as Name union all select 'two') n";
+    std::vector<ZrQueryResult> rows;
+    EXPECT_FALSE(m_zr.Query(sql, rows));
+    EXPECT_FALSE(m_zr.IsExist(sql));
+    EXPECT_FALSE(m_zr.QueryBlob(sql, 2));
+    EXPECT_EQ(m_zr.m_blob, nullptr);
+    EXPECT_GE(m_db.LogLines("more than 1 row", kErrorLog).size(), 3u);
+
+    // The connection is in step again afterwards.
+    ASSERT_TRUE(m_zr.QueryBlob("select Data from tb_dbprobe where Name = 'one'", 1));
+    ASSERT_NE(m_zr.m_blob, nullptr);
+    ASSERT_NE(m_zr.m_blob[0], nullptr);
+    EXPECT_EQ(m_zr.m_blob[0][0], 'x');
+    EXPECT_TRUE(m_zr.FreeBlob(1));
+}
