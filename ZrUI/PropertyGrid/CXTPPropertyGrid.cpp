@@ -131,9 +131,9 @@ void CXTPPropertyGridItem::SetValue(QString value)
 void CXTPPropertyGridItem::OnValueChanged(QString value)
 {
     SetValue(value);
-    if (m_pGrid) {
-        m_pGrid->SendNotifyMessage(XTP_PGN_ITEMVALUE_CHANGED, reinterpret_cast<LPARAM>(this));
-        m_pGrid->RedrawValues();
+    if (CXTPPropertyGrid* grid = m_pGrid) {   // the notification may take this item out of the grid
+        grid->SendNotifyMessage(XTP_PGN_ITEMVALUE_CHANGED, reinterpret_cast<LPARAM>(this));
+        grid->RedrawValues();
     }
 }
 
@@ -308,9 +308,13 @@ CXTPPropertyGrid::CXTPPropertyGrid(QWidget* parent) : QWidget(parent), m_tree(ne
         CXTPPropertyGridItem* item = m_pSelected;
         if (!item)
             return;
+        const unsigned resets = m_nResets;
         CommitEdit();
+        if (resets != m_nResets)
+            return;   // the committed value made the controller rebuild the grid
         m_button->m_pItem = item;
-        if (!SendNotifyMessage(XTP_PGN_INPLACEBUTTONDOWN, reinterpret_cast<LPARAM>(m_button)))
+        const LRESULT handled = SendNotifyMessage(XTP_PGN_INPLACEBUTTONDOWN, reinterpret_cast<LPARAM>(m_button));
+        if (!handled && resets == m_nResets)
             item->OnInplaceButtonDown(m_button);
     });
     hide();
@@ -320,6 +324,7 @@ CXTPPropertyGrid::~CXTPPropertyGrid()
 {
     // Items (and the controls they hold) go before the view they live in.
     ResetContent();
+    m_retired.clear();
 }
 
 BOOL CXTPPropertyGrid::Create(const QRect& rect, QWidget* parent, UINT id, DWORD)
@@ -397,10 +402,37 @@ void CXTPPropertyGrid::ResetContent()
     if (m_pSelected)
         m_pSelected->OnDeselect();
     m_pSelected = nullptr;
+    ++m_nResets;
+    // A controller may empty the grid from a notification that one of these
+    // items (or a control it owns) is still sending: the items leave the
+    // grid now and are deleted once that call has returned.
+    for (CXTPPropertyGridItem* item : m_all) {
+        item->m_pGrid = nullptr;
+        item->m_pNode = nullptr;
+    }
+    m_all.clear();
+    for (auto& category : m_categories)
+        m_retired.push_back(std::move(category));
     m_categories.clear();
     m_tree->blockSignals(true);
     m_tree->clear();
     m_tree->blockSignals(false);
+    DeleteRetiredLater();
+}
+
+void CXTPPropertyGrid::DeleteRetiredLater()
+{
+    if (m_retired.empty() || m_nNotifying > 0 || m_bDeleteQueued)
+        return;
+    m_bDeleteQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bDeleteQueued = false;
+            if (m_nNotifying == 0)
+                m_retired.clear();
+        },
+        Qt::QueuedConnection);
 }
 
 CXTPPropertyGridItem* CXTPPropertyGrid::GetCategory(int i) const
@@ -424,7 +456,10 @@ void CXTPPropertyGrid::SelectItem(CXTPPropertyGridItem* item)
 
 void CXTPPropertyGrid::OnCurrentChanged(QTreeWidgetItem* now)
 {
+    const unsigned resets = m_nResets;
     CommitEdit();
+    if (resets != m_nResets)
+        return;   // rebuilt from the commit: the new item is gone, nothing is selected
     HideInplaceControls();
     if (m_pSelected)
         m_pSelected->OnDeselect();
@@ -506,7 +541,11 @@ LRESULT CXTPPropertyGrid::SendNotifyMessage(WPARAM code, LPARAM param)
     HWND parent = ZrWndBinding::ParentHwnd(this);
     if (!parent)
         return 0;
-    return SendMessage(parent, XTPWM_PROPERTYGRID_NOTIFY, code, param);
+    ++m_nNotifying;
+    const LRESULT result = SendMessage(parent, XTPWM_PROPERTYGRID_NOTIFY, code, param);
+    --m_nNotifying;
+    DeleteRetiredLater();
+    return result;
 }
 
 void CXTPPropertyGrid::RedrawValues()

@@ -234,9 +234,15 @@ private:
     void HideInplaceControls();
     void PlaceInplaceControls();
     void CommitEdit();
+    void DeleteRetiredLater();
 
     QTreeWidget* m_tree;
     std::vector<std::unique_ptr<CXTPPropertyGridItem>> m_categories;
+    // Items taken out by ResetContent, deleted when no notification runs.
+    std::vector<std::unique_ptr<CXTPPropertyGridItem>> m_retired;
+    int m_nNotifying = 0;
+    bool m_bDeleteQueued = false;
+    unsigned m_nResets = 0;
     std::vector<CXTPPropertyGridItem*> m_all;
     CXTPPropertyGridItem* m_pSelected = nullptr;
     CXTPPropertyGridInplaceEdit* m_edit;

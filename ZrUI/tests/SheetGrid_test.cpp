@@ -248,3 +248,79 @@ TEST(CSheetGridController, ReFlushWithoutAWindowDoesNothing)
     c.ReFlush();
     EXPECT_EQ(c.fills, 0);
 }
+
+TEST(CSheetGridPane, ControllerMayRefillTheGridFromAValueChange)
+{
+    // A controller that rebuilds its items whenever a value changes, as the
+    // settings grids do when one choice decides which items exist.
+    struct Refilling : Controller {
+        void GridNodify_ItemValueChanged(CXTPPropertyGridItem* item) override
+        {
+            Controller::GridNodify_ItemValueChanged(item);
+            values.push_back(item->GetValue());
+            ReFlush();
+        }
+        std::vector<QString> values;
+    } ctl;
+    QWidget host;
+    host.resize(420, 600);
+    CSheetGridPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 400, 580), &host), 1);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QWidget* view = pane.m_grid.GetGridView();
+
+    // Enter commits the typed value.
+    ctl.name->Select();
+    auto* edit = view->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "P2");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(ctl.values.size(), 1u);
+    EXPECT_EQ(ctl.values[0], "P2");
+    EXPECT_EQ(ctl.fills, 2);
+
+    // Clicking another row commits the typed value first.
+    ctl.name->Select();
+    edit = view->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "P3");
+    const QRect other = ctl.edit->GetItemRect();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(10, other.center().y()));
+    QApplication::processEvents();
+    ASSERT_EQ(ctl.values.size(), 2u);
+    EXPECT_EQ(ctl.values[1], "P3");
+    EXPECT_EQ(ctl.fills, 3);
+    EXPECT_EQ(pane.m_grid.GetCategoryCount(), 1);
+
+    // Moving to the next row by key commits the typed value first.
+    ctl.name->Select();
+    edit = view->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "P4");
+    QTest::keyClick(edit, Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(ctl.values.size(), 3u);
+    EXPECT_EQ(ctl.values[2], "P4");
+    EXPECT_EQ(ctl.fills, 4);
+
+    // A full-row button refilling the grid from its own click.
+    PumpUntil([&] { return ctl.button->m_wndButton.isVisible(); });
+    QTest::mouseClick(&ctl.button->m_wndButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(ctl.fills, 5);
+    EXPECT_EQ(pane.m_grid.GetCategoryCount(), 1);
+
+    // The new items work as before.
+    ctl.name->Select();
+    edit = view->findChild<QLineEdit*>("InplaceEdit");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->text(), "泵");
+}
