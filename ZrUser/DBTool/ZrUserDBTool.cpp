@@ -4,6 +4,7 @@
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrUser/DBTool/ZrPassword.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -48,6 +49,21 @@ private:
     DBConnect* m_connect;
 };
 
+// The stored form of a password a user entered. Login drops the white space
+// around what is typed, so it is dropped here too: otherwise such a password
+// could never be entered again.
+bool HashEntered(const std::string& password, std::string& stored)
+{
+    const char* blanks = " \t\r\n\f\v";
+    std::size_t first = password.find_first_not_of(blanks);
+    std::string trimmed;
+    if (first != std::string::npos)
+        trimmed = password.substr(first, password.find_last_not_of(blanks) - first + 1);
+    bool ok = ZrPassword::Hash(trimmed, stored);
+    std::fill(trimmed.begin(), trimmed.end(), '\0');
+    return ok;
+}
+
 const char* const kUserColumns = "ID, UserGuid, UserName, Name, Tel, Mail, RoleType, LastLoginTime, PwdChange";
 
 void FillUser(const ZrQueryResult& row, ZrUserInfo* user)
@@ -79,7 +95,7 @@ bool ZrUserDBTool::AddUser(ZrUserInfo* user)
         "insert into tb_user(ID, UserGuid, UserName, pwd, Name, Tel, Mail, RoleType, LastLoginTime, "
         "isDel, PwdChange) values(0, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)";
     std::string hash;
-    if (!ZrPassword::Hash(user->m_pwd, hash)) {
+    if (!HashEntered(user->m_pwd, hash)) {
         ZRLOG(ZrUserDBTool, kModule, WARNING) << "添加用户失败" << sql;
         return false;
     }
@@ -109,7 +125,7 @@ bool ZrUserDBTool::ModifyUser(ZrUserInfo* user)
     } else {
         sql = "update tb_user set UserName = ?, pwd = ?, Name = ?, RoleType = ? where ID = ?";
         std::string hash;
-        ok = ZrPassword::Hash(user->m_pwd, hash) &&
+        ok = HashEntered(user->m_pwd, hash) &&
              ZrDBPool_MySql::GetInstance().Do(
                  sql, {user->m_userName, hash, user->m_name, user->m_roleType, user->m_id});
     }
@@ -126,7 +142,7 @@ bool ZrUserDBTool::ModifyPwd(ZrUserInfo* user)
         return false;
     const std::string sql = "update tb_user set pwd = ?, PwdChange = 0 where ID = ?";
     std::string hash;
-    bool ok = ZrPassword::Hash(user->m_pwd, hash) &&
+    bool ok = HashEntered(user->m_pwd, hash) &&
               ZrDBPool_MySql::GetInstance().Do(sql, {hash, user->m_id});
     if (ok)
         ZRLOG(ZrUserDBTool, kModule, INFO) << "更新用户密码成功";

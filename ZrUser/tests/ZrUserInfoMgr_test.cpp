@@ -200,6 +200,31 @@ TEST_F(ZrUserInfoMgrTest, PasswordChangeChecksTheOldPassword)
     EXPECT_TRUE(Mgr()->LogIn("ivan", "third-pw"));
 }
 
+TEST_F(ZrUserInfoMgrTest, PasswordsWithSurroundingBlanksCanBeEnteredAgain)
+{
+    // Login drops the blanks around what is typed, whatever way the
+    // password was stored.
+    ASSERT_GT(StoreUser("kate", " padded pw\t", ROLE_OPERATOR), 0);
+    EXPECT_TRUE(Mgr()->LogIn("kate", " padded pw\t"));
+    ZrUserTestAccess::Reset();
+    ASSERT_TRUE(Mgr()->LogIn("kate", "padded pw"));
+
+    ASSERT_TRUE(Mgr()->ModifyPwd("padded pw", "  next pw  "));
+    ZrUserTestAccess::Reset();
+    ASSERT_TRUE(Mgr()->LogIn("kate", "  next pw  "));
+    Mgr()->GetCurrentUser()->m_pwd = " third ";
+    ASSERT_TRUE(Mgr()->ModifyPwd());
+    EXPECT_TRUE(Mgr()->CheckPwd("third"));
+
+    std::vector<ZrUserInfo*> users;
+    Mgr()->GetUsers(users);
+    ASSERT_EQ(users.size(), 1u);
+    users[0]->m_pwd = "\tfourth ";
+    ASSERT_TRUE(Mgr()->ModifyUser(users[0]));
+    ZrUserTestAccess::Reset();
+    EXPECT_TRUE(Mgr()->LogIn("kate", "fourth"));
+}
+
 TEST_F(ZrUserInfoMgrTest, FirstAdministratorNeedsTheSettingAndANewPassword)
 {
     bool first = false;
