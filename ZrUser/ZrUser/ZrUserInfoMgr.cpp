@@ -134,7 +134,8 @@ bool ZrUserInfoMgr::AddUser_Sql(ZrUserInfo* user)
 void ZrUserInfoMgr::GetUsers(std::vector<ZrUserInfo*>& users)
 {
     std::lock_guard<std::recursive_mutex> lock(m_cs);
-    if (m_users.empty())
+    // Users added before the first load do not make the list complete.
+    if (!m_usersLoaded)
         GetUsers_Sql();
     users = m_users;
 }
@@ -142,7 +143,21 @@ void ZrUserInfoMgr::GetUsers(std::vector<ZrUserInfo*>& users)
 void ZrUserInfoMgr::GetUsers_Sql()
 {
     std::lock_guard<std::recursive_mutex> lock(m_cs);
-    ZrUserDBTool::GetInstance().GetAllUsers(m_users);
+    std::vector<ZrUserInfo*> stored;
+    if (!ZrUserDBTool::GetInstance().GetAllUsers(stored))
+        return;
+    // A user cached by AddUser keeps its object; the list stays in id order.
+    for (ZrUserInfo* user : stored) {
+        bool cached = std::any_of(m_users.begin(), m_users.end(),
+                                  [user](const ZrUserInfo* u) { return u->m_id == user->m_id; });
+        if (cached)
+            delete user;
+        else
+            m_users.push_back(user);
+    }
+    std::stable_sort(m_users.begin(), m_users.end(),
+                     [](const ZrUserInfo* a, const ZrUserInfo* b) { return a->m_id < b->m_id; });
+    m_usersLoaded = true;
 }
 
 bool ZrUserInfoMgr::ModifyUser(ZrUserInfo* user)

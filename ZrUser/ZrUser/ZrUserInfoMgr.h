@@ -51,8 +51,9 @@ public:
     // owns the user from then on, also when storing failed (false; the user
     // is then not listed).
     bool AddUser(ZrUserInfo* user);
-    // Loads the cached list from the store when it is empty, then assigns
-    // it to users; the users stay owned by the manager.
+    // Loads the cached list from the store on the first call that can read
+    // it (users added before keep their objects), then assigns it to users;
+    // the users stay owned by the manager.
     void GetUsers(std::vector<ZrUserInfo*>& users);
     // Stores login name, name, role type and, when one was entered, the
     // password of the user. False when the store failed.
@@ -72,7 +73,8 @@ public:
     bool InitUser(bool& flag);
 
 protected:
-    // Appends every stored user to the cached list.
+    // Appends every stored user not cached yet to the cached list (in id
+    // order); the list then counts as loaded.
     void GetUsers_Sql();
     // Stores the user without caching it.
     bool AddUser_Sql(ZrUserInfo* user);
@@ -87,4 +89,5 @@ private:
     std::vector<ZrUserInfo*> m_users;
     std::vector<ZrUserInfo*> m_unstored;  // given to AddUser, not stored
     bool m_loggedIn = false;
+    bool m_usersLoaded = false;  // the stored users were read into m_users
 };

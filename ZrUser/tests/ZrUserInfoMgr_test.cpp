@@ -300,6 +300,33 @@ TEST_F(ZrUserInfoMgrTest, UserListLeavesOutDeletedUsersAndIsLoadedOnce)
     EXPECT_FALSE(Mgr()->IsExist("u2", nullptr));
 }
 
+TEST_F(ZrUserInfoMgrTest, UsersAddedBeforeTheFirstListDoNotHideTheStoredOnes)
+{
+    int a = StoreUser("lena", "p1", ROLE_QC);
+    ASSERT_GT(a, 0);
+    auto* added = new ZrUserInfo();
+    added->m_userName = "mike";
+    added->m_pwd = "p2";
+    ASSERT_TRUE(Mgr()->AddUser(added));
+    // A name taken by a stored user is known once the list was read.
+    std::vector<ZrUserInfo*> users;
+    Mgr()->GetUsers(users);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0]->m_id, a);
+    EXPECT_EQ(users[0]->m_userName, "lena");
+    EXPECT_EQ(users[1], added);  // the same object, listed once
+    EXPECT_TRUE(Mgr()->IsExist("lena", nullptr));
+
+    // A list that could not be read is read at the next call.
+    ZrUserTestAccess::Reset();
+    ASSERT_TRUE(db.Exec("rename table tb_user to tb_user_away"));
+    Mgr()->GetUsers(users);
+    EXPECT_TRUE(users.empty());
+    ASSERT_TRUE(db.Exec("rename table tb_user_away to tb_user"));
+    Mgr()->GetUsers(users);
+    EXPECT_EQ(users.size(), 2u);
+}
+
 TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
 {
     auto* user = new ZrUserInfo();

@@ -30,6 +30,7 @@ void ZrUserTestAccess::Reset()
         for (ZrUserInfo* user : mgr->m_users)
             delete user;
         mgr->m_users.clear();
+        mgr->m_usersLoaded = false;
     }
     *ZrUserRole::GetInstance() = ZrUserRole();
     ZrSystemSetup& setup = ZrSystemSetup::GetInstance();
