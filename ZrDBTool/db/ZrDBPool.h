@@ -40,6 +40,8 @@ public:
     virtual DBConnect* GetConnect() { return nullptr; }
     virtual bool Query(std::string sql, std::vector<ZrQueryResult>& rows) { return true; }
     virtual bool MallocBlob(int count, char**& data) { return true; }
+    // The same for callers that pass the array's address.
+    bool MallocBlob(int count, char*** data) { return data != nullptr && MallocBlob(count, *data); }
     virtual bool QueryBlob(std::string sql, int count, char** data) { return true; }
     virtual bool FreeBlob(int count, char** data) { return true; }
     virtual int Insert(std::string sql) { return -1; }

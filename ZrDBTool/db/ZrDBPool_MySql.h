@@ -46,6 +46,7 @@ public:
     bool IsExist(std::string sql, bool& exist);
 
     // An array of count null pointers (count >= 1).
+    using ZrDBPool::MallocBlob;
     bool MallocBlob(int count, char**& data) override;
     // The first column of each row, in row order, into data[0..count-1]
     // (rows beyond count are not read; NULL gives a null entry). True when

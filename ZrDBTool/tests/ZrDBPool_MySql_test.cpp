@@ -313,6 +313,14 @@ TEST_F(PoolTest, BlobsRoundTripByteForByte)
     Pool().FreeBlob(1, data);
     EXPECT_FALSE(Pool().MallocBlob(0, data));
     EXPECT_EQ(data, nullptr);
+
+    // The array's address may be passed instead.
+    ASSERT_TRUE(Pool().MallocBlob(2, &data));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data[0], nullptr);
+    EXPECT_EQ(data[1], nullptr);
+    Pool().FreeBlob(2, data);
+    EXPECT_FALSE(Pool().MallocBlob(1, static_cast<char***>(nullptr)));
     EXPECT_EQ(events.Count(), 0u);
 }
 
