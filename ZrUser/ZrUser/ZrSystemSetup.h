@@ -9,6 +9,8 @@ class ZrSystemSetup {
 public:
     // The one instance, loaded from the store on first use.
     static ZrSystemSetup& GetInstance();
+    // So that GetInstance()->GetAutoPDF() works as GetInstance().GetAutoPDF().
+    ZrSystemSetup* operator->() { return this; }
 
     ZrSystemSetup(const ZrSystemSetup& other);
     ZrSystemSetup& operator=(const ZrSystemSetup& other);

@@ -38,6 +38,9 @@ TEST_F(ZrSystemSetupTest, TheThreeSettingsAreStoredAndReadBack)
     EXPECT_TRUE(Store().SaveSystemSetup({{"bAuditTrail", "0"}, {"bAutoPDF", "1"}, {"PDFPath", folder}}));
     EXPECT_TRUE(Store().GetAutoPDF());
     EXPECT_EQ(Store().GetPDFPath(), folder);
+    EXPECT_TRUE(ZrSystemSetup::GetInstance()->GetAutoPDF());
+    EXPECT_TRUE(ZrSystemSetup::GetInstance()->GetAuditTrail());
+    EXPECT_EQ(ZrSystemSetup::GetInstance()->GetPDFPath(), folder);
     EXPECT_TRUE(Store().GetAuditTrail());  // cannot be switched off
     EXPECT_EQ(db.Value("select count(*) from tb_systemsetup"), "3");
 
