@@ -103,6 +103,12 @@ rapidjson::Value CDictHelper::GetStringValue(const char* text,
     return v;
 }
 
+void CDictHelper::GetStringValue(rapidjson::Value& out, const char* text,
+                                 rapidjson::Document::AllocatorType& allocator)
+{
+    out.SetString(text ? text : "", allocator);
+}
+
 const rapidjson::Value& CDictHelper::getSubDictionary_json(const rapidjson::Value& value,
                                                            const char* name)
 {

@@ -14,6 +14,9 @@ public:
 
     rapidjson::Value GetStringValue(const char* text,
                                     rapidjson::Document::AllocatorType& allocator);
+    // The same, made into out.
+    void GetStringValue(rapidjson::Value& out, const char* text,
+                        rapidjson::Document::AllocatorType& allocator);
 
     // The member name (a null value when missing), the element index of the
     // array member name, or the element index of an array value (a null

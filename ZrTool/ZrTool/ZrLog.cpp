@@ -40,7 +40,7 @@ void WritePrefix(LogMessageRecord& r, int micro)
 
 }  // namespace zrlog_detail
 
-void WriteLog(const char* text, int level)
+void WriteLog(const char* text, ERR_LEVEL level)
 {
     (void)level;
     ZrLogMessage<LogOrvel>("LogOrvel", "ZrTool\\zrlog", 8, INFO).stream() << (text ? text : "");

@@ -167,5 +167,8 @@ private:
     ZrLogMessage<Tag>((Module), __FILE__, __LINE__, (Severity)).stream()
 #define ZRLOG_NOMODULE(Tag, Severity) ZrLogMessage<Tag>(__FILE__, __LINE__, (Severity)).stream()
 
+// Level of a WriteLog call (callers pass 3); not used.
+using ERR_LEVEL = int;
+
 // Writes text as one INFO line of the module "LogOrvel"; level is not used.
-void WriteLog(const char* text, int level);
+void WriteLog(const char* text, ERR_LEVEL level);

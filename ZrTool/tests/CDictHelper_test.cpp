@@ -114,6 +114,16 @@ TEST_F(CDictHelperTest, StringChecksAndGuids)
     rapidjson::Value v = h->GetStringValue("copied", m_doc.GetAllocator());
     m_doc.AddMember("new", v, m_doc.GetAllocator());
     EXPECT_STREQ(h->getStringValue_json(m_doc, "new", ""), "copied");
+
+    // The form with an out value copies the text too: the source may change.
+    char key[] = "made";
+    char text[] = "by out";
+    rapidjson::Value k, t;
+    h->GetStringValue(k, key, m_doc.GetAllocator());
+    h->GetStringValue(t, text, m_doc.GetAllocator());
+    key[0] = text[0] = 'X';
+    m_doc.AddMember(k, t, m_doc.GetAllocator());
+    EXPECT_STREQ(h->getStringValue_json(m_doc, "made", ""), "by out");
 }
 
 TEST_F(CDictHelperTest, FileRoundTripIsCompactText)
