@@ -10,6 +10,11 @@
 #include <mutex>
 #include <vector>
 
+namespace {
+// Pause between looks at a full receive buffer, in milliseconds.
+constexpr DWORD kFullBufferNap = 20;
+} // namespace
+
 #define PROXYLOG(severity) ZRLOG(CPipeProxyNoThread, "CPipeProxyNoThread", severity)
 
 CPipeProxyNoThread::CPipeProxyNoThread(int index) : CPipeProxy(index)
@@ -109,9 +114,17 @@ bool CPipeProxyNoThread::SendCommand(CProtocolCommand& cmd, unsigned long timeou
             PROXYLOG(WARNING) << "Over Time" << timeout;
             break;
         }
-        // Sleep on the channel until bytes arrive or the time is up.
-        if (!progressed)
-            m_pPipe->WaitForReceive(static_cast<DWORD>(timeout - elapsed));
+        if (!progressed) {
+            const DWORD left = static_cast<DWORD>(timeout - elapsed);
+            if (m_nReceivedLen >= kBufferSize) {
+                // Full, and no frame in it: nothing more can be read, so the
+                // channel would always look ready. Sleep instead.
+                Sleep(left < kFullBufferNap ? left : kFullBufferNap);
+            } else {
+                // Sleep on the channel until bytes arrive or the time is up.
+                m_pPipe->WaitForReceive(left);
+            }
+        }
     }
     if (!m_pCurrentCommand) {
         m_nLastResult = PIPE_OK;

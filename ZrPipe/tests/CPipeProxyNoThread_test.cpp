@@ -266,6 +266,58 @@ TEST_P(ProxyOverChannel, TheBaseProtocolTakesWhatTheFirstPollFinds)
     EXPECT_EQ(first + rest, 29u);
 }
 
+// Frames end with a carriage return; bytes before one wait for the rest.
+class LineProtocol : public CPipeProtocol {
+public:
+    bool FindFrame(unsigned char*, int, unsigned char*& frame, int receivedLen, int& frameLen) override
+    {
+        for (int i = 0; i < receivedLen; ++i) {
+            if (frame[i] == '\r') {
+                frameLen = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A serial channel that counts how often the proxy asks it for bytes.
+class CountingSerialPipe : public CSerialPipe {
+public:
+    int GetReceiveQueueLength() override
+    {
+        ++m_polls;
+        return CSerialPipe::GetReceiveQueueLength();
+    }
+    std::atomic<long> m_polls{0};
+};
+
+TEST(ProxyWithAFullBuffer, WaitsOutTheTimeOutWithoutPollingWithoutEnd)
+{
+    TempAppFolder app;
+    PtyPeer peer;
+    app.MapPort(5, peer.SlavePath());
+    RecordingProxy proxy;
+    auto* pipe = new CountingSerialPipe;
+    CSerialPipeConfig config(5, 115200);
+    pipe->SetConfig(&config);
+    proxy.SetPipe(pipe);
+    proxy.SetPipeProtocol(new LineProtocol);
+    // More than the receive buffer holds, and no line end: nothing in it can
+    // become a frame, and nothing more can be read.
+    peer.SetHandler([](PipePeer& p, const Bytes&) { p.Write(Bytes(17000, 'A')); });
+    proxy.Open();
+    ASSERT_TRUE(proxy.IsOpen());
+    TestCommand cmd(&proxy);
+    cmd.SetRequest(WithCrc(Read04(6000, 1)));
+    EXPECT_FALSE(cmd.Send(3000));
+    EXPECT_EQ(proxy.GetLastResult(), PIPE_SHORT_ANSWER);
+    // The wait sleeps: polls come with arriving bytes and a few per second
+    // of waiting, not many thousands.
+    EXPECT_LT(pipe->m_polls.load(), 20000);
+    proxy.Close();
+}
+
 TEST(ProxyWithoutChannel, RefusesToSend)
 {
     RecordingProxy proxy;
