@@ -352,7 +352,8 @@ int ZrDynaPdfTool::GetClientHeight()
 
 int ZrDynaPdfTool::GetPagesCount()
 {
-    return m_pdf ? m_pdf->GetPageCount() : 0;
+    // Pages taken in from an opened file count as the document's own.
+    return m_pdf ? m_pdf->GetPageCount() + m_pdf->GetImportedPageCount() : 0;
 }
 
 bool ZrDynaPdfTool::UsableTable(ZrPdfPageTable* table, const char* operation)

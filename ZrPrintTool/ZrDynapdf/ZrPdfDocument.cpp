@@ -322,6 +322,11 @@ void ZrPdfDocument::ImportPages()
     d->imported = d->import != nullptr;
 }
 
+int ZrPdfDocument::GetImportedPageCount() const
+{
+    return d->imported && d->import ? d->import->pageCount() : 0;
+}
+
 bool ZrPdfDocument::Print(QPagedPaintDevice* device, const std::string& docName)
 {
     if (!device) {

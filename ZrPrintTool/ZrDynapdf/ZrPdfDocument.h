@@ -61,6 +61,8 @@ public:
     const std::string& ImportFile() const;
     QPdfDocument* ImportDocument() const;
     void ImportPages();
+    // Pages of the opened file taken into the document (0 before ImportPages).
+    int GetImportedPageCount() const;
     // Prints the opened file, or else the written pages, one device page each.
     bool Print(QPagedPaintDevice* device, const std::string& docName);
 

@@ -395,6 +395,21 @@ TEST_F(PdfWriter, WrittenReportIsOpenedAndPrinted)
     EXPECT_TRUE(ColourBox(page, 0xFF000000, 100).isValid()) << "page printed blank";
 }
 
+TEST_F(PdfWriter, PagesTakenFromAnOpenedFileCountAsTheDocumentsPages)
+{
+    ASSERT_TRUE(tool.NewPage());
+    tool.NewPage();
+    std::string report = Finish("two.pdf", false);
+
+    ZrDynaPdfTool printer;
+    ASSERT_TRUE(printer.OpenPdf(report));
+    EXPECT_EQ(printer.GetPagesCount(), 0);  // opened, nothing taken in yet
+    printer.DoPrintPrev();
+    EXPECT_EQ(printer.GetPagesCount(), 2);
+    EXPECT_TRUE(printer.ClosePdf());
+    EXPECT_EQ(printer.GetPagesCount(), 2);  // the imported document stays
+}
+
 TEST_F(PdfWriter, DocumentStillBeingWrittenPrintsAsVectorPages)
 {
     ASSERT_TRUE(tool.NewPage());
