@@ -137,13 +137,17 @@ bool ZrDB::StoreFailed(const std::string& sql)
     return false;
 }
 
+// Reads the results still pending; false (logged) when one is an error, as
+// when a procedure fails after its first result.
+bool ZrDB::EndResults(const std::string& sql)
+{
+    return ZrDBClient::DiscardResults(m_mysql) || StoreFailed(sql);
+}
+
 bool ZrDB::Do(std::string sql)
 {
     ZrCSLock lock(m_cs);
-    bool ok = DoLocked(sql, false);
-    if (ok)
-        ZrDBClient::DiscardResults(m_mysql);
-    return ok;
+    return DoLocked(sql, false) && EndResults(sql);
 }
 
 bool ZrDB::Query(std::string sql, std::vector<ZrQueryResult>& rows)
@@ -153,16 +157,13 @@ bool ZrDB::Query(std::string sql, std::vector<ZrQueryResult>& rows)
         return false;
     MYSQL_RES* res = mysql_store_result(&m_mysql);
     if (!res) {
-        if (mysql_field_count(&m_mysql) == 0) {
-            ZrDBClient::DiscardResults(m_mysql);
-            return true;
-        }
+        if (mysql_field_count(&m_mysql) == 0)
+            return EndResults(sql);
         return StoreFailed(sql);
     }
     ZrDBClient::AppendRows(res, rows);
     mysql_free_result(res);
-    ZrDBClient::DiscardResults(m_mysql);
-    return true;
+    return EndResults(sql);
 }
 
 int ZrDB::Insert(std::string sql)
@@ -187,8 +188,7 @@ bool ZrDB::IsExist(std::string sql)
     bool exist = res && mysql_fetch_row(res) != nullptr;
     if (res)
         mysql_free_result(res);
-    ZrDBClient::DiscardResults(m_mysql);
-    return exist;
+    return EndResults(sql) && exist;
 }
 
 bool ZrDB::QueryBlob(std::string sql, int count)
@@ -216,7 +216,10 @@ bool ZrDB::QueryBlob(std::string sql, int count)
         ZrDBClient::CopyBlobs(res, count, m_blob, nullptr);
         mysql_free_result(res);
     }
-    ZrDBClient::DiscardResults(m_mysql);
+    if (!EndResults(sql)) {
+        FreeBlob(m_blobCount);
+        return false;
+    }
     return true;
 }
 

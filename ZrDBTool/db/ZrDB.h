@@ -56,6 +56,7 @@ private:
     bool ReConnDB();
     bool DoLocked(const std::string& sql, bool retried);
     bool StoreFailed(const std::string& sql);
+    bool EndResults(const std::string& sql);
 
     int m_blobCount = 0;
     bool m_open = false;  // m_mysql holds client state to close

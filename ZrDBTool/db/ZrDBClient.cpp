@@ -37,13 +37,16 @@ bool IsConnectionLost(unsigned err)
     }
 }
 
-void DiscardResults(MYSQL& mysql)
+bool DiscardResults(MYSQL& mysql)
 {
     for (;;) {
         if (MYSQL_RES* res = mysql_store_result(&mysql))
             mysql_free_result(res);
-        if (mysql_next_result(&mysql) != 0)
-            break;
+        int next = mysql_next_result(&mysql);
+        if (next < 0)
+            return true;
+        if (next > 0)
+            return false;
     }
 }
 

@@ -19,8 +19,10 @@ void SetOptions(MYSQL& mysql);
 // 2006 server gone, 2013 lost during the query, and their kin: sending
 // again needs a new connection.
 bool IsConnectionLost(unsigned err);
-// Reads and drops every result still pending on the connection.
-void DiscardResults(MYSQL& mysql);
+// Reads and drops every result still pending on the connection; false when
+// one of them is an error (a procedure that failed part way), whose text
+// the connection then holds.
+bool DiscardResults(MYSQL& mysql);
 // One ZrQueryResult per row: column names and values (text up to its first
 // zero byte; NULL as "").
 void AppendRows(MYSQL_RES* res, std::vector<ZrQueryResult>& rows);

@@ -210,6 +210,16 @@ bool ZrDBPool_MySql::StoreResult(const std::string& logText, MYSQL& mysql, MYSQL
         return true;
     // The statement ran but its rows could not be read (the server failed
     // part way, or the connection broke).
+    return ResultFailed(logText, mysql);
+}
+
+bool ZrDBPool_MySql::EndResults(const std::string& logText, MYSQL& mysql)
+{
+    return ZrDBClient::DiscardResults(mysql) || ResultFailed(logText, mysql);
+}
+
+bool ZrDBPool_MySql::ResultFailed(const std::string& logText, MYSQL& mysql)
+{
     std::string text = mysql_error(&mysql);
     Raise(text);
     ZRLOG(ZrDBPool_MySql, kModule, ERROR) << text << "----" << logText;
@@ -225,22 +235,17 @@ bool ZrDBPool_MySql::RunQuery(const std::string& sql, const std::string& logText
     MYSQL_RES* res = nullptr;
     if (!StoreResult(logText, mysql, res))
         return false;
-    if (!res) {
-        // No result set (an update): nothing failed.
-        ZrDBClient::DiscardResults(mysql);
-        return true;
-    }
+    if (!res) // no result set (an update): nothing failed
+        return EndResults(logText, mysql);
     ZrDBClient::AppendRows(res, rows);
     mysql_free_result(res);
-    ZrDBClient::DiscardResults(mysql);
-    return true;
+    return EndResults(logText, mysql);
 }
 
 int ZrDBPool_MySql::RunInsert(const std::string& sql, const std::string& logText, MYSQL& mysql)
 {
-    if (!Run(sql, logText, mysql))
+    if (!Run(sql, logText, mysql) || !EndResults(logText, mysql))
         return -1;
-    ZrDBClient::DiscardResults(mysql);
     std::vector<ZrQueryResult> rows;
     const std::string idQuery = "select LAST_INSERT_ID()";
     if (!RunQuery(idQuery, idQuery, rows, mysql) || rows.empty() || rows[0].values.empty())
@@ -259,8 +264,7 @@ bool ZrDBPool_MySql::RunExist(const std::string& sql, const std::string& logText
     exist = res && mysql_fetch_row(res) != nullptr;
     if (res)
         mysql_free_result(res);
-    ZrDBClient::DiscardResults(mysql);
-    return true;
+    return EndResults(logText, mysql);
 }
 
 bool ZrDBPool_MySql::RunBlob(const std::string& sql, const std::string& logText, int count,
@@ -275,8 +279,7 @@ bool ZrDBPool_MySql::RunBlob(const std::string& sql, const std::string& logText,
         ZrDBClient::CopyBlobs(res, data ? count : 0, data, lengths);
         mysql_free_result(res);
     }
-    ZrDBClient::DiscardResults(mysql);
-    return true;
+    return EndResults(logText, mysql);
 }
 
 template <class R, class F>
@@ -302,10 +305,7 @@ R ZrDBPool_MySql::OnBound(const std::string& sql, const ZrDBParams& params, R fa
 
 bool ZrDBPool_MySql::Do(std::string sql, MYSQL& mysql)
 {
-    bool ok = Run(sql, sql, mysql);
-    if (ok)
-        ZrDBClient::DiscardResults(mysql);
-    return ok;
+    return Run(sql, sql, mysql) && EndResults(sql, mysql);
 }
 
 bool ZrDBPool_MySql::Do(std::string sql)
@@ -370,10 +370,7 @@ bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params, MYSQL&
     std::string bound;
     if (!Bind(sql, params, mysql, bound))
         return false;
-    bool ok = Run(bound, sql, mysql);
-    if (ok)
-        ZrDBClient::DiscardResults(mysql);
-    return ok;
+    return Run(bound, sql, mysql) && EndResults(sql, mysql);
 }
 
 bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params)

@@ -94,6 +94,11 @@ private:
     // The result set of a statement that ran, or null when it has none
     // (an update). False (raised and logged) when its rows could not be read.
     bool StoreResult(const std::string& logText, MYSQL& mysql, MYSQL_RES*& res);
+    // Reads the results still pending; false (raised and logged) when one
+    // is an error, as when a procedure fails after its first result.
+    bool EndResults(const std::string& logText, MYSQL& mysql);
+    // Raises and logs the connection's error; false.
+    bool ResultFailed(const std::string& logText, MYSQL& mysql);
     bool RunQuery(const std::string& sql, const std::string& logText,
                   std::vector<ZrQueryResult>& rows, MYSQL& mysql);
     bool RunExist(const std::string& sql, const std::string& logText, bool& exist, MYSQL& mysql);

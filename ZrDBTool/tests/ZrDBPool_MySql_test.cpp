@@ -578,3 +578,35 @@ TEST_F(PoolTest, AResultThatBreaksOffWhileReadIsAFailure)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].GetValue("Seven"), "7");
 }
+
+TEST_F(PoolTest, AProcedureThatFailsAfterItsFirstResultIsAFailure)
+{
+    ASSERT_TRUE(m_db.Exec("create procedure half_done() begin "
+                          "select 1 as One; insert into tb_dbprobe(Name) values('half'); "
+                          "select * from tb_missing_table; end"))
+        << m_db.LastError();
+    DBEventRecorder events;
+    std::vector<ZrQueryResult> rows;
+    EXPECT_FALSE(Pool().Query("call half_done()", rows));
+    EXPECT_EQ(events.Count(), 1u);
+    EXPECT_FALSE(Pool().Do("call half_done()"));
+    EXPECT_FALSE(Pool().Do("call half_done()", ZrDBParams{}));
+    bool exist = false;
+    EXPECT_FALSE(Pool().IsExist("call half_done()", exist));
+    EXPECT_EQ(Pool().Insert("call half_done()"), -1);
+    char** data = nullptr;
+    ASSERT_TRUE(Pool().MallocBlob(1, data));
+    EXPECT_FALSE(Pool().QueryBlob("call half_done()", 1, data));
+    Pool().FreeBlob(1, data);
+    auto errors = events.Errors();
+    EXPECT_EQ(errors.size(), 6u);
+    for (const std::string& e : errors)
+        EXPECT_NE(e.find("tb_missing_table"), std::string::npos) << e;
+    EXPECT_FALSE(m_db.LogLines("----call half_done()", kErrorLog).empty());
+
+    // The connections are in step again afterwards.
+    rows.clear();
+    ASSERT_TRUE(Pool().Query("select count(*) as N from tb_dbprobe where Name = 'half'", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].GetValue("N"), "6");
+}

@@ -189,3 +189,25 @@ TEST_F(ZrDBTest, AResultThatBreaksOffWhileReadIsAFailure)
     EXPECT_EQ(m_zr.m_blob[0][0], 'x');
     EXPECT_TRUE(m_zr.FreeBlob(1));
 }
+
+TEST_F(ZrDBTest, AProcedureThatFailsAfterItsFirstResultIsAFailure)
+{
+    ASSERT_TRUE(m_db.Exec("create procedure half_done() begin "
+                          "select 'x' as One; insert into tb_dbprobe(Name) values('half'); "
+                          "select * from tb_missing_table; end"))
+        << m_db.LastError();
+    std::vector<ZrQueryResult> rows;
+    EXPECT_FALSE(m_zr.Query("call half_done()", rows));
+    EXPECT_FALSE(m_zr.Do("call half_done()"));
+    EXPECT_FALSE(m_zr.IsExist("call half_done()"));
+    EXPECT_EQ(m_zr.Insert("call half_done()"), -1);
+    EXPECT_FALSE(m_zr.QueryBlob("call half_done()", 1));
+    EXPECT_EQ(m_zr.m_blob, nullptr);
+    EXPECT_GE(m_db.LogLines("----call half_done()", kErrorLog).size(), 5u);
+
+    // The connection is in step again afterwards.
+    rows.clear();
+    ASSERT_TRUE(m_zr.Query("select count(*) as N from tb_dbprobe where Name = 'half'", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].GetValue("N"), "5");
+}
