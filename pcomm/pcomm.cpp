@@ -270,8 +270,9 @@ int sio_read(int port, char* buffer, int length)
             continue;
         if (n < 0 && errno != EAGAIN)
             return got > 0 ? got : SIO_IOFAIL;
-        // Nothing waiting: how long may the read still wait?
-        if (total == 0 && interval == 0)
+        // Nothing waiting: how long may the read still wait? Without a
+        // total time-out the first byte is not waited for.
+        if (total == 0 && (got == 0 || interval == 0))
             break;
         int wait = -1;
         if (total > 0)

@@ -8,6 +8,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "testing/kit/ByteText.h"
 #include "ZrTool/tests/support/LogText.h"
@@ -293,6 +294,33 @@ TEST_F(ZrSerialPortTest, ShortOrMissingAnswers)
     const int before = CountOf(SerialLog("INFO"), "Read Size0 ! ");
     EXPECT_EQ(m_port.Read(answer, 7, true, true), 0);
     EXPECT_EQ(CountOf(SerialLog("INFO"), "Read Size0 ! "), before + 1);
+}
+
+TEST_F(ZrSerialPortTest, ZeroTimeOutAnswersWithWhatIsThere)
+{
+    m_port.SetTimeOut(0);
+    ASSERT_TRUE(m_port.Init());
+    unsigned char answer[4] = {};
+
+    // A silent line: the locked read answers 0 instead of waiting forever.
+    auto silent = std::async(std::launch::async, [&] { return m_port.Read(answer, 4, true, false); });
+    ASSERT_EQ(silent.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(silent.get(), 0);
+
+    // Bytes already waiting come back.
+    m_peer.Write(BytesOf("01 02 03 04"));
+    auto ready = std::async(std::launch::async, [&] {
+        int n = 0;
+        for (int i = 0; i < 100 && n == 0; ++i) {
+            n = m_port.Read(answer, 4, true, false);
+            if (n == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return n;
+    });
+    ASSERT_EQ(ready.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(ready.get(), 4);
+    EXPECT_EQ(Bytes(answer, answer + 4), BytesOf("01 02 03 04"));
 }
 
 TEST_F(ZrSerialPortTest, ClosedPortFailsAtTheWrite)
