@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,4 +113,36 @@ TEST_F(DbScriptTest, StatusFollowsStartAndStop)
     ASSERT_TRUE(m_server.Start());
     EXPECT_TRUE(m_server.Run({"status", m_server.ServerDir()}));
     EXPECT_EQ(Value("select 1"), "1");
+}
+
+TEST_F(DbScriptTest, AnAutomaticPortTakenWhileStoppedMovesAtStart)
+{
+    ASSERT_TRUE(m_server.Stop());
+    int port = std::atoi(IniValue(ReadAll(Ini()), "port").c_str());
+    ASSERT_GT(port, 0);
+
+    // Something else listens on the server's port meanwhile.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+
+    bool started = m_server.Start();
+    close(fd);
+    ASSERT_TRUE(started) << m_server.Error();
+    int moved = std::atoi(IniValue(ReadAll(Ini()), "port").c_str());
+    EXPECT_NE(moved, port);
+    EXPECT_GT(moved, 0);
+    EXPECT_NE(m_server.Output().find("moved to " + std::to_string(moved)), std::string::npos)
+        << m_server.Output();
+    // db.ini follows, so the pool finds the server.
+    ZrDBPool_MySql::Release();
+    EXPECT_EQ(Value("select 1"), "1");
+    EXPECT_EQ(Value("select @@port"), std::to_string(moved));
 }
