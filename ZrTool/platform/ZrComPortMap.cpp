@@ -30,9 +30,11 @@ std::string ZrComPortPath(int port)
 {
     if (port < 1)
         return "";
-    const std::string key = "COM" + std::to_string(port);
-    const std::string mapped = ZrTool::GetIniString("COM", key, "", MapFile());
-    if (!mapped.empty())
+    // Read whole: device names under /dev/serial/by-id can be longer than
+    // the 99 bytes GetIniString gives back.
+    ZrIniFile ini;
+    std::string mapped;
+    if (ini.Load(MapFile()) && ini.Get("COM", "COM" + std::to_string(port), mapped) && !mapped.empty())
         return mapped;
     return "/dev/ttyS" + std::to_string(port - 1);
 }

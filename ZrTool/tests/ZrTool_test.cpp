@@ -435,6 +435,15 @@ TEST(ZrComPortMap, MapsPortsThroughTheSettingFile)
     // COM1 is mapped elsewhere, so ttyS0 stands for no port; ttyS1 still does.
     EXPECT_EQ(ZrComPortNumber("/dev/ttyS0"), -1);
     EXPECT_EQ(ZrComPortNumber("/dev/ttyS1"), 2);
+
+    // A long device name comes back whole, both ways.
+    const std::string longName =
+        "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_"
+        "8a0f3a8c4a2bec11a7e7d1d5a4d5c2f1-if00-port0";
+    ASSERT_GT(longName.size(), 99u);
+    WriteAll(dir.File("comports.ini"), "[COM]\nCOM3=" + longName + "\n");
+    EXPECT_EQ(ZrComPortPath(3), longName);
+    EXPECT_EQ(ZrComPortNumber(longName), 3);
 }
 
 TEST(ZrComPortMap, SerialPortListHoldsMappedPseudoTerminals)
