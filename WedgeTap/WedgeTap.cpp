@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <dlfcn.h>
@@ -17,12 +19,27 @@
 
 namespace {
 
+// The device and stop pipe of one reader thread.
+struct ReaderFiles {
+    int device = -1;
+    int stop[2] = {-1, -1};               // pipe that wakes the reader to stop
+    std::atomic<bool> running{true};
+    std::atomic<bool> stopping{false};    // no more callbacks
+    std::atomic<bool> closeOnExit{false}; // stopped from its own callback
+
+    void Close()
+    {
+        ioctl(device, EVIOCGRAB, 0);
+        close(device);
+        close(stop[0]);
+        close(stop[1]);
+    }
+};
+
 std::mutex g_lock;               // start and stop
 std::atomic<WedgeTapNotify> g_notify{nullptr};
 std::thread g_reader;
-int g_device = -1;
-int g_stop[2] = {-1, -1};        // pipe that wakes the reader to stop
-std::atomic<bool> g_running{false};
+std::shared_ptr<ReaderFiles> g_files;
 
 std::string Trim(const std::string& s)
 {
@@ -147,11 +164,19 @@ private:
     bool m_capsLock = false;
 };
 
-void ReadLoop(int device, int stop)
+void ReadLoop(std::shared_ptr<ReaderFiles> files)
 {
     struct Done {
-        ~Done() { g_running = false; }
-    } done;
+        ReaderFiles& files;
+        ~Done()
+        {
+            files.running = false;
+            if (files.closeOnExit)
+                files.Close();
+        }
+    } done{*files};
+    const int device = files->device;
+    const int stop = files->stop[0];
     LineReader reader;
     input_event events[64];
     size_t pending = 0; // bytes of a partly read record
@@ -172,28 +197,35 @@ void ReadLoop(int device, int stop)
             return; // the device went away
         pending += static_cast<size_t>(n);
         const size_t whole = pending / sizeof(input_event);
-        for (size_t i = 0; i < whole; ++i)
+        for (size_t i = 0; i < whole; ++i) {
+            if (files->stopping)
+                return; // stopped by a callback: the rest of the keys stay unread
             if (events[i].type == EV_KEY)
                 reader.Key(events[i].code, events[i].value);
+        }
         pending -= whole * sizeof(input_event);
         if (pending)
             std::memmove(events, events + whole, pending);
     }
 }
 
-// Joins the reader and closes the device; g_lock held.
+// Ends the reader and closes the device; g_lock held. Called from the
+// reader's own callback, the reader ends and closes them after it returns.
 void StopReader()
 {
     if (!g_reader.joinable())
         return;
+    g_files->stopping = true;
     const char wake = 1;
-    (void)!write(g_stop[1], &wake, 1);
-    g_reader.join();
-    ioctl(g_device, EVIOCGRAB, 0);
-    close(g_device);
-    close(g_stop[0]);
-    close(g_stop[1]);
-    g_device = g_stop[0] = g_stop[1] = -1;
+    (void)!write(g_files->stop[1], &wake, 1);
+    if (g_reader.get_id() == std::this_thread::get_id()) {
+        g_files->closeOnExit = true;
+        g_reader.detach();
+    } else {
+        g_reader.join();
+        g_files->Close();
+    }
+    g_files.reset();
 }
 
 } // namespace
@@ -201,7 +233,7 @@ void StopReader()
 int HookStart()
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (g_reader.joinable() && g_running)
+    if (g_reader.joinable() && g_files->running)
         return 0;
     StopReader(); // a reader whose device went away
     const std::string path = DevicePath();
@@ -210,14 +242,20 @@ int HookStart()
     const int device = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (device < 0)
         return -1;
-    if (pipe2(g_stop, O_CLOEXEC) != 0) {
+    auto files = std::make_shared<ReaderFiles>();
+    if (pipe2(files->stop, O_CLOEXEC) != 0) {
         close(device);
         return -1;
     }
     ioctl(device, EVIOCGRAB, 1); // a plain file or pipe cannot be grabbed; fine
-    g_device = device;
-    g_running = true;
-    g_reader = std::thread(ReadLoop, g_device, g_stop[0]);
+    files->device = device;
+    try {
+        g_reader = std::thread(ReadLoop, files);
+    } catch (const std::system_error&) {
+        files->Close();
+        return -1;
+    }
+    g_files = std::move(files);
     return 0;
 }
 

@@ -125,6 +125,43 @@ TEST(CHookerInterface, DeliversEachScannedLine)
     hook.HookerDeInit();
 }
 
+CHookerInterface* g_stoppingHook = nullptr;
+
+void OnCodeThenStop(std::string code)
+{
+    g_stoppingHook->HookerStop();
+    OnCode(std::move(code));
+}
+
+TEST(CHookerInterface, CallbackMayStopTheHook)
+{
+    g_codes.clear();
+    const std::string device = TestAppFolder().Path() + "/scanner-once";
+    Scanner scanner(device);
+    ASSERT_TRUE(scanner.Ok());
+    TestAppFolder().WriteFile("WedgeTap.ini", "[WedgeTap]\nDevice=" + device + "\n");
+
+    CHookerInterface hook;
+    g_stoppingHook = &hook;
+    ASSERT_EQ(hook.HookerInit(), 0);
+    testing::internal::CaptureStdout();
+    hook.SetSerialNotifyFunc(&OnCodeThenStop);
+    // Two codes waiting before the start arrive in one read: the second one
+    // must not be reported once the first callback stopped the hook.
+    scanner.Tap(KEY_A);
+    scanner.Tap(KEY_ENTER);
+    scanner.Tap(KEY_B);
+    scanner.Tap(KEY_ENTER);
+    hook.HookerStart();
+    EXPECT_EQ(Codes(1), (std::vector<std::string>{"a"}));
+    scanner.Tap(KEY_C);
+    scanner.Tap(KEY_ENTER);
+    EXPECT_EQ(Codes(2, 500).size(), 1u); // stopped by its callback
+    testing::internal::GetCapturedStdout();
+    hook.HookerDeInit();
+    g_stoppingHook = nullptr;
+}
+
 TEST(CHookerInterface, StartWithoutDeviceOrLibrary)
 {
     TestAppFolder().RemoveFile("WedgeTap.ini");
