@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Port {
     int fd = -1;
+    int wake[2] = {-1, -1}; // sio_close writes here to end calls that wait
+    std::shared_mutex use;  // shared while a call uses fd; sio_close takes it whole
     unsigned long readTotal = 0;
     unsigned long readInterval = 0;
     unsigned long writeTotal = 0;
@@ -38,13 +41,40 @@ std::string PathOf(int port)
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-// The open port, or null. The pointer keeps the record alive while a call
-// runs, even when another thread closes the port meanwhile.
-std::shared_ptr<Port> Find(int port)
+// An open port in use by one call: the device stays open (and its number
+// cannot be reused) until the call is done; sio_close wakes the call first.
+class PortUse {
+public:
+    explicit PortUse(std::shared_ptr<Port> port) : m_port(std::move(port))
+    {
+        if (!m_port)
+            return;
+        m_lock = std::shared_lock<std::shared_mutex>(m_port->use);
+        if (m_port->fd < 0) { // closed while we came
+            m_lock.unlock();
+            m_port.reset();
+        }
+    }
+    explicit operator bool() const { return m_port != nullptr; }
+    Port* operator->() const { return m_port.get(); }
+    Port& operator*() const { return *m_port; }
+
+private:
+    std::shared_ptr<Port> m_port;
+    std::shared_lock<std::shared_mutex> m_lock;
+};
+
+// The open port, or an empty use.
+PortUse Find(int port)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto it = g_ports.find(port);
-    return it == g_ports.end() ? nullptr : it->second;
+    std::shared_ptr<Port> p;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto it = g_ports.find(port);
+        if (it != g_ports.end())
+            p = it->second;
+    }
+    return PortUse(std::move(p));
 }
 
 // Milliseconds left until deadline, at least 0.
@@ -54,20 +84,22 @@ int MsLeft(Clock::time_point deadline)
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits for fd to become ready for events; -1 waits without limit.
-// 1 ready, 0 time-out, -1 failure or hang-up.
-int WaitFor(int fd, short events, int ms)
+// Waits for the port's device to become ready for events; -1 waits without
+// limit. 1 ready, 0 time-out, -1 failure, hang-up or the port being closed.
+int WaitFor(const Port& port, short events, int ms)
 {
     for (;;) {
-        pollfd p{fd, events, 0};
-        const int r = poll(&p, 1, ms);
+        pollfd p[2] = {{port.fd, events, 0}, {port.wake[0], POLLIN, 0}};
+        const int r = poll(p, 2, ms);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             return -1;
         if (r == 0)
             return 0;
-        if (p.revents & events)
+        if (p[1].revents)
+            return -1; // sio_close
+        if (p[0].revents & events)
             return 1;
         return -1; // POLLHUP / POLLERR / POLLNVAL without data
     }
@@ -130,6 +162,10 @@ int sio_open(int port)
         return SIO_OPENFAIL;
     }
     auto p = std::make_shared<Port>();
+    if (pipe2(p->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(fd);
+        return SIO_OPENFAIL;
+    }
     p->fd = fd;
     g_ports[port] = p;
     return SIO_OK;
@@ -146,8 +182,16 @@ int sio_close(int port)
         p = it->second;
         g_ports.erase(it);
     }
+    // Wake the calls that wait on the device, wait until they are done, and
+    // only then close it, so that none of them reads or writes a file that
+    // has taken the device's number meanwhile.
+    const char wake = 1;
+    (void)!write(p->wake[1], &wake, 1);
+    std::unique_lock<std::shared_mutex> whole(p->use);
     close(p->fd);
-    p->fd = -1;
+    close(p->wake[0]);
+    close(p->wake[1]);
+    p->fd = p->wake[0] = p->wake[1] = -1;
     return SIO_OK;
 }
 
@@ -283,7 +327,7 @@ int sio_read(int port, char* buffer, int length)
         }
         if (wait == 0)
             break;
-        const int ready = WaitFor(p->fd, POLLIN, wait);
+        const int ready = WaitFor(*p, POLLIN, wait);
         if (ready < 0)
             return got > 0 ? got : SIO_IOFAIL;
     }
@@ -324,7 +368,7 @@ int sio_write(int port, char* buffer, int length)
         const int wait = total > 0 ? MsLeft(deadline) : -1;
         if (wait == 0)
             break;
-        if (WaitFor(p->fd, POLLOUT, wait) < 0)
+        if (WaitFor(*p, POLLOUT, wait) < 0)
             return sent > 0 ? sent : SIO_IOFAIL;
     }
     return sent;

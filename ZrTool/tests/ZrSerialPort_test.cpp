@@ -323,6 +323,26 @@ TEST_F(ZrSerialPortTest, ZeroTimeOutAnswersWithWhatIsThere)
     EXPECT_EQ(Bytes(answer, answer + 4), BytesOf("01 02 03 04"));
 }
 
+TEST_F(ZrSerialPortTest, CloseEndsAReadThatWaitsAndThePortOpensAgain)
+{
+    m_port.timeOut = 600000; // far longer than the test may run
+    ASSERT_TRUE(m_port.Init());
+    unsigned char answer[4] = {};
+    auto reader = std::async(std::launch::async, [&] { return m_port.Read(answer, 4, true, false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it wait on the line
+    EXPECT_TRUE(m_port.Close());
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(reader.get(), -1);
+
+    // The device was let go: the port opens again and works.
+    m_port.timeOut = 5000;
+    ASSERT_TRUE(m_port.Init());
+    m_peer.Serve(2, [this](const Bytes&) { m_peer.Write(BytesOf("0A 0B")); });
+    unsigned char request[2] = {1, 2};
+    EXPECT_EQ(m_port.Write_Read(request, 2, answer, 2, false), 2);
+    EXPECT_EQ(m_peer.Request(), BytesOf("01 02"));
+}
+
 TEST_F(ZrSerialPortTest, ClosedPortFailsAtTheWrite)
 {
     ASSERT_TRUE(m_port.Init());
