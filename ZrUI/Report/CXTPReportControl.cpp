@@ -555,6 +555,7 @@ void CXTPReportControl::Populate()
     if (IsEditing())
         EditItem(nullptr);
 
+    ++m_nRebuilds;
     m_bPopulating = true;
     m_model->BeginReset();
     m_topRows.clear();
@@ -616,6 +617,7 @@ void CXTPReportControl::Populate()
 void CXTPReportControl::ResetContent(bool)
 {
     EditItem(nullptr);   // an open edit is committed before its record goes
+    ++m_nRebuilds;
     m_bPopulating = true;
     m_model->BeginReset();
     m_topRows.clear();
@@ -783,9 +785,12 @@ void CXTPReportControl::CommitEdit(CXTPReportRow* row, CXTPReportColumn* column,
     QString t = text;
     if (!item->OnEditChanging(&args, t))
         return;
+    const unsigned rebuilds = m_nRebuilds;
     item->OnEditChanged(&args, t);
     viewport()->update();
-    SendItemNotify(XTP_NM_REPORT_VALUECHANGED, row, item, column);
+    // A cell's own change callback may have rebuilt the grid: row and item are gone.
+    if (rebuilds == m_nRebuilds)
+        SendItemNotify(XTP_NM_REPORT_VALUECHANGED, row, item, column);
 }
 
 void CXTPReportControl::ToggleCheck(CXTPReportRow* row, CXTPReportColumn* column, bool checked)

@@ -135,5 +135,6 @@ private:
     bool m_bEditOnClick = true;
     bool m_bCreated = false;
     bool m_bPopulating = false;
+    unsigned m_nRebuilds = 0;   // counts Populate and ResetContent: rows made before are gone
     UINT m_nID = 0;
 };

@@ -23,6 +23,16 @@
 
 namespace {
 
+// The open in-place editor of that kind: a closed one may still await deletion.
+template <class W>
+W* OpenEditor(QWidget* viewport, const char* name)
+{
+    W* found = nullptr;
+    for (W* w : viewport->findChildren<W*>(name))
+        found = w->isVisible() ? w : found;
+    return found;
+}
+
 // Columns: 0 name (text, max 5), 1 count (int 0..100), 2 ratio (double
 // 0.5..1.5), 3 kind (choice), 4 on (check box), 5 day (date), 6 state.
 struct Row {
@@ -163,7 +173,7 @@ protected:
         grid->setFocus();
         grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(row), pos));
         QTest::keyClick(grid, Qt::Key_F2);
-        return grid->viewport()->findChild<QLineEdit*>("InplaceEdit");
+        return OpenEditor<QLineEdit>(grid->viewport(), "InplaceEdit");
     }
     void TypeAndCommit(int row, int pos, const QString& text)
     {
@@ -261,7 +271,7 @@ TEST_F(EditReportTest, ChoiceCellStoresTheDataValueAndRunsItsCallback)
     grid->setFocus();
     grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(0), 3));
     QTest::keyClick(grid, Qt::Key_F2);
-    auto* combo = grid->viewport()->findChild<QComboBox*>("InplaceList");
+    auto* combo = OpenEditor<QComboBox>(grid->viewport(), "InplaceList");
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentText(), "标样");
@@ -406,7 +416,7 @@ TEST_F(EditReportTest, DateButtonOpensTheCalendarAndWritesTheChosenDay)
         grid->setFocus();
         grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(c.row), 5));
         QTest::keyClick(grid, Qt::Key_F2);
-        auto* button = grid->viewport()->findChild<QToolButton*>("InplaceButton");
+        auto* button = OpenEditor<QToolButton>(grid->viewport(), "InplaceButton");
         ASSERT_NE(button, nullptr);
         QDate shown;
         QTimer::singleShot(0, [&] {
@@ -616,7 +626,7 @@ TEST_F(EditReportTest, ControllerMayRebuildTheGridFromAChangeNotification)
     g.setFocus();
     g.setCurrentIndex(g.IndexOf(g.GetRows()->GetAt(1), 1));
     QTest::keyClick(&g, Qt::Key_F2);
-    auto* e = g.viewport()->findChild<QLineEdit*>("InplaceEdit");
+    auto* e = OpenEditor<QLineEdit>(g.viewport(), "InplaceEdit");
     ASSERT_NE(e, nullptr);
     e->selectAll();
     QTest::keyClicks(e, "42");
@@ -629,7 +639,7 @@ TEST_F(EditReportTest, ControllerMayRebuildTheGridFromAChangeNotification)
     // An open editor is committed when the grid is rebuilt.
     g.setCurrentIndex(g.IndexOf(g.GetRows()->GetAt(2), 1));
     QTest::keyClick(&g, Qt::Key_F2);
-    e = g.viewport()->findChild<QLineEdit*>("InplaceEdit");
+    e = OpenEditor<QLineEdit>(g.viewport(), "InplaceEdit");
     ASSERT_NE(e, nullptr);
     e->selectAll();
     QTest::keyClicks(e, "7");
@@ -643,7 +653,7 @@ TEST_F(EditReportTest, DoubleClickOpensTheEditorAndClickingElsewhereCommits)
     // press, release, double click, release: what a double click delivers
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 0).center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 0).center());
-    auto* e = grid->viewport()->findChild<QLineEdit*>("InplaceEdit");
+    auto* e = OpenEditor<QLineEdit>(grid->viewport(), "InplaceEdit");
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->isVisible());
     e->selectAll();
@@ -653,4 +663,78 @@ TEST_F(EditReportTest, DoubleClickOpensTheEditorAndClickingElsewhereCommits)
     EXPECT_EQ(static_cast<CXTPReportRecordItemText*>(Item(2, 0))->GetValue(), "xyz");
     EXPECT_FALSE(ctrl.valueChanged.empty());
     EXPECT_EQ(ctrl.GetFocusRecord(), grid->GetRecords()->GetAt(0));
+}
+
+TEST(CEditReportPane, ChoiceAndCheckCallbacksMayRebuildTheGrid)
+{
+    // A controller that rebuilds its rows from a choice's callback and from a
+    // check notification, as tables do whose columns depend on a choice.
+    struct Rebuilding : TestController {
+        bool FillReport() override
+        {
+            TestController::FillReport();
+            CXTPReportRecords* recs = GetEditReport()->GetRecords();
+            for (int i = 0; i < recs->GetCount(); ++i) {
+                auto* kind = static_cast<CComboReportItem*>(recs->GetAt(i)->GetItem(3));
+                kind->SetCallBack([this, kind] {
+                    ++kindChanged;
+                    rows[0].kind = kind->m_nValue;
+                    ReFreshReport();
+                });
+            }
+            return true;
+        }
+        void OnReportCheckItem(NMHDR* nm) override
+        {
+            TestController::OnReportCheckItem(nm);
+            Update2Data();
+            ReFreshReport();
+        }
+        void OnItemValueChanged(NMHDR* nm, LRESULT* r) override
+        {
+            auto* n = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(nm);
+            bool shown = false;
+            for (int i = 0; i < GetEditReport()->GetRows()->GetCount(); ++i)
+                shown = shown || GetEditReport()->GetRows()->GetAt(i) == n->pRow;
+            EXPECT_TRUE(shown) << "the notified row is a row of the grid";
+            TestController::OnItemValueChanged(nm, r);
+        }
+    } ctl;
+    ctl.rows = {{"甲", 5, 1.0, 10, true, QDate(2024, 3, 1)}, {"乙", 7, 0.75, 20, false, QDate()}};
+    QWidget host;
+    host.resize(700, 300);
+    CEditReportPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 680, 280), &host), 1);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    CEditReport& g = pane.m_report;
+
+    g.setFocus();
+    g.setCurrentIndex(g.IndexOf(g.GetRows()->GetAt(0), 3));
+    QTest::keyClick(&g, Qt::Key_F2);
+    auto* combo = OpenEditor<QComboBox>(g.viewport(), "InplaceList");
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(2);
+    QTest::keyClick(combo, Qt::Key_Return);
+    PumpUntil([&] { return !g.IsEditing(); });
+    QApplication::processEvents();
+    EXPECT_EQ(ctl.kindChanged, 1);
+    EXPECT_EQ(ctl.rows[0].kind, 30);
+    EXPECT_TRUE(ctl.valueChanged.empty()) << "no change is told of a row the callback has rebuilt";
+    ASSERT_EQ(g.GetRows()->GetCount(), 2);
+    EXPECT_EQ(g.model()->data(g.IndexOf(g.GetRows()->GetAt(0), 3)).toString(), "空白");
+
+    const QRect cell = g.visualRect(g.IndexOf(g.GetRows()->GetAt(1), 4));
+    QStyleOptionViewItem opt;
+    opt.initFrom(&g);
+    opt.rect = cell;
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = g.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &g);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    QApplication::processEvents();
+    ASSERT_EQ(ctl.checked.size(), 1u);
+    EXPECT_TRUE(ctl.rows[1].on);
+    ASSERT_EQ(g.GetRows()->GetCount(), 2);
+    EXPECT_TRUE(g.GetRecords()->GetAt(1)->GetItem(4)->IsChecked());
 }
