@@ -170,9 +170,10 @@ void CEditReportPane::OnReportButtonClick(NMHDR* nm, LRESULT* result)
     if (!value.isValid() || value.toMSecsSinceEpoch() == 0)
         value = QDateTime::currentDateTime();
     m_report.setFocus();
+    const unsigned resets = m_report.GetResetCount();
     if (Show_MFCDatePicker(&m_report, cell, value) == 1) {
-        XTP_REPORTRECORDITEM_ARGS args(&m_report, item->pRow, item->pColumn);
-        args.pItem = date;
+        if (resets != m_report.GetResetCount())
+            return;   // the grid was emptied while the calendar was open
         date->OnEditChanged(nullptr, value.toString(QStringLiteral("yyyy/M/d")));
         m_report.RedrawControl();
         *result = 1;

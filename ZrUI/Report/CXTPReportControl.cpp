@@ -310,10 +310,17 @@ QWidget* ZrReportItemDelegate::MakeEditor(QWidget* parent, const QStyleOptionVie
     btn->setText(QStringLiteral("..."));
     lay->addWidget(btn);
     box->setFocusProxy(edit);
+    // Queued: the button's handler may run a modal window, which closes and
+    // deletes this editor, button included, while the click is delivered.
     CXTPReportControl* control = m_pControl;
-    QObject::connect(btn, &QToolButton::clicked, control, [control, row, col] {
-        control->InplaceButtonDown(row, col);
-    });
+    const QPersistentModelIndex cell(index);
+    QObject::connect(
+        btn, &QToolButton::clicked, control,
+        [control, cell] {
+            if (CXTPReportRow* r = control->RowOf(cell))
+                control->InplaceButtonDown(r, control->GetColumns()->GetAt(cell.column()));
+        },
+        Qt::QueuedConnection);
     return box;
 }
 
@@ -618,6 +625,7 @@ void CXTPReportControl::ResetContent(bool)
 {
     EditItem(nullptr);   // an open edit is committed before its record goes
     ++m_nRebuilds;
+    ++m_nResets;
     m_bPopulating = true;
     m_model->BeginReset();
     m_topRows.clear();
@@ -809,7 +817,10 @@ void CXTPReportControl::InplaceButtonDown(CXTPReportRow* row, CXTPReportColumn* 
 {
     CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(column) : nullptr;
     // The editor closes first; the button's handler may open its own window.
+    const unsigned rebuilds = m_nRebuilds;
     EditItem(nullptr);
+    if (rebuilds != m_nRebuilds)
+        return;   // the commit rebuilt the grid: the row is gone
     SendItemNotify(XTP_NM_REPORT_INPLACEBUTTONDOWN, row, item, column);
 }
 

@@ -64,6 +64,8 @@ public:
     // Opens the editor of a cell; null ends any editing.
     void EditItem(XTP_REPORTRECORDITEM_ARGS* args);
     bool IsEditing() const;
+    // Grows with every ResetContent: records (and their items) made before are gone.
+    unsigned GetResetCount() const { return m_nResets; }
 
     // Grouping by one column (null: none).
     void SetGroupColumn(CXTPReportColumn* column) { m_pGroupColumn = column; }
@@ -136,5 +138,6 @@ private:
     bool m_bCreated = false;
     bool m_bPopulating = false;
     unsigned m_nRebuilds = 0;   // counts Populate and ResetContent: rows made before are gone
+    unsigned m_nResets = 0;
     UINT m_nID = 0;
 };

@@ -2,6 +2,8 @@
 // edits by keyboard and mouse with their notifications, menus, copy text.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -418,14 +420,26 @@ TEST_F(EditReportTest, DateButtonOpensTheCalendarAndWritesTheChosenDay)
         QTest::keyClick(grid, Qt::Key_F2);
         auto* button = OpenEditor<QToolButton>(grid->viewport(), "InplaceButton");
         ASSERT_NE(button, nullptr);
+        // The calendar closes the cell's editor; its button must outlive its own click.
+        bool clicking = false, goneWhileClicking = false;
+        QObject::connect(button, &QObject::destroyed, [&] { goneWhileClicking = goneWhileClicking || clicking; });
         QDate shown;
-        QTimer::singleShot(0, [&] {
+        bool answered = false;
+        std::function<void()> answer = [&] {
             if (CMonthCalCtrlEx* cal = CMonthCalCtrlEx::Current()) {
                 shown = cal->selectedDate();
+                answered = true;
                 QTest::keyClick(cal, c.key);
+            } else if (!answered) {
+                QTimer::singleShot(1, answer);
             }
-        });
+        };
+        QTimer::singleShot(0, answer);
+        clicking = true;
         QTest::mouseClick(button, Qt::LeftButton);
+        clicking = false;
+        EXPECT_FALSE(goneWhileClicking) << c.row;
+        ASSERT_TRUE(PumpUntil([&] { return answered && !CMonthCalCtrlEx::Current(); })) << c.row;
         EXPECT_EQ(shown.toString("yyyy/M/d"), c.row == 1 ? today : QString(c.expect)) << c.row;
         EXPECT_EQ(Item(c.row, 5)->GetCaption(nullptr), c.expect) << c.row;
         PumpUntil([&] { return !grid->IsEditing(); });
