@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -246,6 +248,13 @@ bool CDictHelper::ReadJsonFile(const char* path, rapidjson::Document& document)
             << "ReadJsonFile: cannot open " << path << ": " << std::strerror(errno);
         return false;
     }
+    // A folder opens too, and its end position is no size.
+    struct stat st{};
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "ReadJsonFile: " << path << " is no file";
+        std::fclose(file);
+        return false;
+    }
     std::vector<char> text;
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0)
@@ -255,7 +264,13 @@ bool CDictHelper::ReadJsonFile(const char* path, rapidjson::Document& document)
         std::fclose(file);
         return false;
     }
-    text.resize(static_cast<size_t>(size) + 1);
+    try {
+        text.resize(static_cast<size_t>(size) + 1);
+    } catch (const std::exception& e) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "ReadJsonFile: " << path << " too large: " << e.what();
+        std::fclose(file);
+        return false;
+    }
     const size_t got = std::fread(text.data(), 1, static_cast<size_t>(size), file);
     std::fclose(file);
     text[got] = '\0';

@@ -171,6 +171,7 @@ TEST_F(CDictHelperTest, MissingMalformedAndUnwritableFilesFail)
     }
     rapidjson::Document doc;
     EXPECT_FALSE(h->ReadJsonFile(nullptr, doc));
+    EXPECT_FALSE(h->ReadJsonFile(TestAppFolder().Path().c_str(), doc)); // a folder
     EXPECT_FALSE(h->WriteJsonFile((TestAppFolder().Path() + "/no/such/folder/x.json").c_str(), m_doc));
     EXPECT_FALSE(h->WriteJsonFile(TestAppFolder().Path().c_str(), m_doc)); // a folder
 }
