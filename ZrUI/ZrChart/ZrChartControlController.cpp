@@ -373,7 +373,7 @@ ZrChartSeries* ZrChartControlController::SeriesOrCurrent(ZrChartSeries* series)
     return series ? series : GetSeries();
 }
 
-void ZrChartControlController::AddPoint(ZrPoint& sample, int series)
+void ZrChartControlController::AddPoint(const ZrPoint& sample, int series)
 {
     ZrChartSeries* s = m_pSeriesCollection ? m_pSeriesCollection->GetAt(series) : nullptr;
     if (!s)

@@ -68,7 +68,7 @@ public:
     void UpdateYTitle(const QString& text);
 
     // Data.
-    void AddPoint(ZrPoint& sample, int series);
+    void AddPoint(const ZrPoint& sample, int series);
     void AddPoints(std::vector<ZrPoint>& samples, int series);
     void AddPoints(ZrChartSeries* series, std::vector<ZrPoint>& samples);
     void AddPoint(double x, double y, int series);  // a ready-made point, no range update

@@ -18,6 +18,7 @@
 #include "ZrUI/Report/CEditRecord.h"
 #include "ZrUI/Report/CEditReportController.h"
 #include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/Report/CRecord_WebRecord.h"
 #include "ZrUI/Report/CMonthCalCtrlEx.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUI/ZrWnd/ZrWndMessages.h"
@@ -751,4 +752,27 @@ TEST(CEditReportPane, ChoiceAndCheckCallbacksMayRebuildTheGrid)
     EXPECT_TRUE(ctl.rows[1].on);
     ASSERT_EQ(g.GetRows()->GetCount(), 2);
     EXPECT_TRUE(g.GetRecords()->GetAt(1)->GetItem(4)->IsChecked());
+}
+
+TEST(CRecord_WebRecord, RowReadsItsCellsFromItsObject)
+{
+    struct Template {
+        QString name;
+        bool shared;
+    };
+    struct TemplateRecord : CRecord_WebRecord<Template> {
+        using CRecord_WebRecord::CRecord_WebRecord;
+        QString GetFieldText(const QString& key) override
+        {
+            return key == "name" ? m_pObj->name : (m_pObj->shared ? "1" : "0");
+        }
+    };
+    Template t{"报告模板", true};
+    TemplateRecord rec(&t);
+    EXPECT_EQ(rec.GetObj(), &t);
+    rec.AddItemObj(CRecordItemInfo(0, 0, "name", "名称", "", 90, false, true, -1, true, true, false, 0));
+    rec.AddItemObj(CRecordItemInfo(0, 1, "shared", "共享", "CheckBox", 40, false, true, -1, true, true, false, 0));
+    ASSERT_EQ(rec.GetItemCount(), 2);
+    EXPECT_EQ(rec.GetItem(0)->GetCaption(nullptr), "报告模板");
+    EXPECT_TRUE(rec.GetItem(1)->IsChecked());
 }
