@@ -16,7 +16,19 @@ public:
 class ZrCSLock {
 public:
     explicit ZrCSLock(CRITICAL_SECTION& section) : m_section(&section) { m_section->lock(); }
-    ~ZrCSLock() { m_section->unlock(); }
+    // The address of a section, as Windows code passes it; null locks nothing.
+    explicit ZrCSLock(CRITICAL_SECTION* section) : m_section(section)
+    {
+        if (m_section)
+            m_section->lock();
+    }
+    // The section of an object.
+    explicit ZrCSLock(ZrLockBase& owner) : ZrCSLock(owner.m_cs) {}
+    ~ZrCSLock()
+    {
+        if (m_section)
+            m_section->unlock();
+    }
     ZrCSLock(const ZrCSLock&) = delete;
     ZrCSLock& operator=(const ZrCSLock&) = delete;
 
