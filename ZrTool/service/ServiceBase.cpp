@@ -141,7 +141,7 @@ void ServiceBase::Handle(DWORD control)
 void ServiceBase::StopService(DWORD)
 {
     ReportStatus(SERVICE_STOP_PENDING, kWaitHint);
-    ZRLOG_NOMODULE(NullType, INFO) << "停止服务";
+    ZrLogMessage<NullType>("service\\ServiceBase", 89, INFO).stream() << "停止服务";
 }
 
 void ServiceBase::PauseService(DWORD)

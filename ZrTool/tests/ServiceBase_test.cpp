@@ -1,6 +1,8 @@
 // The service skeleton: its status machine as reported over a real notify
 // socket, the control dispatch and the unit file it installs.
 #include "ZrTool/service/ServiceBase.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/tests/support/LogText.h"
 #include "testing/kit/FileText.h"
 #include "testing/kit/ScratchDir.h"
 #include "testing/kit/WaitFor.h"
@@ -123,6 +125,8 @@ TEST(ServiceBase, ShutdownActsExactlyAsStop)
     NotifySocket sock;
     ServiceBase stop, shutdown;
     stop.Handle(SERVICE_CONTROL_STOP);
+    EXPECT_NE(LogTextOf(ZrTool::GetApplicationPath(), ".INFO.log").find(" ServiceBase:89] 停止服务\n"),
+              std::string::npos);
     const auto stopSent = sock.Take();
     shutdown.Handle(SERVICE_CONTROL_SHUTDOWN);
     EXPECT_EQ(sock.Take(), stopSent);
