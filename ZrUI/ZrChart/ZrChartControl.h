@@ -79,6 +79,8 @@ public:
     QPoint GetDragStart() const { return m_ptStart; }
     QPoint GetDragEnd() const { return m_ptEnd; }
     bool IsZoomArmed() const { return m_bZoom; }
+    // The drag rectangle is shown (set by DrawRect, cleared at the release).
+    bool IsRectShown() const { return m_bClip; }
     bool IsCtrlDown() const { return m_bCtrlDown; }
 
     bool m_bCmdMode = false;

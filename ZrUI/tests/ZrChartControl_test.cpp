@@ -206,10 +206,16 @@ TEST_F(ChartWidgetFixture, DragEndStaysInsideThePlotPane)
 {
     const QPoint start = In(0.5, 0.5);
     Send(chart(), QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(chart()->IsZoomArmed());
+    EXPECT_FALSE(chart()->IsRectShown()) << "no rectangle before the first move";
     Send(chart(), QEvent::MouseMove, QPoint(chart()->width() + 50, -40), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(chart()->IsRectShown());
+    EXPECT_EQ(chart()->GetDragStart(), start);
     EXPECT_TRUE(pr.contains(chart()->GetDragEnd()));
     EXPECT_EQ(chart()->GetDragEnd(), QPoint(pr.right(), pr.top()));
     Send(chart(), QEvent::MouseButtonRelease, chart()->GetDragEnd(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(chart()->IsZoomArmed());
+    EXPECT_FALSE(chart()->IsRectShown());
     ASSERT_EQ(ctl.scales.size(), 1u);
     EXPECT_EQ(ctl.scales[0].second, QPoint(pr.right(), pr.top()));
 }
