@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
+#include <cmath>
 #include <exception>
 
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -304,12 +305,59 @@ void ZrChartControl::UpdateCursor(QPoint point)
         unsetCursor();
         return;
     }
+    if (m_bSnap && m_cursorType != CursorNone) {
+        const QCursor* c = m_cursorType == CursorLeft    ? GetArowL()
+                           : m_cursorType == CursorRight ? GetArowR()
+                                                         : GetArowLR();
+        setCursor(*c);
+        return;
+    }
     if (m_bPanning)
         setCursor(Qt::ClosedHandCursor);
     else if (m_bCtrlDown && CanScroll())
         setCursor(Qt::OpenHandCursor);
     else
         setCursor(Qt::CrossCursor);
+}
+
+void ZrChartControl::TrackCurve(QPoint point)
+{
+    m_nSnapPrev = m_nSnapNext = -1;
+    if (!bPointInPane(point))
+        return;
+    ZrChartSeries* series = m_pController ? m_pController->GetSeries() : GetSeries(0);
+    const int count = series ? series->GetPointCount() : 0;
+    if (count <= 0)
+        return;
+    double px = 0, py = 0;
+    GetSeriesPoint(point, px, py);
+    // First point at or right of the pointer (points run in X order).
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        double x = 0, y = 0;
+        series->GetPoint(mid, x, y);
+        if (x < px)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    double x = 0, y = 0;
+    if (lo >= count) {
+        m_nSnapPrev = m_nSnapNext = count - 1;
+    } else {
+        series->GetPoint(lo, x, y);
+        m_nSnapNext = lo;
+        m_nSnapPrev = (x == px || lo == 0) ? lo : lo - 1;
+    }
+    series->GetPoint(m_nSnapNext, x, y);
+    int cy = point.y();
+    if (ZrChartDiagram* diagram = m_content->GetDiagram()) {
+        if (ZrChartAxis* ay = diagram->GetAxisY(0))
+            cy = static_cast<int>(std::lround(ay->ValueToPixel(y)));
+    }
+    m_ptEnd = ClampToPane(QPoint(point.x(), cy));
+    update();
 }
 
 void ZrChartControl::mousePressEvent(QMouseEvent* event)
@@ -344,11 +392,14 @@ void ZrChartControl::mouseMoveEvent(QMouseEvent* event)
         return;
     QPoint point = event->position().toPoint();
     const UINT flags = Flags(event);
+    const bool tracking = m_bSnap && !(flags & MK_LBUTTON);
+    if (tracking)
+        TrackCurve(point);   // before the controller, which reads the indices
     if (m_pController)
         m_pController->OnMouseMove(flags, point);
     if (m_bPanning && (flags & MK_LBUTTON))
         PanTo(point);
-    if (bPointInPane(point))
+    if (bPointInPane(point) && !tracking)
         m_ptEnd = point;
     if ((flags & MK_LBUTTON) && !(flags & MK_CONTROL)) {
         if (m_bZoom) {
@@ -394,7 +445,7 @@ void ZrChartControl::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     const QPoint point = event->position().toPoint();
     ZrChartLegend* legend = m_content->GetLegend();
-    if (legend->IsVisible() && legend->GetRect().contains(point) && legend->GetItemCount() > 1) {
+    if (!m_bSnap && legend->IsVisible() && legend->GetRect().contains(point) && legend->GetItemCount() > 1) {
         const int rowHeight = legend->GetRect().height() / legend->GetItemCount();
         if (rowHeight > 0 && m_pController)
             m_pController->SelCurSeries((point.y() - legend->GetRect().top()) / rowHeight);
@@ -439,5 +490,12 @@ void ZrChartControl::paintEvent(QPaintEvent* event)
         QCustomPlot::paintEvent(event);
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
+    }
+    if (m_bSnap && m_nSnapNext >= 0) {
+        if (QCPAxisRect* pane = GetPaneView()) {
+            QPainter p(this);
+            p.setPen(Qt::black);
+            p.drawLine(m_ptEnd.x(), pane->rect().top(), m_ptEnd.x(), pane->rect().bottom());
+        }
     }
 }

@@ -84,6 +84,14 @@ public:
     bool IsCtrlDown() const { return m_bCtrlDown; }
 
     bool m_bCmdMode = false;
+    // Tracking mode, off unless a user of the control sets it: mouse moves in
+    // the plot pane follow the current series' curve, keep the indices of its
+    // data points just before and after the pointer (equal on a data point,
+    // -1 without points), draw a vertical line there and show the cursor of
+    // SetCursorType; a double click then selects no legend row.
+    bool m_bSnap = false;
+    int m_nSnapPrev = -1;
+    int m_nSnapNext = -1;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -102,6 +110,7 @@ private:
     bool CanScroll() const;
     void PanTo(QPoint point);
     void UpdateCursor(QPoint point);
+    void TrackCurve(QPoint point);
 
     std::function<void(QPoint, UINT, UINT)> m_MouseCB;
     ZrChartControlController* m_pController = nullptr;

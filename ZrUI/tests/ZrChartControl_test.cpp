@@ -475,3 +475,34 @@ TEST(ZrChartLiveCurve, ValuesPostedFromAWorkerFillTheRollingWindow)
 }
 
 }  // namespace
+
+TEST_F(ChartWidgetFixture, TrackingModeKeepsTheNeighbouringPointsOfThePointer)
+{
+    chart()->m_bSnap = true;
+    chart()->SetCursorType(ZrChartControl::CursorLeft);
+    for (double fx : {0.1, 0.37, 0.5, 0.93}) {
+        const QPoint at = In(fx, 0.2);
+        Send(chart(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        double x = 0, y = 0;
+        chart()->GetSeriesPoint(at, x, y);
+        const double position = x * 300;   // points per X unit of the series
+        EXPECT_LE(chart()->m_nSnapPrev, position) << fx;
+        EXPECT_GE(chart()->m_nSnapNext, position) << fx;
+        EXPECT_LE(chart()->m_nSnapNext - chart()->m_nSnapPrev, 1) << fx;
+        // The line stands at the pointer, at the height of the curve.
+        const double curve = std::sin(chart()->m_nSnapNext / 200.0) * 50;
+        EXPECT_EQ(chart()->GetDragEnd().x(), at.x());
+        EXPECT_NEAR(chart()->GetDragEnd().y(), Y()->ValueToPixel(curve), 1.0) << fx;
+        EXPECT_EQ(chart()->cursor().shape(), Qt::BitmapCursor);
+    }
+    Send(chart(), QEvent::MouseMove, QPoint(pr.right() + 5, pr.center().y()), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(chart()->m_nSnapPrev, -1) << "outside the plot pane";
+    EXPECT_EQ(chart()->m_nSnapNext, -1);
+    // Past the last point both indices are the last point.
+    ctl.ReSetX(0, 20);
+    chart()->SafeReplot();
+    pr = chart()->GetPaneView()->rect();
+    Send(chart(), QEvent::MouseMove, In(0.9, 0.5), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(chart()->m_nSnapPrev, 2999);
+    EXPECT_EQ(chart()->m_nSnapNext, 2999);
+}
