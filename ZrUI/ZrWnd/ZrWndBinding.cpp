@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <mutex>
 
+#include "ZrTool/ZrTool/ZrLog.h"
+
 namespace {
 
 const QEvent::Type kPumpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -71,8 +73,17 @@ ZrWndBinding* ZrWndBinding::Of(QWidget* widget, bool create)
         return nullptr;
     auto* b = widget->findChild<ZrWndBinding*>(QStringLiteral("ZrWndBinding"),
                                                Qt::FindDirectChildrenOnly);
-    if (!b && create)
+    if (!b && create) {
+        // A handle belongs to the thread that makes it: one made here would
+        // deliver nowhere and die with this thread.
+        if (QThread::currentThread() != widget->thread()) {
+            ZRLOG(ZrWndBinding, "ZrWndBinding", ERROR)
+                << "no window handle made for a widget of another thread: "
+                << widget->metaObject()->className();
+            return nullptr;
+        }
         b = new ZrWndBinding(widget);
+    }
     return b;
 }
 

@@ -121,3 +121,26 @@ TEST(ZrWndBinding, ParentHandleIsTheNearestBoundAncestor)
     EXPECT_EQ(ZrWndBinding::ParentHwnd(leaf), midH);
     EXPECT_EQ(ZrWndBinding::ParentHwnd(&top), nullptr);
 }
+
+TEST(ZrWndBinding, AWorkerGetsNoHandleForAWidgetWithoutOne)
+{
+    QWidget w;
+    HWND fromWorker = reinterpret_cast<HWND>(1);
+    std::thread worker([&] { fromWorker = ZrWndBinding::HwndOf(&w); });
+    worker.join();
+    EXPECT_EQ(fromWorker, nullptr) << "a handle made on the worker would die with it";
+    EXPECT_EQ(ZrWndBinding::Of(&w, false), nullptr);
+
+    // Made on the widget's own thread, the handle serves the worker.
+    HWND h = ZrWndBinding::HwndOf(&w);
+    ASSERT_NE(h, nullptr);
+    int got = 0;
+    ZrWndBinding::Of(&w)->SetHandler(kMsg, [&](WPARAM, LPARAM) -> LRESULT { return ++got; });
+    std::thread poster([&] {
+        fromWorker = ZrWndBinding::HwndOf(&w);
+        PostMessage(fromWorker, kMsg, 0, 0);
+    });
+    poster.join();
+    EXPECT_EQ(fromWorker, h);
+    EXPECT_TRUE(PumpUntil([&] { return got == 1; }));
+}
