@@ -1,6 +1,7 @@
 #include "tools/zrsim/src/Module.h"
 
 #include "tools/zrsim/src/Crc.h"
+#include "tools/zrsim/src/EngineRegistry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,6 +91,11 @@ Module::Module(std::string id, const ModelInfo& model, const ModuleSetup& setup,
             });
         m_engines.push_back(m_as.get());
     }
+    for (const EngineMaker& make : ExtraEngineMakers())
+        if (auto e = make(model, setup)) {
+            m_engines.push_back(e.get());
+            m_extra.push_back(std::move(e));
+        }
 }
 
 void Module::Advance(double t)

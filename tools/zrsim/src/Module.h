@@ -113,6 +113,7 @@ private:
     std::unique_ptr<EluentEngine> m_eluent;
     std::unique_ptr<ValveEngine> m_valve;
     std::unique_ptr<AutosamplerEngine> m_as;
+    std::vector<std::unique_ptr<Engine>> m_extra; // from the engine registry
     std::vector<Engine*> m_engines;
     // Registers of a block that no engine fills read as 0.
     std::vector<std::pair<int, int>> m_padding;

@@ -155,6 +155,15 @@ TEST_F(ZrSimRun, AutosamplerFaultsAsATable)
         if (c.signals)
             break;
     }
+    // The vial map can change between injections.
+    SimOk("vial as 1 empty");
+    Inject(1);
+    SimOk("advance 60");
+    EXPECT_EQ(Reg("as", 1602), 18105);
+    SimOk("vial as 1 std2");
+    Inject(1);
+    SimOk("advance 60");
+    EXPECT_EQ(Reg("as", 1602), 0);
     SimOk("fault as never-ready");
     SimOk("advance 600");
     EXPECT_EQ(Reg("as", 1601), 0x0101);
