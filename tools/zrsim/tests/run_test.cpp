@@ -263,6 +263,30 @@ TEST_F(ZrSimRun, OverflowBeyondTheWindowIsReported)
     EXPECT_NEAR(late[0], 1.8, 0.01);
 }
 
+TEST_F(ZrSimRun, SpikeDipAndStepShapeTheBaseline)
+{
+    StartSim(R"({"modules": [{"id": "vq", "model": "ZRE5", "transports": [{"pty": ""}],
+        "detector": {"background": 0.5, "noise_sd": 0, "drift_per_h": 0, "spike_at_min": 1.0, "spike_height": 3,
+                     "dip_at_min": 2.0, "dip_depth": 0.2, "dip_sigma_min": 0.05,
+                     "step_at_min": 3.0, "step_height": 0.1}}]})");
+    SimOk("set vq 5300 10");
+    SimOk("set vq 5301 1");
+    SimOk("advance 240");
+    ASSERT_EQ(Count(), 2400);
+    const auto y = Points(0, 2400);
+    ASSERT_EQ(y.size(), 2400u);
+    EXPECT_FLOAT_EQ(y[599], 0.5f);
+    EXPECT_FLOAT_EQ(y[600], 3.5f);   // 1.0 min at 10 Hz
+    EXPECT_FLOAT_EQ(y[601], 0.5f);
+    EXPECT_NEAR(y[1200], 0.3, 1e-6); // the dip's bottom
+    EXPECT_NEAR(y[1799], 0.5, 1e-6);
+    EXPECT_NEAR(y[1800], 0.6, 1e-6); // the step
+    // The status tells a software start from a contact.
+    EXPECT_EQ(Reg("vq", 6302) & 3, 1);
+    SimOk("fault vq overflow");
+    EXPECT_EQ(Reg("vq", 6302) & 4, 4);
+}
+
 TEST_F(ZrSimRun, PerPumpLoadEndsWithTheValveSwitchAndAnExternalStart)
 {
     Start("ASK3");

@@ -9,7 +9,11 @@ DetectorEngine::DetectorEngine(const Params& p, DetectorKind kind, const Chemist
     : m_kind(kind), m_chem(chem), m_suppressed(std::move(eluentSuppressed)),
       m_background(Param(p, "background", kind == DetectorKind::Conductivity ? 1.8 : 0.5)),
       m_eluentTerm(Param(p, "eluent_term", 25)), m_noise(Param(p, "noise_sd", 0.0004)),
-      m_driftPerMin(Param(p, "drift_per_h", 0.01) / 60.0), m_zeroTime(Param(p, "zero_time_s", 1))
+      m_driftPerMin(Param(p, "drift_per_h", 0.01) / 60.0), m_zeroTime(Param(p, "zero_time_s", 1)),
+      m_spikeAt(Param(p, "spike_at_min", -1)), m_spikeHeight(Param(p, "spike_height", 0)),
+      m_dipAt(Param(p, "dip_at_min", -1)), m_dipDepth(Param(p, "dip_depth", 0)),
+      m_dipSigma(Param(p, "dip_sigma_min", 0.05)), m_stepAt(Param(p, "step_at_min", -1)),
+      m_stepHeight(Param(p, "step_height", 0))
 {
 }
 
@@ -37,6 +41,12 @@ double DetectorEngine::Point(long long i) const
 {
     const double t = i / (60.0 * m_runHz);
     double y = Baseline() + m_driftPerMin * t + m_noise * NoiseZ(m_chem->seed, m_run, i) - m_zero;
+    if (m_spikeAt >= 0 && i == std::llround(m_spikeAt * 60.0 * m_runHz))
+        y += m_spikeHeight;
+    if (m_dipAt >= 0 && m_dipSigma > 0)
+        y -= m_dipDepth * std::exp(-(t - m_dipAt) * (t - m_dipAt) / (2 * m_dipSigma * m_dipSigma));
+    if (m_stepAt >= 0 && t >= m_stepAt)
+        y += m_stepHeight;
     for (const Injection& inj : m_injections) {
         const auto s = m_chem->samples.find(inj.sample);
         if (s == m_chem->samples.end())

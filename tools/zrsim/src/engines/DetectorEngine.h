@@ -49,6 +49,9 @@ private:
     const Chemistry* m_chem;
     std::function<bool()> m_suppressed;
     double m_background, m_eluentTerm, m_noise, m_driftPerMin, m_zeroTime;
+    // Optional shapes within a run (minutes): a one-point spike, a
+    // negative Gaussian dip, a step in the background.
+    double m_spikeAt, m_spikeHeight, m_dipAt, m_dipDepth, m_dipSigma, m_stepAt, m_stepHeight;
     double m_cellConst = 1.0;
     int m_hz = 5;
     double m_zero = 0;
