@@ -216,6 +216,37 @@ TEST_P(ZrSimRate, TenMinutesGiveTheRightPointsPeaksAndAreas)
 
 INSTANTIATE_TEST_SUITE_P(Rates, ZrSimRate, ::testing::Values(1, 5, 20));
 
+TEST_F(ZrSimRun, TailedPeaksKeepTheirAreaAndMoveTheirMeanByTau)
+{
+    // A tiny tau next to sigma would overflow a naive EMG.
+    for (const double tau : {0.001, 0.05}) {
+        SCOPED_TRACE(tau);
+        Start("ASK3", tau, 0);
+        SimOk("set vq 5300 20");
+        SimOk("set vq 5301 2");
+        Inject(1);
+        SimOk("advance 14.5");
+        SimOk("advance 300");
+        const auto y = Points(0, 6000);
+        ASSERT_EQ(y.size(), 6000u);
+        const double dt = 1.0 / 1200;
+        double area = 0, moment = 0;
+        size_t apex = 1200;
+        for (size_t i = 1200; i < 4800; ++i) { // 1 to 4 min: F- alone
+            const double h = y[i] - 1.8;
+            area += h * dt;
+            moment += h * i * dt * dt;
+            if (y[i] > y[apex])
+                apex = i;
+        }
+        EXPECT_NEAR(area, 0.8, 1e-3);
+        EXPECT_NEAR(moment / area, 3.0 + tau, 2e-3); // EMG mean = mu + tau
+        EXPECT_GE(apex * dt, 3.0 - dt);
+        EXPECT_LE(apex * dt, 3.0 + tau + dt);
+        StopSim();
+    }
+}
+
 TEST_F(ZrSimRun, SameSeedSamePointsWhateverTheReadTiming)
 {
     auto run = [&](int seed, bool readEarly) {
