@@ -247,6 +247,31 @@ TEST_F(ZrSimRun, TailedPeaksKeepTheirAreaAndMoveTheirMeanByTau)
     }
 }
 
+TEST_F(ZrSimRun, RetentionFollowsTheFlowAtTheInjectionWhenAsked)
+{
+    StartSim(R"({"seed": 1,
+      "modules": [{"id": "vq", "model": "VQ7", "transports": [{"pty": ""}],
+        "detector": {"noise_sd": 0, "drift_per_h": 0, "rt_follows_flow": 1, "nominal_flow": 1.0}}],
+      "compounds": [{"name": "F-", "rt_min": 3.0, "sigma_min": 0.05, "response": 1}],
+      "samples": {"s": {"F-": 1}}})");
+    SimOk("set vq 5503 1");
+    SimOk("set vq 5501 1");
+    SimOk("set vq 5082 2000");
+    SimOk("advance 60");
+    SimOk("set vq 5300 10");
+    SimOk("set vq 5301 2");
+    SimOk("start-input vq sample=s");
+    SimOk("set vq 5082 500"); // later changes move nothing already injected
+    SimOk("advance 240");
+    const auto y = Points(0, 2400);
+    ASSERT_EQ(y.size(), 2400u);
+    size_t apex = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        if (y[i] > y[apex])
+            apex = i;
+    EXPECT_EQ(apex, 900u); // 3.0 min x 1.0 / 2.0 at 10 Hz
+}
+
 TEST_F(ZrSimRun, SameSeedSamePointsWhateverTheReadTiming)
 {
     auto run = [&](int seed, bool readEarly) {
