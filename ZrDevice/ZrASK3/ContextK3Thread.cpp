@@ -19,9 +19,7 @@ void ContextK3Thread::LoopFun()
         unsigned char frame[8] = {};
         const int n = device.GetModbus().Read(frame, 8, true, true);
         if (n == 8) {
-            char text[17] = {};
-            for (int i = 0; i < 8; ++i)
-                std::snprintf(text + 2 * i, 3, "%02x", frame[i]);
+            const std::string text = ZrASK3::FrameText(frame);
             TASKMGR_LOG(INFO) << "命令执行结束：" << text;
             m_pMgr->OnFrame(text);
         }

@@ -1,7 +1,9 @@
 #include "ZrDevice/ZrASK3/ZrASK3.h"
 
+#include <cstdio>
 #include <ctime>
 
+#include "ZrTool/ZrTool/ZrLockBase.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/platform/ZrWinEvent.h"
 
@@ -30,10 +32,37 @@ ZrASK3& ZrASK3::GetInstance()
     return instance;
 }
 
+std::string ZrASK3::FrameText(const unsigned char* frame)
+{
+    char text[17] = {};
+    for (int i = 0; i < 8; ++i)
+        std::snprintf(text + 2 * i, 3, "%02x", frame[i]);
+    return text;
+}
+
+void ZrASK3::TakeWaitingFrames()
+{
+    unsigned char buffer[64] = {};
+    // Only what has arrived already: no wait for a first byte.
+    m_modbus.moxa.SetReadTimeOut(0, 5);
+    const int n = m_modbus.moxa.Read(reinterpret_cast<char*>(buffer), sizeof buffer);
+    for (int at = 0; at + 8 <= n; at += 8) {
+        const std::string text = FrameText(buffer + at);
+        ZrLogMessage<ZrASK3>("ZrASK3", "ZrASK3\\ContextTaskMgr", __LINE__, INFO).stream() << "命令执行结束：" << text;
+        m_frameSink(text);
+    }
+}
+
 bool ZrASK3::Command(int reg, int value, const std::string& text)
 {
     if (!text.empty())
         ASK3_LOG(INFO) << text;
+    if (!m_bConn || !m_frameSink)
+        return SetInt(reg, value);
+    // A completion frame that the reader has not taken yet would be read as
+    // this command's answer and lost with it.
+    ZrCSLock guard(m_modbus.lock);
+    TakeWaitingFrames();
     return SetInt(reg, value);
 }
 

@@ -5,6 +5,7 @@
 // and the texts of the instrument's error codes.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ZrDevice/ModBusDevice/ZrDevice_Modbus.h"
@@ -86,6 +87,12 @@ public:
     std::string GetErrStr() const;
     static std::string GetErrStr(int code);
 
+    // Where completion frames go that are already waiting when a command
+    // is about to be sent (set by the controller); see Command.
+    void SetFrameSink(std::function<void(const std::string&)> sink) { m_frameSink = std::move(sink); }
+    // The 16 lower-case hexadecimal digits of an 8-byte completion frame.
+    static std::string FrameText(const unsigned char* frame);
+
     int GetState() const { return m_nState; }
     void SetState(int state) { m_nState = state; }
     int GetErrCode() const { return m_nErrCode; }
@@ -100,10 +107,13 @@ private:
     bool Command(int reg, int value, const std::string& text);
     bool Jog(int steps, int vial, int washReg, int leftReg, int rightReg, const char* washText,
              const char* leftText, const char* rightText);
+    // Hands completion frames already waiting on the line to the frame sink.
+    void TakeWaitingFrames();
     // Shared failure rule of the state polls: 60 in a row take the device offline.
     void CountPollFailure();
     void GoOffline();
 
+    std::function<void(const std::string&)> m_frameSink;
     HANDLE m_hStep = nullptr;
     std::atomic<bool> m_bReleased{false};
     std::atomic<int> m_nState{StateIdle};

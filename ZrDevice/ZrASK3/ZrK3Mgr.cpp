@@ -18,6 +18,7 @@ ZrK3Mgr::ZrK3Mgr(HWND hwnd) : m_hWnd(hwnd)
     m_hMsg = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hOneOver = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_device.SetFrameSink([this](const std::string& msg) { OnFrame(msg); });
 }
 
 ZrK3Mgr::~ZrK3Mgr()
@@ -294,9 +295,7 @@ bool ZrK3Mgr::TestInit()
         return false;
     unsigned char frame[8] = {};
     const int n = m_device.GetModbus().Read(frame, 8, true, true);
-    char text[17] = {};
-    for (int i = 0; i < 8; ++i)
-        std::snprintf(text + 2 * i, 3, "%02x", frame[i]);
+    const std::string text = ZrASK3::FrameText(frame);
     if (n == 8)
         TASKMGR_LOG(INFO) << "测试命令执行结束：" << text;
     else
