@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ZrDevice/tests/support/SimAsk3.h"
+#include "testing/kit/PtyPair.h"
 #include "testing/kit/WaitFor.h"
 
 namespace {
@@ -181,6 +182,27 @@ TEST_F(ZrASK3Test, OnlyFailuresInARowTakeTheDeviceOffline)
     EXPECT_EQ(m_device.GetState(), ZrASK3::StateNoAnswer);
     EXPECT_FALSE(m_device.IsConnected());
     EXPECT_TRUE(m_device.IsCanExit());
+}
+
+TEST_F(SimAsk3Test, AutoConnTriesThePortsFromTheLastListed)
+{
+    PtyPair silent1, silent2;
+    ASSERT_TRUE(silent1.Ok() && silent2.Ok());
+    std::map<int, std::string> ports = {{31, SimModule("as").pty}, {32, silent1.SlavePath()},
+                                        {33, silent2.SlavePath()}};
+    WritePortMap(TestAppFolder().Path(), ports);
+    ZrASK3 device;
+    device.SetTimeOut(100);
+    EXPECT_EQ(device.AutoConn(), 1);
+    EXPECT_TRUE(device.IsConnected());
+    EXPECT_EQ(device.GetModbus().port, 31);
+    // COM33 and COM32 were asked first: each got the version request.
+    auto asked = [](PtyPair& p) {
+        unsigned char b[8] = {};
+        return read(p.Master(), b, sizeof b) == 8;
+    };
+    EXPECT_TRUE(asked(silent2));
+    EXPECT_TRUE(asked(silent1));
 }
 
 TEST_F(ZrASK3Test, StepEventLetsOneCommandOut)

@@ -146,6 +146,31 @@ TEST_F(ZrK3MgrTest, PerInjectionModeMovesAndWashesEveryCycle)
     EXPECT_EQ(Count(got, WM_AS_LOOP_STATE), 2);
 }
 
+TEST_F(ZrK3MgrTest, PerVialModeMovesOnceAndRepeatsTheDraw)
+{
+    ZrK3Mgr mgr(m_window.GetHwnd());
+    ASSERT_EQ(mgr.Conn(m_asPort), 1);
+    mgr.Start();
+    const uint64_t since = LastSeq("as");
+    auto* task = Sample(mgr.m_device, "样品4", 4, 2, 21);
+    task->m_nWashCount = 0;
+    task->m_nTimerSeconds = 0;
+    mgr.AddTask(task);
+    ASSERT_TRUE(mgr.StartTask());
+    std::vector<Msg> got;
+    ASSERT_TRUE(CollectUntil(WM_AS_POLL_STATE, got));
+    const auto writes = Writes("as", since);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1001, 4}), 1);
+    // The second cycle starts at the draw, with the repeat register.
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1105, 25}), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1107, 25}), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1300, 1}), 2);
+    // The push-back runs once, after the last injection, without a repeat push.
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1106, 25}), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1108, 25}), 0);
+    EXPECT_EQ(writes.back(), (WrittenReg{1000, 1}));
+}
+
 TEST_F(ZrK3MgrTest, WashContextSendsThirteenCommandsInOrder)
 {
     ZrK3Mgr mgr(m_window.GetHwnd());
