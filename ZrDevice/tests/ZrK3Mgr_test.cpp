@@ -267,13 +267,17 @@ TEST_F(ZrK3MgrTest, StatePollReportsTheInjectionsEndAndAnErrorWithItsText)
     SimOk("advance 60");
     std::vector<Msg> got;
     ASSERT_TRUE(collect(WM_AS_POLL_STATE, got));
-    // State 4 reached: 2247 with the state before, then 2249; the finished
-    // injection was sent (and so handled first).
+    // State 4 reached: 2247 with the state before, then 2249.
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[got.size() - 2].msg, WM_AS_START_STATE);
     EXPECT_EQ(got[got.size() - 2].wParam, static_cast<WPARAM>(ZrASK3::StateInject));
     EXPECT_EQ(got[got.size() - 2].lParam, 0);
-    EXPECT_FALSE(sent.empty());
+    // The finished injection is sent after those posts: pump until it came.
+    std::vector<Msg> more;
+    for (int i = 0; i < 60 && sent.empty(); ++i)
+        CollectUntil(WM_K3OneStateOver, more, 500);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].wParam, static_cast<WPARAM>(ZrASK3::StateInject));
     EXPECT_EQ(device.GetState(), ZrASK3::StateInjectOver);
 
     // An empty vial: the error code ends the run with its text.

@@ -90,6 +90,10 @@ Module::Module(std::string id, const ModelInfo& model, const ModuleSetup& setup,
             });
         m_engines.push_back(m_as.get());
     }
+    if (std::string(model.name) == "ASK3") {
+        m_ask3 = std::make_unique<Ask3BankEngine>(unit("autosampler"), m_slave);
+        m_engines.push_back(m_ask3.get());
+    }
 }
 
 void Module::Advance(double t)
@@ -263,6 +267,9 @@ std::vector<Module::Piece> Module::Handle(const RtuRequest& req, double t)
     } else {
         pieces.push_back({answer, delay});
     }
+    for (Engine* e : m_engines)
+        for (auto& f : e->TakeFollowUps())
+            pieces.push_back({std::move(f.bytes), f.delayMs});
     m_faults.erase(std::remove_if(m_faults.begin(), m_faults.end(),
                                   [](const Fault& f) { return f.count == 0; }),
                    m_faults.end());

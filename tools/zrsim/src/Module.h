@@ -4,6 +4,7 @@
 #include "tools/zrsim/src/Models.h"
 #include "tools/zrsim/src/Params.h"
 #include "tools/zrsim/src/RtuRequest.h"
+#include "tools/zrsim/src/engines/Ask3BankEngine.h"
 #include "tools/zrsim/src/engines/AutosamplerEngine.h"
 #include "tools/zrsim/src/engines/DetectorEngine.h"
 #include "tools/zrsim/src/engines/EluentEngine.h"
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<EluentEngine> m_eluent;
     std::unique_ptr<ValveEngine> m_valve;
     std::unique_ptr<AutosamplerEngine> m_as;
+    std::unique_ptr<Ask3BankEngine> m_ask3;
     std::vector<Engine*> m_engines;
     // Registers of a block that no engine fills read as 0.
     std::vector<std::pair<int, int>> m_padding;
