@@ -110,6 +110,11 @@ void ZrDebugK3Dlg::Build()
 
     m_pCalibrate = new QCheckBox(QStringLiteral("启动校准(0.1mm~5.0mm)"), this);
     Place(m_pCalibrate, 1023, QRect(10, 220, 120, 14));
+    const std::pair<const char*, int> captions[] = {{"X(mm)", 140}, {"Y(mm)", 190}, {"Z(mm)", 240}};
+    for (const auto& [text, x] : captions) {
+        auto* caption = new QLabel(QString::fromUtf8(text), this);
+        Place(caption, -1, QRect(x, 208, 40, 10));
+    }
     m_pStepX = new CEditNumber(this);
     Place(m_pStepX, 1014, QRect(140, 220, 40, 14));
     m_pStepY = new CEditNumber(this);
