@@ -2,6 +2,7 @@
 // The ASK3 controller: the device, the worker threads that read completion
 // frames and feed them to the step machines, the task list and the window
 // that hears about the progress.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<ContextK3ThreadPoll> m_pPollThread;
     std::vector<Context_Seq*> m_tasks;
     int m_nCurTask = 0;
-    bool m_bTaskRunning = false;
+    std::atomic<bool> m_bTaskRunning{false};
     std::string m_strMsg;
     mutable std::mutex m_msgLock;
     HWND m_hWnd;
