@@ -1,6 +1,7 @@
 #include "tools/zrsim/src/Module.h"
 
 #include "tools/zrsim/src/Crc.h"
+#include "tools/zrsim/src/EngineRegistry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,7 +73,10 @@ Module::Module(std::string id, const ModelInfo& model, const ModuleSetup& setup,
         std::function<bool()> suppressed;
         if (m_supp)
             suppressed = [this] { return m_supp->On(); };
-        m_detector = std::make_unique<DetectorEngine>(unit("detector"), model.detectorKind, chem, suppressed);
+        std::function<double()> flow;
+        if (m_pump)
+            flow = [this] { return m_pump->Flow(); };
+        m_detector = std::make_unique<DetectorEngine>(unit("detector"), model.detectorKind, chem, suppressed, flow);
         m_engines.push_back(m_detector.get());
     }
     if (model.eluentBuiltIn || model.eluentExt) {
@@ -90,10 +94,11 @@ Module::Module(std::string id, const ModelInfo& model, const ModuleSetup& setup,
             });
         m_engines.push_back(m_as.get());
     }
-    if (std::string(model.name) == "ASK3") {
-        m_ask3 = std::make_unique<Ask3BankEngine>(unit("autosampler"), m_slave);
-        m_engines.push_back(m_ask3.get());
-    }
+    for (const EngineMaker& make : ExtraEngineMakers())
+        if (auto e = make(model, setup)) {
+            m_engines.push_back(e.get());
+            m_extra.push_back(std::move(e));
+        }
 }
 
 void Module::Advance(double t)

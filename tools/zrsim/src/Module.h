@@ -4,7 +4,6 @@
 #include "tools/zrsim/src/Models.h"
 #include "tools/zrsim/src/Params.h"
 #include "tools/zrsim/src/RtuRequest.h"
-#include "tools/zrsim/src/engines/Ask3BankEngine.h"
 #include "tools/zrsim/src/engines/AutosamplerEngine.h"
 #include "tools/zrsim/src/engines/DetectorEngine.h"
 #include "tools/zrsim/src/engines/EluentEngine.h"
@@ -114,7 +113,7 @@ private:
     std::unique_ptr<EluentEngine> m_eluent;
     std::unique_ptr<ValveEngine> m_valve;
     std::unique_ptr<AutosamplerEngine> m_as;
-    std::unique_ptr<Ask3BankEngine> m_ask3;
+    std::vector<std::unique_ptr<Engine>> m_extra; // from the engine registry
     std::vector<Engine*> m_engines;
     // Registers of a block that no engine fills read as 0.
     std::vector<std::pair<int, int>> m_padding;

@@ -155,6 +155,15 @@ TEST_F(ZrSimRun, AutosamplerFaultsAsATable)
         if (c.signals)
             break;
     }
+    // The vial map can change between injections.
+    SimOk("vial as 1 empty");
+    Inject(1);
+    SimOk("advance 60");
+    EXPECT_EQ(Reg("as", 1602), 18105);
+    SimOk("vial as 1 std2");
+    Inject(1);
+    SimOk("advance 60");
+    EXPECT_EQ(Reg("as", 1602), 0);
     SimOk("fault as never-ready");
     SimOk("advance 600");
     EXPECT_EQ(Reg("as", 1601), 0x0101);
@@ -207,6 +216,62 @@ TEST_P(ZrSimRate, TenMinutesGiveTheRightPointsPeaksAndAreas)
 
 INSTANTIATE_TEST_SUITE_P(Rates, ZrSimRate, ::testing::Values(1, 5, 20));
 
+TEST_F(ZrSimRun, TailedPeaksKeepTheirAreaAndMoveTheirMeanByTau)
+{
+    // A tiny tau next to sigma would overflow a naive EMG.
+    for (const double tau : {0.001, 0.05}) {
+        SCOPED_TRACE(tau);
+        Start("ASK3", tau, 0);
+        SimOk("set vq 5300 20");
+        SimOk("set vq 5301 2");
+        Inject(1);
+        SimOk("advance 14.5");
+        SimOk("advance 300");
+        const auto y = Points(0, 6000);
+        ASSERT_EQ(y.size(), 6000u);
+        const double dt = 1.0 / 1200;
+        double area = 0, moment = 0;
+        size_t apex = 1200;
+        for (size_t i = 1200; i < 4800; ++i) { // 1 to 4 min: F- alone
+            const double h = y[i] - 1.8;
+            area += h * dt;
+            moment += h * i * dt * dt;
+            if (y[i] > y[apex])
+                apex = i;
+        }
+        EXPECT_NEAR(area, 0.8, 1e-3);
+        EXPECT_NEAR(moment / area, 3.0 + tau, 2e-3); // EMG mean = mu + tau
+        EXPECT_GE(apex * dt, 3.0 - dt);
+        EXPECT_LE(apex * dt, 3.0 + tau + dt);
+        StopSim();
+    }
+}
+
+TEST_F(ZrSimRun, RetentionFollowsTheFlowAtTheInjectionWhenAsked)
+{
+    StartSim(R"({"seed": 1,
+      "modules": [{"id": "vq", "model": "VQ7", "transports": [{"pty": ""}],
+        "detector": {"noise_sd": 0, "drift_per_h": 0, "rt_follows_flow": 1, "nominal_flow": 1.0}}],
+      "compounds": [{"name": "F-", "rt_min": 3.0, "sigma_min": 0.05, "response": 1}],
+      "samples": {"s": {"F-": 1}}})");
+    SimOk("set vq 5503 1");
+    SimOk("set vq 5501 1");
+    SimOk("set vq 5082 2000");
+    SimOk("advance 60");
+    SimOk("set vq 5300 10");
+    SimOk("set vq 5301 2");
+    SimOk("start-input vq sample=s");
+    SimOk("set vq 5082 500"); // later changes move nothing already injected
+    SimOk("advance 240");
+    const auto y = Points(0, 2400);
+    ASSERT_EQ(y.size(), 2400u);
+    size_t apex = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        if (y[i] > y[apex])
+            apex = i;
+    EXPECT_EQ(apex, 900u); // 3.0 min x 1.0 / 2.0 at 10 Hz
+}
+
 TEST_F(ZrSimRun, SameSeedSamePointsWhateverTheReadTiming)
 {
     auto run = [&](int seed, bool readEarly) {
@@ -252,6 +317,30 @@ TEST_F(ZrSimRun, OverflowBeyondTheWindowIsReported)
     const auto late = Points(25050, 1);
     ASSERT_EQ(late.size(), 1u);
     EXPECT_NEAR(late[0], 1.8, 0.01);
+}
+
+TEST_F(ZrSimRun, SpikeDipAndStepShapeTheBaseline)
+{
+    StartSim(R"({"modules": [{"id": "vq", "model": "ZRE5", "transports": [{"pty": ""}],
+        "detector": {"background": 0.5, "noise_sd": 0, "drift_per_h": 0, "spike_at_min": 1.0, "spike_height": 3,
+                     "dip_at_min": 2.0, "dip_depth": 0.2, "dip_sigma_min": 0.05,
+                     "step_at_min": 3.0, "step_height": 0.1}}]})");
+    SimOk("set vq 5300 10");
+    SimOk("set vq 5301 1");
+    SimOk("advance 240");
+    ASSERT_EQ(Count(), 2400);
+    const auto y = Points(0, 2400);
+    ASSERT_EQ(y.size(), 2400u);
+    EXPECT_FLOAT_EQ(y[599], 0.5f);
+    EXPECT_FLOAT_EQ(y[600], 3.5f);   // 1.0 min at 10 Hz
+    EXPECT_FLOAT_EQ(y[601], 0.5f);
+    EXPECT_NEAR(y[1200], 0.3, 1e-6); // the dip's bottom
+    EXPECT_NEAR(y[1799], 0.5, 1e-6);
+    EXPECT_NEAR(y[1800], 0.6, 1e-6); // the step
+    // The status tells a software start from a contact.
+    EXPECT_EQ(Reg("vq", 6302) & 3, 1);
+    SimOk("fault vq overflow");
+    EXPECT_EQ(Reg("vq", 6302) & 4, 4);
 }
 
 TEST_F(ZrSimRun, PerPumpLoadEndsWithTheValveSwitchAndAnExternalStart)

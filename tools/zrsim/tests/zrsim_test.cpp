@@ -246,6 +246,36 @@ TEST_F(ZrSim, SpeedFactorScalesTheClock)
     EXPECT_EQ(Sim("advance 1").rfind("err", 0), 0u);
 }
 
+TEST_F(ZrSim, TimelineFrameLogFileAndStandAloneModels)
+{
+    char name[] = "/tmp/zrsim-log-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    StartSim(R"({"modules": [
+        {"id": "vq", "model": "VQ7", "transports": [{"tcp": 0}]},
+        {"id": "uv", "model": "ZRUV6", "transports": [{"tcp": 0}]},
+        {"id": "p", "model": "ZRP6", "transports": [{"udp": 0}]}],
+      "timeline": [{"at_s": 50, "do": "fault vq leak"}]})",
+             {"--manual-clock", "--log", name});
+    EXPECT_EQ(Process().Registers("vq", 6110), std::vector<uint16_t>{0});
+    SimOk("advance 50");
+    EXPECT_EQ(Process().Registers("vq", 6110), std::vector<uint16_t>{1});
+    // Stand-alone modules: identity, their own blocks, nothing else.
+    auto uv = Link("uv", LinkKind::Tcp);
+    EXPECT_EQ(Exchange(*uv, "01 04 0F A0 00 03", 11), WithCrcHex("01 04 06 00 14 00 01 00 00"));
+    EXPECT_EQ(Exchange(*uv, "01 06 14 BE 00 FE", 8), WithCrcHex("01 06 14 BE 00 FE"));
+    EXPECT_EQ(Exchange(*uv, "01 04 18 A6 00 01", 7), WithCrcHex("01 04 02 00 FE"));
+    EXPECT_EQ(Exchange(*uv, "01 04 17 DB 00 05", 5), WithCrcHex("01 84 02")); // no pump
+    auto pump = Link("p", LinkKind::Udp);
+    EXPECT_EQ(Exchange(*pump, "01 04 0F A0 00 01", 7), WithCrcHex("01 04 02 00 15"));
+    EXPECT_EQ(Exchange(*pump, "01 04 17 70 00 0C", 5), WithCrcHex("01 84 02")); // no detector
+    const std::string log = ReadAll(name);
+    EXPECT_NE(log.find(" uv > 01040FA00003"), std::string::npos) << log;
+    EXPECT_NE(log.find(" p < 0104020015"), std::string::npos) << log;
+    unlink(name);
+}
+
 struct BadScenario {
     const char* name;
     const char* text;

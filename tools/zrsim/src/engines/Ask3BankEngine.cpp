@@ -1,8 +1,22 @@
 #include "tools/zrsim/src/engines/Ask3BankEngine.h"
 
+#include "tools/zrsim/src/EngineRegistry.h"
+#include "tools/zrsim/src/Models.h"
+#include "tools/zrsim/src/Module.h"
+
+#include <string>
+
 namespace zrsim {
 
 namespace {
+// Every ASK3 module serves the command bank beside its instrument-run protocol.
+const EngineRegistrar kRegistrar([](const ModelInfo& model, const ModuleSetup& setup) -> std::unique_ptr<Engine> {
+    if (std::string(model.name) != "ASK3")
+        return nullptr;
+    const auto it = setup.units.find("autosampler");
+    return std::make_unique<Ask3BankEngine>(it == setup.units.end() ? Params{} : it->second, setup.slave);
+});
+
 bool IsCommand(int reg)
 {
     return (reg >= 1000 && reg <= 1006) || (reg >= 1100 && reg <= 1108) || reg == 1200 || reg == 1300

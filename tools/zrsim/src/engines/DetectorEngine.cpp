@@ -5,11 +5,16 @@
 namespace zrsim {
 
 DetectorEngine::DetectorEngine(const Params& p, DetectorKind kind, const Chemistry* chem,
-                               std::function<bool()> eluentSuppressed)
-    : m_kind(kind), m_chem(chem), m_suppressed(std::move(eluentSuppressed)),
+                               std::function<bool()> eluentSuppressed, std::function<double()> flow)
+    : m_kind(kind), m_chem(chem), m_suppressed(std::move(eluentSuppressed)), m_flow(std::move(flow)),
+      m_rtFollowsFlow(Param(p, "rt_follows_flow", 0) != 0), m_nominalFlow(Param(p, "nominal_flow", 1.0)),
       m_background(Param(p, "background", kind == DetectorKind::Conductivity ? 1.8 : 0.5)),
       m_eluentTerm(Param(p, "eluent_term", 25)), m_noise(Param(p, "noise_sd", 0.0004)),
-      m_driftPerMin(Param(p, "drift_per_h", 0.01) / 60.0), m_zeroTime(Param(p, "zero_time_s", 1))
+      m_driftPerMin(Param(p, "drift_per_h", 0.01) / 60.0), m_zeroTime(Param(p, "zero_time_s", 1)),
+      m_spikeAt(Param(p, "spike_at_min", -1)), m_spikeHeight(Param(p, "spike_height", 0)),
+      m_dipAt(Param(p, "dip_at_min", -1)), m_dipDepth(Param(p, "dip_depth", 0)),
+      m_dipSigma(Param(p, "dip_sigma_min", 0.05)), m_stepAt(Param(p, "step_at_min", -1)),
+      m_stepHeight(Param(p, "step_height", 0))
 {
 }
 
@@ -37,6 +42,12 @@ double DetectorEngine::Point(long long i) const
 {
     const double t = i / (60.0 * m_runHz);
     double y = Baseline() + m_driftPerMin * t + m_noise * NoiseZ(m_chem->seed, m_run, i) - m_zero;
+    if (m_spikeAt >= 0 && i == std::llround(m_spikeAt * 60.0 * m_runHz))
+        y += m_spikeHeight;
+    if (m_dipAt >= 0 && m_dipSigma > 0)
+        y -= m_dipDepth * std::exp(-(t - m_dipAt) * (t - m_dipAt) / (2 * m_dipSigma * m_dipSigma));
+    if (m_stepAt >= 0 && t >= m_stepAt)
+        y += m_stepHeight;
     for (const Injection& inj : m_injections) {
         const auto s = m_chem->samples.find(inj.sample);
         if (s == m_chem->samples.end())
@@ -46,7 +57,7 @@ double DetectorEngine::Point(long long i) const
             if (conc == s->second.end())
                 continue;
             const double area = c.response * conc->second * inj.volumeUl / m_chem->refVolumeUl;
-            y += area * Emg(t - inj.atMin, c.rtMin, c.sigmaMin, c.tauMin);
+            y += area * Emg(t - inj.atMin, c.rtMin * inj.rtFactor, c.sigmaMin, c.tauMin);
         }
     }
     return y;
@@ -175,8 +186,13 @@ void DetectorEngine::Contact(const std::string& sample, double volumeUl, bool co
         ++m_inputCount;
     if (m_armed)
         StartRun(true, at);
-    if (m_active)
-        m_injections.push_back({(at - m_runStart) / 60.0, sample, volumeUl});
+    if (m_active) {
+        // Retention times scale with the flow at the contact, so a point
+        // never changes once it exists.
+        const double flow = m_flow ? m_flow() : 0;
+        const double factor = m_rtFollowsFlow && flow > 0 ? m_nominalFlow / flow : 1.0;
+        m_injections.push_back({(at - m_runStart) / 60.0, sample, volumeUl, factor});
+    }
 }
 
 bool DetectorEngine::SetFault(const std::string& kind, const std::string& value, bool on)
