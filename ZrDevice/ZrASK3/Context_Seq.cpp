@@ -136,12 +136,17 @@ void Context_Seq::HandleInput(std::string msg)
     const std::vector<Context_K3*> active = GetActive();
     bool ended = false;
     for (Context_K3* c : active) {
+        // A context that finished while the manager held it is handed over
+        // now; the timer leaves the list by itself.
+        const bool heldOver = c->IsOver() && c != m_pTimer;
         StateK3* step = c->GetCur();
-        if (!step || !step->IsOver(msg))
-            continue;
-        c->DoNext();
-        if (!c->IsOver())
-            continue;
+        if (!heldOver) {
+            if (!step || !step->IsOver(msg))
+                continue;
+            c->DoNext();
+            if (!c->IsOver())
+                continue;
+        }
         ended = true;
         if (m_pMgr && m_pMgr->m_bHold) {
             m_pMgr->SetEventOneOverWhenError();

@@ -72,7 +72,7 @@ public:
     // Called on the task thread with each message that no context waits for.
     std::function<void(std::string)> m_msgCallBack;
     // While set, a finished context hands over to no successor.
-    bool m_bHold = false;
+    std::atomic<bool> m_bHold{false};
 
 private:
     std::unique_ptr<Context_Init> m_pInit;

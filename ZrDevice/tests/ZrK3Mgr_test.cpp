@@ -171,6 +171,35 @@ TEST_F(ZrK3MgrTest, PerVialModeMovesOnceAndRepeatsTheDraw)
     EXPECT_EQ(writes.back(), (WrittenReg{1000, 1}));
 }
 
+TEST_F(ZrK3MgrTest, HoldKeepsAFinishedContextUntilTheNextMessage)
+{
+    ZrK3Mgr mgr(m_window.GetHwnd());
+    ASSERT_EQ(mgr.Conn(m_asPort), 1);
+    mgr.Start();
+    const uint64_t since = LastSeq("as");
+    auto* task = Sample(mgr.m_device, "样品5", 6, 1, 21);
+    task->m_nWashCount = 0;
+    task->m_nTimerSeconds = 0;
+    mgr.AddTask(task);
+    mgr.m_bHold = true;
+    ASSERT_TRUE(mgr.StartTask());
+    auto held = std::async(std::launch::async, [&mgr] { mgr.WaitOneOverWhenErrorEvent(); });
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // The move to the vial is done and nothing follows it.
+    const std::vector<WrittenReg> move = {{1005, 1}, {1000, 1}, {1001, 6}, {1006, 1}};
+    EXPECT_EQ(Writes("as", since), move);
+    std::vector<Msg> got;
+    EXPECT_FALSE(CollectUntil(WM_AS_ONE_OVER, got, 1000));
+    EXPECT_EQ(Writes("as", since), move);
+    // Released, the next message hands the finished context over.
+    mgr.m_bHold = false;
+    mgr.Done("0000000000000000");
+    ASSERT_TRUE(CollectUntil(WM_AS_POLL_STATE, got));
+    const auto writes = Writes("as", since);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1105, 25}), 1);
+    EXPECT_EQ(writes.back(), (WrittenReg{1000, 1}));
+}
+
 TEST_F(ZrK3MgrTest, WashContextSendsThirteenCommandsInOrder)
 {
     ZrK3Mgr mgr(m_window.GetHwnd());
