@@ -244,6 +244,16 @@ TEST_F(ZrK3MgrTest, FramesWithoutAWaitingContextGoToTheCallback)
     EXPECT_EQ(seen[1].substr(4, 4), "04b0");
 }
 
+TEST_F(ZrK3MgrTest, TestInitReadsTheCompletionItself)
+{
+    ZrK3Mgr mgr(m_window.GetHwnd());
+    ASSERT_EQ(mgr.Conn(m_asPort), 1);
+    EXPECT_TRUE(mgr.TestInit());
+    EXPECT_NE(Log("ZrASK3").find("] 测试命令执行结束：010603ed00010000\n"), std::string::npos);
+    EXPECT_TRUE(mgr.CloseConn());
+    EXPECT_FALSE(mgr.TestInit());
+}
+
 TEST_F(ZrK3MgrTest, StartTaskWithoutTasksPostsNothing)
 {
     ZrK3Mgr mgr(m_window.GetHwnd());
