@@ -1,0 +1,31 @@
+#pragma once
+// The local context of one integration run, built the same way by the
+// derivative preparation and by the integration pipeline.
+#include <memory>
+#include <vector>
+
+#include "ZrCDS/ZrChromatogram/PeakIdentify.h"
+#include "ZrTool/ZrTool/ZrPoint.h"
+
+class CValueNode;
+
+class PeakBuildContext {
+public:
+    PeakBuildContext(IntegralInfo* method, int pointsPerMinute);
+    ~PeakBuildContext();
+    PeakBuildContext(const PeakBuildContext&) = delete;
+    PeakBuildContext& operator=(const PeakBuildContext&) = delete;
+
+    // Points from the raw detector records: index i, time i / points per
+    // minute, the record's value.
+    void LoadRawPoints(const CValueNode* detector);
+    // Copies the points into the identification context and connects the
+    // algorithm with it.
+    void Connect();
+    std::vector<ZrPeak*> GetPeaks() const { return m_identify->m_peaks; }
+
+    std::vector<ZrPoint> m_points;
+    std::unique_ptr<PeakIdentify> m_identify;
+    std::unique_ptr<IdentifyAg_dt> m_algorithm;
+    int m_pointsPerMinute = 0;
+};
