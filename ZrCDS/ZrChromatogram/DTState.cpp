@@ -372,29 +372,31 @@ void RunSpan(DTContext& ctx, double a, double b)
     delete ctx.state;
     ctx.state = new DTStateNone();
     ctx.state->Enter(ctx);
-    std::vector<ZrPoint> pts;
-    ctx.context->GetSpanPoints(a, b, pts);
-    const long long size = static_cast<long long>(pts.size());
+    size_t first = 0, last = 0;
+    ctx.context->GetSpanRange(a, b, first, last);
+    const std::vector<ZrPoint>& all = ctx.context->m_points;
+    const long long size = static_cast<long long>(last - first);
+    auto pt = [&](long long i) -> const ZrPoint& { return all[first + i]; };
     // Every index move goes back into the span; the cap only guards
     // against a scan that would never end.
     long long budget = 64 * size + 1024;
     long long i = 0;
     while (i != size) {
         if (--budget < 0) {
-            CHROMLOG(ERROR) << "peak scan stopped: no progress at point " << pts[i].index;
+            CHROMLOG(ERROR) << "peak scan stopped: no progress at point " << pt(i).index;
             break;
         }
-        ctx.index = pts[i].index;
+        ctx.index = pt(i).index;
         DTState* next = ctx.state->Step(ctx);
         if (next != ctx.state) {
             delete ctx.state;
             ctx.state = next;
             ctx.state->Enter(ctx);
         }
-        if (ctx.index == pts[i].index)
+        if (ctx.index == pt(i).index)
             ++i;
         else
-            i = ctx.index - pts[0].index;
+            i = ctx.index - pt(0).index;
         if (i < 0 || i > size) {
             CHROMLOG(ERROR) << "peak scan left its span at point " << ctx.index;
             break;

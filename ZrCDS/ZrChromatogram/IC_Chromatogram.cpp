@@ -265,8 +265,20 @@ std::string IC_Chromatogram::GetPos() const
 int IC_Chromatogram::AddCollectData(int machineType, CValueSmart::Type valueType,
                                     std::string name, ZrValueSmart& value, const GUID& iface)
 {
-    const std::string guid = ZrTool::FormatGuid(iface);
     ZrCSLock lock(*this);
+    // Formatting a GUID per value would cost the acquisition thread more
+    // than the append; each interface is formatted once.
+    const std::string* text = nullptr;
+    for (const auto& [known, formatted] : m_ifaceTexts)
+        if (std::memcmp(&known, &iface, sizeof(GUID)) == 0) {
+            text = &formatted;
+            break;
+        }
+    if (text == nullptr) {
+        m_ifaceTexts.emplace_back(iface, ZrTool::FormatGuid(iface));
+        text = &m_ifaceTexts.back().second;
+    }
+    const std::string& guid = *text;
     CValueNode* node = nullptr;
     for (CValueNode* n : m_nodes) {
         if (n->kind == machineType && n->guid == guid
@@ -606,8 +618,8 @@ void IC_Chromatogram::PrepareIntegral(bool store)
     }
     context.Connect();
     context.m_identify->Prepare();
-    m_slope = context.m_identify->m_d1;
-    m_curvature = context.m_identify->m_d2;
+    m_slope = std::move(context.m_identify->m_d1);
+    m_curvature = std::move(context.m_identify->m_d2);
 }
 
 bool IC_Chromatogram::SlopeCurvesCurrent()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
@@ -241,6 +242,7 @@ private:
     std::string m_cachedBaseline;
     bool m_cachedInversion = false;
     std::vector<CValueNode*> m_nodes;
+    std::vector<std::pair<GUID, std::string>> m_ifaceTexts;
     std::vector<double> m_slope;
     std::vector<double> m_curvature;
     std::time_t m_createTime = 0;

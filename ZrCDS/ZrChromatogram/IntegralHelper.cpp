@@ -26,7 +26,7 @@ bool IntegralHelper::Do()
     for (ZrPeakShape* shape : shapes)
         delete shape;
     shapes.clear();
-    ZrPeakShapeBuilder builder(&shapes, &context.m_points, ppm);
+    ZrPeakShapeBuilder builder(&shapes, &context.Points(), ppm);
     builder.BuildAll(m_chrom->GetPeaks());
     CHROMLOG(INFO) << "峰自适应结束";
     return true;

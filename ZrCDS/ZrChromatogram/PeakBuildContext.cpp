@@ -27,7 +27,9 @@ void PeakBuildContext::LoadRawPoints(const CValueNode* detector)
 
 void PeakBuildContext::Connect()
 {
-    m_identify->m_points = m_points;
+    // Handed over, not copied: a run of 10^6 points is copied often enough.
+    m_identify->m_points = std::move(m_points);
+    m_points.clear();
     m_identify->m_algorithm = m_algorithm.get();
     m_algorithm->m_context = m_identify.get();
 }

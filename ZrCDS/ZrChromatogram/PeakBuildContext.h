@@ -19,9 +19,10 @@ public:
     // Points from the raw detector records: index i, time i / points per
     // minute, the record's value.
     void LoadRawPoints(const CValueNode* detector);
-    // Copies the points into the identification context and connects the
-    // algorithm with it.
+    // Hands the points to the identification context (m_points is empty
+    // afterwards; Points() reads them there) and connects the algorithm.
     void Connect();
+    const std::vector<ZrPoint>& Points() const { return m_identify->m_points; }
     std::vector<ZrPeak*> GetPeaks() const { return m_identify->m_peaks; }
 
     std::vector<ZrPoint> m_points;

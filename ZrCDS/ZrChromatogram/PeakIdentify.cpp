@@ -1,5 +1,6 @@
 #include "ZrCDS/ZrChromatogram/PeakIdentify.h"
 
+#include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
 
@@ -85,23 +86,33 @@ bool PeakIdentify::Identify()
     return true;
 }
 
-void PeakIdentify::GetSpanPoints(double a, double b, std::vector<ZrPoint>& out)
+void PeakIdentify::GetSpanRange(double a, double b, size_t& first, size_t& last)
 {
-    out.clear();
+    first = last = 0;
     if (m_points.empty())
         return;
-    const double last = m_points.back().x;
+    const double end = m_points.back().x;
     if (a <= 0 && b <= 0) {
-        m_spanEnd = last;
-        out = m_points;
+        m_spanEnd = end;
+        last = m_points.size();
         return;
     }
     if (a > 0 && b <= 0)
-        b = last;
+        b = end;
     m_spanEnd = b;
-    for (const ZrPoint& p : m_points)
-        if (a <= p.x && p.x <= b)
-            out.push_back(p);
+    auto lower = std::lower_bound(m_points.begin(), m_points.end(), a,
+                                  [](const ZrPoint& p, double t) { return p.x < t; });
+    auto upper = std::upper_bound(lower, m_points.end(), b,
+                                  [](double t, const ZrPoint& p) { return t < p.x; });
+    first = static_cast<size_t>(lower - m_points.begin());
+    last = static_cast<size_t>(upper - m_points.begin());
+}
+
+void PeakIdentify::GetSpanPoints(double a, double b, std::vector<ZrPoint>& out)
+{
+    size_t first = 0, last = 0;
+    GetSpanRange(a, b, first, last);
+    out.assign(m_points.begin() + first, m_points.begin() + last);
 }
 
 bool PeakIdentify::IsNegativeAllowed(int index)
@@ -184,6 +195,12 @@ bool IdentifyAg_dt::CalcDerivative()
         return true;
     ZrMathUtil::GetMedianSmoothPointsRepair(m_context->m_points,
                                             static_cast<int>(m_context->m_points.size()), work, 5);
+    // The filter hands over whole median samples; the work list keeps each
+    // point's own index and time and takes only the smoothed value.
+    for (size_t i = 0; i < work.size(); ++i) {
+        work[i].index = m_context->m_points[i].index;
+        work[i].x = m_context->m_points[i].x;
+    }
     const int n = static_cast<int>(work.size());
     const int w = m_window;
     const int s = m_step;

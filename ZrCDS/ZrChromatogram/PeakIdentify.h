@@ -1,6 +1,7 @@
 #pragma once
 // The identification context of one integration run (points, derivative
 // curves, feature points, peaks) and the derivative detector.
+#include <cstddef>
 #include <vector>
 
 #include "ZrTool/ZrTool/ZrPoint.h"
@@ -23,6 +24,9 @@ public:
 
     // Points of the time span a..b (minutes); sets the span end.
     void GetSpanPoints(double a, double b, std::vector<ZrPoint>& out);
+    // The same span as positions first..last-1 of the points (times rise
+    // with the position), without a copy.
+    void GetSpanRange(double a, double b, std::size_t& first, std::size_t& last);
     bool IsNegativeAllowed(int index);
     // Size test of a closed peak (minimum area and height).
     bool Accept(ZrPeak* peak);

@@ -400,3 +400,21 @@ TEST(ZrChromQueryInfo, FiltersByNameTypeAndDate)
     c.SetCreateTime(local(2026, 6, 4, 0, 0));
     EXPECT_FALSE(d.bMatchDate(&c, wednesday));
 }
+
+// A timed operation picked on the chart takes its points' time and value
+// from the display points when their indices lie inside them.
+TEST(IC_Chromatogram, AddIntegralOpTakesPointsFromTheSignal)
+{
+    std::unique_ptr<IC_Chromatogram> c(MakeChrom({1, 2, 3, 4, 5}, 5));
+    std::vector<ZrPoint> pts;
+    c->GetPoints(pts);
+    ZrIntegralOp* op = c->AddIntegralOp(ChromOp_ValleySplit, ZrFPoint(1, 9, 9, ZrFPoint::None),
+                                        ZrFPoint(7, 0.5, 6, ZrFPoint::None));
+    ASSERT_EQ(c->GetIntegral()->GetOps().size(), 1u);
+    EXPECT_EQ(c->GetIntegral()->GetOps()[0], op);
+    EXPECT_DOUBLE_EQ(op->GetPointA().x, 1.0 / 300);
+    EXPECT_DOUBLE_EQ(op->GetPointA().y, 2.0);
+    EXPECT_DOUBLE_EQ(op->GetPointB().x, 0.5);
+    EXPECT_DOUBLE_EQ(op->GetPointB().y, 6.0);
+    EXPECT_EQ(op->m_name, "峰谷分离");
+}
