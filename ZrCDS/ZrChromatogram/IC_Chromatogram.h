@@ -18,6 +18,7 @@
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ZrChromatogram/ZrNoiseDriftData.h"
 #include "ZrDevicePlus/IC_Object.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/ZrTool/ZrLockBase.h"
@@ -35,8 +36,8 @@ enum SampleType : int {
     SAMPLE_BLANK = 3,
 };
 
-// Machine type of the detector sub-device; its node is the signal.
-inline constexpr int kDetectorMachineType = 18;
+// The detector sub-device's node is the signal.
+inline constexpr int kDetectorMachineType = ZrMachineType_Detector;
 
 class IC_Chromatogram : public IC_Object, public ZrLockBase {
 public:

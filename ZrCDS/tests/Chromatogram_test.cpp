@@ -418,3 +418,27 @@ TEST(IC_Chromatogram, AddIntegralOpTakesPointsFromTheSignal)
     EXPECT_DOUBLE_EQ(op->GetPointB().y, 6.0);
     EXPECT_EQ(op->m_name, "峰谷分离");
 }
+
+// The end of an acquisition finishes the run and integrates it, also when
+// the derivative curves were made while it was still running.
+TEST(IC_Chromatogram, DoStopFinishesAndIntegrates)
+{
+    auto y = chromkit::Sample(5, 5, [](double t) { return 0.001 * t + chromkit::Gauss(t, 10, 2.0, 0.05); });
+    const std::vector<double> early(y.begin(), y.begin() + 500);
+    std::unique_ptr<IC_Chromatogram> c(MakeChrom(early, 5));
+    c->PrepareIntegral(false);
+    ASSERT_EQ(c->GetSlopeCurve().size(), 500u);
+    const GUID det = ZrTool::GetGuid(c->GetDetectorNode()->guid);
+    for (size_t i = 500; i < y.size(); ++i) {
+        ZrValueSmart v(y[i]);
+        c->AddCollectData(18, CValueSmart::Type_Double, "det", v, det);
+    }
+    EXPECT_FALSE(c->IsFinished());
+    c->DoStop();
+    EXPECT_TRUE(c->IsFinished());
+    EXPECT_GE(c->GetEndTime(), c->GetCreateTime());
+    EXPECT_EQ(c->GetSlopeCurve().size(), y.size());
+    ASSERT_EQ(c->GetPeaks().size(), 1u);
+    EXPECT_EQ(c->GetPeaks()[0]->GetChromGuid(), c->m_guid);
+    EXPECT_NEAR(c->GetPeaks()[0]->RetainTime, 2.0, 1e-9);
+}
