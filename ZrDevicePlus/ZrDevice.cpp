@@ -225,6 +225,8 @@ void ZrDevice::StopTimer()
 {
     if (m_hEvent == INVALID_HANDLE_VALUE)
         return;
+    // Without its timer nothing would wake the poll thread again.
+    StopPollThread();
     if (m_hTimer != INVALID_HANDLE_VALUE)
         ZrTimerQueue::GetInstance()->DeleteTimer(&m_hTimer);
     CloseHandle(m_hEvent);
@@ -381,12 +383,18 @@ bool ZrDevice::OpenPipe(int channel)
     if (!proxy)
         return false;
     proxy->SetPipeIndex(channel);
-    // A channel takes new settings only while closed: close, apply, open.
-    if (proxy->IsOpen())
-        proxy->Close();
     ZrRWConfig* config = GetRWConfig();
     CPipeConfig* settings = config ? config->GetCurrentPipeConfig(channel) : nullptr;
-    if (settings && !settings->IsEqual(proxy->GetConfig()))
+    const bool changed = settings && !settings->IsEqual(proxy->GetConfig());
+    if (proxy->IsOpen()) {
+        // Units sharing a channel open it again with the same settings:
+        // keep the connection. Changed settings are taken only by a closed
+        // channel: close, apply, open.
+        if (!changed)
+            return true;
+        proxy->Close();
+    }
+    if (changed)
         proxy->SetConfig(settings);
     proxy->Open();
     return proxy->IsOpen();
