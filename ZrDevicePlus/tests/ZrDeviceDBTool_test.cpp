@@ -15,6 +15,7 @@
 #include "ZrPipe/CSerialPipeConfig.h"
 #include "ZrPipe/CTCPPipeConfig.h"
 #include "ZrTool/ZrTool/CKeyNode.h"
+#include "ZrDevicePlus/tests/support/TestModel.h"
 #include "testing/TestDatabase.h"
 #include "testing/kit/LocalTime.h"
 
@@ -539,4 +540,80 @@ TEST_F(ZrDeviceDBToolTest, FailedCatalogueQueryAnswersFalse)
     EXPECT_FALSE(Store().GetModuleInfo(catalogue.devices));
     ASSERT_TRUE(m_db.Exec("drop table tb_modulesubdevice"));
     EXPECT_FALSE(Store().GetModuleInfo(catalogue.devices));
+}
+
+// Devices, sources and method parts store through the store
+
+namespace {
+
+std::unique_ptr<TestDevice> NewTestDevice(const char* guid)
+{
+    testmodel::Register();
+    std::unique_ptr<TestDevice> device(
+        dynamic_cast<TestDevice*>(ZrFactoryMgr::GetInstance()->CreateFactory(testmodel::kTypeId)->CreateDevice(0)));
+    device->m_guid = guid;
+    device->m_name = "离子色谱 'A'";
+    return device;
+}
+
+}  // namespace
+
+TEST_F(ZrDeviceDBToolTest, DeviceStoresChannelZeroAndReadsItsChannelsBack)
+{
+    auto written = NewTestDevice(kDevice);
+    ASSERT_NE(written, nullptr);
+    written->SetConnType(1);
+    written->GetTestConfig()->SetPort(0, 5020);
+    written->WriteConfig_Sql();
+    EXPECT_EQ(m_db.Value("select Port from tb_tcpconfig where Pipe = 0"), "5020");
+
+    auto read = NewTestDevice(kDevice);
+    read->SetConnType(1);
+    read->ReadConfig_Sql();
+    EXPECT_EQ(dynamic_cast<CTCPPipeConfig*>(read->GetRWConfig()->GetCurrentPipeConfig(0))->GetPort(), 5020);
+
+    // A serial device finds no serial settings of a TCP channel.
+    written->SetConnType(0);
+    written->WriteConfig_Sql();
+    EXPECT_EQ(Count("tb_serialconfig"), "0");
+}
+
+TEST_F(ZrDeviceDBToolTest, LostConnectionIsRecordedInTheTableAndReadBack)
+{
+    auto device = NewTestDevice(kDevice);
+    device->GetException()->SetDisConn(true);
+    ASSERT_EQ(device->GetExceptions().size(), 1u);
+    EXPECT_EQ(m_db.Rows("select InstrumentGuid, SubModuleName, Content from tb_exception"),
+              (std::vector<std::vector<std::string>>{{kDevice, "离子色谱 'A'", "掉线"}}));
+
+    auto reader = NewTestDevice(kDevice);
+    reader->GetExceptions_Sql();
+    ASSERT_EQ(reader->GetExceptions().size(), 1u);
+    EXPECT_EQ(reader->GetExceptions()[0]->m_content, "掉线");
+    EXPECT_EQ(reader->GetExceptions()[0]->m_createTime, device->GetExceptions()[0]->m_createTime);
+}
+
+TEST_F(ZrDeviceDBToolTest, ProtectionParametersAreStoredWhenSet)
+{
+    auto device = NewTestDevice(kDevice);
+    StartCmdParam alert;
+    alert.m_index = 0;
+    alert.m_subDeviceType = 20;
+    alert.m_module = "Eluent";
+    alert.m_param = "EluentAlert";
+    alert.m_value = "1";
+    device->SetProtectParams({&alert});
+    EXPECT_EQ(m_db.Rows("select deviceguid, Param, Value from tb_deviceprotect"),
+              (std::vector<std::vector<std::string>>{{kDevice, "EluentAlert", "1"}}));
+}
+
+TEST_F(ZrDeviceDBToolTest, UnusedSourceRemovesItsRows)
+{
+    ZrDevice_ProxySource source;
+    source.m_guid = kDevice;
+    ASSERT_TRUE(m_db.Exec(std::string("insert into tb_devicesource values('") + kDevice + "', 's', '', 0, 0, 3);" +
+                          "insert into tb_devicesourceproxy values('" + kDevice + "', 'p', 1)"));
+    EXPECT_FALSE(source.UpdateCount());
+    EXPECT_EQ(Count("tb_devicesource"), "0");
+    EXPECT_EQ(Count("tb_devicesourceproxy"), "0");
 }
