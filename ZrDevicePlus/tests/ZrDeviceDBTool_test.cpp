@@ -9,6 +9,7 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrDevicePlus/ZrDeviceManager.h"
 #include "ZrDevicePlus/ZrDevice_Proxy.h"
 #include "ZrDevicePlus/ZrFactoryMgr.h"
 #include "ZrDevicePlus/ZrModuleFactory.h"
@@ -616,4 +617,24 @@ TEST_F(ZrDeviceDBToolTest, UnusedSourceRemovesItsRows)
     EXPECT_FALSE(source.UpdateCount());
     EXPECT_EQ(Count("tb_devicesource"), "0");
     EXPECT_EQ(Count("tb_devicesourceproxy"), "0");
+}
+
+TEST_F(ZrDeviceDBToolTest, DeviceListIsBuiltFromTheCatalogueThroughTheRegistry)
+{
+    testmodel::Register();
+    const std::string model = testmodel::kTypeId;
+    ASSERT_TRUE(m_db.Exec("insert into tb_moduledevice(Guid, Type, Name, ConnType) values('" + model +
+                          "', 7, '色谱仪', 1);"
+                          "insert into tb_modulesubdevice(Guid, DeviceGuid, Type, Name) values('" +
+                          ZrTool::FormatGuid(*testmodel::UnitGuid(testmodel::Unit::Detector)) + "', '" + model +
+                          "', 18, '检测器'), ('" + ZrTool::FormatGuid(*testmodel::UnitGuid(testmodel::Unit::Pump)) +
+                          "', '" + model + "', 22, '泵')"));
+    auto& devices = ZrDeviceManager::GetInstance()->GetDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0]->m_name, "色谱仪");
+    EXPECT_EQ(devices[0]->GetConnType(), 1);
+    ASSERT_EQ(devices[0]->GetSubDevices().size(), 2u);
+    EXPECT_EQ(devices[0]->GetSubDevices()[0]->m_name, "检测器");
+    EXPECT_EQ(*devices[0]->GetSubDevices()[0]->GetInterfaceCLSID(), *testmodel::UnitGuid(testmodel::Unit::Detector));
+    EXPECT_EQ(static_cast<int>(devices[0]->GetSubDevices()[1]->GetMachineType()), 22);
 }
