@@ -1,7 +1,7 @@
 // A device of the test model on the instrument simulator's external eluent
 // generator: connected, polled, commanded, disconnected when the box stops
-// answering, and stopped.
-#include "ZrDevicePlus/StartCmdParam.h"
+// answering, and stopped. The eluent commands themselves are in the eluent
+// protocol's tests.
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Eluent.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -123,30 +123,4 @@ TEST_F(DeviceOnSim, ThreeUnansweredPollsMakeTheDeviceDisconnected)
     EXPECT_TRUE(device->HasPollThread());
     EXPECT_TRUE(device->StopDevice());
     EXPECT_EQ(ThreadCount(), baseline - 1);
-}
-
-TEST_F(DeviceOnSim, ConcentrationDeviationAlsoForASetConcentrationOfZero)
-{
-    StartCmdParam alert, range;
-    alert.m_param = "EluentAlert";
-    alert.m_value = "1";
-    range.m_param = "EluentFanwei";
-    range.m_value = "5";
-    device->SetProtectParams({&alert, &range});
-    ASSERT_TRUE(device->OpenPipe(0));
-    ASSERT_TRUE(protocol->SetEluentOpen(1));
-    ASSERT_TRUE(protocol->SetConcent(0));
-    TestException* e = device->GetTestException();
-
-    struct Case {
-        int actualTenths;
-        bool raised;
-    };
-    for (const Case c : {Case{0, false}, Case{30, true}, Case{1, false}}) {
-        SimOk("set eg 8503 " + std::to_string(c.actualTenths));
-        ASSERT_EQ(protocol->CmdLoadState(0), LOADSTATE_LOADED);
-        EXPECT_DOUBLE_EQ(unit->GetState()->m_setConc, 0);
-        EXPECT_EQ(e->IsEluentConcentException(), c.raised) << c.actualTenths;
-    }
-    device->CloseCommunication();
 }
