@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "ZrDevicePlus/DBTool/ZrDeviceDBTool.h"
 #include "ZrDevicePlus/StartCmdParam.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
@@ -15,6 +16,8 @@
 #include "ZrPipe/CPipeConfig.h"
 #include "ZrPipe/CPipeProtocol.h"
 #include "ZrPipe/CPipeProxy.h"
+#include "ZrPipe/CSerialPipeConfig.h"
+#include "ZrPipe/CTCPPipeConfig.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTimerQueue.h"
 #include "ZrTool/platform/ZrTick.h"
@@ -225,6 +228,8 @@ void ZrDevice::StopTimer()
 {
     if (m_hEvent == INVALID_HANDLE_VALUE)
         return;
+    // Without its timer nothing would wake the poll thread again.
+    StopPollThread();
     if (m_hTimer != INVALID_HANDLE_VALUE)
         ZrTimerQueue::GetInstance()->DeleteTimer(&m_hTimer);
     CloseHandle(m_hEvent);
@@ -324,18 +329,45 @@ void ZrDevice::SetValue(unsigned char* answer)
 
 void ZrDevice::WriteConfig_Sql()
 {
+    CPipeConfig* settings = m_rwConfig ? m_rwConfig->GetCurrentPipeConfig(0) : nullptr;
+    if (m_connType == 0) {
+        if (auto* serial = dynamic_cast<CSerialPipeConfig*>(settings))
+            ZrDeviceDBTool::GetInstance().AddSerialConfig(m_guid, *serial, 0);
+    } else if (m_connType == 1) {
+        if (auto* tcp = dynamic_cast<CTCPPipeConfig*>(settings))
+            ZrDeviceDBTool::GetInstance().AddTcpConfig(m_guid, *tcp, 0);
+    }
 }
 
 void ZrDevice::WriteProtect_Sql()
 {
+    ZrDeviceDBTool::GetInstance().AddProtect(this);
 }
 
 void ZrDevice::ReadConfig_Sql()
 {
+    // Row i goes to channel i.
+    auto apply = [this](auto& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            CPipeConfig* settings = m_rwConfig ? m_rwConfig->GetCurrentPipeConfig(static_cast<int>(i)) : nullptr;
+            if (settings)
+                settings->CopyFrom(rows[i]);
+        }
+    };
+    if (m_connType == 0) {
+        std::vector<CSerialPipeConfig> rows;
+        ZrDeviceDBTool::GetInstance().GetDeviceSerialConfig(m_guid, rows);
+        apply(rows);
+    } else if (m_connType == 1) {
+        std::vector<CTCPPipeConfig> rows;
+        ZrDeviceDBTool::GetInstance().GetDeviceTcpConfig(m_guid, rows);
+        apply(rows);
+    }
 }
 
 void ZrDevice::GetExceptions_Sql()
 {
+    ZrDeviceDBTool::GetInstance().GetExceptions(this);
 }
 
 bool ZrDevice::OpenCommunication()
@@ -381,12 +413,18 @@ bool ZrDevice::OpenPipe(int channel)
     if (!proxy)
         return false;
     proxy->SetPipeIndex(channel);
-    // A channel takes new settings only while closed: close, apply, open.
-    if (proxy->IsOpen())
-        proxy->Close();
     ZrRWConfig* config = GetRWConfig();
     CPipeConfig* settings = config ? config->GetCurrentPipeConfig(channel) : nullptr;
-    if (settings && !settings->IsEqual(proxy->GetConfig()))
+    const bool changed = settings && !settings->IsEqual(proxy->GetConfig());
+    if (proxy->IsOpen()) {
+        // Units sharing a channel open it again with the same settings:
+        // keep the connection. Changed settings are taken only by a closed
+        // channel: close, apply, open.
+        if (!changed)
+            return true;
+        proxy->Close();
+    }
+    if (changed)
         proxy->SetConfig(settings);
     proxy->Open();
     return proxy->IsOpen();
@@ -491,6 +529,7 @@ void ZrDevice::AddException(ZrExceptionInfo* info)
     if (!info)
         return;
     m_exceptions.push_back(info);
+    ZrDeviceDBTool::GetInstance().AddException(m_guid, info);
 }
 
 void ZrDevice::SetProtectParams(const std::vector<StartCmdParam*>& params)

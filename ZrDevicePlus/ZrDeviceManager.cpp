@@ -1,5 +1,7 @@
 #include "ZrDevicePlus/ZrDeviceManager.h"
 
+#include "ZrDevicePlus/DBTool/ZrDeviceDBTool.h"
+
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrDevicePlus/ZrDevice_Proxy.h"
 
@@ -26,7 +28,7 @@ ZrDeviceManager::~ZrDeviceManager()
 
 bool ZrDeviceManager::GetDevices_Sql()
 {
-    return false;
+    return ZrDeviceDBTool::GetInstance().GetModuleInfo(m_devices);
 }
 
 std::vector<ZrDevice*> ZrDeviceManager::GetDevicesByMachineType(ZrMachineType type)

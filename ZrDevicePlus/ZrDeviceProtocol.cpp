@@ -11,7 +11,8 @@ bool ZrDeviceProtocol::SendCommand(int channel, unsigned long timeout, CPipeProt
 {
     if (!m_device || !m_device->IsPipeOpen(channel))
         return false;
-    return CProtocolCommand::SendCommand(channel, timeout, context);
+    return context ? CProtocolCommand::SendCommand(channel, timeout, context)
+                   : CProtocolCommand::SendCommand(channel, timeout);
 }
 
 bool ZrDeviceProtocol::SendCommand(int channel, unsigned long timeout)

@@ -1,4 +1,5 @@
 #include "ZrDevicePlus/ZrDevice_Proxy.h"
+#include "ZrDevicePlus/DBTool/ZrDeviceDBTool.h"
 
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -157,5 +158,10 @@ ZrDevice* ZrDevice_ProxySource::CreateProxy(ZrDevice* catalogueProxy)
 
 bool ZrDevice_ProxySource::UpdateCount()
 {
-    return m_useCount > 0;
+    if (m_useCount > 0) {
+        ZrDeviceDBTool::GetInstance().UpdateDeviceSourceCount(this);
+        return true;
+    }
+    ZrDeviceDBTool::GetInstance().DelDeviceSource(this);
+    return false;
 }

@@ -39,6 +39,13 @@ public:
     // digits. GUID and command list do not take part.
     virtual bool IsEqual(ZrMethod* other);
 
+    // Stored part of a stored analysis method: writes the values that differ
+    // from the stored tree (compared by position), then rewrites the command
+    // list; false when a statement failed.
+    bool UpdateKeyNode_Sql(CKeyNode* stored, std::string moduleGuid, std::string analyseGuid);
+    // Replaces the stored command list by this part's.
+    bool UpdateUserProg_Sql(std::string moduleGuid, std::string analyseGuid);
+
     const std::vector<std::unique_ptr<ZrMethodCmdParam>>& GetCmdParams() const { return m_cmdParams; }
     void AddCmdParam(const ZrMethodCmdParam& param);
     void ClearCmdParams();

@@ -55,7 +55,9 @@ bool ZrSubDeviceProtocol::SendCommand(int channel, unsigned long timeout, CPipeP
     bool sent = false;
     ZrDevice* device = GetDevice();
     if (device && device->IsPipeOpen(channel)) {
-        sent = CProtocolCommand::SendCommand(channel, timeout, context);
+        // The proxies wait for the answer in the form without a context.
+        sent = context ? CProtocolCommand::SendCommand(channel, timeout, context)
+                       : CProtocolCommand::SendCommand(channel, timeout);
         if (sent && timeout != 0 && GetState())
             GetState()->SetHWFound(HWFound_Yes);
     }
@@ -147,16 +149,19 @@ void ZrSubDeviceProtocol::DoDissConn()
 void ZrSubDeviceProtocol::Disconnect()
 {
     m_failCount = 0;
-    if (ZrDeviceException* exception = GetException())
-        exception->SetDisConn(true);
     if (ZrSubDeviceState* state = GetState())
         state->SetHWFound(HWFound_No);
-    if (ZrDevice* device = GetDevice()) {
-        device->CloseCommunication();
-        // Found on the poll thread: the user interface learns it by message.
-        if (HWND window = ZrDevice::GetNotifyWindow())
-            PostMessage(window, WM_DEVICE_DISCONNECTED, reinterpret_cast<WPARAM>(device), 0);
-    }
+    ZrDevice* device = GetDevice();
+    // The other units of the device fail too once its channels are shut:
+    // one loss of the box is one record and one close.
+    if (!device || !device->IsConnected())
+        return;
+    if (ZrDeviceException* exception = GetException())
+        exception->SetDisConn(true);
+    device->CloseCommunication();
+    // Found on the poll thread: the user interface learns it by message.
+    if (HWND window = ZrDevice::GetNotifyWindow())
+        PostMessage(window, WM_DEVICE_DISCONNECTED, reinterpret_cast<WPARAM>(device), 0);
 }
 
 void ZrSubDeviceProtocol::DoConn()

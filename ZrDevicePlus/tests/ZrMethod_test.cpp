@@ -84,6 +84,7 @@ TEST(ZrMethod, EveryKindRoundTripsThroughItsTree)
     pairs.emplace_back(&det, std::make_unique<ZrMethod_Detector>());
     pairs.emplace_back(&eluent, std::make_unique<ZrMethod_Eluent>());
     for (auto& [source, target] : pairs) {
+        source->m_name = "方法 \"1\"";
         CKeyNode tree;
         source->ToTree(&tree);
         EXPECT_TRUE(target->FromTree(&tree));

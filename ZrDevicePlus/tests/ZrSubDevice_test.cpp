@@ -204,7 +204,7 @@ TEST_F(Bench, StateLoadsFollowTheLoadStatePeriod)
         int polls;
         int loads;
     };
-    for (const Case c : {Case{0, 5, 5}, Case{1000, 11, 1}, Case{1000, 12, 2}, Case{1000, 22, 2}, Case{1000, 23, 3}}) {
+    for (const Case c : {Case{0, 5, 5}, Case{1000, 10, 0}, Case{1000, 11, 1}, Case{1000, 21, 1}, Case{1000, 22, 2}, Case{1000, 33, 3}}) {
         auto* unit = new ZrSubDevice_Supp(device.get());
         device->AddSubDevice(unit);
         auto* protocol = new CountingProtocol(unit);

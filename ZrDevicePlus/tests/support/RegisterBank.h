@@ -1,5 +1,5 @@
 #pragma once
-// Modbus RTU slave 1 over a loopback TCP peer for protocol tests until the
+// Modbus RTU slave 1 over a loopback UDP peer for protocol tests until the
 // instrument simulator serves these registers: input registers read with
 // function 04, registers written with 06 and 16 (recorded), and a mute
 // switch that makes the box stop answering.
@@ -32,7 +32,7 @@ public:
 private:
     void Handle(PipePeer& peer, const Bytes& request);
 
-    TcpPeer m_peer;
+    UdpPeer m_peer;
     std::mutex m_lock;
     std::map<int, int> m_regs;
     std::vector<Write> m_writes;

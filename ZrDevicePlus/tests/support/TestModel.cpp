@@ -14,7 +14,7 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Supp.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Temp.h"
 #include "ZrDevicePlus/ZrFactoryMgr.h"
-#include "ZrPipe/CTCPPipe.h"
+#include "ZrPipe/CUDPPipe.h"
 #include "testing/kit/ModbusCrc.h"
 
 namespace testmodel {
@@ -196,7 +196,7 @@ ZrDevice* TestModelFactory::CreateDevice(int)
 
 CPipe* TestModelFactory::CreatePipe(int, ZrRWConfig*)
 {
-    return new CTCPPipe;
+    return new CUDPPipe;
 }
 
 ZrSubDeviceProtocol* TestModelFactory::CreateProtocol(ZrSubDevice* subDevice)

@@ -1,6 +1,6 @@
 #pragma once
 // A model made of the framework's own kinds, for tests: one device class,
-// the six unit kinds with interface GUIDs of their own, TCP channels with
+// the six unit kinds with interface GUIDs of their own, UDP channels with
 // Modbus RTU framing, and a factory registered under the model's type id.
 // Units read a few input registers as their state (the map of RegisterBank).
 #include <memory>
@@ -31,7 +31,8 @@ void Register();
 int StateBase(Unit unit);
 }
 
-// Settings of every channel of a test device: TCP to 127.0.0.1.
+// Settings of every channel of a test device: UDP to 127.0.0.1 (a
+// connectionless peer takes every reconnection).
 class TestRWConfig : public ZrRWConfig {
 public:
     CPipeConfig* GetCurrentPipeConfig(int channel) override;
