@@ -2,11 +2,14 @@
 // peak shapes built from it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "support/ChromTestKit.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShapeBuilder.h"
@@ -306,4 +309,58 @@ TEST(ZrPeakShapeBuilder, CrossingBaselineMovesTheStart)
     ZrPeakOpCross cross(q.get());
     cross.Apply(flat, 60);
     EXPECT_EQ(cross.m_found, 0);
+}
+
+TEST(ZrPeakShape, KindsBoundsAndHorizontalBaseline)
+{
+    EXPECT_EQ(ZrPeakShape::CreatePeakShape(3), nullptr);
+    std::unique_ptr<ZrPeakShape> single(ZrPeakShape::CreatePeakShape(1));
+    std::unique_ptr<ZrPeakShape> group(ZrPeakShape::CreatePeakShape(2));
+    EXPECT_FALSE(single->IsMatch(group.get()));
+    EXPECT_FALSE(single->Cal({}));
+
+    // A single peak with a forward horizontal baseline is measured against
+    // the level of its start.
+    const auto pts = Points({2, 4, 8, 4, 1, 0});
+    std::unique_ptr<ZrPeak> p(Peak(pts, 0, 2, 5));
+    single->AddPeak(p.get());
+    p->HorzType = 1;
+    ASSERT_TRUE(single->Cal(pts));
+    EXPECT_DOUBLE_EQ(p->Height, 6.0);
+    EXPECT_NEAR(p->Area, (1 + 4 + 4 + 0.5 + 1.5) / 60.0, 1e-12); // |..| per trapezoid
+    EXPECT_TRUE(single->IsInRange(At(pts, 2, ZrFPoint::None), At(pts, 4, ZrFPoint::None)));
+    EXPECT_FALSE(single->IsInRange(At(pts, 3, ZrFPoint::None), At(pts, 4, ZrFPoint::None)));
+
+    std::vector<ZrPeak*> out{nullptr};
+    single->GetPeaks(out);
+    EXPECT_EQ(out.size(), 2u);
+    group->AddPeak(p.get());
+    group->GetPeaks(out);
+    EXPECT_EQ(out.size(), 1u);
+}
+
+TEST(IC_ChromatogramMgr, CreationAgainstListReads)
+{
+    auto* mgr = IC_ChromatogramMgr::GetInstance();
+    std::atomic<bool> done{false};
+    std::thread runControl([&] {
+        for (int i = 0; i < 300; ++i) {
+            auto* c = new IC_Chromatogram();
+            c->SetIds("", "seq-stress", "");
+            c->SetState(1);
+            mgr->AppendChrom(c);
+        }
+        done = true;
+    });
+    size_t seen = 0;
+    while (!done) {
+        std::vector<IC_Chromatogram*> out;
+        mgr->GetChromsBySeq(out, "seq-stress");
+        seen = std::max(seen, out.size());
+        mgr->CheakName("seq-stress", "x");
+    }
+    runControl.join();
+    std::vector<IC_Chromatogram*> out;
+    mgr->GetChromsBySeq(out, "seq-stress");
+    EXPECT_EQ(out.size(), 300u);
 }
