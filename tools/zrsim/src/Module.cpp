@@ -73,7 +73,10 @@ Module::Module(std::string id, const ModelInfo& model, const ModuleSetup& setup,
         std::function<bool()> suppressed;
         if (m_supp)
             suppressed = [this] { return m_supp->On(); };
-        m_detector = std::make_unique<DetectorEngine>(unit("detector"), model.detectorKind, chem, suppressed);
+        std::function<double()> flow;
+        if (m_pump)
+            flow = [this] { return m_pump->Flow(); };
+        m_detector = std::make_unique<DetectorEngine>(unit("detector"), model.detectorKind, chem, suppressed, flow);
         m_engines.push_back(m_detector.get());
     }
     if (model.eluentBuiltIn || model.eluentExt) {
