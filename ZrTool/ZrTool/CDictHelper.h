@@ -9,6 +9,9 @@
 // and JSON files. Stateless; one process-wide instance.
 class CDictHelper {
 public:
+    // ReadJsonFile refuses files whose arrays and objects nest deeper.
+    static constexpr int kMaxJsonDepth = 256;
+
     static CDictHelper* getInstance();
     static void destroyInstance();
 
@@ -56,7 +59,8 @@ public:
     // Compact JSON text of the value.
     std::string FormatJsonValueToString(const rapidjson::Value& value);
 
-    // False (logged) when the file cannot be opened or holds no valid JSON.
+    // False (logged) when the file cannot be opened, holds no valid JSON or
+    // nests deeper than kMaxJsonDepth.
     bool ReadJsonFile(const char* path, rapidjson::Document& document);
     // Writes the compact text; false (logged) when the file cannot be written.
     bool WriteJsonFile(const char* path, const rapidjson::Value& value);
