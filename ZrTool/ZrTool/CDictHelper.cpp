@@ -273,7 +273,13 @@ std::string CDictHelper::FormatJsonValueToString(const rapidjson::Value& value)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value.Accept(writer);
+    // The writer stops at a number JSON cannot hold (infinite or not a
+    // number, as a file's 1e999 reads); half a text is no text.
+    if (!value.Accept(writer)) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING)
+            << "FormatJsonValueToString: the value holds a number JSON cannot hold";
+        return std::string();
+    }
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
@@ -341,6 +347,10 @@ bool CDictHelper::WriteJsonFile(const char* path, const rapidjson::Value& value)
         return false;
     }
     const std::string text = FormatJsonValueToString(value);
+    if (text.empty()) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "WriteJsonFile: " << path << " not written";
+        return false;
+    }
     FILE* file = std::fopen(path, "w");
     if (!file) {
         ZRLOG_NOMODULE(CDictHelper, WARNING)

@@ -177,6 +177,23 @@ TEST_F(CDictHelperTest, MissingMalformedAndUnwritableFilesFail)
     EXPECT_FALSE(h->WriteJsonFile(TestAppFolder().Path().c_str(), m_doc)); // a folder
 }
 
+TEST_F(CDictHelperTest, ValueWithoutJsonTextLeavesTheFileAsItWas)
+{
+    // 2e308 is past the largest double and reads as infinite.
+    TestAppFolder().WriteFile("huge.json", R"({"flow":2e308,"name":"kept"})");
+    ZrJsonFile file;
+    ASSERT_TRUE(file.ReadFile(TestAppFolder().Path() + "/huge.json"));
+    EXPECT_EQ(h->FormatJsonValueToString(file.m_doc), "");
+
+    const std::string path = TestAppFolder().Path() + "/ZrMed-huge.json";
+    TestAppFolder().WriteFile("ZrMed-huge.json", R"({"flow":1.5})");
+    EXPECT_FALSE(h->WriteJsonFile(path.c_str(), file.m_doc));
+    EXPECT_EQ(ReadAll(path), R"({"flow":1.5})");
+    EXPECT_EQ(CountOf(LogTextOf(TestAppFolder().Path(), ".WARNING.log"),
+                      "WriteJsonFile: " + path + " not written"),
+              1);
+}
+
 std::string Nested(int depth, const std::string& open, const std::string& inner,
                    const std::string& close)
 {

@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // What was read writes out and reads back the same.
+    // Numbers too large for a double read as infinite and have no text.
     const std::string text = h->FormatJsonValueToString(doc);
+    if (text.empty())
+        return 0;
     const std::string again = fuzzkit::WriteFile("again.json", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     rapidjson::Document back;
     if (!h->ReadJsonFile(again.c_str(), back) || !(back == doc))
