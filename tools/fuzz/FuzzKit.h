@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -13,19 +15,29 @@
 
 namespace fuzzkit {
 
-// A folder of this process, made once; ORVEL_APP_DIR points at it so that
-// whatever the code under test reads or writes by name stays inside it.
+// A folder of this process, made once and removed at exit; ORVEL_APP_DIR
+// points at it so that whatever the code under test reads or writes by name
+// stays inside it.
 inline const std::string& Folder()
 {
-    static const std::string dir = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvel-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        setenv("ORVEL_APP_DIR", pattern.c_str(), 1);
-        return pattern;
-    }();
-    return dir;
+    struct Made {
+        Made()
+        {
+            const char* tmp = std::getenv("TMPDIR");
+            path = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvel-fuzz-XXXXXX";
+            if (!mkdtemp(path.data()))
+                std::abort();
+            setenv("ORVEL_APP_DIR", path.c_str(), 1);
+        }
+        ~Made()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+        std::string path;
+    };
+    static const Made made;
+    return made.path;
 }
 
 // Writes data whole to name in Folder() and gives back the path.
