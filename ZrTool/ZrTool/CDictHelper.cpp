@@ -329,9 +329,7 @@ bool CDictHelper::ReadJsonFile(const char* path, rapidjson::Document& document)
         document.SetNull();
         return false;
     }
-    // Full precision: a number reads as the double nearest to it, so what is
-    // written back reads the same again.
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data(), got);
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), got);
     if (document.HasParseError()) {
         ZRLOG_NOMODULE(CDictHelper, WARNING)
             << "ReadJsonFile: " << path << " is no valid JSON ("

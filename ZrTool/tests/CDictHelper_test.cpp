@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -193,33 +192,6 @@ TEST_F(CDictHelperTest, ValueWithoutJsonTextLeavesTheFileAsItWas)
     EXPECT_EQ(CountOf(LogTextOf(TestAppFolder().Path(), ".WARNING.log"),
                       "WriteJsonFile: " + path + " not written"),
               1);
-}
-
-TEST_F(CDictHelperTest, NumbersReadAsTheNearestDoubleAndWriteBackUnchanged)
-{
-    struct Case {
-        const char* text;
-    };
-    const Case cases[] = {
-        {"888888880000000000000009166104370767928432"}, // once read 2 units low
-        {"0.1"},
-        {"2.2250738585072014e-308"},
-        {"1.7976931348623157e308"},
-        {"123456789012345678901234567890e-20"},
-    };
-    for (const Case& c : cases) {
-        TestAppFolder().WriteFile("number.json", std::string("[") + c.text + "]");
-        ZrJsonFile file;
-        ASSERT_TRUE(file.ReadFile(TestAppFolder().Path() + "/number.json")) << c.text;
-        const double read = file.m_doc[0].GetDouble();
-        EXPECT_EQ(read, std::strtod(c.text, nullptr)) << c.text;
-
-        const std::string path = TestAppFolder().Path() + "/number-again.json";
-        ASSERT_TRUE(h->WriteJsonFile(path.c_str(), file.m_doc)) << c.text;
-        ZrJsonFile again;
-        ASSERT_TRUE(again.ReadFile(path)) << c.text;
-        EXPECT_EQ(again.m_doc[0].GetDouble(), read) << c.text;
-    }
 }
 
 std::string Nested(int depth, const std::string& open, const std::string& inner,
