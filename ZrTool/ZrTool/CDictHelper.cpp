@@ -274,7 +274,7 @@ std::string CDictHelper::FormatJsonValueToString(const rapidjson::Value& value)
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     // The writer stops at a number JSON cannot hold (infinite or not a
-    // number, as a file's 1e999 reads); half a text is no text.
+    // number, as a file's 2e308 reads); half a text is no text.
     if (!value.Accept(writer)) {
         ZRLOG_NOMODULE(CDictHelper, WARNING)
             << "FormatJsonValueToString: the value holds a number JSON cannot hold";
