@@ -3,10 +3,40 @@
 # Each deliverable's folder holds its sources (any depth) and its GoogleTest
 # files in tests/. Include paths start at the repository root.
 
+# Whether a target linking <libs> is left out of this build: with
+# ORVEL_WIDGETS off, whatever links Qt Widgets or a deliverable left out.
+function(_orvel_left_out out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(ORVEL_WIDGETS)
+    return()
+  endif()
+  get_property(left GLOBAL PROPERTY ORVEL_LEFT_OUT)
+  foreach(lib IN LISTS ARGN)
+    if(lib STREQUAL "Qt6::Widgets" OR lib IN_LIST left)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # orvel_library(<name> [QT] [LINK <public libs>...] [PRIVATE <libs>...])
 # A shared library of every .cpp under the current folder but tests/.
-function(orvel_library name)
+# A library left out of the build ends its CMakeLists.txt at this call.
+macro(orvel_library name)
+  _orvel_library(${name} ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+endmacro()
+
+function(_orvel_library name)
   cmake_parse_arguments(A "QT" "" "LINK;PRIVATE" ${ARGN})
+  _orvel_left_out(left ${A_LINK} ${A_PRIVATE})
+  if(left)
+    set_property(GLOBAL APPEND PROPERTY ORVEL_LEFT_OUT ${name})
+    message(STATUS "${name}: left out (links Qt Widgets)")
+    return()
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -20,16 +50,39 @@ function(orvel_library name)
 endfunction()
 
 # orvel_program(<name> [QT] [LINK <libs>...])
-function(orvel_program name)
+macro(orvel_program name)
+  _orvel_program(${name} ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+endmacro()
+
+function(_orvel_program name)
   cmake_parse_arguments(A "QT" "" "LINK" ${ARGN})
+  _orvel_left_out(left ${A_LINK})
+  if(left)
+    set_property(GLOBAL APPEND PROPERTY ORVEL_LEFT_OUT ${name})
+    return()
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/tests/")
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LINK})
+  _orvel_sanitizer_options(${name})
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  endif()
+endfunction()
+
+# A sanitized program carries its sanitizer settings (the suppressions file
+# of the repository), so it behaves the same under CTest and started by hand.
+function(_orvel_sanitizer_options target)
+  if(ORVEL_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
+    target_compile_definitions(${target} PRIVATE
+      ORVEL_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
   endif()
 endfunction()
 
@@ -44,6 +97,10 @@ function(orvel_tests deliverable)
     return()
   endif()
   cmake_parse_arguments(A "QT;DB" "" "LINK" ${ARGN})
+  _orvel_left_out(left ${deliverable} ${A_LINK})
+  if(left OR NOT TARGET ${deliverable})
+    return()
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   foreach(test IN LISTS tests)
@@ -55,6 +112,7 @@ function(orvel_tests deliverable)
                           GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestEnv.cpp)
+    _orvel_sanitizer_options(${exe})
     target_compile_definitions(${exe} PRIVATE
       ORVEL_TEST_APP_DIR="${ORVEL_TEST_HOME}"
       ORVEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
