@@ -37,7 +37,11 @@ void CSheetGridPane::SetController(CSheetGridController* controller)
 
 void CSheetGridPane::ReSetController(CSheetGridController* controller)
 {
+    if (m_pController != controller && m_pController && m_pController->m_pane.Get() == this)
+        m_pController->m_pane.Set(nullptr);
     m_pController = controller;
+    if (controller)
+        controller->m_pane.Set(this);
     if (controller && controller->m_pGrid && controller->m_pGrid->IsCreated()) {
         controller->m_pGrid->ResetContent();
         controller->FillSheetGrid();

@@ -364,7 +364,7 @@ ZrChartDiagram::ZrChartDiagram(QCustomPlot* plot, QCPAxisRect* rect, int yShowRa
     SetAxisCountY(2);
     if (m_plot) {
         m_scrollBars = new ZrAxisScrollBars(m_plot, this);  // the plot owns it
-        QObject::connect(m_plot, &QCustomPlot::beforeReplot, m_scrollBars, [this] { PlaceScrollBars(); });
+        QObject::connect(m_plot, &QCustomPlot::beforeReplot, m_scrollBars.data(), [this] { PlaceScrollBars(); });
     }
 }
 

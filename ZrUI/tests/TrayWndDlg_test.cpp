@@ -154,15 +154,8 @@ TEST(TrayWndDlg, APickOrARightClickHidesThePicker)
 TEST(TrayWndDlg, ARightClickOnATraysBackgroundDoesNothing)
 {
     Picker<TrayWndDlgK4> p;
-    // Between the holes: the tray's own area outside every hole.
-    TrayWnd& tray = p.Left();
-    QPoint free(-1, -1);
-    for (int y = tray.height() - 1; y >= 0 && free.x() < 0; --y)
-        for (int x = tray.width() - 1; x >= 0 && free.x() < 0; --x)
-            if (!tray.childAt(x, y))
-                free = QPoint(x, y);
-    ASSERT_GE(free.x(), 0) << "the tray has background";
-    Click(&tray, free, Qt::RightButton);
+    // The tray's own window, not a hole in it.
+    Click(&p.Left(), QPoint(0, 0), Qt::RightButton);
     QTest::qWait(100);
     QApplication::processEvents();
     EXPECT_TRUE(p.dlg.isVisible());

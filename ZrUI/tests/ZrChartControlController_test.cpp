@@ -6,6 +6,7 @@
 #include <qcustomplot.h>
 #include <QMenu>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -310,32 +311,41 @@ TEST_F(ChartFixture, OverlaidSeriesAndTheirLegendEntriesHaveDistinctColours)
     if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
         shot.save(QString::fromLocal8Bit(dir) + "/chart-series.png");
     for (int i = 0; i < 2; ++i) {
-        const QRgb colour = ctl.GetSeries(i)->GetGraph()->pen().color().rgb();
+        // Curves are smoothed: count the pixels of the series' hue.
+        const QColor colour = ctl.GetSeries(i)->GetGraph()->pen().color();
         int pixels = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                pixels += shot.pixel(x, y) == colour;
-        EXPECT_GT(pixels, 50) << "series " << i;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const int dh = std::abs(c.hue() - colour.hue());
+                pixels += c.saturation() > 100 && std::min(dh, 360 - dh) < 12;
+            }
+        }
+        EXPECT_GT(pixels, 200) << "series " << i;
     }
 }
 
 TEST_F(ChartFixture, AZoomedAxisShowsAScrollBarWhereTheViewLies)
 {
     AddSamples(600, 1.0);
+    // Pixels of the thumb's colour inside the thumb.
     auto thumbPixels = [&](QRectF& track, QRectF& thumb) {
         chart.replot();
         const QImage shot = chart.grab().toImage();
         if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
             shot.save(QString::fromLocal8Bit(dir) + "/chart-scrollbar.png");
+        if (!chart.GetContent()->GetDiagram()->GetScrollBarRects(X(), track, thumb))
+            return 0;
         int n = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
+        const QRect inside = thumb.toRect().intersected(shot.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
                 n += shot.pixel(x, y) == QColor(128, 128, 128).rgb();
-        chart.GetContent()->GetDiagram()->GetScrollBarRects(X(), track, thumb);
         return n;
     };
     QRectF track, thumb;
     EXPECT_EQ(thumbPixels(track, thumb), 0) << "whole range shown: no scroll bar";
+    EXPECT_FALSE(X()->IsScrollBarVisible());
     EXPECT_EQ(X()->GetAxis()->offset(), 0);
 
     // The second quarter of the range in view.
