@@ -199,7 +199,7 @@ TEST(CControlEditNumber, ToolBarEditUsesTheSameRules)
     QTest::keyClick(e, Qt::Key_Backspace);
     QTest::keyClick(e, Qt::Key_Backspace);
     QTest::keyClick(e, Qt::Key_Return);
-    EXPECT_EQ(e->text(), "100") << "1 is refused when editing ends";
+    EXPECT_EQ(e->text(), "10") << "1 is refused when editing ends: back to the last text in range";
 }
 
 TEST(CEditMaxChar, AcceptsOneCharacterMoreThanTheMaximum)
