@@ -314,11 +314,11 @@ TEST_F(EditReportTest, MouseTogglesCheckBoxesAndReportsClicksAndSelection)
 TEST_F(EditReportTest, GridLinesFollowTheGridStyle)
 {
     // Rows of light grey pixels: the horizontal lines between the rows.
-    auto lineRows = [&] {
+    auto lineRows = [&](const char* name) {
         grid->viewport()->update();
         const QImage shot = grid->viewport()->grab().toImage();
         if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
-            shot.save(QString::fromLocal8Bit(dir) + "/report-grid.png");
+            shot.save(QString::fromLocal8Bit(dir) + "/" + name);
         int rows = 0;
         for (int y = 0; y < shot.height(); ++y) {
             int grey = 0;
@@ -328,9 +328,9 @@ TEST_F(EditReportTest, GridLinesFollowTheGridStyle)
         }
         return rows;
     };
-    EXPECT_GE(lineRows(), 3) << "one line under each of the three rows";
+    EXPECT_GE(lineRows("report-grid.png"), 3) << "one line under each of the three rows";
     ctrl.SetNoGridLine();
-    EXPECT_EQ(lineRows(), 0);
+    EXPECT_EQ(lineRows("report-grid-no-lines.png"), 0);
 }
 
 TEST_F(EditReportTest, ReadOnlyControllerRefusesEveryEdit)
