@@ -78,3 +78,169 @@ CREATE TABLE IF NOT EXISTS tb_systemsetup (
   PRIMARY KEY (ID),
   KEY ix_systemsetup_name (SetupName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- device model
+-- The module catalogue: the device modules the installation knows, their
+-- function units and the proxies they offer. Filled outside the system.
+CREATE TABLE IF NOT EXISTS tb_moduledevice (
+  ID        INT NOT NULL AUTO_INCREMENT,
+  Guid      CHAR(36) NOT NULL DEFAULT '',
+  Type      INT NOT NULL DEFAULT 0,
+  Name      VARCHAR(255) NOT NULL DEFAULT '',
+  ConnType  INT NOT NULL DEFAULT 0,
+  GroupID   INT NOT NULL DEFAULT 0,
+  GroupName VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_moduledevice_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_modulesubdevice (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       CHAR(36) NOT NULL DEFAULT '',
+  DeviceGuid CHAR(36) NOT NULL DEFAULT '',
+  Type       INT NOT NULL DEFAULT 0,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_modulesubdevice_device (DeviceGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_moduledeviceproxy (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  DeviceGuid CHAR(36) NOT NULL DEFAULT '',
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  Type       INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_moduledeviceproxy_device (DeviceGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Channel settings of a device, one row per channel (Pipe); Parity and
+-- StopBits in the serial channel's codes.
+CREATE TABLE IF NOT EXISTS tb_serialconfig (
+  deviceguid CHAR(36) NOT NULL DEFAULT '',
+  Com        INT NOT NULL DEFAULT -1,
+  Baud       INT NOT NULL DEFAULT 115200,
+  Parity     INT NOT NULL DEFAULT 0,
+  ByteSize   INT NOT NULL DEFAULT 8,
+  StopBits   INT NOT NULL DEFAULT 0,
+  Pipe       INT NOT NULL DEFAULT 0,
+  KEY ix_serialconfig_device (deviceguid, Pipe)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_tcpconfig (
+  deviceguid CHAR(36) NOT NULL DEFAULT '',
+  IP         VARCHAR(64) NOT NULL DEFAULT '',
+  Port       INT NOT NULL DEFAULT 0,
+  Pipe       INT NOT NULL DEFAULT 0,
+  KEY ix_tcpconfig_device (deviceguid, Pipe)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Values of a method part's parameter tree (Type 1 integer, 2 real,
+-- 3 text) and its command list, per analysis method and method part.
+CREATE TABLE IF NOT EXISTS tb_SubDeviceMed (
+  AnalyseGuid      CHAR(36) NOT NULL DEFAULT '',
+  VarName          VARCHAR(255) NOT NULL DEFAULT '',
+  Value            TEXT NULL,
+  ModuleGuid       CHAR(36) NOT NULL DEFAULT '',
+  Type             INT NOT NULL DEFAULT 0,
+  ModuleDeviceGuid CHAR(36) NOT NULL DEFAULT '',
+  KEY ix_subdevicemed_part (AnalyseGuid, ModuleGuid, VarName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SubDeviceMedUserProg (
+  AnalyseGuid CHAR(36) NOT NULL DEFAULT '',
+  ModuleGuid  CHAR(36) NOT NULL DEFAULT '',
+  Module      VARCHAR(255) NOT NULL DEFAULT '',
+  VarName     VARCHAR(255) NOT NULL DEFAULT '',
+  Value       TEXT NULL,
+  `Index`     INT NOT NULL DEFAULT 0,
+  KEY ix_subdevicemeduserprog_part (AnalyseGuid, ModuleGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- A device's protection commands, in list order.
+CREATE TABLE IF NOT EXISTS tb_deviceprotect (
+  deviceguid    CHAR(36) NOT NULL DEFAULT '',
+  `Index`       INT NOT NULL DEFAULT 0,
+  Module        VARCHAR(255) NOT NULL DEFAULT '',
+  SubDeviceType INT NOT NULL DEFAULT 0,
+  Param         VARCHAR(255) NOT NULL DEFAULT '',
+  Value         TEXT NULL,
+  KEY ix_deviceprotect_device (deviceguid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Modules shared by several instruments, with their use count, and the
+-- proxies they offer.
+CREATE TABLE IF NOT EXISTS tb_devicesource (
+  Guid       CHAR(36) NOT NULL DEFAULT '',
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  ModuleGuid CHAR(36) NOT NULL DEFAULT '',
+  Type       INT NOT NULL DEFAULT 0,
+  ConnType   INT NOT NULL DEFAULT 0,
+  Count      INT NOT NULL DEFAULT 0,
+  KEY ix_devicesource_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_devicesourceproxy (
+  DeviceGuid CHAR(36) NOT NULL DEFAULT '',
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  Type       INT NOT NULL DEFAULT 0,
+  KEY ix_devicesourceproxy_device (DeviceGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The column library (read only): columns, their gradient rows by
+-- `index`, and the reference compounds of the virtual-column simulator.
+CREATE TABLE IF NOT EXISTS tb_columninfo (
+  No          VARCHAR(64) NOT NULL DEFAULT '',
+  Name        VARCHAR(255) NOT NULL DEFAULT '',
+  Guige       VARCHAR(255) NOT NULL DEFAULT '',
+  Speed       DOUBLE NOT NULL DEFAULT 0,
+  Temp        DOUBLE NOT NULL DEFAULT 0,
+  EluentMode  INT NOT NULL DEFAULT 0,
+  MobilePhase VARCHAR(255) NOT NULL DEFAULT '',
+  Elec        INT NOT NULL DEFAULT 0,
+  Count       INT NOT NULL DEFAULT 0,
+  A           VARCHAR(255) NOT NULL DEFAULT '',
+  B           VARCHAR(255) NOT NULL DEFAULT '',
+  C           VARCHAR(255) NOT NULL DEFAULT '',
+  D           VARCHAR(255) NOT NULL DEFAULT '',
+  AC          DOUBLE NOT NULL DEFAULT 0,
+  BC          DOUBLE NOT NULL DEFAULT 0,
+  CC          DOUBLE NOT NULL DEFAULT 0,
+  DC          DOUBLE NOT NULL DEFAULT 0,
+  KEY ix_columninfo_no (No)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_colgradient (
+  ColNo   VARCHAR(64) NOT NULL DEFAULT '',
+  `index` INT NOT NULL DEFAULT 0,
+  Time    DOUBLE NOT NULL DEFAULT 0,
+  Conc    DOUBLE NOT NULL DEFAULT 0,
+  KEY ix_colgradient_col (ColNo, `index`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_colCompound (
+  ID                  INT NOT NULL AUTO_INCREMENT,
+  Name                VARCHAR(255) NOT NULL DEFAULT '',
+  Concentration       DOUBLE NOT NULL DEFAULT 0,
+  InjectVol           INT NOT NULL DEFAULT 0,
+  ColumnName          VARCHAR(255) NOT NULL DEFAULT '',
+  Speed               DOUBLE NOT NULL DEFAULT 0,
+  Temp                DOUBLE NOT NULL DEFAULT 0,
+  MobilePhase         VARCHAR(255) NOT NULL DEFAULT '',
+  EluentConcentration DOUBLE NOT NULL DEFAULT 0,
+  Height              DOUBLE NOT NULL DEFAULT 0,
+  HalfWidth           DOUBLE NOT NULL DEFAULT 0,
+  RetentionTime       DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Device exceptions; InstrumentGuid holds the device's GUID, CreateTime
+-- the local time of the record.
+CREATE TABLE IF NOT EXISTS tb_exception (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  InstrumentGuid CHAR(36) NOT NULL DEFAULT '',
+  SubModuleName  VARCHAR(255) NOT NULL DEFAULT '',
+  Content        TEXT NULL,
+  CreateTime     DATETIME NULL,
+  PRIMARY KEY (ID),
+  KEY ix_exception_device (InstrumentGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

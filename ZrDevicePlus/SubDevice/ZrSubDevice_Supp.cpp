@@ -1,0 +1,33 @@
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Supp.h"
+
+namespace {
+constexpr int kKindCode = 4;
+}
+
+ZrSubDevice_Supp::ZrSubDevice_Supp()
+{
+    m_kindCode = kKindCode;
+    m_machineType = ZrMachineType_Supp;
+    m_typeStr = L"Supp";
+    m_attrStr = L"Supp Elec";
+}
+
+ZrSubDevice_Supp::ZrSubDevice_Supp(ZrDevice* device) : ZrSubDevice(device)
+{
+    m_kindCode = kKindCode;
+}
+
+bool ZrSubDevice_Supp::GetRTData(std::vector<ZrValueSmart>& values)
+{
+    ZrSubDeviceState_Supp* state = GetState();
+    if (!state)
+        return false;
+    values.emplace_back(state->m_current);
+    return true;
+}
+
+void ZrSubDevice_Supp::AddRTData()
+{
+    if (ZrSubDeviceState_Supp* state = GetState())
+        m_rtData.Push(static_cast<double>(state->m_current));
+}

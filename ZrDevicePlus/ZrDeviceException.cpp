@@ -1,0 +1,111 @@
+#include "ZrDevicePlus/ZrDeviceException.h"
+
+#include <ctime>
+
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+namespace {
+std::tm LocalTm(std::int64_t t)
+{
+    std::time_t time = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&time, &tm);
+    return tm;
+}
+
+std::string Format(std::int64_t t, const char* format)
+{
+    std::tm tm = LocalTm(t);
+    char text[64];
+    std::strftime(text, sizeof text, format, &tm);
+    return text;
+}
+
+// Midnight at the start of the local day of tm plus dayOffset days.
+std::int64_t DayStart(std::tm tm, int dayOffset)
+{
+    tm.tm_mday += dayOffset;
+    tm.tm_hour = 0;
+    tm.tm_min = 0;
+    tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+}
+
+ZrExceptionInfo::ZrExceptionInfo() : m_createTime(static_cast<std::int64_t>(std::time(nullptr)))
+{
+}
+
+std::string ZrExceptionInfo::GetCreateTimestr() const
+{
+    return Format(m_createTime, "%Y-%m-%d %H:%M:%S");
+}
+
+std::wstring ZrExceptionInfo::GetCreateTimestrW() const
+{
+    const std::string text = GetCreateTimestr();
+    return std::wstring(text.begin(), text.end());
+}
+
+bool ZrDeviceException::GetException(std::wstring& text)
+{
+    if (!m_disconnected)
+        return false;
+    text = (m_device ? m_device->GetName() : std::wstring()) + L"掉线";
+    return true;
+}
+
+void ZrDeviceException::SetDisConn(bool on)
+{
+    m_disconnected = on;
+    if (on && m_device)
+        AddException(m_device->m_name, "掉线");
+}
+
+void ZrDeviceException::AddException(const std::string& subModuleName, const std::string& content)
+{
+    if (!m_device)
+        return;
+    auto* info = new ZrExceptionInfo;
+    info->m_subModuleName = subModuleName;
+    info->m_content = content;
+    m_device->AddException(info);
+}
+
+void ZrDeviceException_AS::ResetException()
+{
+    m_code = 0;
+    m_detail = 0;
+}
+
+bool ZrExecptionQuery::bMatchDate(ZrExceptionInfo* record) const
+{
+    return bMatchDate(record, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+bool ZrExecptionQuery::bMatchDate(ZrExceptionInfo* record, std::int64_t nowTime) const
+{
+    if (!m_active || record == nullptr)
+        return true;
+    if (m_mode == 3) {
+        const std::string day = Format(record->m_createTime, "%Y-%m-%d");
+        return Format(m_from, "%Y-%m-%d") <= day && day <= Format(m_to, "%Y-%m-%d");
+    }
+    const std::tm now = LocalTm(nowTime);
+    if (m_mode == 1) {
+        // The calendar week Monday 00:00 to the next Monday, across month
+        // and year ends; Sunday belongs to the week that it ends.
+        const int sinceMonday = (now.tm_wday + 6) % 7;
+        const std::int64_t monday = DayStart(now, -sinceMonday);
+        const std::int64_t nextMonday = DayStart(now, 7 - sinceMonday);
+        return monday <= record->m_createTime && record->m_createTime < nextMonday;
+    }
+    const std::tm rec = LocalTm(record->m_createTime);
+    if (rec.tm_year != now.tm_year || rec.tm_mon != now.tm_mon)
+        return false;
+    if (m_mode == 0)
+        return rec.tm_mday == now.tm_mday;
+    return true;
+}

@@ -1,0 +1,57 @@
+#include "ZrDevicePlus/ZrTrailDeviceState.h"
+
+#include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+namespace {
+void AddEntry(int module, const std::string& guid, const std::string& content)
+{
+    auto* entry = new ZrAuditTrail;
+    entry->Type = 1;
+    entry->OperateModule = module;
+    entry->ModuleName = ZrUserRight::GetModuleText(module);
+    entry->ClassGuid = guid;
+    entry->Content = content;
+    ZrAuditTrailMgr::GetInstance()->AddTrail(entry);
+}
+}
+
+void ZrTrailDeviceState::Open(ZrDevice* device)
+{
+    if (device)
+        AddEntry(MODULE_DEVICE, device->m_guid, "打开设备" + device->m_name);
+}
+
+void ZrTrailDeviceState::Close(ZrDevice* device)
+{
+    if (device)
+        AddEntry(MODULE_DEVICE, device->m_guid, "关闭设备" + device->m_name);
+}
+
+void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key, const std::string& value)
+{
+    if (!subDevice)
+        return;
+    ZrDevice* device = subDevice->GetDevice();
+    const std::string deviceName = device ? device->m_name : std::string();
+    AddEntry(MODULE_SUBDEVICE, subDevice->m_guid,
+             deviceName + subDevice->m_name + key + " " + value);
+}
+
+void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key, double value)
+{
+    Set(subDevice, key, ZrTool::DoubleToStr(value));
+}
+
+void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key, int value)
+{
+    Set(subDevice, key, std::to_string(value));
+}
+
+void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key)
+{
+    Set(subDevice, key, std::string());
+}
