@@ -1,6 +1,8 @@
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "ZrDeviceFamily/ZrFamilyDevice.h"
 #include "ZrDeviceFamily/ZrFamilyUnits.h"
@@ -52,6 +54,17 @@ void ZrFamilyProtocol<Base>::DrainStale(int channel)
     auto* proxy = dynamic_cast<CPipeProxyNoThread*>(this->GetPipeProxy(channel));
     if (!proxy)
         return;
+    // The answer to a command that gave up may still be on its way, and an
+    // RTU read answer does not name its registers: give it the answer
+    // time-out to arrive before the next request goes out.
+    const ZrPipeResult last = proxy->GetLastResult();
+    if (last == PIPE_NO_ANSWER || last == PIPE_SHORT_ANSWER) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(this->GetAnswerTimeout());
+        while (proxy->IsOpen() && proxy->GetLastResult() != PIPE_LATE_ANSWER && std::chrono::steady_clock::now() < end) {
+            if (!proxy->TryCheckReceived())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     for (int i = 0; i < kMaxDrainReads && proxy->TryCheckReceived(); ++i) {
     }
 }
