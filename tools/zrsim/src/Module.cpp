@@ -73,7 +73,10 @@ Module::Module(std::string id, const ModelInfo& model, const ModuleSetup& setup,
         std::function<bool()> suppressed;
         if (m_supp)
             suppressed = [this] { return m_supp->On(); };
-        m_detector = std::make_unique<DetectorEngine>(unit("detector"), model.detectorKind, chem, suppressed);
+        std::function<double()> flow;
+        if (m_pump)
+            flow = [this] { return m_pump->Flow(); };
+        m_detector = std::make_unique<DetectorEngine>(unit("detector"), model.detectorKind, chem, suppressed, flow);
         m_engines.push_back(m_detector.get());
     }
     if (model.eluentBuiltIn || model.eluentExt) {
@@ -269,6 +272,9 @@ std::vector<Module::Piece> Module::Handle(const RtuRequest& req, double t)
     } else {
         pieces.push_back({answer, delay});
     }
+    for (Engine* e : m_engines)
+        for (auto& f : e->TakeFollowUps())
+            pieces.push_back({std::move(f.bytes), f.delayMs});
     m_faults.erase(std::remove_if(m_faults.begin(), m_faults.end(),
                                   [](const Fault& f) { return f.count == 0; }),
                    m_faults.end());

@@ -107,6 +107,8 @@ Sim::~Sim()
         close(m_controlFd);
         unlink(m_controlPath.c_str());
     }
+    if (!m_privateDir.empty())
+        rmdir(m_privateDir.c_str());
     if (m_log)
         fclose(m_log);
 }
@@ -211,8 +213,15 @@ bool Sim::Open(std::string& error)
     }
     m_controlPath = m_opt.control;
     if (m_controlPath.empty()) {
+        // A private folder: nobody else can put a link where the socket goes.
         const char* tmp = getenv("TMPDIR");
-        m_controlPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/zrsim-" + std::to_string(getpid()) + ".ctl";
+        std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zrsim-XXXXXX";
+        if (!mkdtemp(dir.data())) {
+            error = "zrsim: cannot make a folder for the control socket: " + std::string(std::strerror(errno));
+            return false;
+        }
+        m_privateDir = dir;
+        m_controlPath = dir + "/ctl";
     }
     sockaddr_un u{};
     u.sun_family = AF_UNIX;

@@ -108,6 +108,7 @@ private:
     std::vector<Client> m_clients;
     int m_controlFd = -1;
     std::string m_controlPath;
+    std::string m_privateDir; // made for the control socket when no path was given
     uint64_t m_seq = 0;
     FILE* m_log = nullptr;
     bool m_quit = false;

@@ -11,6 +11,17 @@
 namespace {
 const char* kUsage =
     "usage: zrsim --scenario FILE [--speed K | --manual-clock] [--control PATH] [--seed N] [--log FILE]\n";
+const char* kHelp =
+    "Prints one JSON ready line, then serves until SIGTERM or \"quit\".\n"
+    "Control socket, one command a line, answers \"ok ...\" or \"err ...\":\n"
+    "  time | advance S | speed K | quit\n"
+    "  get MOD REG [N] | set MOD REG VAL | frames MOD [since=SEQ] | info MOD | faults MOD\n"
+    "  start-input MOD [sample=NAME] [vol=UL] | vial MOD N SAMPLE|empty\n"
+    "  fault MOD KIND[=V] [now|at=S|on-write=REG|fail-write=REG|reg=REG|next-inject|vial=N] [count=N|for=S]\n"
+    "  clear MOD [KIND]\n"
+    "Fault kinds: noanswer badcrc garbage split[=MS] delay=MS exception=CODE disconnect hangup\n"
+    "  leak overpressure eg-mismatch=PCT as-error=CODE needle empty never-ready drop-signal\n"
+    "  overflow detector-error=CODE\n";
 }
 
 int main(int argc, char** argv)
@@ -28,6 +39,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "zrsim: --speed needs a positive number\n%s", kUsage);
                 return 2;
             }
+        } else if (a == "--help") {
+            std::printf("%s%s", kUsage, kHelp);
+            return 0;
         } else if (a == "--manual-clock") {
             opt.manualClock = true;
         } else if (a == "--control" && hasValue) {

@@ -216,6 +216,62 @@ TEST_P(ZrSimRate, TenMinutesGiveTheRightPointsPeaksAndAreas)
 
 INSTANTIATE_TEST_SUITE_P(Rates, ZrSimRate, ::testing::Values(1, 5, 20));
 
+TEST_F(ZrSimRun, TailedPeaksKeepTheirAreaAndMoveTheirMeanByTau)
+{
+    // A tiny tau next to sigma would overflow a naive EMG.
+    for (const double tau : {0.001, 0.05}) {
+        SCOPED_TRACE(tau);
+        Start("ASK3", tau, 0);
+        SimOk("set vq 5300 20");
+        SimOk("set vq 5301 2");
+        Inject(1);
+        SimOk("advance 14.5");
+        SimOk("advance 300");
+        const auto y = Points(0, 6000);
+        ASSERT_EQ(y.size(), 6000u);
+        const double dt = 1.0 / 1200;
+        double area = 0, moment = 0;
+        size_t apex = 1200;
+        for (size_t i = 1200; i < 4800; ++i) { // 1 to 4 min: F- alone
+            const double h = y[i] - 1.8;
+            area += h * dt;
+            moment += h * i * dt * dt;
+            if (y[i] > y[apex])
+                apex = i;
+        }
+        EXPECT_NEAR(area, 0.8, 1e-3);
+        EXPECT_NEAR(moment / area, 3.0 + tau, 2e-3); // EMG mean = mu + tau
+        EXPECT_GE(apex * dt, 3.0 - dt);
+        EXPECT_LE(apex * dt, 3.0 + tau + dt);
+        StopSim();
+    }
+}
+
+TEST_F(ZrSimRun, RetentionFollowsTheFlowAtTheInjectionWhenAsked)
+{
+    StartSim(R"({"seed": 1,
+      "modules": [{"id": "vq", "model": "VQ7", "transports": [{"pty": ""}],
+        "detector": {"noise_sd": 0, "drift_per_h": 0, "rt_follows_flow": 1, "nominal_flow": 1.0}}],
+      "compounds": [{"name": "F-", "rt_min": 3.0, "sigma_min": 0.05, "response": 1}],
+      "samples": {"s": {"F-": 1}}})");
+    SimOk("set vq 5503 1");
+    SimOk("set vq 5501 1");
+    SimOk("set vq 5082 2000");
+    SimOk("advance 60");
+    SimOk("set vq 5300 10");
+    SimOk("set vq 5301 2");
+    SimOk("start-input vq sample=s");
+    SimOk("set vq 5082 500"); // later changes move nothing already injected
+    SimOk("advance 240");
+    const auto y = Points(0, 2400);
+    ASSERT_EQ(y.size(), 2400u);
+    size_t apex = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        if (y[i] > y[apex])
+            apex = i;
+    EXPECT_EQ(apex, 900u); // 3.0 min x 1.0 / 2.0 at 10 Hz
+}
+
 TEST_F(ZrSimRun, SameSeedSamePointsWhateverTheReadTiming)
 {
     auto run = [&](int seed, bool readEarly) {

@@ -5,8 +5,9 @@
 namespace zrsim {
 
 DetectorEngine::DetectorEngine(const Params& p, DetectorKind kind, const Chemistry* chem,
-                               std::function<bool()> eluentSuppressed)
-    : m_kind(kind), m_chem(chem), m_suppressed(std::move(eluentSuppressed)),
+                               std::function<bool()> eluentSuppressed, std::function<double()> flow)
+    : m_kind(kind), m_chem(chem), m_suppressed(std::move(eluentSuppressed)), m_flow(std::move(flow)),
+      m_rtFollowsFlow(Param(p, "rt_follows_flow", 0) != 0), m_nominalFlow(Param(p, "nominal_flow", 1.0)),
       m_background(Param(p, "background", kind == DetectorKind::Conductivity ? 1.8 : 0.5)),
       m_eluentTerm(Param(p, "eluent_term", 25)), m_noise(Param(p, "noise_sd", 0.0004)),
       m_driftPerMin(Param(p, "drift_per_h", 0.01) / 60.0), m_zeroTime(Param(p, "zero_time_s", 1)),
@@ -56,7 +57,7 @@ double DetectorEngine::Point(long long i) const
             if (conc == s->second.end())
                 continue;
             const double area = c.response * conc->second * inj.volumeUl / m_chem->refVolumeUl;
-            y += area * Emg(t - inj.atMin, c.rtMin, c.sigmaMin, c.tauMin);
+            y += area * Emg(t - inj.atMin, c.rtMin * inj.rtFactor, c.sigmaMin, c.tauMin);
         }
     }
     return y;
@@ -185,8 +186,13 @@ void DetectorEngine::Contact(const std::string& sample, double volumeUl, bool co
         ++m_inputCount;
     if (m_armed)
         StartRun(true, at);
-    if (m_active)
-        m_injections.push_back({(at - m_runStart) / 60.0, sample, volumeUl});
+    if (m_active) {
+        // Retention times scale with the flow at the contact, so a point
+        // never changes once it exists.
+        const double flow = m_flow ? m_flow() : 0;
+        const double factor = m_rtFollowsFlow && flow > 0 ? m_nominalFlow / flow : 1.0;
+        m_injections.push_back({(at - m_runStart) / 60.0, sample, volumeUl, factor});
+    }
 }
 
 bool DetectorEngine::SetFault(const std::string& kind, const std::string& value, bool on)

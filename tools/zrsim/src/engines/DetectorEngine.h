@@ -19,8 +19,10 @@ class DetectorEngine : public Engine {
 public:
     static constexpr int kWindowPoints = 25000;
 
+    // eluentSuppressed: whether the module's suppressor runs (none: always);
+    // flow: the module's pump flow (none: retention times never move).
     DetectorEngine(const Params& p, DetectorKind kind, const Chemistry* chem,
-                   std::function<bool()> eluentSuppressed);
+                   std::function<bool()> eluentSuppressed, std::function<double()> flow = {});
     bool Read(int reg, uint16_t& value) override;
     int Write(int reg, uint16_t value) override;
     bool SetFault(const std::string& kind, const std::string& value, bool on) override;
@@ -40,6 +42,7 @@ private:
         double atMin;  // within the run
         std::string sample;
         double volumeUl;
+        double rtFactor; // nominal / actual flow at the contact, with "rt_follows_flow"
     };
     double Baseline() const;
     double LiveValue() const;
@@ -48,6 +51,9 @@ private:
     DetectorKind m_kind;
     const Chemistry* m_chem;
     std::function<bool()> m_suppressed;
+    std::function<double()> m_flow;
+    bool m_rtFollowsFlow;
+    double m_nominalFlow;
     double m_background, m_eluentTerm, m_noise, m_driftPerMin, m_zeroTime;
     // Optional shapes within a run (minutes): a one-point spike, a
     // negative Gaussian dip, a step in the background.
