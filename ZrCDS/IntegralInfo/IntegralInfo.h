@@ -1,0 +1,94 @@
+#pragma once
+// An integration method: the minimum values that steer peak detection, the
+// timed integration operations with undo and redo, and the GUIDs that tie a
+// copy to a chromatogram and to a baseline chromatogram.
+#include <string>
+#include <vector>
+
+#include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
+#include "ZrDevicePlus/IC_Object.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+
+class IntegralInfo : public IC_Object {
+public:
+    IntegralInfo();
+    // A copy with its own operations, a new GUID, no chromatogram and empty
+    // stacks.
+    IntegralInfo(const IntegralInfo& other);
+    // Copies the values and a deep copy of the operations; the stacks are
+    // emptied, since they would point into the other method's list.
+    IntegralInfo& operator=(const IntegralInfo& other);
+    ~IntegralInfo() override;
+
+    void SetValue(const IntegralInfo& other);
+    bool IsEqual(const IntegralInfo& other) const;
+    void SetName(const std::wstring& name) override;
+
+    // The merged integration ranges; empty without range operations.
+    void GetSpans(std::vector<ZrIntegralOp>& out);
+    bool IsCanNegative(double time);
+    ZrIntegralOp* GetIntegralOp(ChromOpType type);
+    void GetChromOps(std::vector<ZrIntegralOp*>& out);
+    void GetOpsdynamic(std::vector<ZrIntegralOp*>& out);
+    void GetChromOpsRange(std::vector<ZrIntegralOp*>& out);
+    void GetChromOpsManual(std::vector<ZrIntegralOp*>& out);
+    static void GetSelOps(std::vector<ZrIntegralOp>& out);
+    bool GetMinValueByType(ChromOpType type, double& value);
+    void DoMin(ChromOpType type, double& value);
+
+    // Takes the operation over (minimum types only change the value).
+    void AddOrUpdateOp(const std::string& chromGuid, ZrIntegralOp* op);
+    void EraseOp(const std::string& chromGuid, ZrIntegralOp* op);
+    void DoDel(ZrIntegralOp_DeleteOp* deleteOp);
+    void ClearIntegralOps();
+    ZrIntegralOp* UnDo();
+    ZrIntegralOp* ReDo();
+
+    // Store hooks; the method store is not part of this library yet.
+    void AddOrUpdateOp_Sql() {}
+    void UpdateMinValue_Sql() {}
+    void UpdateIntegral(const std::string& chromGuid, const IntegralInfo& other);
+    void UpdateBaseLineChrom(const std::string& chromGuid, const std::string& guid);
+
+    // List maintenance for the operations' Do and UnDo.
+    void AppendOp(ZrIntegralOp* op);
+    void RemoveOps(const std::vector<ZrIntegralOp*>& ops);
+    std::vector<ZrIntegralOp*>& GetOps() { return m_ops; }
+    size_t GetUndoCount() const { return m_undo.size(); }
+    size_t GetRedoCount() const { return m_redo.size(); }
+
+    std::string ChromGuid;
+    double Drift = 1.0;
+    double TDBL = 1.0;
+    int RisingTrend = 3;
+    double Width = 0.0;
+    double MinHeight = 0.0;
+    double MinArea = 0.05;
+    double Slope = 0.005;
+    std::string baselinechromguid;
+
+private:
+    void CopyValues(const IntegralInfo& other);
+    void CopyOps(const IntegralInfo& other);
+    void DeleteOps();
+
+    std::vector<ZrIntegralOp*> m_ops;
+    std::vector<ZrIntegralOp*> m_undo;
+    std::vector<ZrIntegralOp*> m_redo;
+};
+
+// Raised on a chromatogram's dispatcher by the processing pages when an
+// integration operation is selected, added or deleted.
+class ZrChrom_Event_IntegralOpCmd : public ZrEvent {
+public:
+    ZrChrom_Event_IntegralOpCmd(ZrIntegralOp* op, int kind) : m_op(op), m_kind(kind) {}
+    std::string GetListenerID() override { return "ZrChrom_EventListenerIntegralOpCmd"; }
+
+    ZrIntegralOp* m_op = nullptr;
+    int m_kind = 1;
+};
+
+class ZrChrom_EventListenerIntegralOpCmd : public ZrEventListener {
+public:
+    ZrChrom_EventListenerIntegralOpCmd() { m_listenerId = "ZrChrom_EventListenerIntegralOpCmd"; }
+};

@@ -1,0 +1,277 @@
+#pragma once
+// One chromatogram: the record of one injection with its raw values per
+// sub-device channel, the detector signal prepared for display and
+// integration, the peaks and peak shapes of the last integration, its own
+// integration method, and its noise and drift.
+//
+// Threads: the acquisition thread appends raw values (AddCollectData) while
+// the user-interface thread reads them; the data lock guards the node list
+// and the values inside the nodes. The details lock keeps loading and
+// clearing of the details apart. Everything else runs on one thread.
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ZrChromatogram/ZrNoiseDriftData.h"
+#include "ZrDevicePlus/IC_Object.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
+#include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/ZrTool/ZrLockBase.h"
+#include "ZrTool/ZrTool/ZrPoint.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/platform/ZrWinTypes.h"
+
+class ZrPeak;
+class ZrPeakShape;
+
+enum SampleType : int {
+    SAMPLE_UNKNOWN = 0,
+    SAMPLE_STD = 1,
+    SAMPLE_BASELINE = 2,
+    SAMPLE_BLANK = 3,
+};
+
+// The detector sub-device's node is the signal.
+inline constexpr int kDetectorMachineType = ZrMachineType_Detector;
+
+class IC_Chromatogram : public IC_Object, public ZrLockBase {
+public:
+    // Loads a chromatogram's details or its other channels from the store;
+    // answers whether the load succeeded. Set by the data-system store.
+    using DetailLoader = std::function<bool(IC_Chromatogram&)>;
+    static void SetDetailLoaders(DetailLoader details, DetailLoader otherData);
+
+    IC_Chromatogram();
+    ~IC_Chromatogram() override;
+    IC_Chromatogram(const IC_Chromatogram&) = delete;
+    IC_Chromatogram& operator=(const IC_Chromatogram&) = delete;
+
+    bool IsVisible() override;
+    bool IsCanUsed() const { return !m_unsaved; }
+    ZrEventDispatcher& GetEventDispatcher() { return m_dispatcher; }
+    std::string GetOpName() const { return "testname"; }
+
+    // Plain accessors.
+    std::string GetCalibrateGuid() const { return m_calibrateGuid; }
+    std::string GetSSTGuid() const { return m_sstGuid; }
+    std::string GetSeqGuid() const { return m_seqGuid; }
+    std::string GetTaskGuid() const { return m_taskGuid; }
+    std::string GetPrintTemplateGuid() const { return m_printTemplateGuid; }
+    std::string GetProjectGuid() const { return m_projectGuid; }
+    std::vector<ZrPeak*>& GetPeaks() { return m_peaks; }
+    std::vector<ZrPeakShape*>& GetPeakShapes() { return m_peakShapes; }
+    ZrNoiseDriftData& GetNoiseDrift() { return m_noiseDrift; }
+    std::vector<CValueNode*> GetNodes();
+    IntegralInfo* GetIntegral() { return m_integral.get(); }
+    bool IsStd() const { return m_sampleType == SAMPLE_STD; }
+    SampleType GetSampleType() const { return m_sampleType; }
+    std::time_t GetCreateTime() const { return m_createTime; }
+    std::time_t GetEndTime() const { return m_endTime; }
+    std::time_t GetLastModifyTime() const { return m_lastModifyTime; }
+    bool IsIntegral() const { return m_integrated; }
+    bool IsFinished() const { return m_state == 1; }
+    int GetState() const { return m_state; }
+    int GetHZ() const { return m_hz; }
+    int GetRadio() const { return m_hz * 60; }
+    std::string GetSampleID() const { return m_sampleID; }
+    std::string GetSampleName() const { return m_sampleName; }
+    int GetVol() const { return m_injectVol; }
+    double GetDilute() const { return m_dilFactor; }
+    bool IsCalcStd() const { return m_calcStd; }
+    double GetMassic() const { return m_sampleVol; }
+    double GetMateVol() const { return m_mateVol; }
+    void GetMassicDilute(double& amount, double& dilution, double& makeUpVolume) const;
+    void GetRange(double& max, double& min, double& maxX, double& minX) const;
+    void SetSampleType(SampleType type) { m_sampleType = type; }
+    int GetYUnit() const { return m_yUnit; }
+    std::wstring GetYUnitStr() const;
+    std::string GetFileName() const { return m_fileName; }
+    bool IsDetailsLoaded() const { return m_detailsLoaded; }
+    bool IsOtherDataLoaded() const { return m_otherDataLoaded; }
+    bool IsUnsaved() const { return m_unsaved; }
+    void SetUnsaved(bool unsaved) { m_unsaved = unsaved; }
+    double GetIstdVol() const { return m_istdVol; }
+
+    // Values set by the manager when it creates a chromatogram, and by the
+    // store's row loader.
+    void SetHZ(int hz) { m_hz = hz; }
+    void SetUnit(int code, const std::string& text);
+    void SetIds(const std::string& projectGuid, const std::string& seqGuid,
+                const std::string& taskGuid);
+    void SetCreateTime(std::time_t time) { m_createTime = time; }
+    void SetState(int state) { m_state = state; }
+    void SetDetailsLoaded(bool loaded) { m_detailsLoaded = loaded; }
+    void SetVialNum(int vial) { m_vialNum = vial; }
+
+    // Time texts, local time "%Y-%m-%d %H:%M:%S".
+    std::wstring GetStartTimeStrW() const;
+    std::wstring GetLastModifyTimeStrW() const;
+    std::string GetStartTimeStr() const;
+    std::string GetEndTimeStr() const;
+    std::string GetLastModifyTimeStr() const;
+
+    // Record settings (held in memory; the store writes them once it exists).
+    void UpdateName(const std::string& name);
+    void UpdateSampleName(const std::string& name);
+    void UpdateSampleType(SampleType type);
+    void UpdateSampleID(const std::string& id);
+    void UpdateSampleMassicMix(double amount, double makeUpVolume, double dilution);
+    void SetPrintTemplateGuid(const std::string& guid);
+    void SetSSTGuid(const std::string& guid);
+    void SetCalibrateGuid(const std::string& guid);
+    void SetHeaders(const std::string& headers);
+    std::string GetHeaders();
+    void SetRange(double max, double min, double maxX, double minX);
+    void SetCalcStd(bool calcStd);
+    void SetIntegral(IntegralInfo* method);
+    // The display factor of the analysis method's detector part; 1 without.
+    int GetYShowRadio() const;
+    std::string GetPos() const;
+
+    // Raw data. Nodes match on machine type, sub-device interface and the
+    // value's text, so two units of one kind never share a node.
+    int AddCollectData(int machineType, CValueSmart::Type valueType, std::string name,
+                       ZrValueSmart& value, const GUID& iface);
+    void AddDataNode(CValueNode* node);
+    void SetDatas(char** blocks);
+    void SetDatasOther(std::vector<CValueNode*> nodes);
+    CValueNode* GetDetectorNode();
+    // A copy of the node's values from position from on, under the data lock;
+    // false when the node is not this chromatogram's.
+    bool CopyNodeValues(const CValueNode* node, std::vector<ZrValueSmart>& out, size_t from = 0);
+
+    // Details.
+    bool InitData();
+    bool InitDataOther();
+    void ClearDetailData();
+
+    // Display signal.
+    void GetPoints(std::vector<ZrPoint>& out);
+    void GetPoints_Original(std::vector<ZrPoint>& out);
+    IC_Chromatogram* GetBaseLineChrom();
+    void EraseBaseLine(std::vector<ZrPoint>& points);
+    static void Reverse(std::vector<ZrPoint>& points);
+
+    // Names, files and export.
+    void CreateFileName(const std::string& folder);
+    std::string GetTempJpgPath() const;
+    std::string GetTempPdfPath() const;
+    std::string GetTempEluentJpgPath() const;
+    // One line "time, value" per display point; false (logged) when the
+    // file cannot be written.
+    bool ExportText(const std::string& path);
+
+    // Integration.
+    void PrepareIntegral(bool store);
+    void PeakIntegral(bool, bool);
+    void CalcDegreeOfSep();
+    void CalcPercent();
+    // Three times the population standard deviation of the display values
+    // start..end-1; 0 (logged) for an empty or out-of-range interval.
+    double GetThreshold(int start, int end);
+    ZrIntegralOp* AddIntegralOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b);
+    const std::vector<double>& GetSlopeCurve() const { return m_slope; }
+    const std::vector<double>& GetCurvatureCurve() const { return m_curvature; }
+    void SetSlopeCurves(const std::vector<double>& slope, const std::vector<double>& curvature);
+
+    void UpdateLastModifyTime(bool store);
+    void StopCollect();
+    void DoStop();
+
+    // Noise and drift.
+    bool DoNoise(int start, int end);
+    bool DoDrift(int start, int end);
+    double GetNoise() const;
+    void UpdateNoiseName(const std::string& name);
+
+    // Falsification: set by the store's row loader on a check-code
+    // mismatch; raises ZrEvent_Falsify on the process-wide dispatcher.
+    void MarkFalsified();
+    bool IsFalsified() const { return m_falsified; }
+    bool GetFalsifyCheck() const { return m_falsified; }
+
+    // Peak list.
+    void AddPeak(ZrPeak* peak);
+    void InsertPeak(ZrPeak* peak, ZrPeak* reference, bool before);
+    void ErasePeak_Match(ZrPeak* peak);
+    void ErasePeaks(std::vector<ZrPeak*>& peaks);
+    void SetPeaks(std::vector<ZrPeak*>& peaks);
+    void GetRidingPeaks(std::vector<ZrPeak*>& out);
+    void GetAllPeaks(std::vector<ZrPeak*>& out);
+    void AddRidingPeak(ZrPeak* parent, ZrPeak* rider);
+    void EraseRidingPeak(ZrPeak* parent, ZrPeak* rider);
+    bool AddPeakShape(ZrPeakShape* shape);
+    void AddPeakShapes(std::vector<ZrPeakShape*>& shapes, bool replace);
+    void ErasePeakShape(ZrPeakShape* shape);
+    void ErasePeakShape2(ZrPeakShape* shape);
+    ZrPeak* GetPeak(double time);
+    // The main peak a compound identifies: the peak forced to its name, or
+    // the nearest candidate whose apex time inWindow accepts.
+    ZrPeak* GetPeakForCompound(const std::string& name, double expectedTime,
+                               const std::function<bool(double)>& inWindow);
+    std::string GetPeakName(ZrPeak* peak);
+    void UpdatePeakIstdvol(double time, double volume);
+    void UpdatePeakForceName(double time, const std::string& name);
+
+private:
+    void DeletePeaksAndShapes();
+    bool SlopeCurvesCurrent();
+    size_t DetectorValueCount();
+
+    std::string m_projectGuid;
+    std::string m_seqGuid;
+    std::string m_taskGuid;
+    std::string m_printTemplateGuid;
+    std::string m_calibrateGuid;
+    std::string m_sstGuid;
+    std::string m_showHeaders = "11100111111000010000000";
+    double m_rangeMax = 0.0;
+    double m_rangeMin = 0.0;
+    double m_rangeMaxX = 0.0;
+    double m_rangeMinX = 0.0;
+    bool m_calcStd = false;
+    bool m_integrated = false;
+    std::unique_ptr<IntegralInfo> m_integral;
+    std::vector<ZrPeak*> m_peaks;
+    std::vector<ZrPeakShape*> m_peakShapes;
+    int m_cachedFilter = 0;
+    std::string m_cachedBaseline;
+    bool m_cachedInversion = false;
+    std::vector<CValueNode*> m_nodes;
+    std::vector<std::pair<GUID, std::string>> m_ifaceTexts;
+    std::vector<double> m_slope;
+    std::vector<double> m_curvature;
+    std::time_t m_createTime = 0;
+    std::time_t m_endTime = 0;
+    std::time_t m_lastModifyTime = 0;
+    int m_state = 0;
+    int m_yUnit = 19;
+    std::string m_yUnitStr = "μS/cm";
+    double m_istdVol = 0.0;
+    double m_sampleVol = 1.0;
+    double m_mateVol = 1.0;
+    double m_dilFactor = 1.0;
+    std::string m_sampleID;
+    std::string m_sampleName;
+    SampleType m_sampleType = SAMPLE_UNKNOWN;
+    int m_loopCount = 0;
+    int m_curIndex = 0;
+    int m_injectVol = 0;
+    int m_injectTime = 0;
+    int m_vialNum = 0;
+    std::string m_fileName;
+    bool m_detailsLoaded = false;
+    bool m_otherDataLoaded = false;
+    int m_hz = 5;
+    std::vector<ZrPoint> m_points;
+    ZrNoiseDriftData m_noiseDrift;
+    ZrEventDispatcher m_dispatcher;
+    CRITICAL_SECTION m_detailsLock;
+    bool m_falsified = false;
+    bool m_unsaved = false;
+};

@@ -1,0 +1,202 @@
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+
+#include <algorithm>
+
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+bool IC_ChromatogramMgr::bArchive = false;
+
+namespace {
+std::tm Local(std::time_t time)
+{
+    std::tm t{};
+    localtime_r(&time, &t);
+    return t;
+}
+
+std::string DayText(std::time_t time)
+{
+    const std::tm t = Local(time);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &t);
+    return buf;
+}
+}
+
+bool ZrChromQueryInfo::bMatch(IC_Chromatogram* chrom) const
+{
+    return chrom != nullptr && bMatchName(chrom) && bMatchPrj(chrom) && bMatchSeq(chrom)
+        && bMatchDate(chrom, std::time(nullptr)) && bMatchSamType(chrom);
+}
+
+bool ZrChromQueryInfo::bMatchName(IC_Chromatogram* chrom) const
+{
+    if (!bName || NameText.empty())
+        return true;
+    return chrom->GetName().find(NameText) != std::wstring::npos;
+}
+
+bool ZrChromQueryInfo::bMatchPrj(IC_Chromatogram* chrom) const
+{
+    if (!bProject || ProjectGuid.empty())
+        return true;
+    return chrom->GetProjectGuid() == ProjectGuid;
+}
+
+bool ZrChromQueryInfo::bMatchSeq(IC_Chromatogram* chrom) const
+{
+    if (!bSeq || SeqGuid.empty())
+        return true;
+    return chrom->GetSeqGuid() == SeqGuid;
+}
+
+bool ZrChromQueryInfo::bMatchSamType(IC_Chromatogram* chrom) const
+{
+    return !bSampleType || chrom->GetSampleType() == SampleType;
+}
+
+bool ZrChromQueryInfo::bMatchDate(IC_Chromatogram* chrom, std::time_t now) const
+{
+    if (!bDate)
+        return true;
+    const std::time_t created = chrom->GetCreateTime();
+    if (DateMode == 3) {
+        const std::string day = DayText(created);
+        return DayText(From) <= day && day <= DayText(To);
+    }
+    const std::tm c = Local(created);
+    const std::tm today = Local(now);
+    if (c.tm_year != today.tm_year || c.tm_mon != today.tm_mon)
+        return false;
+    if (DateMode == 0)
+        return c.tm_mday == today.tm_mday;
+    if (DateMode == 1) {
+        const int t = today.tm_mday, w = today.tm_wday;
+        return t - w + 1 <= c.tm_mday && c.tm_mday <= t - w + 7;
+    }
+    return true;
+}
+
+IC_ChromatogramMgr* IC_ChromatogramMgr::GetInstance()
+{
+    static IC_ChromatogramMgr instance;
+    return &instance;
+}
+
+IC_ChromatogramMgr::IC_ChromatogramMgr() : m_query(std::make_unique<ZrChromQueryInfo>()) {}
+
+IC_ChromatogramMgr::~IC_ChromatogramMgr()
+{
+    for (IC_Chromatogram* chrom : m_chroms)
+        delete chrom;
+}
+
+void IC_ChromatogramMgr::AppendChrom(IC_Chromatogram* chrom)
+{
+    if (chrom == nullptr)
+        return;
+    std::lock_guard lock(m_lock);
+    if (std::find(m_chroms.begin(), m_chroms.end(), chrom) == m_chroms.end())
+        m_chroms.push_back(chrom);
+}
+
+bool IC_ChromatogramMgr::FindChrom(IC_Chromatogram* chrom)
+{
+    std::lock_guard lock(m_lock);
+    return std::find(m_chroms.begin(), m_chroms.end(), chrom) != m_chroms.end();
+}
+
+void IC_ChromatogramMgr::DelChrom(IC_Chromatogram* chrom)
+{
+    if (chrom != nullptr)
+        chrom->SetDel();
+}
+
+IC_Chromatogram* IC_ChromatogramMgr::GetChrom(const std::string& guid, bool load)
+{
+    IC_Chromatogram* found = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        for (IC_Chromatogram* chrom : m_chroms)
+            if (chrom->m_guid == guid) {
+                found = chrom;
+                break;
+            }
+    }
+    if (found != nullptr && load)
+        found->InitData();
+    return found;
+}
+
+std::string IC_ChromatogramMgr::CheakName(const std::string& seqGuid, const std::string& name)
+{
+    std::lock_guard lock(m_lock);
+    auto taken = [&](const std::string& candidate) {
+        return std::any_of(m_chroms.begin(), m_chroms.end(), [&](IC_Chromatogram* c) {
+            return c->GetSeqGuid() == seqGuid && c->m_name == candidate;
+        });
+    };
+    if (!taken(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const std::string candidate = name + "(" + std::to_string(n) + ")";
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+void IC_ChromatogramMgr::SortNewestFirst(std::vector<IC_Chromatogram*>& chroms)
+{
+    std::stable_sort(chroms.begin(), chroms.end(), [](IC_Chromatogram* a, IC_Chromatogram* b) {
+        return a->GetCreateTime() > b->GetCreateTime();
+    });
+}
+
+void IC_ChromatogramMgr::GetChromsBySeq(std::vector<IC_Chromatogram*>& out,
+                                        const std::string& seqGuid)
+{
+    {
+        std::lock_guard lock(m_lock);
+        for (IC_Chromatogram* chrom : m_chroms)
+            if (chrom->GetSeqGuid() == seqGuid && chrom->IsFinished() && chrom->IsVisible())
+                out.push_back(chrom);
+    }
+    SortNewestFirst(out);
+}
+
+void IC_ChromatogramMgr::QueryFinished(ZrChromQueryInfo* filter,
+                                       std::vector<IC_Chromatogram*>& out)
+{
+    {
+        std::lock_guard lock(m_lock);
+        for (IC_Chromatogram* chrom : m_chroms)
+            if (chrom->IsFinished() && chrom->IsVisible() && (filter == nullptr || filter->bMatch(chrom)))
+                out.push_back(chrom);
+    }
+    SortNewestFirst(out);
+}
+
+void IC_ChromatogramMgr::ClearDetailData()
+{
+    std::vector<IC_Chromatogram*> chroms;
+    {
+        std::lock_guard lock(m_lock);
+        chroms = m_chroms;
+    }
+    for (IC_Chromatogram* chrom : chroms)
+        chrom->ClearDetailData();
+}
+
+bool IC_ChromatogramMgr::GetFalsifyCheck()
+{
+    std::lock_guard lock(m_lock);
+    return std::any_of(m_chroms.begin(), m_chroms.end(),
+                       [](IC_Chromatogram* c) { return c->IsFalsified(); });
+}
+
+size_t IC_ChromatogramMgr::GetCount()
+{
+    std::lock_guard lock(m_lock);
+    return m_chroms.size();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The process-wide owner of every chromatogram, with its query filter.
+// The list is appended by the run control's thread and walked by the
+// user-interface thread; a lock guards it.
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class IC_Chromatogram;
+
+// A filter of the chromatogram list.
+class ZrChromQueryInfo {
+public:
+    ZrChromQueryInfo() = default;
+
+    bool bMatch(IC_Chromatogram* chrom) const;
+
+    bool bFirst = true;
+    bool bName = false;
+    bool bProject = false;
+    bool bSeq = false;
+    bool bSampleType = false;
+    bool bDate = false;
+    int SampleType = 0;
+    std::wstring NameText;
+    std::string ProjectGuid;
+    std::string SeqGuid;
+    int DateMode = 0;
+    std::time_t From = 0;
+    std::time_t To = 0;
+
+    // The date test against a given "today" (local time).
+    bool bMatchDate(IC_Chromatogram* chrom, std::time_t now) const;
+
+private:
+    bool bMatchName(IC_Chromatogram* chrom) const;
+    bool bMatchPrj(IC_Chromatogram* chrom) const;
+    bool bMatchSeq(IC_Chromatogram* chrom) const;
+    bool bMatchSamType(IC_Chromatogram* chrom) const;
+};
+
+class IC_ChromatogramMgr {
+public:
+    static IC_ChromatogramMgr* GetInstance();
+    ~IC_ChromatogramMgr();
+    IC_ChromatogramMgr(const IC_ChromatogramMgr&) = delete;
+    IC_ChromatogramMgr& operator=(const IC_ChromatogramMgr&) = delete;
+
+    // Takes a new or loaded chromatogram into the list (ownership passes);
+    // the creators and the store's loader end here.
+    void AppendChrom(IC_Chromatogram* chrom);
+    bool FindChrom(IC_Chromatogram* chrom);
+    void DelChrom(IC_Chromatogram* chrom);
+    IC_Chromatogram* GetChrom(const std::string& guid, bool load);
+    // The name, made unique among the sequence's chromatograms by a
+    // suffix "(2)", "(3)", ...
+    std::string CheakName(const std::string& seqGuid, const std::string& name);
+    void GetChromsBySeq(std::vector<IC_Chromatogram*>& out, const std::string& seqGuid);
+    // Appends the finished, visible chromatograms that pass the filter.
+    void QueryFinished(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out);
+    void ClearDetailData();
+    bool GetFalsifyCheck();
+    ZrChromQueryInfo* GetQueryInfo() { return m_query.get(); }
+    size_t GetCount();
+
+    // Stable sort, newest first.
+    static void SortNewestFirst(std::vector<IC_Chromatogram*>& chroms);
+
+    static bool bArchive;
+
+private:
+    IC_ChromatogramMgr();
+
+    std::mutex m_lock;
+    std::vector<IC_Chromatogram*> m_chroms;
+    std::unique_ptr<ZrChromQueryInfo> m_query;
+};

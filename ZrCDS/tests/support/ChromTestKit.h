@@ -1,0 +1,32 @@
+#pragma once
+// Synthetic chromatograms and an independent reading of the detector's
+// rules (the textbook five-point stencils for the derivatives).
+#include <functional>
+#include <vector>
+
+class IC_Chromatogram;
+
+namespace chromkit {
+
+// values[i] is the signal at time i / (hz * 60) minutes.
+std::vector<double> Sample(int hz, double minutes, const std::function<double(double)>& signal);
+double Gauss(double t, double height, double centre, double sigma);
+
+// A chromatogram holding the values as its detector channel.
+IC_Chromatogram* MakeChrom(const std::vector<double>& values, int hz);
+
+// First and second derivative per point at i (2 <= i < n-2).
+double Stencil1(const std::vector<double>& y, int i);
+double Stencil2(const std::vector<double>& y, int i);
+
+// The first index from `from` on where a positive start holds: slope above
+// th and rising for n further points, curvature above 0.
+int ExpectedPositiveStart(const std::vector<double>& y, double th, int n, int from);
+// The first index after `from` where the signal is flat: |d1| <= th with
+// d1 and d2 of one strict sign.
+int ExpectedFlat(const std::vector<double>& y, double th, int from);
+
+int ArgMax(const std::vector<double>& y, int from, int to);
+int ArgMin(const std::vector<double>& y, int from, int to);
+
+} // namespace chromkit

@@ -1,0 +1,127 @@
+// Automatic detection and integration of whole runs: a 60-minute run at
+// 100 Hz (360,000 points), 10^6 points with 50 peaks, and a series of sizes
+// at a fixed peak density whose cost must grow linearly. The derivative
+// stage is also timed against solving every window on its own, the
+// reference the precomputed weights replace. Runs repeat for a second each:
+// the first run of a size pays for fresh pages and the display cache.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/PeakIdentify.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+namespace {
+
+// Gaussian peaks evenly spread over the run on a drifting, noisy baseline.
+std::vector<double> Run(size_t n, int peaks, int hz)
+{
+    const double ppm = hz * 60.0;
+    const double minutes = n / ppm;
+    const double sigma = std::min(0.05, minutes / peaks / 12.0);
+    std::vector<double> y(n);
+    unsigned seed = 17;
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double noise = (((seed >> 16) & 0x7FFF) / 32768.0 - 0.5) * 0.0002;
+        const double t = i / ppm;
+        const double slot = minutes / peaks;
+        const double centre = (std::floor(t / slot) + 0.5) * slot;
+        const double z = (t - centre) / sigma;
+        y[i] = 0.002 * t + noise + (2.0 + std::fmod(centre, 3.0)) * std::exp(-0.5 * z * z);
+    }
+    return y;
+}
+
+std::unique_ptr<IC_Chromatogram> Chrom(const std::vector<double>& y, int hz)
+{
+    auto chrom = std::make_unique<IC_Chromatogram>();
+    chrom->SetHZ(hz);
+    chrom->GetIntegral()->Slope = 1.0; // well above the noise
+    const GUID iface = ZrTool::NewGuid();
+    for (double v : y) {
+        ZrValueSmart value(v);
+        chrom->AddCollectData(kDetectorMachineType, CValueSmart::Type_Double, "detector", value,
+                              iface);
+    }
+    return chrom;
+}
+
+void Integrate(benchmark::State& state, size_t n, int peaks, int hz)
+{
+    auto chrom = Chrom(Run(n, peaks, hz), hz);
+    for (auto _ : state) {
+        chrom->SetSlopeCurves({}, {}); // derivatives included in every run
+        chrom->PeakIntegral(false, false);
+        benchmark::DoNotOptimize(chrom->GetPeaks().data());
+    }
+    state.counters["peaks"] = static_cast<double>(chrom->GetPeaks().size());
+    state.counters["points"] = static_cast<double>(n);
+    state.SetComplexityN(static_cast<int64_t>(n));
+}
+
+void BM_Integration_60min_100Hz(benchmark::State& state)
+{
+    Integrate(state, 360000, 30, 100);
+}
+BENCHMARK(BM_Integration_60min_100Hz)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_Integration_1M_50Peaks(benchmark::State& state)
+{
+    Integrate(state, 1000000, 50, 100);
+}
+BENCHMARK(BM_Integration_1M_50Peaks)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Fixed density: one peak per 20,000 points.
+void BM_Integration_Linear(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    Integrate(state, n, static_cast<int>(n / 20000), 100);
+}
+BENCHMARK(BM_Integration_Linear)
+    ->RangeMultiplier(2)
+    ->Range(125000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Complexity(benchmark::oN);
+
+void Derivatives(benchmark::State& state, int indexStep)
+{
+    const std::vector<double> y = Run(static_cast<size_t>(state.range(0)), 10, 100);
+    std::vector<ZrPoint> points(y.size());
+    for (size_t i = 0; i < y.size(); ++i)
+        points[i] = ZrPoint{static_cast<int>(i) * indexStep, i / 6000.0, y[i]};
+    IntegralInfo method;
+    for (auto _ : state) {
+        PeakIdentify context(&method, 6000);
+        IdentifyAg_dt algorithm(5, 1);
+        context.m_points = points;
+        context.m_algorithm = &algorithm;
+        algorithm.m_context = &context;
+        context.Prepare();
+        benchmark::DoNotOptimize(context.m_d1.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Consecutive indices: the weights worked out once, applied per point.
+void BM_Derivatives_Weights(benchmark::State& state)
+{
+    Derivatives(state, 1);
+}
+BENCHMARK(BM_Derivatives_Weights)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Reference: indices two apart, so every window is solved by SVD.
+void BM_Derivatives_SolvePerWindow(benchmark::State& state)
+{
+    Derivatives(state, 2);
+}
+BENCHMARK(BM_Derivatives_SolvePerWindow)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
