@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -81,27 +83,42 @@ protected:
 
 TEST_F(ChromStore, CheckCodeOfAKnownRowAndItsText)
 {
+    // A row as the program writes it, with a quote and a backslash in the name.
+    const std::string guid = "11111111-2222-3333-4444-555555555555";
+    ASSERT_TRUE(ZrDBPool_MySql::GetInstance().Do(
+        "insert into tb_chromatogram(Guid, TaskGuid, SeqGuid, ProjectGuid, Name, SampleName, "
+        "SampleType, CreateTime, EndTime, State, YUnit, YUnitStr, LastModifyTime, SampleVol, "
+        "DilFactor, ISTDVol, showheaders, HZ, MateVol, CheckCode) values(?, 'T', 'S', 'P', ?, "
+        "'water', 1, '2023-11-14 22:13:20', '2023-11-14 23:00:00', 1, 19, ?, "
+        "'2023-11-14 23:00:00', 1, 1, 0, '11100111111000010000000', 5, 1, ?)",
+        {guid, "O'Brien\\1", "μS/cm", "732794fabe27cd9b18da888d2528d98b"}));
+    FalsifyWatch watch;
+    auto loaded = Load(guid);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(Store().GetCheckCodeText(loaded.get()),
+              "'11111111-2222-3333-4444-555555555555', 'T', 'S', 'P', 'O'Brien\\1', 'water', 1, "
+              "'2023-11-14 22:13:20', '2023-11-14 23:00:00', 1, 0, 0, 0, 0, 0, '', '', 19, "
+              "'μS/cm', '2023-11-14 23:00:00', 0, 1.00, 1.00, 0.00, '', '', "
+              "'11100111111000010000000',5, 0, 1.0000,''");
+    EXPECT_EQ(Store().GetCheckCode(loaded.get()), "732794fabe27cd9b18da888d2528d98b");
+    EXPECT_FALSE(loaded->IsFalsified());
+    EXPECT_EQ(watch.count, 0);
+}
+
+TEST_F(ChromStore, FreshChromatogramNeverLoadsFalsified)
+{
     IC_Chromatogram c;
-    c.m_guid = "11111111-2222-3333-4444-555555555555";
     c.SetIds("P", "S", "T");
     c.UpdateName("O'Brien\\1");
-    c.UpdateSampleName("water");
-    c.SetSampleType(SAMPLE_STD);
-    c.SetCreateTime(1700000000);
-    EXPECT_EQ(Store().GetCheckCodeText(&c),
-              "'11111111-2222-3333-4444-555555555555', 'T', 'S', 'P', 'O'Brien\\1', 'water', 1, "
-              "'2023-11-14 22:13:20', '1970-01-01 00:00:00', 0, 0, 0, 0, 0, 0, '', '', 19, "
-              "'μS/cm', '1970-01-01 00:00:00', 0, 1.00, 1.00, 0.00, '', '', "
-              "'11100111111000010000000',5, 0, 1.0000,''");
-    EXPECT_EQ(Store().GetCheckCode(&c), "039f5d63ffeb618bff950480427dc881");
-
-    // Quote and backslash are stored unchanged and load without mismatch.
-    c.SetState(1);
+    c.SetCalibrateGuid("CAL");
+    c.UpdateSampleMassicMix(1.23456, 2.34567, 3.45678);
     ASSERT_TRUE(Store().AddChrom(&c));
+    ASSERT_TRUE(Store().UpdateStopInfo(&c));
     FalsifyWatch watch;
     auto loaded = Load(c.m_guid);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->m_name, "O'Brien\\1");
+    EXPECT_EQ(loaded->GetCalibrateGuid(), "CAL");
     EXPECT_FALSE(loaded->IsFalsified());
     EXPECT_EQ(watch.count, 0);
 }
@@ -225,14 +242,19 @@ TEST_F(ChromStore, LargeChromatogramRoundTripsBitForBit)
         ASSERT_EQ(std::memcmp(&node->values[i].value.doubleValue, &values[i], 8), 0) << i;
 
     ASSERT_EQ(loaded->GetPeaks().size(), peaks.size());
-    double areas = 0;
     for (ZrPeak* p : loaded->GetPeaks()) {
         EXPECT_EQ(p->GetFPoints().size(), 3u);
         EXPECT_EQ(p->ForceName, "F-");
         EXPECT_EQ(p->HorzType, 1);
-        areas += p->Area;
     }
+    // The stored areas, before the details' recalculation.
+    auto raw = Load(c->m_guid);
+    ASSERT_TRUE(Store().GetPeaks(raw.get()));
+    double areas = 0;
+    for (ZrPeak* p : raw->GetPeaks())
+        areas += p->Area;
     EXPECT_DOUBLE_EQ(areas, 6302.0);
+    EXPECT_EQ(loaded->GetPeakShapes().size(), 3u);
     EXPECT_EQ(loaded->GetPeakShapes().size(), 3u);
     EXPECT_EQ(loaded->GetSlopeCurve(), slope);
     EXPECT_EQ(loaded->GetCurvatureCurve(), curve);
