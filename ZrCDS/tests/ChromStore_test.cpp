@@ -328,6 +328,7 @@ TEST_F(ChromStore, SeriesPairWithTheirRowsAndShortBlobsAreRefused)
     ASSERT_TRUE(cut->InitData());
     ASSERT_NE(cut->GetDetectorNode(), nullptr);
     EXPECT_TRUE(cut->GetDetectorNode()->values.empty());
+    EXPECT_FALSE(db.LogLines("谱图数据长度不足: " + c.m_guid).empty());
 }
 
 }  // namespace
