@@ -184,6 +184,13 @@ bool ZrCalibrateAg_STD::Fit(const std::vector<double>& weights)
     }
     std::vector<double> coef;
     if (!FitWeightedPolynomial(p, w, degree, throughZero, coef)) {
+        // An internal standard is often at one amount in every level: it
+        // has no curve of its own, and its targets still can be fitted.
+        if (c.TargetType == TARGET_ISTD) {
+            CALIBLOG(WARNING) << c.m_name << ": internal standard has no curve of its own";
+            c.k = c.b = c.r = c.k2 = c.k3 = 0.0;
+            return true;
+        }
         Fail(m_error, c.m_name + "曲线拟合失败", true);
         return false;
     }
