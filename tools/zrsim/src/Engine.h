@@ -21,6 +21,13 @@ public:
     virtual void Advance(double t) { m_now = t; }
     // Switches a unit fault on or off; false when the kind is not this engine's.
     virtual bool SetFault(const std::string& kind, const std::string& value, bool on) { return false; }
+    // Frames the unit sends by itself after its answer (the ASK3's
+    // completion frames), each delayMs after the one before.
+    struct FollowUp {
+        std::vector<uint8_t> bytes;
+        int delayMs = 0;
+    };
+    virtual std::vector<FollowUp> TakeFollowUps() { return {}; }
 
 protected:
     double m_now = 0;

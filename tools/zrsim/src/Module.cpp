@@ -272,6 +272,9 @@ std::vector<Module::Piece> Module::Handle(const RtuRequest& req, double t)
     } else {
         pieces.push_back({answer, delay});
     }
+    for (Engine* e : m_engines)
+        for (auto& f : e->TakeFollowUps())
+            pieces.push_back({std::move(f.bytes), f.delayMs});
     m_faults.erase(std::remove_if(m_faults.begin(), m_faults.end(),
                                   [](const Fault& f) { return f.count == 0; }),
                    m_faults.end());
