@@ -12,8 +12,9 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 
 ZrCompoundInfo::ZrCompoundInfo()
-    : Concents(static_cast<size_t>(std::max(0, m_quantify.CarlibrateCount)), 0.0)
 {
+    // The settings are constructed after Concents: size it here.
+    Concents.assign(static_cast<size_t>(std::max(0, m_quantify.CarlibrateCount)), 0.0);
 }
 
 ZrCompoundInfo::~ZrCompoundInfo()

@@ -169,6 +169,8 @@ TEST(ZrCompoundInfo, EquationTexts)
 
 TEST(ZrCompoundInfo, LevelCountDropsEntriesAndKeepsConcentrations)
 {
+    EXPECT_EQ(ZrCompoundInfo().Concents, std::vector<double>(5, 0.0));   // five levels by default
+
     std::unique_ptr<ZrCompoundInfo> a(Compound("A", 4.0, 5, {1, 2, 3, 4, 5}));
     for (int level = 1; level <= 5; ++level)
         a->AddChrom(Entry("s" + std::to_string(level), level, 1, {{4.0, 1.0 * level}}));
