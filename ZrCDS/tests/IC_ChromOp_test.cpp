@@ -208,3 +208,131 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ChromOpGolden, ::testing::ValuesIn(kCases),
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+TEST(IC_ChromOpMgr, CreatesOnlyKindsWithAnOperation)
+{
+    const ZrFPoint a(10, 1.0, 2.0, ZrFPoint::None), b(20, 2.0, 3.0, ZrFPoint::None);
+    // The negative-peak, forced-name and solvent tools have no operation:
+    // they must not become a deletion or a moved start.
+    for (ChromOpType type : {ChromOp_None, ChromOp_ConvertNegative, ChromOp_ClipNegative,
+                             ChromOp_DiscardNegative, ChromOp_ForceName, ChromOp_Solvent,
+                             ChromOp_DeleteOp})
+        EXPECT_EQ(IC_ChromOpMgr::CreateChromOp(type, a, b), nullptr) << type;
+    std::unique_ptr<IC_ChromOp> start(IC_ChromOpMgr::CreateChromOp(ChromOp_PeakStart, a, b));
+    EXPECT_EQ(start->GetName(), L"峰起点");
+    EXPECT_EQ(start->GetPointB().index, 10);
+    std::unique_ptr<IC_ChromOp> end(IC_ChromOpMgr::CreateChromOp(ChromOp_PeakEnd, a, b));
+    EXPECT_EQ(end->GetPointA().index, 20);
+    EXPECT_EQ(end->GetType(), ChromOp_PeakEnd);
+    EXPECT_FALSE(start->GetOpTime().empty());
+
+    IC_ChromOp plain;
+    EXPECT_TRUE(plain.GetOpTime().empty());
+    EXPECT_EQ(plain.GetValidStr(), L"OK");
+}
+
+TEST(IC_ChromOpMgr, StacksUndoRedoAndOrder)
+{
+    Fixture f;
+    IC_ChromOp* first = f.mgr->AddOp(ChromOp_PeakEnd, f.At(75), f.At(75));
+    IC_ChromOp* second = f.mgr->AddOp(ChromOp_PeakStart, f.At(45), f.At(45));
+    IC_ChromOp* third = f.mgr->AddOp(ChromOp_DelPeak, f.At(350), f.At(365));
+    std::vector<IC_ChromOp*> ops;
+    f.mgr->GetChromOps(ops);
+    EXPECT_EQ(ops, (std::vector<IC_ChromOp*>{first, second, third}));
+    EXPECT_EQ(f.mgr->GetChromOps().top(), third);
+
+    EXPECT_EQ(f.mgr->UnDo(), third);
+    EXPECT_EQ(f.mgr->UnDo(), second);
+    EXPECT_EQ(f.mgr->ReDo(), second);
+    EXPECT_EQ(f.mgr->GetRedoCount(), 1u);
+    // A new operation drops what was undone.
+    IC_ChromOp* fourth = f.mgr->AddOp(ChromOp_SplitPos, f.At(190), f.At(190));
+    EXPECT_EQ(f.mgr->GetRedoCount(), 0u);
+    EXPECT_EQ(f.mgr->ReDo(), nullptr);
+    EXPECT_EQ(f.mgr->UnDo(), fourth);
+    EXPECT_EQ(f.mgr->AddOp(ChromOp_ForceName, f.At(1), f.At(2)), nullptr);
+    EXPECT_EQ(f.mgr->GetRedoCount(), 0u);
+}
+
+TEST(IC_ChromOpMgr, LookupsByPoint)
+{
+    Fixture f;
+    // At an apex index: the next peak passes over it, the previous answers it.
+    EXPECT_EQ(f.mgr->GetPeakNext(f.At(60))->get_retentiontime(), f.points[180].x);
+    EXPECT_EQ(f.mgr->GetPeakPrev(f.At(60))->get_retentiontime(), f.points[60].x);
+    EXPECT_EQ(f.mgr->GetPeakNext(f.At(390)), nullptr);
+    EXPECT_EQ(f.mgr->GetPeakPrev(f.At(59)), nullptr);
+    // The span test is strict at both ends.
+    EXPECT_EQ(f.mgr->GetPeak(f.At(40)), nullptr);
+    EXPECT_NE(f.mgr->GetPeak(f.At(41)), nullptr);
+    std::vector<ZrPeak*>& peaks = f.chrom->GetPeaks();
+    std::vector<ZrPeak*> out;
+    f.mgr->GetPeaks(out, peaks[3], peaks[1]);
+    EXPECT_TRUE(out.empty());
+    f.mgr->GetPeaks(out, peaks[1], peaks[3]);
+    EXPECT_EQ(out.size(), 3u);
+    EXPECT_TRUE(f.mgr->IsOverLapFirstPeak(peaks[1]));
+    EXPECT_TRUE(f.mgr->IsOverLapLastPeak(peaks[2]));
+    EXPECT_EQ(f.mgr->GetFirstPeak(peaks[2]), peaks[1]);
+    EXPECT_EQ(f.mgr->GetFirstPeak(peaks[0]), nullptr);
+}
+
+// A copy owns shape copies of its own: destroying the source leaves it whole.
+TEST(IC_ChromOp, CopiesAreDeep)
+{
+    Fixture f;
+    IC_ChromOp* op = f.mgr->AddOp(ChromOp_DelPeak, f.At(50), f.At(70));
+    ASSERT_TRUE(f.mgr->Do(op));
+    auto copy = std::make_unique<IC_ChromOp>(*op);
+    ASSERT_EQ(copy->m_old.size(), op->m_old.size());
+    ASSERT_FALSE(copy->m_old.empty());
+    EXPECT_NE(copy->m_old[0], op->m_old[0]);
+    IC_ChromOp assigned;
+    assigned = *op;
+    EXPECT_NE(assigned.m_old[0], op->m_old[0]);
+    f.mgr.reset();
+    std::vector<ZrPeak*> peaks;
+    copy->m_old[0]->GetPeaks(peaks);
+    ASSERT_EQ(peaks.size(), 1u);
+    EXPECT_EQ(peaks[0]->get_retentiontime(), f.points[60].x);
+}
+
+// Recording the same old shape twice keeps one copy; new ones always add.
+TEST(IC_ChromOp, ShapeRecord)
+{
+    Fixture f;
+    IC_ChromOpShapes record;
+    ZrPeakShape* shape = f.chrom->GetPeakShapes()[0];
+    record.AddShape(shape, true);
+    record.AddShape(shape, true);
+    record.AddShape(shape, false);
+    record.AddShape(shape, false);
+    EXPECT_EQ(record.m_old.size(), 1u);
+    EXPECT_EQ(record.m_new.size(), 2u);
+}
+
+// The method's manual operations are replayed in the order they were made:
+// the later start wins.
+TEST(IntegralHelper, ReplaysManualOperationsInOrder)
+{
+    for (const auto& order : {std::vector<int>{45, 50}, std::vector<int>{50, 45}}) {
+        Fixture f;
+        IntegralInfo* method = f.chrom->GetIntegral();
+        std::vector<std::unique_ptr<ZrIntegralOp>> owned;
+        for (int index : order) {
+            auto op = std::make_unique<ZrIntegralOp>(ChromOp_PeakStart);
+            // Stored values are refreshed from the points.
+            op->SetPointA(ZrFPoint(index, f.points[index].x, -1, ZrFPoint::None));
+            op->SetPointB(ZrFPoint(index, f.points[index].x, -1, ZrFPoint::None));
+            method->AppendOp(op.get());
+            owned.push_back(std::move(op));
+        }
+        IntegralHelper(f.chrom.get()).DoManualOp(f.points, kPpm);
+        ZrFPoint s;
+        f.chrom->GetPeaks()[0]->GetFPoint(ZrFPoint::Start, s);
+        EXPECT_EQ(s.index, order.back());
+        EXPECT_EQ(s.y, f.points[order.back()].y);
+        method->GetOps().clear();
+    }
+}
