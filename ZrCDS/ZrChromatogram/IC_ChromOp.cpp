@@ -194,6 +194,8 @@ void IC_ChromOp::EraseShape(IC_ChromOpMgr* mgr, ZrPeakShape* shape)
         return;
     m_pendingErase.erase(std::remove(m_pendingErase.begin(), m_pendingErase.end(), shape),
                          m_pendingErase.end());
+    // A shape erased without having been recorded could not come back on undo.
+    AddShape(shape, true);
     mgr->GetChrom()->ErasePeakShape(shape);
 }
 

@@ -263,6 +263,8 @@ bool IC_ChromOp_Delete::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints
     ZrPeakShapeBuilder builder(&built, &points, ppm);
     ZrPeak* l = mgr->GetPeakPrev(m_a);
     if (l != nullptr) {
+        // Its shape is rebuilt below; undo must bring the old one back.
+        RecordOld(mgr, l);
         const bool lValley = HasPoint(l, ZrFPoint::Valley);
         const bool lEnd = HasPoint(l, ZrFPoint::End);
         const bool lLast = mgr->IsOverLapLastPeak(l);

@@ -133,6 +133,8 @@ const OpCase kCases[] = {
     {"delete second of a group", ChromOp_DelPeak, 195, 215, true,
      // The lone peak's baseline is adapted where it would cut the signal.
      "40/60/80E 164/180/192E 343/360/372E 378/390/407E | [180] [360] [390] [60]"},
+    {"delete a whole group", ChromOp_DelPeak, 170, 210, true,
+     "40/60/80E 343/360/372E 378/390/407E | [360] [390] [60]"},
     {"delete covering no apex", ChromOp_DelPeak, 85, 100, false, kBefore},
     {"valley split", ChromOp_ValleySplit, 185, 200, true,
      "40/60/80E 164/180/192E 192/204/220E 343/360/372E 378/390/407E "
@@ -167,6 +169,10 @@ const OpCase kCases[] = {
     {"added peak on a rise", ChromOp_AddPositive, 165, 175, true,
      "40/60/80E 160/165/175V+ 175/180/192V 192/204/225E 343/360/372E 378/390/407E "
      "| (165,180,204) [360] [390] [60]"},
+    // No sample rises above A: the apex stays at A.
+    {"added peak on a fall", ChromOp_AddPositive, 65, 75, true,
+     "40/60/65V 65/65/75E+ 160/180/192V 192/204/225E 343/360/372E 378/390/407E "
+     "| (180,204) (60,65) [360] [390]"},
     {"added peak over an apex", ChromOp_AddPositive, 50, 70, false, kBefore},
     {"added negative peak without a dip", ChromOp_AddNegative, 100, 130, false, kBefore},
 };
