@@ -19,7 +19,8 @@ CREATE TABLE IF NOT EXISTS tb_dbprobe (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- users
--- Users; login names compare byte for byte; pwd holds a salted one-way hash
+-- Users; login names compare byte for byte and are unique (a deleted
+-- user's name stays taken); pwd holds a salted one-way hash
 -- ("$y$..." or "$6$..."). PwdChange 1: the user must choose a new password
 -- at the next login.
 CREATE TABLE IF NOT EXISTS tb_user (
@@ -35,7 +36,7 @@ CREATE TABLE IF NOT EXISTS tb_user (
   isDel         INT NOT NULL DEFAULT 0,
   PwdChange     TINYINT NOT NULL DEFAULT 0,
   PRIMARY KEY (ID),
-  KEY ix_user_name (UserName),
+  UNIQUE KEY ux_user_name (UserName),
   KEY ix_user_guid (UserGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

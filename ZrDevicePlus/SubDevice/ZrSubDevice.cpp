@@ -168,6 +168,13 @@ bool ZrSubDevice::StopRun()
     return true;
 }
 
+ZrValueSmart ZrSubDevice::NamedValue(double value, const char* name)
+{
+    ZrValueSmart v(value);
+    v.text = name;
+    return v;
+}
+
 int ZrSubDevice::GetRTCapacity()
 {
     const int period = m_device ? m_device->GetPollPeriod() : 0;

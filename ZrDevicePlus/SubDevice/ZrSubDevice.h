@@ -112,6 +112,8 @@ public:
     void SetState(ZrSubDeviceState* state);
 
 protected:
+    // A real-time value carrying its name.
+    static ZrValueSmart NamedValue(double value, const char* name);
     // Capacity of a real-time buffer at the device's poll rate.
     int GetRTCapacity();
 

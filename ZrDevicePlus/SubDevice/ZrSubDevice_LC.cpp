@@ -2,13 +2,6 @@
 
 namespace {
 constexpr int kKindCode = 1;
-
-ZrValueSmart Named(double value, const char* name)
-{
-    ZrValueSmart v(value);
-    v.text = name;
-    return v;
-}
 }
 
 ZrSubDevice_LC::ZrSubDevice_LC()
@@ -29,8 +22,8 @@ bool ZrSubDevice_LC::GetRTData(std::vector<ZrValueSmart>& values)
     ZrSubDeviceState_LC* state = GetState();
     if (!state)
         return false;
-    values.push_back(Named(state->m_pressure, "process"));
-    values.push_back(Named(state->m_flow, "flow"));
+    values.push_back(NamedValue(state->m_pressure, "process"));
+    values.push_back(NamedValue(state->m_flow, "flow"));
     return true;
 }
 

@@ -2,13 +2,6 @@
 
 namespace {
 constexpr int kKindCode = 2;
-
-ZrValueSmart Named(double value, const char* name)
-{
-    ZrValueSmart v(value);
-    v.text = name;
-    return v;
-}
 }
 
 ZrSubDevice_Temp::ZrSubDevice_Temp()
@@ -29,8 +22,8 @@ bool ZrSubDevice_Temp::GetRTData(std::vector<ZrValueSmart>& values)
     ZrSubDeviceState_Temp* state = GetState();
     if (!state)
         return false;
-    values.push_back(Named(state->m_tempCol, "col"));
-    values.push_back(Named(state->m_tempDetector, "detector"));
+    values.push_back(NamedValue(state->m_tempCol, "col"));
+    values.push_back(NamedValue(state->m_tempDetector, "detector"));
     return true;
 }
 

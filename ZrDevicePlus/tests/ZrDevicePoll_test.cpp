@@ -12,28 +12,16 @@
 
 #include "support/RegisterBank.h"
 #include "support/TestModel.h"
+#include "support/ThreadCount.h"
 #include "testing/kit/WaitFor.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <memory>
 
 using testmodel::Unit;
 
 namespace {
-int ThreadCount()
-{
-    int n = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(dir))
-            n += e->d_name[0] != '.';
-        closedir(dir);
-    }
-    return n;
-}
-
 class Poll : public ::testing::Test {
 protected:
     void SetUp() override

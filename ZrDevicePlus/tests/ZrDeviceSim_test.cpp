@@ -10,10 +10,9 @@
 #include "ZrTool/platform/ZrQueueWindow.h"
 
 #include "support/TestModel.h"
+#include "support/ThreadCount.h"
 #include "testing/kit/WaitFor.h"
 #include "testing/sim/SimFixture.h"
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <memory>
@@ -21,17 +20,6 @@
 using testmodel::Unit;
 
 namespace {
-int ThreadCount()
-{
-    int n = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(dir))
-            n += e->d_name[0] != '.';
-        closedir(dir);
-    }
-    return n;
-}
-
 class DeviceOnSim : public SimFixture {
 protected:
     void SetUp() override
