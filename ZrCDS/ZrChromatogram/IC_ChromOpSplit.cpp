@@ -257,7 +257,11 @@ bool IC_ChromOp_Delete::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints
         collect(gA);
     if (gB != nullptr && gB != m)
         collect(gB);
-    mgr->ErasePeaks(doomed);
+    // Taken out of the list now but freed only at the end: the shapes
+    // still to be erased point to them.
+    std::vector<ZrPeak*>& live = mgr->GetPeakOps();
+    for (ZrPeak* peak : doomed)
+        live.erase(std::remove(live.begin(), live.end(), peak), live.end());
 
     ShapeList built;
     ZrPeakShapeBuilder builder(&built, &points, ppm);
@@ -319,6 +323,8 @@ bool IC_ChromOp_Delete::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints
     pending.swap(m_pendingErase);
     for (ZrPeakShape* shape : pending)
         mgr->GetChrom()->ErasePeakShape(shape);
+    for (ZrPeak* peak : doomed)
+        delete peak;
     return true;
 }
 
