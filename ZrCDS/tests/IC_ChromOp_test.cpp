@@ -342,3 +342,23 @@ TEST(IntegralHelper, ReplaysManualOperationsInOrder)
         method->GetOps().clear();
     }
 }
+
+// A group with a horizontal baseline measures its areas against that line.
+TEST(ZrPeakOverLap, AreasUseTheDrawnHorizontalBaseline)
+{
+    Fixture f;
+    std::vector<ZrPeak*>& peaks = f.chrom->GetPeaks();
+    ZrPeakOverLap group;
+    group.AddPeak(peaks[1]);
+    group.AddPeak(peaks[2]);
+    group.m_horzType = 1;
+    ASSERT_TRUE(group.Cal(f.points));
+    const double area = peaks[1]->Area;
+    ZrFPoint s, e;
+    peaks[1]->GetFPoint(ZrFPoint::Start, s);
+    peaks[1]->GetEndPoint(e);
+    e.y = s.y; // the group's start level
+    ZrPeak expected(*peaks[1]);
+    expected.Cal(f.points, s, e);
+    EXPECT_DOUBLE_EQ(area, expected.Area);
+}
