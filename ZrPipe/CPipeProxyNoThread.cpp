@@ -53,9 +53,13 @@ bool CPipeProxyNoThread::SendCommand(CProtocolCommand& cmd, unsigned long timeou
 {
     if (!m_pPipe || !m_pPipe->IsOpen()) {
         m_nLastResult = PIPE_NOT_OPEN;
-        PROXYLOG(ERROR) << "SendCommand channel not open";
+        // An offline instrument is polled on: say so once, not every poll.
+        if (!m_bReportedNotOpen.exchange(true))
+            PROXYLOG(ERROR) << "SendCommand channel not open";
         return false;
     }
+    if (m_bReportedNotOpen.exchange(false))
+        PROXYLOG(INFO) << "SendCommand channel open again";
     int requestLen = 0;
     unsigned char* request = cmd.GetSendBuffer(requestLen);
     if (!request || requestLen <= 0) {

@@ -50,5 +50,7 @@ protected:
     // Bytes arrived while the current command waited.
     bool m_bGotBytes = false;
     std::atomic<ZrPipeResult> m_nLastResult{PIPE_OK};
+    // "channel not open" was logged and the channel has not been open since.
+    std::atomic<bool> m_bReportedNotOpen{false};
     CRITICAL_SECTION m_cs;
 };

@@ -58,6 +58,8 @@ bool CSerialPipe::Open(int port, int baud, int byteSize, int stopBits, int parit
     if (IsOpen())
         Close();
     const std::string path = ZrPortPath(port);
+    if (path.empty())
+        return false;
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
         return false;

@@ -25,10 +25,11 @@ constexpr CrcTables kTables;
 
 int VerifyTool::GetCrc(const unsigned char* data, int length)
 {
+    if (length < 0 || length > kMaxCrcLength || (length > 0 && !data))
+        return -1;
     unsigned hi = 0xFF;
     unsigned lo = 0xFF;
-    const int count = length & 0xFFFF;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < length; ++i) {
         const unsigned index = data[i] ^ hi;
         hi = lo ^ kTables.high[index];
         lo = kTables.low[index];

@@ -44,6 +44,8 @@ std::string AppFolder()
 
 std::string ZrPortPath(int port)
 {
+    if (port < kMinPort || port > kMaxPort)
+        return {};
     std::ifstream file(AppFolder() + "/comports.ini");
     const std::string key = "COM" + std::to_string(port);
     bool inSection = false;

@@ -1,5 +1,6 @@
 #include "ZrProtocol/ZrProtocolApi.h"
 
+#include "ZrProtocol/ZrPortPath.h"
 #include "ZrProtocol/ZrProtocol.h"
 
 #include <map>
@@ -44,6 +45,8 @@ extern "C" {
 
 bool OpenZrPipe(int port, int baud, int byteSize, int stopBits, int parity)
 {
+    if (port < kMinPort || port > kMaxPort)
+        return false;
     PortMap& map = Ports();
     std::lock_guard<std::mutex> guard(map.lock);
     const auto it = map.ports.find(port);

@@ -2,7 +2,8 @@
  * of an instrument on a serial line. Every function but OpenZrPipe takes
  * the COM port number first; port numbers map to device paths through
  * "comports.ini" (section "COM", key "COM<n>") in the library's folder or
- * in $ORVEL_APP_DIR, else /dev/ttyS<n-1>. */
+ * in $ORVEL_APP_DIR, else /dev/ttyS<n-1>. Port numbers run from 1 to 255;
+ * OpenZrPipe fails for any other. */
 #ifndef ZRPROTOCOL_API_H
 #define ZRPROTOCOL_API_H
 

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,15 @@
 namespace {
 
 TestServer* g_server = nullptr;
+// Single-row inserts per second of the bare client library, measured first:
+// the pool's figure is shown as a share of it.
+double g_libraryInsertRate = 0;
+
+double RatePerSecond(int64_t items, std::chrono::steady_clock::time_point start)
+{
+    const std::chrono::duration<double> s = std::chrono::steady_clock::now() - start;
+    return s.count() > 0 ? items / s.count() : 0;
+}
 constexpr int kBatch = 500;        // statements per client process
 constexpr int kBlobDoubles = 1000000;
 
@@ -77,10 +87,14 @@ void BM_PoolInsertSingleRow(benchmark::State& state)
 {
     Truncate();
     int i = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (Pool().Insert("insert into tb_dbprobe(Name, Value) values(?, ?)", {"row", i++}) <= 0)
             state.SkipWithError("insert failed");
+    const double rate = RatePerSecond(state.iterations(), start);
     state.SetItemsProcessed(state.iterations());
+    if (g_libraryInsertRate > 0)
+        state.counters["of_library"] = rate / g_libraryInsertRate;
 }
 
 void BM_PoolInsertMultiRow(benchmark::State& state)
@@ -144,11 +158,13 @@ void BM_LibraryInsertSingleRow(benchmark::State& state)
         return;
     }
     int i = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::string sql = SingleRow(i++);
         if (mysql_real_query(&c->m_mysql, sql.data(), sql.size()) != 0)
             state.SkipWithError("insert failed");
     }
+    g_libraryInsertRate = RatePerSecond(state.iterations(), start);
     c->m_busy = false;
     state.SetItemsProcessed(state.iterations());
 }
@@ -203,8 +219,9 @@ void BM_ClientBlobRoundTrip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PoolInsertSingleRow)->UseRealTime();
 BENCHMARK(BM_LibraryInsertSingleRow)->UseRealTime();
+// Counter of_library: the pool's rate as a share of the library's.
+BENCHMARK(BM_PoolInsertSingleRow)->UseRealTime();
 BENCHMARK(BM_ClientInsertSingleRow)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolInsertMultiRow)->Arg(100)->UseRealTime();
 BENCHMARK(BM_ClientInsertMultiRow)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);

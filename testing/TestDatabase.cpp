@@ -176,7 +176,7 @@ bool TestDatabase::Setup()
     m_appDir = buf.data();
 
     std::string src = SourceDir();
-    for (const char* f : {"sql/schema.sql", "sql/procedures.sql"}) {
+    for (const char* f : {"sql/schema.sql", "sql/procedures.sql", "sql/catalogue.sql"}) {
         std::string path = src + "/" + f;
         if (fs::exists(path) && !LoadSql(path))
             return false;

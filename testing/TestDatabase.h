@@ -13,8 +13,9 @@
 //   }
 //
 // Construction
-//  - creates a database with a unique name and loads sql/schema.sql and
-//    sql/procedures.sql into it (with the mariadb client);
+//  - creates a database with a unique name and loads sql/schema.sql,
+//    sql/procedures.sql and the module catalogue sql/catalogue.sql into it
+//    (with the mariadb client);
 //  - creates a fresh application folder holding "db.ini" whose section
 //    [db] names that database (host, port, dbname, name, pwd; the pool
 //    size is left to its default);

@@ -64,7 +64,7 @@ public:
 
     bool Start() { return Script({"start", ServerDir()}); }
     bool Stop() { return Script({"stop", ServerDir()}); }
-    // Applies sql/schema.sql and sql/procedures.sql to "ZrDBPool".
+    // Applies sql/schema.sql, sql/procedures.sql and sql/catalogue.sql to "ZrDBPool".
     bool Load() { return Script({"load", ServerDir()}); }
 
     // Runs scripts/db with these arguments; true when it exits with 0.

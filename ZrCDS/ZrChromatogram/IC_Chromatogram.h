@@ -40,6 +40,9 @@ enum SampleType : int {
 inline constexpr int kDetectorMachineType = ZrMachineType_Detector;
 
 class IC_Chromatogram : public IC_Object, public ZrLockBase {
+    // The store reads and fills every stored field.
+    friend class ZrDBTool;
+
 public:
     // Loads a chromatogram's details or its other channels from the store;
     // answers whether the load succeeded. Set by the data-system store.

@@ -2,8 +2,8 @@
 
 #include <mysql.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 ZrDBParam::ZrDBParam(double v) : m_kind(KIND_DOUBLE)
 {
@@ -11,9 +11,10 @@ ZrDBParam::ZrDBParam(double v) : m_kind(KIND_DOUBLE)
         m_valid = false;
         return;
     }
+    // Never the process locale: a decimal comma would change the statement.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    m_text = buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    m_text.assign(buf, r.ptr);
 }
 
 ZrDBParam::ZrDBParam(const char* v)

@@ -7,6 +7,7 @@
 #include <mysql.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     std::atomic<bool> m_busy{false};
     bool m_connected = false;            // changed only under the pool lock
     bool m_open = false;                 // m_mysql holds client state to close
+    // When it was last handed out (under the pool lock): a record handed
+    // out again soon after needs no ping.
+    std::chrono::steady_clock::time_point m_handedOut{};
 };
 
 class ZrDBPool : public ZrLockBase {

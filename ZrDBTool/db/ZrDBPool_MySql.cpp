@@ -15,6 +15,10 @@
 namespace {
 
 constexpr int kMaxRecords = 100;
+// A record idle for longer than this is pinged before it is handed out
+// again; one used since is alive, or its next statement finds it lost and
+// reconnects before the retry.
+constexpr auto kPingAfterIdle = std::chrono::seconds(1);
 constexpr char kModule[] = "ZrDBPool_MySql";
 
 // Hands a record back on every path.
@@ -124,6 +128,7 @@ DBConnect* ZrDBPool_MySql::AddConnect(std::string& error)
     c->m_index = static_cast<int>(m_connects.size()) + 1;
     c->m_connected = true;
     c->m_busy = true;
+    c->m_handedOut = std::chrono::steady_clock::now();
     m_connects.push_back(c.get());
     return c.release();
 }
@@ -133,11 +138,14 @@ DBConnect* ZrDBPool_MySql::ChooseConnect(std::string& error)
     ZrCSLock lock(m_cs);
     if (m_connects.empty())
         return AddConnect(error);
+    const auto now = std::chrono::steady_clock::now();
     for (DBConnect* c : m_connects) {
         if (c->m_busy.load() || !c->m_open)
             continue;
-        if (c->m_connected && mysql_ping(&c->m_mysql) == 0) {
+        if (c->m_connected &&
+            (now - c->m_handedOut < kPingAfterIdle || mysql_ping(&c->m_mysql) == 0)) {
             c->m_busy = true;
+            c->m_handedOut = now;
             return c;
         }
         // Dead, or lost earlier: reconnect in place. A record that cannot
@@ -147,6 +155,7 @@ DBConnect* ZrDBPool_MySql::ChooseConnect(std::string& error)
         if (ReConnect(c->m_mysql, &error)) {
             c->m_connected = true;
             c->m_busy = true;
+            c->m_handedOut = now;
             return c;
         }
         return nullptr;
@@ -246,6 +255,11 @@ int ZrDBPool_MySql::RunInsert(const std::string& sql, const std::string& logText
 {
     if (!Run(sql, logText, mysql) || !EndResults(logText, mysql))
         return -1;
+    // The id the statement made (or set with LAST_INSERT_ID(expr)) came with
+    // its answer; only a statement that made none needs the connection's
+    // last one asked for.
+    if (const my_ulonglong id = mysql_insert_id(&mysql); id != 0)
+        return static_cast<int>(id);
     std::vector<ZrQueryResult> rows;
     const std::string idQuery = "select LAST_INSERT_ID()";
     if (!RunQuery(idQuery, idQuery, rows, mysql) || rows.empty() || rows[0].values.empty())

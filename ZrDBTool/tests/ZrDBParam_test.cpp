@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -59,6 +62,19 @@ TEST_F(ZrDBParamTest, ValuesAreEscapedAndQuoted)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Bind("select ?", {c.value}), std::string("select ") + c.text) << c.text;
+}
+
+TEST_F(ZrDBParamTest, NumbersIgnoreADecimalCommaLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    // Package locales-all (scripts/install-deps) provides it.
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    EXPECT_STREQ(probe, "2,5");  // the locale is in force
+    EXPECT_EQ(Bind("select ?, ?", {ZrDBParam(2.5), ZrDBParam(-1234567.125)}),
+              "select 2.5, -1234567.125");
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(ZrDBParamTest, OnlyPlaceholdersOutsideQuotesAndCommentsTakeValues)

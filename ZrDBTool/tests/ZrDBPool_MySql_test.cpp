@@ -342,6 +342,29 @@ TEST_F(PoolTest, InsertAnswersTheNewId)
     EXPECT_EQ(m_db.LogLines(marker, kErrorLog).size(), 2u);
 }
 
+TEST_F(PoolTest, AnInsertTakesNoExtraRoundTrips)
+{
+    m_db.SetIni("maxConnectCount", "1");
+    ASSERT_TRUE(Pool().InitConnect());
+    // What the one connection was asked, by its own session counters.
+    auto asked = [](const char* name) {
+        std::vector<ZrQueryResult> rows;
+        EXPECT_TRUE(Pool().Query(std::string("show session status like '") + name + "'", rows));
+        return rows.empty() ? -1 : std::atoi(rows[0].GetValue("Value").c_str());
+    };
+    const int selects = asked("Com_select");
+    const int pings = asked("Com_admin_commands");
+    int first = Pool().Insert("insert into tb_dbprobe(Name) values(?)", {"0"});
+    ASSERT_GT(first, 0);
+    for (int i = 1; i < 20; ++i)
+        ASSERT_EQ(Pool().Insert("insert into tb_dbprobe(Name) values(?)", {std::to_string(i)}), first + i);
+    EXPECT_EQ(asked("Com_select"), selects) << "no id query after an insert that made an id";
+    EXPECT_LT(asked("Com_admin_commands") - pings, 5) << "no ping per hand-out in quick succession";
+
+    // A row stored with an id of its own answers that id.
+    EXPECT_EQ(Pool().Insert("insert into tb_dbprobe(ID, Name) values(?, ?)", {first + 100, "x"}), first + 100);
+}
+
 TEST_F(PoolTest, FailedStatementIsSentTwiceThenRaisesTheEvent)
 {
     DBEventRecorder events;

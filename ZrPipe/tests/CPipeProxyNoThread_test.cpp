@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/kit/FileText.h"
+
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -185,6 +190,48 @@ TEST_P(ProxyOverChannel, ATimeOutOfZeroOnlySends)
     EXPECT_EQ(cmd.Answer(), previous);  // not cleared, not filled
     EXPECT_TRUE(m_proxy.PollUntil([&] { return !m_proxy.Unsolicited().empty(); }));
     EXPECT_EQ(m_proxy.Unsolicited()[0].size(), 7u);
+}
+
+// Lines holding text in the proxy's ERROR log files this process writes.
+size_t ErrorLogLines(const std::string& text)
+{
+    namespace fs = std::filesystem;
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        const std::string path = fs::read_symlink(fd.path(), ec).string();
+        if (ec || path.find(".CPipeProxyNoThread.ERROR.log") == std::string::npos)
+            continue;
+        std::stringstream in(ReadAll(path));
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+TEST_P(ProxyOverChannel, AnOfflineChannelIsLoggedOnceNotOnEveryPoll)
+{
+    const char kLine[] = "SendCommand channel not open";
+    m_peer->SetHandler([](PipePeer& p, const Bytes& request) { p.Write(ReadAnswer(request)); });
+    TestCommand cmd(&m_proxy);
+    const size_t before = ErrorLogLines(kLine);
+    for (int poll = 0; poll < 5; ++poll) {
+        cmd.SetRequest(Read04(6000, 1));
+        EXPECT_FALSE(cmd.Send(100));
+        EXPECT_EQ(m_proxy.GetLastResult(), PIPE_NOT_OPEN);
+    }
+    EXPECT_EQ(ErrorLogLines(kLine), before + 1);
+
+    // Online again, then offline again: one more line.
+    OpenProxy();
+    cmd.SetRequest(Read04(6000, 1));
+    EXPECT_TRUE(cmd.Send(0));
+    m_proxy.Close();
+    for (int poll = 0; poll < 5; ++poll) {
+        cmd.SetRequest(Read04(6000, 1));
+        EXPECT_FALSE(cmd.Send(100));
+    }
+    EXPECT_EQ(ErrorLogLines(kLine), before + 2);
 }
 
 TEST_P(ProxyOverChannel, TryCheckReceivedDoesNotWaitForARunningExchange)

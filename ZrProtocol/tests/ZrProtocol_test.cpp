@@ -401,4 +401,35 @@ TEST(ProtocolPorts, AMissingDeviceFailsToOpen)
     EXPECT_FALSE(WriteDetectorZero(9));
 }
 
+TEST(ProtocolPorts, PortNumbersOutsideOneTo255AreRefused)
+{
+    // Every number below is mapped to a working line, so only the range
+    // check stops it.
+    TempAppFolder app;
+    ModbusPeer peer;
+    peer.SetRegister(4000, 6);
+    const int refused[] = {0, -1, 256, 1000, std::numeric_limits<int>::min(),
+                           std::numeric_limits<int>::max()};
+    for (int port : refused)
+        app.MapPort(port, peer.SlavePath());
+    for (int port : refused) {
+        EXPECT_FALSE(OpenZrPipe(port, 9600, 8, 0, 0)) << port;
+        EXPECT_FALSE(IsZrProrocolOpen(port)) << port;
+        tagZrDeviceVersion v{};
+        EXPECT_FALSE(ReadVersion(port, &v)) << port;
+        CloseZrProrocol(port);
+    }
+    EXPECT_TRUE(peer.Requests().empty());
+
+    // The ends of the range open.
+    for (int port : {1, 255}) {
+        app.MapPort(port, peer.SlavePath());
+        ASSERT_TRUE(OpenZrPipe(port, 9600, 8, 0, 0)) << port;
+        tagZrDeviceVersion v{};
+        EXPECT_TRUE(ReadVersion(port, &v)) << port;
+        EXPECT_EQ(v.Version1, 6) << port;
+        CloseZrProrocol(port);
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -78,6 +79,46 @@ bool ToBool(const rapidjson::Value* v, bool defaultValue)
 const char* ToString(const rapidjson::Value* v, const char* defaultValue)
 {
     return v && v->IsString() ? v->GetString() : defaultValue;
+}
+
+// Counts how deep arrays and objects nest and stops the parse once they
+// nest deeper than the limit.
+class DepthCheck : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthCheck> {
+public:
+    bool StartObject() { return Enter(); }
+    bool EndObject(rapidjson::SizeType) { return Leave(); }
+    bool StartArray() { return Enter(); }
+    bool EndArray(rapidjson::SizeType) { return Leave(); }
+
+    bool TooDeep() const { return m_tooDeep; }
+
+private:
+    bool Enter()
+    {
+        if (++m_depth > CDictHelper::kMaxJsonDepth)
+            m_tooDeep = true;
+        return !m_tooDeep;
+    }
+    bool Leave()
+    {
+        --m_depth;
+        return true;
+    }
+
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+// Whether text nests deeper than the limit. The check parses without
+// recursion, so it is safe on any input; everything that walks a document
+// later (copies, writers, the parse itself) recurses once per level.
+bool NestsTooDeep(const char* text, size_t length)
+{
+    rapidjson::MemoryStream stream(text, length);
+    rapidjson::Reader reader;
+    DepthCheck check;
+    reader.Parse<rapidjson::kParseIterativeFlag>(stream, check);
+    return check.TooDeep();
 }
 
 } // namespace
@@ -232,7 +273,13 @@ std::string CDictHelper::FormatJsonValueToString(const rapidjson::Value& value)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value.Accept(writer);
+    // The writer stops at a number JSON cannot hold (infinite or not a
+    // number, as a file's 2e308 reads); half a text is no text.
+    if (!value.Accept(writer)) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING)
+            << "FormatJsonValueToString: the value holds a number JSON cannot hold";
+        return std::string();
+    }
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
@@ -275,7 +322,14 @@ bool CDictHelper::ReadJsonFile(const char* path, rapidjson::Document& document)
     std::fclose(file);
     text[got] = '\0';
 
-    document.Parse(text.data(), got);
+    if (NestsTooDeep(text.data(), got)) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING)
+            << "ReadJsonFile: " << path << " nests arrays or objects deeper than "
+            << kMaxJsonDepth << " levels";
+        document.SetNull();
+        return false;
+    }
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), got);
     if (document.HasParseError()) {
         ZRLOG_NOMODULE(CDictHelper, WARNING)
             << "ReadJsonFile: " << path << " is no valid JSON ("
@@ -293,6 +347,10 @@ bool CDictHelper::WriteJsonFile(const char* path, const rapidjson::Value& value)
         return false;
     }
     const std::string text = FormatJsonValueToString(value);
+    if (text.empty()) {
+        ZRLOG_NOMODULE(CDictHelper, WARNING) << "WriteJsonFile: " << path << " not written";
+        return false;
+    }
     FILE* file = std::fopen(path, "w");
     if (!file) {
         ZRLOG_NOMODULE(CDictHelper, WARNING)

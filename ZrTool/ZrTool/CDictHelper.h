@@ -9,6 +9,9 @@
 // and JSON files. Stateless; one process-wide instance.
 class CDictHelper {
 public:
+    // ReadJsonFile refuses files whose arrays and objects nest deeper.
+    static constexpr int kMaxJsonDepth = 256;
+
     static CDictHelper* getInstance();
     static void destroyInstance();
 
@@ -53,12 +56,15 @@ public:
     // True for a missing or null member, otherwise whether it is a string.
     bool IsString(const rapidjson::Value& value, const char* name, const char* unused);
 
-    // Compact JSON text of the value.
+    // Compact JSON text of the value; "" (logged) when it holds a number
+    // JSON cannot hold (infinite or not a number).
     std::string FormatJsonValueToString(const rapidjson::Value& value);
 
-    // False (logged) when the file cannot be opened or holds no valid JSON.
+    // False (logged) when the file cannot be opened, holds no valid JSON or
+    // nests deeper than kMaxJsonDepth.
     bool ReadJsonFile(const char* path, rapidjson::Document& document);
-    // Writes the compact text; false (logged) when the file cannot be written.
+    // Writes the compact text; false (logged) when the file cannot be
+    // written or the value has no JSON text, leaving the file as it was.
     bool WriteJsonFile(const char* path, const rapidjson::Value& value);
 
 private:

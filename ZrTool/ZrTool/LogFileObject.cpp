@@ -4,7 +4,10 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
+#include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,7 +127,38 @@ bool LogFileObject::CreateLogfile(const std::string& timeText)
 {
     std::string path = m_logDir + "/" + timeText + "." + m_baseFileName + m_extension;
     m_file = std::fopen(path.c_str(), "a");
-    return m_file != nullptr;
+    if (!m_file)
+        return false;
+    RemoveOldFiles();
+    return true;
+}
+
+void LogFileObject::RemoveOldFiles()
+{
+    // Names are the 14-digit time text, a point, then the base name and the
+    // extension, so by name the oldest come first.
+    constexpr std::size_t kTimeLength = 14;
+    const std::string tail = "." + m_baseFileName + m_extension;
+    DIR* dir = ::opendir(m_logDir.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != kTimeLength + tail.size()
+            || name.compare(kTimeLength, std::string::npos, tail) != 0)
+            continue;
+        if (std::all_of(name.begin(), name.begin() + kTimeLength,
+                        [](char c) { return c >= '0' && c <= '9'; }))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    if (names.size() <= static_cast<std::size_t>(kKeptFiles))
+        return;
+    std::sort(names.begin(), names.end());
+    names.resize(names.size() - kKeptFiles);
+    for (const std::string& name : names)
+        ::unlink((m_logDir + "/" + name).c_str());
 }
 
 std::string LogFileObject::GetApplicationNameAndPath()

@@ -14,6 +14,11 @@ class LogFileObject {
 public:
     // A file grows to this many bytes before the next line starts a new one.
     static constexpr unsigned kMaxFileLength = 16777216;
+    // Files of one module and severity kept in the log folder, the one being
+    // written included; creating a file removes the oldest beyond these, so
+    // the files of one module and severity never hold much more than
+    // kKeptFiles * kMaxFileLength bytes.
+    static constexpr int kKeptFiles = 10;
 
     LogFileObject();
     virtual ~LogFileObject();
@@ -46,5 +51,7 @@ protected:
 private:
     bool NeedNewFile() const { return m_fileLength >= kMaxFileLength; }
     bool CreateLogfile(const std::string& timeText);
+    // Removes the oldest files named like the current one beyond kKeptFiles.
+    void RemoveOldFiles();
     std::string GetApplicationNameAndPath();
 };

@@ -42,10 +42,14 @@ int TrailerOf(const unsigned char* answer, int answerLength)
 
 int VerifyTool::GetCrc(unsigned char* data, int length)
 {
+    if (length < 0 || length > kMaxCrcLength || (length > 0 && data == nullptr)) {
+        ZRLOG(ZrSerialPort, "ZrSerialPort", ERROR)
+            << "CRC of " << length << " bytes refused: the length must be 0 to " << kMaxCrcLength;
+        return -1;
+    }
     unsigned char hi = 0xFF;
     unsigned char lo = 0xFF;
-    unsigned short count = static_cast<unsigned short>(length);
-    for (unsigned short n = 0; n < count; ++n) {
+    for (int n = 0; n < length; ++n) {
         const unsigned i = data[n] ^ hi;
         hi = lo ^ kCrc.hi[i];
         lo = kCrc.lo[i];

@@ -8,8 +8,13 @@ public:
     VerifyTool() = default;
     virtual ~VerifyTool() = default;
 
+    // The longest run of bytes GetCrc takes.
+    static constexpr int kMaxCrcLength = 65535;
+
     // CRC-16/Modbus with its two bytes swapped, so that the high byte of the
-    // result is the first byte on the line. A length of 0 gives 0xFFFF.
+    // result is the first byte on the line. A length of 0 gives 0xFFFF; a
+    // negative length or one above kMaxCrcLength gives -1 (logged), which
+    // matches no check field.
     virtual int GetCrc(unsigned char* data, int length);
     // Exclusive-or of all bytes; 0 for an empty or negative length.
     virtual int GetLrc(unsigned char* data, int length);

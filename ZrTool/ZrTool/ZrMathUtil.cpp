@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <opencv2/core.hpp>
 
@@ -353,8 +354,10 @@ double ZrMathUtil::CaliDistance(double slope, double intercept, double px, doubl
 
 double ZrMathUtil::CalcQMin(double noise, double height, double concentration, int factor)
 {
+    // No peak height: no quantity is detectable, the limit lies at infinity
+    // (never 0, which would read as a real limit).
     if (height == 0.0)
-        return 0.0; // no peak height: no quantity can be told
+        return std::numeric_limits<double>::infinity();
     return (noise + noise) * concentration * factor / (height * 25.0);
 }
 

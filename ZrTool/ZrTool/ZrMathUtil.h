@@ -39,7 +39,7 @@ public:
     static ZrCaliPoint GetAverageCaliPoint(const std::vector<ZrCaliPoint>& points);
     // Distance of (px, py) from the line y = slope*x + intercept.
     static double CaliDistance(double slope, double intercept, double px, double py);
-    // Minimum detectable quantity.
+    // Minimum detectable quantity; +infinity (no limit) for a height of 0.
     static double CalcQMin(double noise, double height, double concentration, int factor);
 
     // Noise of the first count points: peak-to-peak, six sigma and ASTM over

@@ -18,6 +18,8 @@ public:
     virtual void PushMementoState(ZrMementoState* state);
     // The top snapshot, removed from the stack; null when empty.
     ZrMementoState* PopMementoState();
+    // A null snapshot may be stored: only this tells an empty stack.
+    bool IsEmpty() const { return m_states.empty(); }
 
 private:
     std::deque<ZrMementoState*> m_states;

@@ -126,7 +126,9 @@ void ZrTimerQueue::Run()
         }
         Clock::time_point now = Clock::now();
         if (next->due > now) {
-            m_wake.wait_until(lock, next->due);
+            // A copy: the timer may be deleted while the lock is released.
+            const Clock::time_point due = next->due;
+            m_wake.wait_until(lock, due);
             continue;
         }
         if (next->periodMs > 0) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZrTool/tests/support/LogText.h"
 #include "ZrTool/tests/support/TestAppFolder.h"
 #include "testing/kit/FileText.h"
 
@@ -174,6 +175,68 @@ TEST_F(CDictHelperTest, MissingMalformedAndUnwritableFilesFail)
     EXPECT_FALSE(h->ReadJsonFile(TestAppFolder().Path().c_str(), doc)); // a folder
     EXPECT_FALSE(h->WriteJsonFile((TestAppFolder().Path() + "/no/such/folder/x.json").c_str(), m_doc));
     EXPECT_FALSE(h->WriteJsonFile(TestAppFolder().Path().c_str(), m_doc)); // a folder
+}
+
+TEST_F(CDictHelperTest, ValueWithoutJsonTextLeavesTheFileAsItWas)
+{
+    // 2e308 is past the largest double and reads as infinite.
+    TestAppFolder().WriteFile("huge.json", R"({"flow":2e308,"name":"kept"})");
+    ZrJsonFile file;
+    ASSERT_TRUE(file.ReadFile(TestAppFolder().Path() + "/huge.json"));
+    EXPECT_EQ(h->FormatJsonValueToString(file.m_doc), "");
+
+    const std::string path = TestAppFolder().Path() + "/ZrMed-huge.json";
+    TestAppFolder().WriteFile("ZrMed-huge.json", R"({"flow":1.5})");
+    EXPECT_FALSE(h->WriteJsonFile(path.c_str(), file.m_doc));
+    EXPECT_EQ(ReadAll(path), R"({"flow":1.5})");
+    EXPECT_EQ(CountOf(LogTextOf(TestAppFolder().Path(), ".WARNING.log"),
+                      "WriteJsonFile: " + path + " not written"),
+              1);
+}
+
+std::string Nested(int depth, const std::string& open, const std::string& inner,
+                   const std::string& close)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+TEST_F(CDictHelperTest, NestingIsReadUpToTheLimitAndRefusedPastIt)
+{
+    const int limit = CDictHelper::kMaxJsonDepth;
+    ASSERT_EQ(limit, 256);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"arrays-at-limit.json", Nested(limit, "[", "1", "]"), true},
+        {"objects-at-limit.json", Nested(limit - 1, R"({"a":)", "[]", "}"), true},
+        {"arrays-past-limit.json", Nested(limit + 1, "[", "1", "]"), false},
+        {"objects-past-limit.json", Nested(limit, R"({"a":)", "[]", "}"), false},
+        // Brackets inside strings do not nest.
+        {"brackets-in-text.json", "[\"" + std::string(5000, '[') + "\"]", true},
+        // What a user may be handed: 200,000 brackets that never close.
+        {"deep.json", std::string(200000, '['), false},
+        {"deep-closed.json", Nested(100000, "[", "", "]"), false},
+    };
+    for (const Case& c : cases) {
+        TestAppFolder().WriteFile(c.name, c.text);
+        rapidjson::Document doc;
+        const std::string path = TestAppFolder().Path() + "/" + c.name;
+        EXPECT_EQ(h->ReadJsonFile(path.c_str(), doc), c.ok) << c.name;
+        const std::string refusal = std::string(c.name) + " nests arrays or objects deeper than 256 levels";
+        EXPECT_EQ(CountOf(LogTextOf(TestAppFolder().Path(), ".WARNING.log"), refusal), c.ok ? 0 : 1)
+            << c.name;
+        if (c.ok)
+            EXPECT_EQ(h->FormatJsonValueToString(doc), c.text) << c.name;
+    }
 }
 
 TEST(CDictHelper, OneInstanceForConcurrentFirstCallers)

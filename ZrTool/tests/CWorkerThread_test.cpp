@@ -133,18 +133,19 @@ TEST(CWorkerThread, ReStartEndsTheOldThreadAndStartsANewOne)
     SetEvent(w.m_open);  // the pass under way may end
     w.ReStart();
     ResetEvent(w.m_open);
+    // A pass of the new thread follows its InitThread.
+    EXPECT_TRUE(w.Step());
     EXPECT_EQ(w.m_inits.load(), 2);
     EXPECT_NE(w.GetThreadID(), first);
     EXPECT_EQ(w.m_initThread.load(), w.GetThreadID());
-    EXPECT_TRUE(w.Step());
 
     // A stopped object starts again too.
     SetEvent(w.m_open);
     w.Stop();
     ResetEvent(w.m_open);
     w.ReStart();
-    EXPECT_EQ(w.m_inits.load(), 3);
     EXPECT_TRUE(w.Step());
+    EXPECT_EQ(w.m_inits.load(), 3);
 }
 
 TEST(CWorkerThread, WaitReturnsOnceStopWasAskedBeforeTheThreadEnds)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "testing/kit/ByteText.h"
@@ -64,13 +65,35 @@ TEST(VerifyTool, CrcMatchesBitwiseReferenceOverManyFrames)
     }
 }
 
-TEST(VerifyTool, CrcTakesLengthAsSixteenBitCount)
+TEST(VerifyTool, CrcRefusesNegativeAndOversizedLengthsWithLogLine)
 {
     VerifyTool tool;
-    Bytes data(65536 + 6, 0x55);
+    Bytes data(VerifyTool::kMaxCrcLength + 7, 0x55);
     Bytes head = BytesOf("01 03 00 00 00 01");
     std::copy(head.begin(), head.end(), data.begin());
-    EXPECT_EQ(tool.GetCrc(data.data(), 65536 + 6), 0x840A);
+    Bytes longest(data.begin(), data.begin() + VerifyTool::kMaxCrcLength);
+    EXPECT_EQ(tool.GetCrc(data.data(), VerifyTool::kMaxCrcLength), Swapped(ReferenceCrc(longest)));
+
+    struct Case {
+        int length;
+        const char* line;
+    };
+    const Case cases[] = {
+        {-1, "CRC of -1 bytes refused: the length must be 0 to 65535"},
+        {-65530, "CRC of -65530 bytes refused"},
+        {INT_MIN, "CRC of -2147483648 bytes refused"},
+        {65536, "CRC of 65536 bytes refused"},
+        {65536 + 6, "CRC of 65542 bytes refused"}, // once taken as 6 bytes
+    };
+    for (const Case& c : cases) {
+        // A negative length once read up to 65,535 bytes past this buffer.
+        Bytes small = BytesOf("01 03 00 00 00 01");
+        unsigned char* bytes = c.length < 0 ? small.data() : data.data();
+        const int before = CountOf(ErrorLog(), c.line);
+        EXPECT_EQ(tool.GetCrc(bytes, c.length), -1) << c.length;
+        EXPECT_EQ(CountOf(ErrorLog(), c.line), before + 1) << c.length;
+    }
+    EXPECT_EQ(tool.GetCrc(nullptr, 0), 0xFFFF);
 }
 
 TEST(VerifyTool, LrcIsExclusiveOrOfAllBytes)

@@ -307,6 +307,56 @@ TEST_F(ZrLogTest, FullFileIsClosedBeforeTheNextLine)
     EXPECT_EQ(ReadAll(LogDir() / (TimeText(t3) + suffix)), "three\nfour\n");
 }
 
+TEST_F(ZrLogTest, RollOverKeepsTheNewestFilesOfEachModuleAndSeverity)
+{
+    const int kept = LogFileObject::kKeptFiles;
+    ASSERT_EQ(kept, 10);
+    const std::string program = ProgramName();
+    const std::string suffix = "." + program + ".ModKeep.INFO.log";
+    const std::time_t t0 = 1643121005;
+
+    // Files of earlier runs: three of this module and severity, and others
+    // that must stay.
+    fs::create_directories(LogDir());
+    const std::vector<std::string> others = {
+        TimeText(t0 - 50) + "." + program + ".ModKeep.ERROR.log",
+        TimeText(t0 - 50) + "." + program + ".ModKeepMore.INFO.log",
+        TimeText(t0 - 50) + ".other.ModKeep.INFO.log",
+        "notes" + suffix,
+        "x" + TimeText(t0 - 50) + suffix,
+    };
+    for (const std::string& name : others)
+        std::ofstream(LogDir() / name) << "kept\n";
+    for (int i = 1; i <= 3; ++i)
+        std::ofstream(LogDir() / (TimeText(t0 - 40 + i) + suffix)) << "earlier run\n";
+
+    // The first line opens a file of its own, and every full file rolls
+    // over: 1 + 14 files of this run.
+    SizedLogFileObject file;
+    file.SetModuleName("ModKeep");
+    std::vector<std::string> written;
+    for (int i = 0; i < 15; ++i) {
+        const std::time_t t = t0 + 10 * i;
+        const std::string line = "line " + std::to_string(i) + "\n";
+        if (i > 0)
+            file.SetFileLength(LogFileObject::kMaxFileLength);
+        file.Write(INFO, t, line.data(), static_cast<int>(line.size()));
+        written.push_back(TimeText(t) + suffix);
+        // Never more than the kept number, whatever came before.
+        int ours = 0;
+        for (const std::string& name : LogFiles())
+            ours += name.size() == 14 + suffix.size() && name.ends_with(suffix);
+        EXPECT_EQ(ours, std::min(kept, 3 + i + 1)) << i;
+    }
+
+    std::vector<std::string> expected(written.end() - kept, written.end());
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(LogFiles(), expected);
+    EXPECT_EQ(ReadAll(LogDir() / written.back()), "line 14\n");
+    EXPECT_EQ(ReadAll(LogDir() / written[written.size() - kept]), "line 5\n");
+}
+
 TEST_F(ZrLogTest, ChosenBaseNameNamesTheNextFile)
 {
     SizedLogFileObject file;

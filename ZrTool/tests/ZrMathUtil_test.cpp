@@ -277,7 +277,11 @@ TEST(ZrMathUtilCalibration, MeansDistancesAndMinimumQuantity)
             << c.k << " " << c.b;
 
     EXPECT_NEAR(ZrMathUtil::CalcQMin(0.1, 4.0, 2.0, 10), 0.04, 1e-15);
-    EXPECT_EQ(ZrMathUtil::CalcQMin(0.1, 0.0, 2.0, 10), 0.0); // no height: no division
+    // No height: no limit, which must not read as a limit of 0.
+    for (double noise : {0.1, 0.0}) {
+        const double q = ZrMathUtil::CalcQMin(noise, 0.0, 2.0, 10);
+        EXPECT_TRUE(std::isinf(q) && q > 0) << noise << " gives " << q;
+    }
 }
 
 // A baseline 2x + 10 with deviations 1, −3, 2, 2, −3, 1 that leave the fit

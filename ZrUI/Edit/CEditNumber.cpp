@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -164,18 +165,68 @@ void ZrNumberKeys::Rules::FilterKey(QLineEdit* edit, QKeyEvent* e, bool pointChe
     refuse();
 }
 
+namespace {
+
+// The leading number of the text as a float (0 when none), as the range
+// test of the key filter reads it.
+float LeadingNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? static_cast<float>(m.captured(0).trimmed().toDouble()) : 0.f;
+}
+
+} // namespace
+
+bool ZrNumberKeys::Rules::InRange(const QString& text) const
+{
+    const float v = LeadingNumber(text);
+    return !m_bLimit || (v >= m_fMin && v <= m_fMax);
+}
+
+void ZrNumberKeys::Rules::WatchRange(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString& text) {
+        if (m_bLimit && InRange(text)) {
+            m_lastInRange = text;
+            m_bHaveInRange = true;
+        }
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] { KeepInRange(edit); });
+}
+
+void ZrNumberKeys::Rules::KeepInRange(QLineEdit* edit)
+{
+    const QString text = edit->text();
+    if (InRange(text))
+        return;
+    QString back = m_lastInRange;
+    if (!m_bHaveInRange || !InRange(back)) {
+        const float v = LeadingNumber(text);
+        double end = v < m_fMin ? m_fMin : m_fMax;
+        if (m_bInt)
+            end = v < m_fMin ? std::ceil(end) : std::floor(end);
+        back = QString::number(end, 'g', 7);
+    }
+    edit->setText(back);
+    edit->setCursorPosition(back.size());
+}
+
 CEditNumber::CEditNumber(QWidget* parent) : QLineEdit(parent)
 {
     setContextMenuPolicy(Qt::PreventContextMenu);
+    WatchRange(this);
 }
 
 double CEditNumber::GetDValue() const
 {
+    const_cast<CEditNumber*>(this)->KeepInRange(const_cast<CEditNumber*>(this));
     return ZrTool::WStrToDouble(text().toStdWString().c_str());
 }
 
 int CEditNumber::GetIValue() const
 {
+    const_cast<CEditNumber*>(this)->KeepInRange(const_cast<CEditNumber*>(this));
     // Leading integer, 0 when none.
     const QString t = text().trimmed();
     int i = 0;
@@ -214,7 +265,10 @@ void CEditNumber::keyPressEvent(QKeyEvent* e)
     FilterKey(this, e, true, [this, e] { QLineEdit::keyPressEvent(e); });
 }
 
-CControlEditNumberCtrl::CControlEditNumberCtrl(QWidget* parent) : QLineEdit(parent) {}
+CControlEditNumberCtrl::CControlEditNumberCtrl(QWidget* parent) : QLineEdit(parent)
+{
+    WatchRange(this);
+}
 
 void CControlEditNumberCtrl::keyPressEvent(QKeyEvent* e)
 {

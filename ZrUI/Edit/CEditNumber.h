@@ -29,6 +29,14 @@ protected:
     // pointChecksDecimals a '.' that leaves too many decimals is taken back.
     void FilterKey(QLineEdit* edit, QKeyEvent* e, bool pointChecksDecimals,
                    const std::function<void()>& passOn) const;
+    // Makes the edit keep its range when editing ends (Enter, focus gone):
+    // typing can leave a text outside it (a prefix of a number in range,
+    // digits taken back), which is then refused.
+    void WatchRange(QLineEdit* edit);
+    // Refuses a text outside the range: back to the last text inside it, or
+    // to the nearer end when there never was one.
+    void KeepInRange(QLineEdit* edit);
+    bool InRange(const QString& text) const;
 
     bool m_bPositive = false;
     bool m_bInt = false;
@@ -37,6 +45,8 @@ protected:
     float m_fMax = 0.f;
     int m_nDLen = 0;
     bool m_bDLen = false;
+    QString m_lastInRange;
+    bool m_bHaveInRange = false;
 };
 }
 
@@ -47,6 +57,7 @@ public:
 
     void SetFormat(const QString& format) { m_strFormat = format; }
 
+    // Both refuse a text outside the range first: callers never read one.
     double GetDValue() const;
     int GetIValue() const;
     void SetDValue(double value);

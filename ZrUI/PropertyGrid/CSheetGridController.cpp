@@ -4,6 +4,16 @@
 #include <vector>
 
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrUI/PropertyGrid/CSheetGridPane.h"
+
+CSheetGridController::~CSheetGridController()
+{
+    // The pane and the grid may outlive this controller.
+    if (CSheetGridPane* pane = m_pane.Get(); pane && pane->m_pController == this)
+        pane->m_pController = nullptr;
+    if (auto* grid = dynamic_cast<CZrSheetGridCtrl*>(m_pGrid); grid && grid->m_pController == this)
+        grid->m_pController = nullptr;
+}
 
 void CSheetGridController::InitSheetGrid()
 {

@@ -1,13 +1,16 @@
 #pragma once
 // Controller of a property grid: fills it and receives its notifications.
+#include "ZrUI/Pane/ZrPaneLink.h"
 #include "ZrUI/PropertyGrid/CXTPPropertyGrid.h"
+
+class CSheetGridPane;
 
 class CSheetGridController {
 public:
     CSheetGridController() = default;
     CSheetGridController(const CSheetGridController&) = default;
     CSheetGridController& operator=(const CSheetGridController&) = default;
-    virtual ~CSheetGridController() = default;
+    virtual ~CSheetGridController();
 
     virtual void InitSheetGrid();
     virtual void FillSheetGrid() {}
@@ -22,6 +25,7 @@ public:
     void _FillSheetItemPort(CXTPPropertyGridItem* item);
 
     CXTPPropertyGrid* m_pGrid = nullptr;
+    ZrPaneLink<CSheetGridPane> m_pane;
 };
 
 class CZrSheetGridCtrl : public CXTPPropertyGrid {

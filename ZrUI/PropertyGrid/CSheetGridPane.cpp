@@ -8,22 +8,40 @@ CSheetGridPane::CSheetGridPane() : CPaneWnd(QStringLiteral("PaneWnd")) {}
 
 CSheetGridPane::~CSheetGridPane()
 {
-    if (m_pController && m_pController->m_pGrid == &m_grid)
-        m_pController->m_pGrid = nullptr;
+    Unpair(m_pController);
+    if (m_grid.m_pController != m_pController)
+        Unpair(m_grid.m_pController);
+}
+
+void CSheetGridPane::Unpair(CSheetGridController* controller)
+{
+    if (!controller)
+        return;
+    if (controller->m_pGrid == &m_grid)
+        controller->m_pGrid = nullptr;
+    if (controller->m_pane.Get() == this)
+        controller->m_pane.Set(nullptr);
 }
 
 void CSheetGridPane::SetController(CSheetGridController* controller)
 {
     if (!controller)
         return;
+    if (m_pController != controller && m_pController && m_pController->m_pane.Get() == this)
+        m_pController->m_pane.Set(nullptr);
     m_pController = controller;
+    controller->m_pane.Set(this);
     m_grid.m_pController = controller;
     controller->m_pGrid = &m_grid;
 }
 
 void CSheetGridPane::ReSetController(CSheetGridController* controller)
 {
+    if (m_pController != controller && m_pController && m_pController->m_pane.Get() == this)
+        m_pController->m_pane.Set(nullptr);
     m_pController = controller;
+    if (controller)
+        controller->m_pane.Set(this);
     if (controller && controller->m_pGrid && controller->m_pGrid->IsCreated()) {
         controller->m_pGrid->ResetContent();
         controller->FillSheetGrid();

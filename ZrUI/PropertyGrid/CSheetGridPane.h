@@ -21,4 +21,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Clears what the controller holds of this pane.
+    void Unpair(CSheetGridController* controller);
 };

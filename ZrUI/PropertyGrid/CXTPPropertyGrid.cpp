@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -22,14 +24,30 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         auto* item = reinterpret_cast<CXTPPropertyGridItem*>(index.data(kItemRole).value<quintptr>());
+        QStyleOptionViewItem opt(option);
+        const bool button = ShowsPaintedButton(item, index);
+        if (button)
+            opt.rect.setRight(option.rect.right() - option.rect.height());
+        BOOL drawn = FALSE;
         if (item && index.column() == 1 && !item->IsCategory()) {
             painter->save();
-            const BOOL drawn = item->OnDrawItemValue(*painter, option.rect);
+            drawn = item->OnDrawItemValue(*painter, opt.rect);
             painter->restore();
-            if (drawn)
-                return;
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        if (!drawn)
+            QStyledItemDelegate::paint(painter, opt, index);
+        if (button) {
+            // The selected row has the real button; the others show its look.
+            QStyleOptionButton look;
+            look.rect = QRect(opt.rect.right() + 1, option.rect.top(), option.rect.height(),
+                              option.rect.height());
+            look.state = QStyle::State_Enabled | QStyle::State_Raised;
+            look.text = (item->GetFlags() & xtpGridItemHasComboButton) ? QStringLiteral("▼")
+                                                                       : QStringLiteral("...");
+            look.palette = option.palette;
+            QWidget* view = m_grid->GetGridView();
+            view->style()->drawControl(QStyle::CE_PushButton, &look, painter, view);
+        }
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -39,6 +57,16 @@ public:
     }
 
 private:
+    // A value cell of a row other than the selected one, in a grid that
+    // shows its in-place buttons always.
+    bool ShowsPaintedButton(const CXTPPropertyGridItem* item, const QModelIndex& index) const
+    {
+        return item && index.column() == 1 && m_grid->GetShowInplaceButtonsAlways()
+               && !item->IsCategory() && !item->GetReadOnly()
+               && (item->GetFlags() & (xtpGridItemHasExpandButton | xtpGridItemHasComboButton))
+               && item != m_grid->GetSelectedItem();
+    }
+
     CXTPPropertyGrid* m_grid;
 };
 

@@ -8,6 +8,7 @@
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/Tool/ZrClipBoardTool.h"
+#include "ZrUI/Report/CEditReportPane.h"
 
 namespace {
 constexpr DWORD kWrapEditStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;   // 0x1044
@@ -32,6 +33,11 @@ CEditReportController& CEditReportController::operator=(const CEditReportControl
 CEditReportController::~CEditReportController()
 {
     FreeConfigColumns();
+    // The pane and the grid may outlive this controller.
+    if (CEditReportPane* pane = m_pane.Get(); pane && pane->m_pController == this)
+        pane->m_pController = nullptr;
+    if (m_pReport && m_pReport->GetController() == this)
+        m_pReport->SetController(nullptr);
 }
 
 void CEditReportController::CopyFrom(const CEditReportController& other)

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "ZrTool/platform/ZrWinTypes.h"
+#include "ZrUI/Pane/ZrPaneLink.h"
 #include "ZrUI/Report/CRecordItemInfo.h"
 #include "ZrUI/Report/ZrReportTypes.h"
 
 class CEditReport;
+class CEditReportPane;
 class CXTPToolBar;
 class CXTPReportColumn;
 class CXTPReportRow;
@@ -99,6 +101,7 @@ public:
     bool RClickCopy(CXTPReportRow* row);
 
     CEditReport* m_pReport = nullptr;
+    ZrPaneLink<CEditReportPane> m_pane;
     std::unordered_map<UINT, RowFunc> m_rowMenuFuncs;
     std::unordered_map<UINT, RowFunc2> m_rowMenuFuncs2;
     std::unordered_map<UINT, ColFunc> m_colMenuFuncs;

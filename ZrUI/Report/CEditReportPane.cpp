@@ -19,16 +19,23 @@ CEditReportPane::CEditReportPane() : CPaneWnd(QStringLiteral("PaneWnd")) {}
 
 CEditReportPane::~CEditReportPane()
 {
-    if (m_pController && m_pController->m_pReport == &m_report)
+    if (!m_pController)
+        return;
+    if (m_pController->m_pReport == &m_report)
         m_pController->m_pReport = nullptr;
-    if (m_pController && m_pController->m_pToolBarWnd == &m_toolBar)
+    if (m_pController->m_pToolBarWnd == &m_toolBar)
         m_pController->m_pToolBarWnd = nullptr;
+    if (m_pController->m_pane.Get() == this)
+        m_pController->m_pane.Set(nullptr);
 }
 
 void CEditReportPane::SetController(CEditReportController* controller)
 {
+    if (m_pController && m_pController != controller && m_pController->m_pane.Get() == this)
+        m_pController->m_pane.Set(nullptr);
     m_pController = controller;
     if (controller) {
+        controller->m_pane.Set(this);
         controller->SetReport(&m_report);
         controller->m_pToolBarWnd = &m_toolBar;
     }

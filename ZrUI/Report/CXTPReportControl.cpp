@@ -393,6 +393,32 @@ void ZrReportItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpt
     editor->setGeometry(r);
 }
 
+namespace {
+
+// The pen of a grid style of the paint manager; none for no lines.
+bool GridPen(int style, QPen& pen)
+{
+    static const QColor kGridColor(192, 192, 192);
+    switch (style) {
+    case xtpReportGridSmallDots:
+        pen = QPen(kGridColor, 0, Qt::DotLine);
+        return true;
+    case xtpReportGridLargeDots:
+        pen = QPen(kGridColor, 0, Qt::DashDotLine);
+        return true;
+    case xtpReportGridDashes:
+        pen = QPen(kGridColor, 0, Qt::DashLine);
+        return true;
+    case xtpReportGridSolid:
+        pen = QPen(kGridColor, 0, Qt::SolidLine);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void ZrReportItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const
 {
@@ -405,9 +431,23 @@ void ZrReportItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         opt.state &= ~QStyle::State_Selected;
         painter->fillRect(opt.rect, item->GetBackgroundColor());
         QStyledItemDelegate::paint(painter, opt, index);
-        return;
+    } else {
+        QStyledItemDelegate::paint(painter, option, index);
     }
-    QStyledItemDelegate::paint(painter, option, index);
+    // The grid lines the paint manager's styles ask for: each cell draws its
+    // right and bottom edge.
+    const CXTPReportPaintManager* pm = m_pControl->GetPaintManager();
+    QPen pen;
+    painter->save();
+    if (GridPen(pm->GetGridStyle(true), pen)) {
+        painter->setPen(pen);
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    }
+    if (GridPen(pm->GetGridStyle(false), pen)) {
+        painter->setPen(pen);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    }
+    painter->restore();
 }
 
 // ---- control ----

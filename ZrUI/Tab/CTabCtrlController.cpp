@@ -1,9 +1,14 @@
 #include "ZrUI/Tab/CTabCtrlController.h"
 
+#include "ZrUI/Tab/CTabCtrlPane.h"
+
 #include <QFont>
 
 CTabCtrlController::~CTabCtrlController()
 {
+    // The pane may outlive this controller.
+    if (CTabCtrlPane* pane = m_pane.Get(); pane && pane->m_pController == this)
+        pane->m_pController = nullptr;
     if (m_pTabCtrl)
         m_pTabCtrl->DeleteAllItems();
     m_pages.clear();

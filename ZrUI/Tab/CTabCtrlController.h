@@ -5,7 +5,10 @@
 #include <QWidget>
 #include <vector>
 
+#include "ZrUI/Pane/ZrPaneLink.h"
 #include "ZrUI/Tab/ZrTabControl.h"
+
+class CTabCtrlPane;
 
 class CTabCtrlController {
 public:
@@ -26,6 +29,7 @@ public:
     virtual void OnSelChanged(int index);
 
     ZrTabControl* m_pTabCtrl = nullptr;
+    ZrPaneLink<CTabCtrlPane> m_pane;
     std::vector<QWidget*> m_pages;
     XTPTabPosition m_tabPosition = xtpTabPositionTop;
 };

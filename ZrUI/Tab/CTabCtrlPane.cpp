@@ -6,15 +6,23 @@ CTabCtrlPane::CTabCtrlPane() : CPaneWnd(QStringLiteral("PaneWnd")) {}
 
 CTabCtrlPane::~CTabCtrlPane()
 {
-    if (m_pController && m_pController->m_pTabCtrl == &m_tabCtrl)
+    if (!m_pController)
+        return;
+    if (m_pController->m_pTabCtrl == &m_tabCtrl)
         m_pController->m_pTabCtrl = nullptr;
+    if (m_pController->m_pane.Get() == this)
+        m_pController->m_pane.Set(nullptr);
 }
 
 void CTabCtrlPane::SetController(CTabCtrlController* controller)
 {
+    if (m_pController && m_pController != controller && m_pController->m_pane.Get() == this)
+        m_pController->m_pane.Set(nullptr);
     m_pController = controller;
-    if (controller)
+    if (controller) {
         controller->SetTabCtrl(&m_tabCtrl);
+        controller->m_pane.Set(this);
+    }
 }
 
 int CTabCtrlPane::CreatePaneWnd(const QRect& rect, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "ZrUI/Tray/HoleWnd.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -16,8 +17,28 @@ int HoleWnd::CreatePaneWnd(const QRect& rect, QWidget* parent)
     if (!CPaneWnd::CreatePaneWnd(rect, parent))
         return 0;
     m_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    m_font.setPixelSize(18);
+    // Cell height 18 (ascent and descent), not an em of 18.
+    for (int px = 18; px > 6; --px) {
+        m_font.setPixelSize(px);
+        if (QFontMetrics(m_font).height() <= 18)
+            break;
+    }
     return 1;
+}
+
+QFont HoleWnd::GetNumberFont() const
+{
+    // The digits' box, centred, keeps a pixel clear of the circle's edge.
+    const QString text = QString::number(m_nNumber);
+    const double room = GetRadius() - 2;
+    QFont font = m_font;
+    for (int px = font.pixelSize(); px > 6; --px) {
+        font.setPixelSize(px);
+        const QRect box = QFontMetrics(font).tightBoundingRect(text);
+        if (std::hypot(box.width() / 2.0 + 1, box.height() / 2.0 + 1) <= room)
+            break;
+    }
+    return font;
 }
 
 QPoint HoleWnd::GetCenter() const
@@ -38,7 +59,7 @@ void HoleWnd::paintEvent(QPaintEvent*)
     p.setPen(QPen(Qt::black));
     p.setBrush(QColor(255, 160, 90));
     p.drawEllipse(QRect(c.x() - r, c.y() - r, 2 * r, 2 * r));
-    p.setFont(m_font);
+    p.setFont(GetNumberFont());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_nNumber));
 }
 

@@ -20,6 +20,9 @@ public:
     // Centre and radius of the circle for the current size.
     QPoint GetCenter() const;
     int GetRadius() const;
+    // The number's font: character cells 18 pixels high, smaller when the
+    // number would otherwise touch the circle.
+    QFont GetNumberFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

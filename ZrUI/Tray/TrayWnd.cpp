@@ -1,5 +1,6 @@
 #include "ZrUI/Tray/TrayWnd.h"
 
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include "ZrUI/Tray/HoleWnd.h"
@@ -105,4 +106,9 @@ void TrayWnd::resizeEvent(QResizeEvent* event)
 {
     CPaneWnd::resizeEvent(event);
     Resize2();
+}
+
+void TrayWnd::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
 }

@@ -36,6 +36,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A click on the background between the holes does nothing (and does
+    // not reach the pane, where a right click closes the picker).
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void DeleteHoles();

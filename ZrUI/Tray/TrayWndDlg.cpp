@@ -1,6 +1,7 @@
 #include "ZrUI/Tray/TrayWndDlg.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include "ZrUI/RecourceChange/ResourceChange.h"
@@ -12,7 +13,7 @@ namespace {
 // Client sizes of the two dialog templates.
 QSize TemplateSize(int id)
 {
-    return id == 2002 ? QSize(540, 450) : QSize(300, 560);
+    return (id == 2002 ? QSize(540, 450) : QSize(300, 560)) + QSize(2, 2);  // and the border
 }
 
 // Two trays side by side, numbered from 1 on the left and from 61 on the right.
@@ -56,14 +57,23 @@ bool TrayWndDlg::OnInitDialog()
 void TrayWndDlg::CreateTrayPane(std::unique_ptr<TrayWndLR> pane)
 {
     m_pTrayPane = std::move(pane);
-    m_pTrayPane->CreatePaneWnd(QRect(QPoint(0, 0), size()), this);
+    m_pTrayPane->CreatePaneWnd(ClientRect(), this);
 }
 
 void TrayWndDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     if (m_pTrayPane && m_pTrayPane->parentWidget() == this)
-        m_pTrayPane->setGeometry(0, 0, event->size().width(), event->size().height());
+        m_pTrayPane->setGeometry(ClientRect());
+}
+
+void TrayWndDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TrayWndDlg::mousePressEvent(QMouseEvent* event)

@@ -24,6 +24,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A popup with a border: a one-pixel frame around the trays.
+    void paintEvent(QPaintEvent* event) override;
+    QRect ClientRect() const { return rect().adjusted(1, 1, -1, -1); }
     // Makes the tray pane over the client area and binds its clicks.
     void CreateTrayPane(std::unique_ptr<TrayWndLR> pane);
 

@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include <iterator>
+
 ZrChartSeriesCollection::ZrChartSeriesCollection(QCustomPlot* plot, ZrChartDiagram* diagram)
     : m_plot(plot), m_diagram(diagram)
 {
@@ -9,10 +11,24 @@ ZrChartSeriesCollection::ZrChartSeriesCollection(QCustomPlot* plot, ZrChartDiagr
 
 ZrChartSeriesCollection::~ZrChartSeriesCollection() = default;
 
+namespace {
+
+// Colours of series in the order they are added, so that overlaid curves
+// (a sample and its blank) and their legend entries can be told apart.
+const QColor kSeriesPalette[] = {
+    QColor(0, 0, 255),     QColor(220, 20, 60),  QColor(0, 140, 0),   QColor(255, 140, 0),
+    QColor(148, 0, 211),   QColor(0, 139, 139),  QColor(139, 69, 19), QColor(255, 0, 255),
+    QColor(105, 105, 105), QColor(128, 128, 0),
+};
+
+} // namespace
+
 ZrChartSeries* ZrChartSeriesCollection::Add(ZrChartSeries* series)
 {
     if (!series)
         return nullptr;
+    if (!series->GetColor().isValid())
+        series->SetColor(kSeriesPalette[m_series.size() % std::size(kSeriesPalette)]);
     ZrChartAxis* x = m_diagram ? m_diagram->GetAxisX(0) : nullptr;
     ZrChartAxis* y = m_diagram ? m_diagram->GetAxisY(0) : nullptr;
     if (x && y)

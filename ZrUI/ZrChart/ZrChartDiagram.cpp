@@ -311,6 +311,50 @@ ZrAxisY::ZrAxisY(QCPAxis* axis, int index)
 {
 }
 
+namespace {
+
+// Room between the pane and an axis line for the axis' scroll bar.
+constexpr int kScrollBarRoom = 10;
+
+// Draws the scroll bars of a diagram's axes: where the zoomed view lies in
+// the whole range.
+class ZrAxisScrollBars : public QCPLayerable {
+public:
+    ZrAxisScrollBars(QCustomPlot* plot, const ZrChartDiagram* diagram)
+        : QCPLayerable(plot, QStringLiteral("axes")), m_diagram(diagram)
+    {
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+    void draw(QCPPainter* painter) override
+    {
+        for (bool vertical : {false, true}) {
+            const int count = vertical ? m_diagram->GetAxisCountY() : m_diagram->GetAxisCountX();
+            for (int i = 0; i < count; ++i) {
+                const ZrChartAxis* axis = vertical ? m_diagram->GetAxisY(i) : m_diagram->GetAxisX(i);
+                QRectF track, thumb;
+                if (!m_diagram->GetScrollBarRects(axis, track, thumb))
+                    continue;
+                painter->setPen(QColor(190, 190, 190));
+                painter->setBrush(QColor(232, 232, 232));
+                painter->drawRect(track);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(QColor(128, 128, 128));
+                painter->drawRect(thumb);
+            }
+        }
+    }
+
+private:
+    const ZrChartDiagram* m_diagram;
+};
+
+} // namespace
+
 ZrChartDiagram::ZrChartDiagram(QCustomPlot* plot, QCPAxisRect* rect, int yShowRatio)
     : m_yShowRatio(yShowRatio), m_plot(plot), m_rect(rect)
 {
@@ -318,12 +362,64 @@ ZrChartDiagram::ZrChartDiagram(QCustomPlot* plot, QCPAxisRect* rect, int yShowRa
     ClearY();
     SetAxisCountX(2);
     SetAxisCountY(2);
+    if (m_plot) {
+        m_scrollBars = new ZrAxisScrollBars(m_plot, this);  // the plot owns it
+        QObject::connect(m_plot, &QCustomPlot::beforeReplot, m_scrollBars.data(), [this] { PlaceScrollBars(); });
+    }
 }
 
 ZrChartDiagram::~ZrChartDiagram()
 {
+    delete m_scrollBars.data();
     ClearX();
     ClearY();
+}
+
+bool ZrChartDiagram::ShowsScrollBar(const ZrChartAxis* axis) const
+{
+    return axis && m_allowScroll && axis->IsVisible() && axis->IsScrollBarVisible();
+}
+
+bool ZrChartDiagram::GetScrollBarRects(const ZrChartAxis* axis, QRectF& track, QRectF& thumb) const
+{
+    if (!ShowsScrollBar(axis) || !m_rect)
+        return false;
+    const QRect pane = m_rect->rect();
+    const double full = axis->GetMaxValue() - axis->GetMinValue();
+    const double lo = std::clamp((axis->GetViewMinValue() - axis->GetMinValue()) / full, 0.0, 1.0);
+    const double hi = std::clamp((axis->GetViewMaxValue() - axis->GetMinValue()) / full, lo, 1.0);
+    const double thick = kScrollBarRoom - 3;
+    switch (axis->GetAxis()->axisType()) {
+    case QCPAxis::atBottom:
+        track = QRectF(pane.left(), pane.bottom() + 2, pane.width(), thick);
+        break;
+    case QCPAxis::atTop:
+        track = QRectF(pane.left(), pane.top() - 1 - thick, pane.width(), thick);
+        break;
+    case QCPAxis::atLeft:
+        track = QRectF(pane.left() - 1 - thick, pane.top(), thick, pane.height());
+        break;
+    case QCPAxis::atRight:
+        track = QRectF(pane.right() + 2, pane.top(), thick, pane.height());
+        break;
+    }
+    if (axis->IsVertical()) {
+        // Values grow upwards.
+        thumb = QRectF(track.left(), track.bottom() - hi * track.height(), track.width(),
+                       std::max(2.0, (hi - lo) * track.height()));
+    } else {
+        thumb = QRectF(track.left() + lo * track.width(), track.top(),
+                       std::max(2.0, (hi - lo) * track.width()), track.height());
+    }
+    return true;
+}
+
+void ZrChartDiagram::PlaceScrollBars()
+{
+    for (bool vertical : {false, true}) {
+        for (const auto& axis : vertical ? m_axesY : m_axesX)
+            axis->GetAxis()->setOffset(ShowsScrollBar(axis.get()) ? kScrollBarRoom : 0);
+    }
 }
 
 QCPAxis* ZrChartDiagram::AxisFor(bool vertical, int index)

@@ -1,5 +1,7 @@
 #pragma once
+#include <QPointer>
 #include <QSharedPointer>
+#include <QRectF>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -8,6 +10,7 @@
 class QCustomPlot;
 class QCPAxis;
 class QCPAxisRect;
+class QCPLayerable;
 class ZrAxisTicker;
 
 // Number formatting of axis labels.
@@ -156,6 +159,12 @@ public:
     // Lets the view scroll inside the range (Ctrl and the left button).
     void SetAllowScroll(bool on) { m_allowScroll = on; }
     bool GetAllowScroll() const { return m_allowScroll; }
+    // The axis shows its scroll bar: scrolling allowed and the view shows
+    // less than the range. The bar lies between the pane and the axis line.
+    bool ShowsScrollBar(const ZrChartAxis* axis) const;
+    // Where an axis' scroll bar and its thumb (the part in view) lie; empty
+    // when it shows none.
+    bool GetScrollBarRects(const ZrChartAxis* axis, QRectF& track, QRectF& thumb) const;
 
     int m_yShowRatio;
 
@@ -163,8 +172,12 @@ private:
     QCPAxis* AxisFor(bool vertical, int index);
     void ReleaseAxis(QCPAxis* axis, bool vertical, int index);
 
+    // Makes room for the scroll bars before each replot.
+    void PlaceScrollBars();
+
     QCustomPlot* m_plot;
     QCPAxisRect* m_rect;
+    QPointer<QCPLayerable> m_scrollBars;
     std::vector<std::unique_ptr<ZrChartAxis>> m_axesX;
     std::vector<std::unique_ptr<ZrChartAxis>> m_axesY;
     bool m_allowScroll = false;

@@ -46,6 +46,7 @@ public:
     void SetAntialiasing(bool on);
     void SetThickness(int thickness);
     void SetColor(const QColor& color);
+    QColor GetColor() const { return m_color; }
     // Draws the curve against another value axis (a secondary Y axis).
     void SetValueAxis(QCPAxis* axis);
 

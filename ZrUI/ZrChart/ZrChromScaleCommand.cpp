@@ -20,14 +20,15 @@ ZrChromScaleCommand& ZrChromScaleCommand::operator=(const ZrChromScaleCommand& o
     return *this;
 }
 
+ZrChromScaleStack::~ZrChromScaleStack()
+{
+    while (!IsEmpty())
+        delete PopMementoState();
+}
+
 ZrChromScaleCommand::~ZrChromScaleCommand()
 {
     delete m_pCurState;
-    // The stack never deletes what it holds; the steps are this command's.
-    if (m_pMementoMgr) {
-        while (ZrMementoState* state = m_pMementoMgr->PopMementoState())
-            delete state;
-    }
 }
 
 void ZrChromScaleCommand::Execute(double x1, double x2, double y1, double y2)

@@ -18,6 +18,16 @@ public:
     double m_y2;
 };
 
+// The undo stack of a chart's zoom steps for its owner: frees the states
+// still on it when it goes (the stack the command works on never does).
+class ZrChromScaleStack : public ZrMementoMgr {
+public:
+    ZrChromScaleStack() = default;
+    ZrChromScaleStack(const ZrChromScaleStack&) = delete;
+    ZrChromScaleStack& operator=(const ZrChromScaleStack&) = delete;
+    ~ZrChromScaleStack() override;
+};
+
 // Zoom steps with undo: each new zoom pushes the one shown onto the stack;
 // undo shows the previous one again (null: the full range).
 class ZrChromScaleCommand {
@@ -26,7 +36,7 @@ public:
     // A copy shares the undo stack and owns its own copy of the current state.
     ZrChromScaleCommand(const ZrChromScaleCommand& other);
     ZrChromScaleCommand& operator=(const ZrChromScaleCommand& other);
-    // Deletes the current state and the states left on the stack.
+    // Deletes the current state; the states on the stack are its owner's.
     ~ZrChromScaleCommand();
 
     void Execute(double x1, double x2, double y1, double y2);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 
 #include "ZrUI/Edit/CEditNumber.h"
@@ -130,6 +131,61 @@ TEST(CEditNumber, ValueAccessors)
     EXPECT_DOUBLE_EQ(e.GetDValue(), 2.5000001);
 }
 
+TEST(CEditNumber, ATextOutsideTheRangeIsRefusedWhenEditingEnds)
+{
+    struct Step {
+        const char* name;
+        const char* typed;    // after "50" was typed and taken
+        bool backspace;       // one backspace after the typing
+        const char* expect;   // text once editing ended
+    };
+    const Step steps[] = {
+        {"digit taken back leaves 5", "", true, "50"},
+        {"prefix of a number in range", "1", false, "50"},
+        {"in range stays", "", false, "50"},
+    };
+    for (const Step& s : steps) {
+        for (int end = 0; end < 3; ++end) {  // Enter, focus gone, value read
+            QWidget host;
+            auto* e = new CEditNumber(&host);
+            auto* other = new QLineEdit(&host);
+            e->SetLimit(10, 100);
+            host.show();
+            host.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+            e->setFocus();
+            QTest::keyClicks(e, "50");
+            if (*s.typed) {
+                e->selectAll();
+                QTest::keyClicks(e, s.typed);
+            }
+            if (s.backspace)
+                QTest::keyClick(e, Qt::Key_Backspace);
+            if (end == 0) {
+                QTest::keyClick(e, Qt::Key_Return);
+            } else if (end == 1) {
+                other->setFocus();
+            } else {
+                EXPECT_EQ(e->GetIValue(), 50) << s.name;
+                EXPECT_NEAR(e->GetDValue(), 50, 1e-6) << s.name;
+            }
+            EXPECT_EQ(e->text(), s.expect) << s.name << ", end " << end;
+        }
+    }
+}
+
+TEST(CEditNumber, WithoutAnyTextInRangeTheNearerEndIsTaken)
+{
+    CEditNumber e;
+    e.SetInt(true);
+    e.SetLimit(10.5f, 100);
+    QTest::keyClicks(&e, "5");  // can still become 50
+    EXPECT_EQ(e.text(), "5");
+    EXPECT_EQ(e.GetIValue(), 11);
+    e.setText("500");
+    EXPECT_EQ(e.GetIValue(), 11) << "back to the last text in range";
+}
+
 TEST(CControlEditNumber, ToolBarEditUsesTheSameRules)
 {
     CControlEditNumber action(10, 100, 1);
@@ -140,6 +196,10 @@ TEST(CControlEditNumber, ToolBarEditUsesTheSameRules)
     e->clear();
     QTest::keyClicks(e, "1001");
     EXPECT_EQ(e->text(), "100");
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(e->text(), "10") << "1 is refused when editing ends: back to the last text in range";
 }
 
 TEST(CEditMaxChar, AcceptsOneCharacterMoreThanTheMaximum)

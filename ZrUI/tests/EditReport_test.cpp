@@ -2,6 +2,7 @@
 // edits by keyboard and mouse with their notifications, menus, copy text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -307,6 +309,28 @@ TEST_F(EditReportTest, MouseTogglesCheckBoxesAndReportsClicksAndSelection)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 6).center());
     EXPECT_EQ(ctrl.dblClicks, 1);
     EXPECT_EQ(ctrl.GetFocusRecord(), grid->GetRecords()->GetAt(2));
+}
+
+TEST_F(EditReportTest, GridLinesFollowTheGridStyle)
+{
+    // Rows of light grey pixels: the horizontal lines between the rows.
+    auto lineRows = [&](const char* name) {
+        grid->viewport()->update();
+        const QImage shot = grid->viewport()->grab().toImage();
+        if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+            shot.save(QString::fromLocal8Bit(dir) + "/" + name);
+        int rows = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            int grey = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                grey += shot.pixel(x, y) == QColor(192, 192, 192).rgb();
+            rows += grey > shot.width() / 2;
+        }
+        return rows;
+    };
+    EXPECT_GE(lineRows("report-grid.png"), 3) << "one line under each of the three rows";
+    ctrl.SetNoGridLine();
+    EXPECT_EQ(lineRows("report-grid-no-lines.png"), 0);
 }
 
 TEST_F(EditReportTest, ReadOnlyControllerRefusesEveryEdit)

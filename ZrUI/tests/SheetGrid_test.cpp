@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -118,6 +120,31 @@ TEST_F(SheetGridTest, DropDownButtonOffersTheChoices)
     EXPECT_EQ(menu.entries, (std::vector<QString>{"9600", "19200"}));
     EXPECT_EQ(ctrl.choice->GetValue(), "19200");
     EXPECT_EQ(ctrl.changed.back(), ctrl.choice);
+}
+
+TEST_F(SheetGridTest, ButtonsShowOnEveryRowWhenShownAlways)
+{
+    ctrl.name->Select();   // the drop-down row is not the selected one
+    QApplication::processEvents();
+    const QRect value = ctrl.choice->GetValueRect();
+    const QRect square(value.right() - value.height() + 1, value.top(), value.height(), value.height());
+    auto shot = [&] {
+        View()->repaint();
+        return View()->grab().toImage().copy(square);
+    };
+    const QImage always = shot();
+    if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+        View()->grab().save(QString::fromLocal8Bit(dir) + "/property-grid.png");
+    pane.m_grid.SetShowInplaceButtonsAlways(false);
+    const QImage selectedOnly = shot();
+    EXPECT_NE(always, selectedOnly) << "the button's look is drawn on the unselected row";
+    // Rows without a button stay as they were.
+    pane.m_grid.SetShowInplaceButtonsAlways(true);
+    const QRect nameValue = ctrl.name->GetValueRect();
+    const QImage a = View()->grab().toImage().copy(nameValue);
+    pane.m_grid.SetShowInplaceButtonsAlways(false);
+    View()->repaint();
+    EXPECT_EQ(View()->grab().toImage().copy(nameValue), a);
 }
 
 TEST_F(SheetGridTest, FullRowButtonTogglesItsValue)

@@ -2,9 +2,13 @@
 // hiding after a pick or a right click.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "ZrUI/Tray/HoleWnd.h"
 #include "ZrUI/Tray/TrayWnd.h"
@@ -145,6 +149,41 @@ TEST(TrayWndDlg, APickOrARightClickHidesThePicker)
     p.dlg.show();
     Click(p.dlg.GetTrayPane(), QPoint(1, 1), Qt::RightButton);
     EXPECT_TRUE(HidesSoon(p.dlg));
+}
+
+TEST(TrayWndDlg, ARightClickOnATraysBackgroundDoesNothing)
+{
+    Picker<TrayWndDlgK4> p;
+    // The tray's own window, not a hole in it.
+    Click(&p.Left(), QPoint(0, 0), Qt::RightButton);
+    QTest::qWait(100);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.dlg.isVisible());
+}
+
+TEST(TrayWndDlg, ThePickerHasABorderAndNumbersClearOfTheirCircles)
+{
+    Picker<TrayWndDlgK4> p;
+    const QImage shot = p.dlg.grab().toImage();
+    if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+        shot.save(QString::fromLocal8Bit(dir) + "/tray-k4.png");
+    const QRgb frame = p.dlg.palette().color(QPalette::WindowText).rgb();
+    for (QPoint at : {QPoint(0, shot.height() / 2), QPoint(shot.width() - 1, shot.height() / 2),
+                      QPoint(shot.width() / 2, 0), QPoint(shot.width() / 2, shot.height() - 1)})
+        EXPECT_EQ(shot.pixel(at), frame) << at.x() << "," << at.y();
+    EXPECT_EQ(p.dlg.GetTrayPane()->geometry(), p.dlg.rect().adjusted(1, 1, -1, -1));
+
+    int threeDigits = 0;
+    for (TrayWnd* tray : {&p.Left(), &p.Right()}) {
+        for (HoleWnd* h : tray->GetHoles()) {
+            const QString text = QString::number(h->GetNumber());
+            const QRect box = QFontMetrics(h->GetNumberFont()).tightBoundingRect(text);
+            EXPECT_LT(std::hypot(box.width() / 2.0, box.height() / 2.0), h->GetRadius() - 1)
+                << text.toStdString();
+            threeDigits += text.size() == 3;
+        }
+    }
+    EXPECT_EQ(threeDigits, 21);
 }
 
 TEST(TrayWndDlg, AHitNeedsTheCircleOrOnePixelAroundIt)

@@ -2,13 +2,20 @@
 // on a real chart control (offscreen).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <qcustomplot.h>
 #include <QMenu>
+#include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUI/ZrChart/ZrChartControlController.h"
+#include "ZrUI/ZrChart/ZrChartSeries.h"
 
 namespace {
 
@@ -280,6 +287,78 @@ TEST_F(ChartFixture, LabelsShowOnTheCurrentSeriesOnlyAndGridToggles)
 
     ctl.SetShowLegend();
     EXPECT_TRUE(chart.GetContent()->GetLegend()->IsVisible());
+}
+
+TEST_F(ChartFixture, OverlaidSeriesAndTheirLegendEntriesHaveDistinctColours)
+{
+    ctl.CreateSeriesByName(QStringLiteral("blank"), 300);
+    ctl.CreateSeriesByName(QStringLiteral("standard"), 300);
+    std::vector<ZrPoint> sample(300), blank(300);
+    for (int i = 0; i < 300; ++i) {
+        sample[i].x = blank[i].x = i / 150.0;
+        sample[i].y = 1 + 5 * std::exp(-std::pow((i - 150) / 12.0, 2));
+        blank[i].y = 1 + 0.2 * std::sin(i / 20.0);
+    }
+    ctl.AddPoints(sample, 0);
+    ctl.AddPoints(blank, 1);
+    ctl.SetShowLegend();
+    QSet<QRgb> colours;
+    for (int i = 0; i < ctl.GetSeriesCount(); ++i)
+        colours.insert(ctl.GetSeries(i)->GetGraph()->pen().color().rgb());
+    EXPECT_EQ(colours.size(), 3);
+    // Each colour drawn: both curves and the legend's keys show on screen.
+    const QImage shot = chart.grab().toImage();
+    if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+        shot.save(QString::fromLocal8Bit(dir) + "/chart-series.png");
+    for (int i = 0; i < 2; ++i) {
+        // Curves are smoothed: count the pixels of the series' hue.
+        const QColor colour = ctl.GetSeries(i)->GetGraph()->pen().color();
+        int pixels = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const int dh = std::abs(c.hue() - colour.hue());
+                pixels += c.saturation() > 100 && std::min(dh, 360 - dh) < 12;
+            }
+        }
+        EXPECT_GT(pixels, 200) << "series " << i;
+    }
+}
+
+TEST_F(ChartFixture, AZoomedAxisShowsAScrollBarWhereTheViewLies)
+{
+    AddSamples(600, 1.0);
+    // Pixels of the thumb's colour inside the thumb.
+    auto thumbPixels = [&](QRectF& track, QRectF& thumb) {
+        chart.replot();
+        const QImage shot = chart.grab().toImage();
+        if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+            shot.save(QString::fromLocal8Bit(dir) + "/chart-scrollbar.png");
+        if (!chart.GetContent()->GetDiagram()->GetScrollBarRects(X(), track, thumb))
+            return 0;
+        int n = 0;
+        const QRect inside = thumb.toRect().intersected(shot.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                n += shot.pixel(x, y) == QColor(128, 128, 128).rgb();
+        return n;
+    };
+    QRectF track, thumb;
+    EXPECT_EQ(thumbPixels(track, thumb), 0) << "whole range shown: no scroll bar";
+    EXPECT_FALSE(X()->IsScrollBarVisible());
+    EXPECT_EQ(X()->GetAxis()->offset(), 0);
+
+    // The second quarter of the range in view.
+    const double lo = X()->GetMinValue(), full = X()->GetMaxValue() - lo;
+    X()->SetViewMinValue(lo + full / 4);
+    X()->SetViewMaxValue(lo + full / 2);
+    ASSERT_TRUE(X()->IsScrollBarVisible());
+    EXPECT_GT(thumbPixels(track, thumb), 100);
+    EXPECT_GT(X()->GetAxis()->offset(), 0) << "room for the bar";
+    EXPECT_NEAR(thumb.left() - track.left(), track.width() / 4, 2);
+    EXPECT_NEAR(thumb.width(), track.width() / 4, 2);
+    const QRect pane = chart.GetContent()->GetDiagram()->GetPane()->rect();
+    EXPECT_GT(track.top(), pane.bottom()) << "below the pane, above the axis line";
 }
 
 TEST_F(ChartFixture, MaxSeriesIsTheLongestAndGettersFallBackToTheFirst)

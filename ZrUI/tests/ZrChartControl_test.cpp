@@ -84,7 +84,7 @@ public:
     std::vector<int> selected;
 
 private:
-    ZrMementoMgr m_stack;
+    ZrChromScaleStack m_stack;
     ZrChromScaleCommand m_cmd;
 };
 
@@ -256,17 +256,18 @@ TEST_F(ChartWidgetFixture, RightClickMenuRunsTheChosenItemOnly)
 {
     ctl.menuEnabled = true;
     auto choose = [&](QList<int> keys) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [keys, poll] {
+        // Polls for the menu while it runs its own event loop.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&poll, keys] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) {
-                QTimer::singleShot(10, *poll);
+            if (!menu)
                 return;
-            }
+            poll.stop();
             for (int key : keys)
                 QTest::keyClick(menu, static_cast<Qt::Key>(key));
-        };
-        QTimer::singleShot(0, *poll);
+        });
+        poll.start();
         Send(chart(), QEvent::MouseButtonPress, In(0.5, 0.5), Qt::RightButton, Qt::RightButton);
         Send(chart(), QEvent::MouseButtonRelease, In(0.5, 0.5), Qt::RightButton, Qt::NoButton);
     };

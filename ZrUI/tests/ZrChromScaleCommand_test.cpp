@@ -1,6 +1,7 @@
 // Zoom steps and their undo.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,17 +51,44 @@ TEST(ZrChromScaleCommand, UndoWithNothingZoomedAppliesTheFullRangeAgain)
     EXPECT_EQ(r.seen.size(), 4u);
 }
 
-TEST(ZrChromScaleCommand, ACopyOwnsItsOwnCurrentState)
+TEST(ZrChromScaleCommand, ACopyOwnsItsOwnCurrentStateAndNoneOfTheStack)
 {
-    ZrMementoMgr stack;
-    auto* cmd = new ZrChromScaleCommand(&stack);
-    cmd->Execute(1, 2, 3, 4);
-    ZrChromScaleCommand copy(*cmd);
-    ASSERT_NE(copy.GetCurrent(), nullptr);
-    EXPECT_NE(copy.GetCurrent(), cmd->GetCurrent());
-    delete cmd;   // frees its state and the steps on the stack
-    EXPECT_EQ(copy.GetCurrent()->m_x2, 2);
-    EXPECT_EQ(stack.PopMementoState(), nullptr);
+    ZrChromScaleStack stack;
+    ZrChromScaleCommand cmd(&stack);
+    Recorder r;
+    r.Attach(cmd);
+    cmd.Execute(1, 2, 3, 4);
+    cmd.Execute(10, 20, 3, 4);
+    {
+        ZrChromScaleCommand copy(cmd);
+        ASSERT_NE(copy.GetCurrent(), nullptr);
+        EXPECT_NE(copy.GetCurrent(), cmd.GetCurrent());
+        EXPECT_EQ(copy.GetCurrent()->m_x1, 10);
+    }
+    // The copy is gone; the original's undo history is whole.
+    cmd.UnExecute();
+    cmd.UnExecute();
+    EXPECT_EQ(r.seen, (std::vector<std::string>{"1", "10", "1", "null"}));
+}
+
+TEST(ZrChromScaleCommand, EitherOrderOfDestructionFreesEveryStateOnce)
+{
+    // Under the address sanitizer a double free or a leak fails the test.
+    for (bool commandFirst : {true, false}) {
+        auto stack = std::make_unique<ZrChromScaleStack>();
+        auto cmd = std::make_unique<ZrChromScaleCommand>(stack.get());
+        cmd->Execute(1, 2, 3, 4);
+        cmd->Execute(10, 20, 3, 4);
+        cmd->Execute(100, 200, 3, 4);
+        cmd->UnExecute();
+        if (commandFirst) {
+            cmd.reset();
+            stack.reset();
+        } else {
+            stack.reset();
+            cmd.reset();
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -29,7 +30,13 @@ ZrUserInfoMgr* ZrUserInfoMgr::GetInstance()
     return &instance;
 }
 
-ZrUserInfoMgr::ZrUserInfoMgr() : m_pCurUser(new ZrUserInfo()) {}
+ZrUserInfoMgr::ZrUserInfoMgr() : m_pCurUser(new ZrUserInfo()), m_clock(&ZrUserInfoMgr::SteadyMs) {}
+
+std::int64_t ZrUserInfoMgr::SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 ZrUserInfoMgr::~ZrUserInfoMgr()
 {
@@ -59,9 +66,24 @@ bool ZrUserInfoMgr::IsLoggedIn()
     return m_loggedIn;
 }
 
+int ZrUserInfoMgr::GetLoginWaitSeconds(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    auto it = m_failedLogins.find(Trim(name));
+    if (it == m_failedLogins.end() || it->second.count < kMaxFailedLogins)
+        return 0;
+    std::int64_t left = it->second.lastMs + kFailedLoginWait * 1000LL - m_clock();
+    return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+}
+
 bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
 {
     std::string loginName = Trim(name);
+    if (int wait = GetLoginWaitSeconds(loginName); wait > 0) {
+        ZRLOG(ZrUserDBTool, kModule, WARNING)
+            << "登录被拒绝：用户 " << loginName << " 连续登录失败，还需等待" << wait << "秒";
+        return false;
+    }
     std::string pwd = Trim(password);
     bool found = false;
     ZrUserInfo user;
@@ -70,11 +92,22 @@ bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
     if (!asked)
         return false;
     if (!found) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_cs);
+            tagFailedLogin& failed = m_failedLogins[loginName];
+            ++failed.count;
+            failed.lastMs = m_clock();
+            if (failed.count >= kMaxFailedLogins)
+                ZRLOG(ZrUserDBTool, kModule, WARNING)
+                    << "用户 " << loginName << " 连续登录失败" << failed.count << "次，需等待"
+                    << kFailedLoginWait << "秒";
+        }
         ZrUserOperateMgr::GetInstance()->LoginFailed(loginName);
         return false;
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
+        m_failedLogins.erase(loginName);
         // Filled in place: a pointer from GetCurrentUser stays valid.
         m_pCurUser->CopyAllFrom(user);
         m_pCurUser->ClearPwd();
@@ -119,6 +152,7 @@ bool ZrUserInfoMgr::AddUser(ZrUserInfo* user)
 {
     if (user == nullptr)
         return false;
+    user->m_userName = Trim(user->m_userName);
     bool ok = AddUser_Sql(user);
     user->ClearPwd();
     std::lock_guard<std::recursive_mutex> lock(m_cs);
@@ -164,6 +198,7 @@ bool ZrUserInfoMgr::ModifyUser(ZrUserInfo* user)
 {
     if (user == nullptr)
         return false;
+    user->m_userName = Trim(user->m_userName);
     bool ok = ZrUserDBTool::GetInstance().ModifyUser(user);
     user->ClearPwd();
     return ok;
@@ -212,8 +247,9 @@ bool ZrUserInfoMgr::CheckPwd(const std::string& pwd)
 bool ZrUserInfoMgr::IsExist(const std::string& name, ZrUserInfo* except)
 {
     std::lock_guard<std::recursive_mutex> lock(m_cs);
+    const std::string trimmed = Trim(name);
     for (ZrUserInfo* user : m_users)
-        if (user != except && user->m_userName == name)
+        if (user != except && user->m_userName == trimmed)
             return true;
     return false;
 }

@@ -7,6 +7,9 @@
 // Code off the user-interface thread reads it through GetCurrentUserCopy.
 #include "ZrUser/ZrUser/ZrUserInfo.h"
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,7 +34,15 @@ public:
     // password), its last login is now, and "登录" is recorded. A wrong
     // name or password records "登录失败" and leaves the current user as
     // it was. False for no match and when the store cannot be asked.
+    // After kMaxFailedLogins failures in a row for one login name, that
+    // name is refused unchecked until kFailedLoginWait seconds have passed
+    // since its last failure (GetLoginWaitSeconds).
     bool LogIn(const std::string& name, const std::string& password);
+    // Seconds the login name (surrounding white space dropped) must still
+    // wait before it may try again; 0 when it may try now.
+    int GetLoginWaitSeconds(const std::string& name);
+    static constexpr int kMaxFailedLogins = 5;
+    static constexpr int kFailedLoginWait = 30;
     // After a login: the user must choose a new password first.
     bool IsMustChangePwd();
     // True when the store could be asked; first then tells whether no user
@@ -56,7 +67,9 @@ public:
     // the users stay owned by the manager.
     void GetUsers(std::vector<ZrUserInfo*>& users);
     // Stores login name, name, role type and, when one was entered, the
-    // password of the user. False when the store failed.
+    // password of the user. False when the store failed (a login name
+    // taken by another user among them). Login names are stored without
+    // surrounding white space (AddUser too).
     bool ModifyUser(ZrUserInfo* user);
     // Stores the password a dialog put into the current user (which must
     // have logged in); the dialog has checked the old one with CheckPwd.
@@ -67,7 +80,8 @@ public:
     // Whether pwd (surrounding white space dropped) is the stored password
     // of the logged-in user.
     bool CheckPwd(const std::string& pwd);
-    // True when a cached user other than except has exactly this login name.
+    // True when a cached user other than except has this login name
+    // (surrounding white space dropped, as stored names have none).
     bool IsExist(const std::string& name, ZrUserInfo* except);
     // True; the flag is left as it is.
     bool InitUser(bool& flag);
@@ -90,4 +104,15 @@ private:
     std::vector<ZrUserInfo*> m_unstored;  // given to AddUser, not stored
     bool m_loggedIn = false;
     bool m_usersLoaded = false;  // the stored users were read into m_users
+
+    // Failed logins in a row per login name, with the time of the last one.
+    struct tagFailedLogin {
+        int count = 0;
+        std::int64_t lastMs = 0;
+    };
+    std::map<std::string, tagFailedLogin> m_failedLogins;
+    // Monotonic milliseconds (SteadyMs); tests replace it to pass the wait
+    // unslept.
+    static std::int64_t SteadyMs();
+    std::function<std::int64_t()> m_clock;
 };

@@ -363,6 +363,74 @@ TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
     EXPECT_FALSE(Mgr()->LogIn("judy", "judy-pw2"));
 }
 
+TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySeconds)
+{
+    ASSERT_GT(StoreUser("erin", "erin-pw", ROLE_QC), 0);
+    ASSERT_GT(StoreUser("fred", "fred-pw", ROLE_QC), 0);
+    std::int64_t now = 1000000;
+    ZrUserTestAccess::SetClock([&now] { return now; });
+
+    // A success in between starts the count anew.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    EXPECT_TRUE(Mgr()->LogIn("erin", "erin-pw"));
+    ZrUserTestAccess::Reset();
+    ZrUserTestAccess::SetClock([&now] { return now; });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Mgr()->LogIn(" erin ", "wrong"));
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));  // the fifth
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 30);
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("fred"), 0);  // only that name waits
+
+    // While waiting even the right password is refused, unchecked.
+    now += 29001;
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 1);
+    EXPECT_FALSE(Mgr()->LogIn("erin", "erin-pw"));
+    EXPECT_FALSE(Mgr()->IsLoggedIn());
+    EXPECT_TRUE(Mgr()->LogIn("fred", "fred-pw"));
+
+    // Once waited, one more try; another failure waits again.
+    now += 999;
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 30);
+    now += 30000;
+    EXPECT_TRUE(Mgr()->LogIn("erin", "erin-pw"));
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+
+    // Each checked failure is recorded; refused attempts are only logged.
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = '登录失败' and ClassName = 'erin'"),
+              "10");
+    EXPECT_FALSE(db.LogLines("连续登录失败").empty());
+}
+
+TEST_F(ZrUserInfoMgrTest, LoginNamesAreStoredTrimmedAndUnique)
+{
+    auto* first = new ZrUserInfo();
+    first->m_userName = "  gina\t";
+    first->m_pwd = "p1";
+    ASSERT_TRUE(Mgr()->AddUser(first));
+    EXPECT_EQ(first->m_userName, "gina");
+    EXPECT_TRUE(Mgr()->IsExist(" gina ", nullptr));
+    EXPECT_FALSE(Mgr()->IsExist(" gina ", first));
+
+    // The store refuses a second "gina", also past the cache.
+    auto* second = new ZrUserInfo();
+    second->m_userName = "gina ";
+    second->m_pwd = "p2";
+    EXPECT_FALSE(Mgr()->AddUser(second));
+    auto* other = new ZrUserInfo();
+    other->m_userName = "hank";
+    other->m_pwd = "p3";
+    ASSERT_TRUE(Mgr()->AddUser(other));
+    other->m_userName = " gina";
+    EXPECT_FALSE(Mgr()->ModifyUser(other));
+    EXPECT_EQ(db.Value("select group_concat(UserName order by ID) from tb_user"), "gina,hank");
+    EXPECT_TRUE(Mgr()->LogIn("gina", "p1"));
+}
+
 TEST_F(ZrUserInfoMgrTest, TestUserIsAnUnstoredAdministrator)
 {
     ZrUserInfo* current = Mgr()->GetCurrentUser();

@@ -1,0 +1,456 @@
+#include "ZrDeviceFamily/ZrFamilyProtocols.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "ZrDeviceFamily/ZrFamilyDevice.h"
+#include "ZrDeviceFamily/ZrFamilyUnits.h"
+#include "ZrDeviceFamily/ZrModelInfo.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrPipe/CPipeProxyNoThread.h"
+#include "ZrTool/ZrTool/ZrLog.h"
+
+struct ZrFamilyProtocolLog;
+#define UNITLOG(severity) ZRLOG(ZrFamilyProtocolLog, "ZrDeviceFamily", severity)
+
+namespace {
+constexpr int kRegIdentity = 4000;
+constexpr int kIdentityRegs = 3;
+// Bound on one drain: a peer that keeps sending cannot hold a command.
+constexpr int kMaxDrainReads = 64;
+
+int Scaled(double value, int factor)
+{
+    // Truncated toward zero, low 16 bits, as the instruments take them.
+    return static_cast<int>(value * factor) & 0xFFFF;
+}
+
+template <class State>
+State* StateOf(ZrSubDeviceProtocol* protocol)
+{
+    return dynamic_cast<State*>(protocol->GetState());
+}
+}
+
+template <class Base>
+ZrFamilyProtocol<Base>::ZrFamilyProtocol(ZrSubDevice* subDevice) : Base(subDevice)
+{
+    this->SetFailThreshold(kFailThreshold);
+    this->SetAnswerTimeout(kTimeoutMs);
+}
+
+template <class Base>
+bool ZrFamilyProtocol<Base>::SendCommand(int channel, unsigned long timeout)
+{
+    DrainStale(channel);
+    return Base::SendCommand(channel, timeout);
+}
+
+template <class Base>
+void ZrFamilyProtocol<Base>::DrainStale(int channel)
+{
+    auto* proxy = dynamic_cast<CPipeProxyNoThread*>(this->GetPipeProxy(channel));
+    if (!proxy)
+        return;
+    // The answer to a command that gave up may still be on its way, and an
+    // RTU read answer does not name its registers: give it the answer
+    // time-out to arrive before the next request goes out.
+    const ZrPipeResult last = proxy->GetLastResult();
+    if (last == PIPE_NO_ANSWER || last == PIPE_SHORT_ANSWER) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(this->GetAnswerTimeout());
+        while (proxy->IsOpen() && proxy->GetLastResult() != PIPE_LATE_ANSWER && std::chrono::steady_clock::now() < end) {
+            if (!proxy->TryCheckReceived())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    for (int i = 0; i < kMaxDrainReads && proxy->TryCheckReceived(); ++i) {
+    }
+}
+
+template <class Base>
+bool ZrFamilyProtocol<Base>::CheckIdentity(int channel)
+{
+    ZrSubDeviceState* state = this->GetState();
+    if (state && state->GetHWFound() != HWFound_Yes)
+        m_identityOk = false;
+    if (m_identityOk)
+        return true;
+    ZrDevice* device = this->GetDevice();
+    const ZrModelInfo* model = ZrFamilyModelOf(device);
+    if (!device || !model)
+        return false;
+    if (!this->SendCommand1(kRegIdentity, kIdentityRegs, channel))
+        return false;
+    unsigned char* a = this->m_pAnswer;
+    const int number = Word(a, 0);
+    if (number != model->modelNo) {
+        UNITLOG(ERROR) << "型号不符：" << device->m_name << " 应为" << model->modelNo << "，实为" << number;
+        if (state)
+            state->SetHWFound(HWFound_No);
+        return false;
+    }
+    device->SetValue(a);
+    m_identityOk = true;
+    return true;
+}
+
+template <class Base>
+unsigned char* ZrFamilyProtocol<Base>::ReadBlock(int start, int count, int channel)
+{
+    if (!CheckIdentity(channel) || !this->SendCommand1(start, count, channel)) {
+        this->DoDissConn();
+        return nullptr;
+    }
+    this->DoConn();
+    return this->m_pAnswer;
+}
+
+template <class Base>
+bool ZrFamilyProtocol<Base>::Write(int reg, int value, const char* key, double shown)
+{
+    ZrSubDevice* unit = this->GetSubDevice();
+    const bool ok = this->SendCommand3(reg, value, this->GetCmdChannel());
+    if (ok) {
+        this->m_trail.Set(unit, key, shown);
+    } else {
+        UNITLOG(ERROR) << "写寄存器失败：" << (unit ? unit->m_name : std::string()) << " " << key << " 寄存器"
+                       << reg << "=" << value;
+        this->m_trail.Set(unit, std::string(key) + "失败");
+    }
+    return ok;
+}
+
+template class ZrFamilyProtocol<ZrSubDeviceProtocol>;
+template class ZrFamilyProtocol<ZrSubDeviceProtocol_Pump>;
+template class ZrFamilyProtocol<ZrSubDeviceProtocol_Temp>;
+template class ZrFamilyProtocol<ZrSubDeviceProtocol_Dectector>;
+template class ZrFamilyProtocol<ZrSubDeviceProtocol_Supp>;
+template class ZrFamilyProtocol<ZrSubDeviceProtocol_Eluent>;
+
+// Pump: FC04 6107 x5: flow, set flow, pressure, fault, running.
+LOADSTATE ZrFamilyProtocol_Pump::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(6107, 5, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    m_on = Word(a, 4) == 1;
+    if (auto* state = StateOf<ZrFamilyState_Pump>(this)) {
+        state->m_flow = Word(a, 0) / 1000.0;
+        state->m_setFlow = Word(a, 1) / 1000.0;
+        state->m_pressure = Word(a, 2) / 10.0;
+        state->m_fault = Word(a, 3);
+        state->SetExceptionCode(state->m_fault);
+        state->SetEnabled(m_on);
+    }
+    return LOADSTATE_LOADED;
+}
+
+bool ZrFamilyProtocol_Pump::SetPumpOpen(int on)
+{
+    const bool ok = Write(5501, on ? 1 : 0, "泵开关", on ? 1 : 0);
+    if (ok)
+        m_on = on != 0;
+    return ok;
+}
+
+bool ZrFamilyProtocol_Pump::SetFlow(double flow)
+{
+    if (!m_on && !SetPumpOpen(1))
+        return false;
+    return Write(5082, Scaled(flow, 1000), "流速", flow);
+}
+
+bool ZrFamilyProtocol_Pump::CmdSendMethod(bool, ZrMethod* method)
+{
+    auto* m = dynamic_cast<ZrMethod_Pump*>(method);
+    return m && SetFlow(m->pumpFlow);
+}
+
+// Temperature: FC04 6100 x7: bits, cabinet float, cell, column.
+LOADSTATE ZrFamilyProtocol_Temp::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(6100, 7, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    m_bits = Word(a, 0);
+    if (auto* state = StateOf<ZrSubDeviceState_Temp>(this)) {
+        state->m_value2 = ZrSubDeviceState::GetValue_float(a[5], a[6], a[7], a[8]);
+        state->m_tempDetector = Word(a, 3) / 100.0;
+        state->m_tempCol = Word(a, 4) / 100.0;
+        state->m_value5 = m_bits;
+        state->SetEnabled(m_bits != 0);
+    }
+    return LOADSTATE_LOADED;
+}
+
+bool ZrFamilyProtocol_Temp::WriteBits(int bits)
+{
+    const bool ok = Write(5500, bits & 3, "温控开关", bits & 3);
+    if (ok)
+        m_bits = bits & 3;
+    return ok;
+}
+
+bool ZrFamilyProtocol_Temp::CmdSetCol(double temperature)
+{
+    if (!(m_bits & 2) && !WriteBits(m_bits | 2))
+        return false;
+    return Write(5001, Scaled(temperature, 100), "柱温", temperature);
+}
+
+bool ZrFamilyProtocol_Temp::CmdSetDetector(double temperature)
+{
+    if (!(m_bits & 1) && !WriteBits(m_bits | 1))
+        return false;
+    return Write(5000, Scaled(temperature, 100), "池温", temperature);
+}
+
+bool ZrFamilyProtocol_Temp::CmdSetColOpen(int on)
+{
+    return WriteBits(on ? (m_bits | 2) : (m_bits & ~2));
+}
+
+bool ZrFamilyProtocol_Temp::CmdSetDetectorOpen(int on)
+{
+    return WriteBits(on ? (m_bits | 1) : (m_bits & ~1));
+}
+
+bool ZrFamilyProtocol_Temp::CmdTurnOn(int)
+{
+    return WriteBits(3);
+}
+
+bool ZrFamilyProtocol_Temp::CmdTurnOff(int)
+{
+    return WriteBits(0);
+}
+
+bool ZrFamilyProtocol_Temp::CmdSendMethod(bool, ZrMethod* method)
+{
+    auto* m = dynamic_cast<ZrMethod_Temp*>(method);
+    return m && CmdSetCol(m->tempCol) && CmdSetDetector(m->tempDec);
+}
+
+// Detector: FC04 6000 x12: signal float, status, total float, constant,
+// error code.
+LOADSTATE ZrFamilyProtocol_Detector::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(6000, 12, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    if (auto* state = StateOf<ZrFamilyState_Detector>(this)) {
+        state->m_cond = ZrSubDeviceState::GetValue_float(a[3], a[4], a[5], a[6]);
+        state->m_status = Word(a, 2);
+        state->m_totalCond = ZrSubDeviceState::GetValue_float(a[15], a[16], a[17], a[18]);
+        state->SetExceptionCode(Word(a, 11));
+        state->SetEnabled(true);
+    }
+    return LOADSTATE_LOADED;
+}
+
+bool ZrFamilyProtocol_Detector::CmdGetCond()
+{
+    return CmdLoadState(GetCmdChannel()) == LOADSTATE_LOADED;
+}
+
+bool ZrFamilyProtocol_Detector::CmdZero()
+{
+    return Write(5021, 2, "调零", 2);
+}
+
+bool ZrFamilyProtocol_Detector::CmdReset()
+{
+    return Write(5021, 0, "复位", 0);
+}
+
+bool ZrFamilyProtocol_Detector::CmdSendMethod(bool flag, ZrMethod* method)
+{
+    auto* m = dynamic_cast<ZrMethod_Detector*>(method);
+    if (!m)
+        return false;
+    const int hz = m->GetHZ() > 0 ? m->GetHZ() : ZrMethod_Detector::kDefaultHZ;
+    if (!Write(5300, hz, "采集频率", hz))
+        return false;
+    return !flag || Write(5301, 2, "采集准备", 2);
+}
+
+// Suppressor: FC04 6200 x4: current, voltage, bits, fault.
+LOADSTATE ZrFamilyProtocol_Supp::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(6200, 4, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    m_bits = Word(a, 2);
+    if (auto* state = StateOf<ZrFamilyState_Supp>(this)) {
+        state->m_current = Word(a, 0);
+        state->m_voltage = Word(a, 1) / 10.0;
+        state->m_value2 = Word(a, 1);
+        state->m_fault = Word(a, 3);
+        state->SetEnabled((m_bits & 1) != 0);
+    }
+    return LOADSTATE_LOADED;
+}
+
+bool ZrFamilyProtocol_Supp::SetSuppOpen(int on)
+{
+    const int bits = (m_bits & 4) | (on ? 1 : 0);
+    const bool ok = Write(5503, bits, "抑制器开关", on ? 1 : 0);
+    if (ok)
+        m_bits = bits;
+    return ok;
+}
+
+bool ZrFamilyProtocol_Supp::SetSupp(int current)
+{
+    if (!(m_bits & 1) && !SetSuppOpen(1))
+        return false;
+    return Write(5116, current, "抑制器电流", current);
+}
+
+bool ZrFamilyProtocol_Supp::CmdSendMethod(bool, ZrMethod* method)
+{
+    auto* m = dynamic_cast<ZrMethod_Supp*>(method);
+    return m && SetSupp(m->suppElec);
+}
+
+LOADSTATE ZrFamilyProtocol_EluentExt::CmdLoadState(int channel)
+{
+    if (!CheckIdentity(channel)) {
+        DoDissConn();
+        return LOADSTATE_FAILED;
+    }
+    return ZrSubDeviceProtocol_Eluent::CmdLoadState(channel);
+}
+
+// Built-in generator: FC04 6200 x9: bit 2 of 6202 on, 6206 set, 6207
+// actual, 6208 remaining (all × 10).
+LOADSTATE ZrFamilyProtocol_EluentVQ5::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(6200, 9, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    m_bits = Word(a, 2);
+    if (ZrSubDeviceState_Eluent* state = GetState()) {
+        state->m_setConc = Word(a, 6) / 10.0;
+        state->m_actualConc = Word(a, 7) / 10.0;
+        state->m_remain = Word(a, 8) / 10.0;
+        state->SetEnabled((m_bits & 4) != 0);
+    }
+    DoEluentException();
+    return LOADSTATE_LOADED;
+}
+
+bool ZrFamilyProtocol_EluentVQ5::SetOpen(int on)
+{
+    const int bits = (m_bits & 1) | (on ? 4 : 0);
+    const bool ok = Write(5503, bits, "淋洗液开关", on ? 1 : 0);
+    if (ok)
+        m_bits = bits;
+    return ok;
+}
+
+bool ZrFamilyProtocol_EluentVQ5::SetConcent(double concentration)
+{
+    if (!(m_bits & 4) && !SetOpen(1))
+        return false;
+    return Write(5118, Scaled(concentration, 10), "淋洗液浓度", concentration);
+}
+
+ZrFamilyProtocol_Valve::ZrFamilyProtocol_Valve(ZrSubDevice* subDevice, int positionReg)
+    : ZrFamilyProtocol(subDevice), m_positionReg(positionReg)
+{
+}
+
+LOADSTATE ZrFamilyProtocol_Valve::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(m_positionReg, 1, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    if (auto* state = StateOf<ZrFamilyState_Valve>(this)) {
+        state->m_position = Word(a, 0);
+        state->SetEnabled(true);
+    }
+    return LOADSTATE_LOADED;
+}
+
+bool ZrFamilyProtocol_Valve::SetPosition(int position)
+{
+    return Write(5502, position, "六通阀", position);
+}
+
+ZrSubDeviceProtocol_VQ7PlusPerPump::ZrSubDeviceProtocol_VQ7PlusPerPump(ZrSubDevice* subDevice, int mode)
+    : ZrFamilyProtocol(subDevice), m_mode(mode)
+{
+}
+
+// FC04 6110 x5: pump fault, pump running, per-pump running, flow, seconds
+// remaining.
+LOADSTATE ZrSubDeviceProtocol_VQ7PlusPerPump::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(6110, 5, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    if (auto* state = StateOf<ZrFamilyState_Valve>(this)) {
+        state->m_running = Word(a, 2) == 1;
+        state->m_flow = Word(a, 3) / 1000.0;
+        state->m_remain = Word(a, 4);
+        state->SetEnabled(state->m_running);
+    }
+    return LOADSTATE_LOADED;
+}
+
+bool ZrSubDeviceProtocol_VQ7PlusPerPump::SetOpen(int on)
+{
+    if (!Write(5507, m_mode, "蠕动泵模式", m_mode))
+        return false;
+    return Write(5506, on ? 1 : 0, "蠕动泵开关", on ? 1 : 0);
+}
+
+bool ZrSubDeviceProtocol_VQ7PlusPerPump::SetFlow(double flow)
+{
+    if (flow <= 0) {
+        UNITLOG(ERROR) << "蠕动泵流速无效：" << flow;
+        return false;
+    }
+    if (!Write(5086, Scaled(flow, 20), "蠕动泵流速", flow))
+        return false;
+    m_flow = flow;
+    return true;
+}
+
+int ZrSubDeviceProtocol_VQ7PlusPerPump::RunSeconds(int vol) const
+{
+    // µL over µL per second.
+    const double perSecond = m_flow * 1000.0 / 60.0;
+    return perSecond > 0 ? static_cast<int>(std::ceil(vol / perSecond)) : 0;
+}
+
+bool ZrSubDeviceProtocol_VQ7PlusPerPump::Inject(int vol)
+{
+    return Write(5502, 1, "六通阀", 1) && Write(5507, 1, "蠕动泵模式", 1) &&
+           Write(5086, Scaled(m_flow, 20), "蠕动泵流速", m_flow) &&
+           Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) && Write(5506, 1, "蠕动泵开关", 1);
+}
+
+bool ZrSubDeviceProtocol_VQ7PlusPerPump::Wash(int vol)
+{
+    return Write(5507, 3, "蠕动泵模式", 3) && Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) &&
+           Write(5506, 1, "蠕动泵开关", 1);
+}
+
+// Autosampler: FC04 1601 x8: activity, error; ready when idle.
+LOADSTATE ZrFamilyProtocol_AS::CmdLoadState(int channel)
+{
+    unsigned char* a = ReadBlock(1601, 8, channel);
+    if (!a)
+        return LOADSTATE_FAILED;
+    if (ZrSubDeviceState* state = GetState()) {
+        const int error = Word(a, 1);
+        state->SetReady(Word(a, 0) == 0);
+        state->SetExceptionCode(error == 18105 ? 3 : error == 18106 ? 4 : error != 0 ? 5 : 0);
+        state->SetEnabled(true);
+    }
+    return LOADSTATE_LOADED;
+}

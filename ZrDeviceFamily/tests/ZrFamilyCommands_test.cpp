@@ -1,0 +1,211 @@
+// Set points, commands and method downloads give the exact frames in the
+// simulator's frame log; framing faults give the right outcome; unit
+// faults reach the states and the device.
+#include "ZrDevicePlus/StartCmdParam.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
+#include "ZrDevicePlus/ZrDeviceException.h"
+
+#include "support/FamilyOnSim.h"
+#include "testing/kit/WaitFor.h"
+
+#include <functional>
+
+namespace {
+class FamilyCommands : public FamilyOnSim {
+public:
+    void Open(const char* model = "VQ5")
+    {
+        Build(model, Transport::Udp);
+        for (ZrSubDevice* unit : device->GetSubDevices())
+            ASSERT_TRUE(unit->OpenCommunication()) << unit->m_name;
+    }
+    ZrSubDevice* U(ZrUnitKind kind) { return Unit<ZrSubDevice>(kind); }
+    template <class P>
+    P* Proto(ZrUnitKind kind)
+    {
+        return dynamic_cast<P*>(U(kind)->GetProtocol());
+    }
+    // Simulator commands, then a fresh state read of every unit.
+    void Prepare(const std::vector<std::string>& commands)
+    {
+        for (const std::string& c : commands)
+            SimOk(c);
+        for (ZrSubDevice* unit : device->GetSubDevices())
+            ASSERT_EQ(unit->GetProtocol()->CmdLoadState(0), LOADSTATE_LOADED) << unit->m_name;
+    }
+};
+
+struct FrameCase {
+    const char* what;
+    std::vector<std::string> setup;
+    std::function<bool(FamilyCommands&)> op;
+    std::vector<std::string> frames;
+    bool result = true;
+};
+}
+
+TEST_F(FamilyCommands, SetPointsAndCommandsGiveTheirFrames)
+{
+    Open();
+    using K = ZrUnitKind;
+    const FrameCase cases[] = {
+        {"pump off, then flow", {"set m 5501 0"},
+         [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Pump>(K::Pump)->SetFlow(1.0); },
+         {"0106157D0001DC1E", "010613DA03E8AC0B"}},
+        {"pump on: flow only", {"set m 5501 1"},
+         [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Pump>(K::Pump)->SetFlow(1.0); },
+         {"010613DA03E8AC0B"}},
+        {"flow command", {"set m 5501 1"},
+         [](FamilyCommands& t) { t.U(K::Pump)->DoCmd("flow", "0.5"); return true; }, {Write06(5082, 500)}},
+        {"flow that is no number", {"set m 5501 1"},
+         [](FamilyCommands& t) { t.U(K::Pump)->DoCmd("flow", "fast"); return true; }, {}},
+        {"suppressor keeps the eluent bit", {"set m 5503 4"},
+         [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Supp>(K::Supp)->SetSupp(50); },
+         {Write06(5503, 5), Write06(5116, 50)}},
+        {"suppressor off keeps the eluent bit", {"set m 5503 5"},
+         [](FamilyCommands& t) { t.U(K::Supp)->DoCmd("disable", ""); return true; }, {Write06(5503, 4)}},
+        {"column oven keeps the cell bit", {"set m 5500 1"},
+         [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Temp>(K::Temp)->CmdSetCol(35.0); },
+         {Write06(5500, 3), "010613890DAC5849"}},
+        {"cell temperature command, cell on", {"set m 5500 3"},
+         [](FamilyCommands& t) { t.U(K::Temp)->DoCmd("tempdec", "30"); return true; }, {Write06(5000, 3000)}},
+        {"zero", {},
+         [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Dectector>(K::Detector)->CmdZero(); },
+         {"0106139D00029D61"}},
+        {"built-in eluent keeps the suppressor bit", {"set m 5503 1"},
+         [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Eluent>(K::EluentVQ5)->SetConcent(12.3); },
+         {Write06(5503, 5), Write06(5118, 123)}},
+        {"eluent concentration command, generator on", {"set m 5503 5"},
+         [](FamilyCommands& t) { t.U(K::EluentVQ5)->DoCmd("concent", "8.5"); return true; }, {Write06(5118, 85)}},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(c.setup);
+        const uint64_t seq = LastSeq();
+        EXPECT_EQ(c.op(*this), c.result);
+        EXPECT_EQ(Requests(seq), c.frames);
+    }
+}
+
+TEST_F(FamilyCommands, MethodDownloadPerUnitGivesItsFrames)
+{
+    Open();
+    using K = ZrUnitKind;
+    Prepare({"set m 5501 1", "set m 5500 3", "set m 5503 5"});
+    ZrMethod_Pump pump;
+    pump.pumpFlow = 1.0;
+    ZrMethod_Temp temp;
+    temp.tempCol = 35.0;
+    temp.tempDec = 30.0;
+    ZrMethod_Detector detector;
+    detector.HZ = 5;
+    ZrMethod_Supp supp;
+    supp.suppElec = 50;
+    ZrFamilyMethod_Eluent eluent;
+    eluent.m_eluentConc = 12.3;
+    const struct {
+        K unit;
+        ZrMethod* method;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {K::Pump, &pump, {"010613DA03E8AC0B"}},
+        {K::Temp, &temp, {"010613890DAC5849", Write06(5000, 3000)}},
+        {K::Detector, &detector, {"010614B400050C1F", "010614B500021C1D"}},
+        {K::Supp, &supp, {Write06(5116, 50)}},
+        {K::EluentVQ5, &eluent, {Write06(5118, 123)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U(c.unit)->m_name);
+        const uint64_t seq = LastSeq();
+        EXPECT_TRUE(U(c.unit)->SendMethod(c.method));
+        EXPECT_EQ(Requests(seq), c.frames);
+    }
+    // A method page sends the rate without arming the run buffer.
+    uint64_t seq = LastSeq();
+    EXPECT_TRUE(U(K::Detector)->GetProtocol()->CmdSendMethod(false, &detector));
+    EXPECT_EQ(Requests(seq), std::vector<std::string>{"010614B400050C1F"});
+
+    SimOk("fault m exception=2 fail-write=5082");
+    EXPECT_FALSE(U(K::Pump)->SendMethod(&pump));
+}
+
+TEST_F(FamilyCommands, FramingFaultsGiveWholeFramesOrFailures)
+{
+    Open();
+    auto* pump = U(ZrUnitKind::Pump);
+    auto* state = dynamic_cast<ZrFamilyState_Pump*>(pump->GetState());
+    ASSERT_NE(state, nullptr);
+    const struct {
+        const char* fault;
+        LOADSTATE expected;
+    } cases[] = {
+        {"split count=1", LOADSTATE_LOADED},
+        {"garbage count=1", LOADSTATE_LOADED},
+        {"badcrc count=1", LOADSTATE_FAILED},
+        {"exception=2 count=1", LOADSTATE_FAILED},
+        {"noanswer count=1", LOADSTATE_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimOk(std::string("fault m ") + c.fault);
+        EXPECT_EQ(pump->GetProtocol()->CmdLoadState(0), c.expected);
+        Sim("clear m");
+        // One failure is no lost box; a good read counts from zero again.
+        EXPECT_TRUE(device->IsConnected());
+        EXPECT_EQ(pump->GetProtocol()->CmdLoadState(0), LOADSTATE_LOADED);
+    }
+
+    // A late answer of the same length is never taken for the next one.
+    SimOk("set m 5082 1000");
+    ASSERT_EQ(pump->GetProtocol()->CmdLoadState(0), LOADSTATE_LOADED);
+    EXPECT_EQ(state->m_setFlow, 1.0);
+    SimOk("fault m delay=1500 count=1");
+    EXPECT_EQ(pump->GetProtocol()->CmdLoadState(0), LOADSTATE_FAILED);
+    // The old answer (set flow 1.0) is still on its way.
+    SimOk("set m 5082 2000");
+    ASSERT_TRUE(WaitFor([&] { return pump->GetProtocol()->CmdLoadState(0) == LOADSTATE_LOADED; }));
+    EXPECT_EQ(state->m_setFlow, 2.0);
+}
+
+TEST_F(FamilyCommands, ALeakReachesThePumpStateAndTheDevice)
+{
+    Open("VQ7");
+    auto* pump = dynamic_cast<ZrSubDevice_LC*>(U(ZrUnitKind::Pump));
+    EXPECT_FALSE(device->GetException()->IsException());
+    SimOk("fault m leak");
+    ASSERT_EQ(pump->GetProtocol()->CmdLoadState(0), LOADSTATE_LOADED);
+    EXPECT_TRUE(pump->GetState()->IsLeakage());
+    EXPECT_TRUE(pump->GetState()->IsException());
+    EXPECT_TRUE(device->GetException()->IsException());
+    std::wstring text;
+    EXPECT_TRUE(device->GetException()->GetException(text));
+    EXPECT_NE(text.find(L"漏液"), std::wstring::npos);
+}
+
+TEST_F(FamilyCommands, AnEluentMismatchWithTheAlertOnIsFlaggedAndRecordedOnce)
+{
+    Open("EluentExt");
+    StartCmdParam alert;
+    alert.m_param = "EluentAlert";
+    alert.m_value = "1";
+    StartCmdParam range;
+    range.m_param = "EluentFanwei";
+    range.m_value = "5";
+    device->SetProtectParams({&alert, &range});
+    auto* eluent = dynamic_cast<ZrSubDevice_Eluent*>(U(ZrUnitKind::EluentExt));
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_Eluent*>(eluent->GetProtocol());
+    ASSERT_TRUE(protocol->SetEluentOpen(1));
+    ASSERT_TRUE(protocol->SetConcent(10.0));
+    SimOk("fault m eg-mismatch=30");
+    ASSERT_TRUE(WaitFor([&] {
+        protocol->CmdLoadState(0);
+        return device->GetException()->IsEluentConcentException();
+    }));
+    protocol->CmdLoadState(0);
+    EXPECT_EQ(eluent->GetState()->m_mismatch, 1);
+    int records = 0;
+    for (ZrExceptionInfo* info : device->GetExceptions())
+        records += info->m_content.find("淋洗液浓度") != std::string::npos;
+    EXPECT_EQ(records, 1);
+}
