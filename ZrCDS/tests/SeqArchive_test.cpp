@@ -19,6 +19,7 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/ZrDBTool/ZrDBToolImport.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 
@@ -223,6 +224,44 @@ TEST_F(SeqArchive, FailuresAreReported)
     archival.SetScriptDir((folder / "no scripts").string());
     EXPECT_FALSE(archival.Export(file.string(), seq));
     EXPECT_EQ(boxes, std::vector<std::string>{"ShellExecuteEx error,error code:2"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SeqArchive, ArchiveListTakesEverySequenceWithAGuid)
+{
+    const std::string a = "`" + archive + "`.";
+    ASSERT_TRUE(db.Exec("insert into " + a + "tb_Seq(Guid, Name, bDel) values('S1', 'one', 1), "
+                        "(null, 'no guid', 0), ('S2', 'two', 0);"
+                        "insert into " + a + "tb_projecttemplate(ProjectGuid, IntegralGuid) "
+                        "values('S2', 'INT')"));
+    std::vector<IC_Seq*> seqs;
+    ASSERT_TRUE(ZrDBToolImport::GetInstance().GetSeqs(seqs));
+    std::vector<std::unique_ptr<IC_Seq>> hold(seqs.begin(), seqs.end());
+    ASSERT_EQ(seqs.size(), 2u);
+    EXPECT_EQ(seqs[0]->m_guid, "S2");  // newest first
+    EXPECT_EQ(seqs[0]->IntegralGuid, "INT");
+    EXPECT_EQ(seqs[1]->m_guid, "S1");  // deleted ones are archived too
+    EXPECT_EQ(seqs[1]->IntegralGuid, "");
+}
+
+TEST_F(SeqArchive, ArchiveSettingsNeverFallBackToTheWorkingDatabase)
+{
+    // A db.ini without section "dbimport".
+    std::ofstream(db.IniPath()) << "[db]\nhost=" << db.Host() << "\nport=" << db.Port()
+                                << "\ndbname=" << db.Name() << "\nname=" << db.User()
+                                << "\npwd=" << db.Password() << "\n";
+    ZrDBToolImport& store = ZrDBToolImport::GetInstance();
+    store.ReadInfo();
+    ZrDBPool_MySql& pool = store.GetDBObj();
+    EXPECT_EQ(pool.m_host, "127.0.0.1");
+    EXPECT_EQ(pool.m_dbname, "ZrDBPool");
+    EXPECT_EQ(pool.m_name, "root");
+    EXPECT_EQ(pool.m_pwd, "");
+    EXPECT_EQ(pool.m_port, 3306);
+    EXPECT_EQ(pool.m_maxConnectCount, 3);
 }
 
 }  // namespace
