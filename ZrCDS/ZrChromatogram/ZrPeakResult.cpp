@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
@@ -145,6 +146,26 @@ std::string ZrResultColumnInfo::FormatValue(double value, int index)
 std::wstring ZrResultColumnInfo::FormatCententul(double value)
 {
     return Widen(FormatValue(value, 5));
+}
+
+void ZrPeakResult::SetResult(ZrPeak* peak, IC_CalibrateData_Chrom_Peak* cal, double dilution,
+                             double makeUpVolume, double sampleAmount)
+{
+    if (cal != nullptr) {
+        m_unit = Widen(cal->YUnit);
+        const double dilute = dilution == 0.0 ? 1.0 : dilution;
+        m_concentration = cal->Y * dilute;
+        m_name = cal->m_name;
+        m_responseFactor = cal->ResponseFactor;
+        m_correctFactor = cal->CorrectFactor;
+        m_responseBase = cal->ResponseBase;
+        m_targetType = cal->TargetType;
+        const double volume = makeUpVolume == 0.0 ? 1.0 : makeUpVolume;
+        const double amount = sampleAmount == 0.0 ? 1.0 : sampleAmount;
+        m_dilution = dilute;
+        m_massContent = m_concentration * volume / amount;
+    }
+    SetPeak(peak);
 }
 
 void ZrPeakResult::SetPeak(ZrPeak* peak)

@@ -74,7 +74,8 @@ struct Fixture {
 std::string Table(IC_Chromatogram* chrom)
 {
     std::ostringstream out;
-    for (ZrPeak* p : chrom->GetPeaks()) {
+    // A riding parent shows its bits and its riders: "t2{riders}".
+    auto peakText = [&out](ZrPeak* p, auto& self) -> void {
         ZrFPoint s, a, e;
         p->GetFPoint(ZrFPoint::Start, s);
         p->GetFPoint(ZrFPoint::Apex, a);
@@ -84,6 +85,17 @@ std::string Table(IC_Chromatogram* chrom)
             out << "h" << p->HorzType;
         if (p->bNew)
             out << "+";
+        if (p->RidingType != 0)
+            out << "t" << p->RidingType;
+        if (!p->GetAllRidings().empty()) {
+            out << "{";
+            for (ZrPeak* r : p->GetAllRidings())
+                self(r, self);
+            out << "}";
+        }
+    };
+    for (ZrPeak* p : chrom->GetPeaks()) {
+        peakText(p, peakText);
         out << " ";
     }
     std::vector<std::string> shapes;
@@ -175,6 +187,25 @@ const OpCase kCases[] = {
      "| (180,204) (60,65) [360] [390]"},
     {"added peak over an apex", ChromOp_AddPositive, 50, 70, false, kBefore},
     {"added negative peak without a dip", ChromOp_AddNegative, 100, 130, false, kBefore},
+    {"front tangent over a two-peak group", ChromOp_FrontTangent, 170, 210, true,
+     // The rider starts one sample later, then its baseline is adapted.
+     "40/60/80E 160/204/225Et2{164/180/192Et1} 343/360/372E 378/390/407E "
+     "| [180] [204] [360] [390] [60]"},
+    {"back tangent over a two-peak group", ChromOp_BackTangent, 170, 210, true,
+     "40/60/80E 160/180/225Et4{192/204/220Et1} 343/360/372E 378/390/407E "
+     "| [180] [204] [360] [390] [60]"},
+    {"front tangent over two singles", ChromOp_FrontTangent, 350, 400, true,
+     "40/60/80E 160/180/192V 192/204/225E 343/390/407Et2{344/360/372Et1} "
+     "| (180,204) [360] [390] [60]"},
+    {"back tangent over two singles", ChromOp_BackTangent, 350, 400, true,
+     "40/60/80E 160/180/192V 192/204/225E 343/360/407Et4{378/390/406Et1} "
+     "| (180,204) [360] [390] [60]"},
+    {"front tangent over one apex", ChromOp_FrontTangent, 50, 70, false, kBefore},
+    {"back tangent over a group and a single", ChromOp_BackTangent, 170, 370, true,
+     // The tangent touches the signal behind the group: only its second
+     // peak rides, the single after it stays.
+     "40/60/80E 160/180/225Et4{192/204/220Et1} 343/360/372E 378/390/407E "
+     "| [180] [204] [360] [390] [60]"},
 };
 
 class ChromOpGolden : public ::testing::TestWithParam<OpCase> {};
