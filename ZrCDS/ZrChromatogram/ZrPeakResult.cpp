@@ -39,10 +39,13 @@ std::string Format(const char* format, ...)
     return text;
 }
 
+// UTF-8 to wide text (units such as "μg/L" are not ASCII).
 std::wstring Widen(const std::string& text)
 {
-    // Formats and numbers are ASCII.
-    return std::wstring(text.begin(), text.end());
+    std::wstring out(text.size() + 1, L'\0');
+    ZrTool::StringToWide(text.c_str(), out.data(), out.size());
+    out.resize(out.find(L'\0'));
+    return out;
 }
 
 std::string Narrow(const std::wstring& text)

@@ -144,7 +144,7 @@ TEST(ZrPeakResult, CalibrationValuesThenPeak)
     IC_CalibrateData_Chrom_Peak cal;
     cal.m_name = "硝酸根";
     cal.Y = 2.0;
-    cal.YUnit = "mg/L";
+    cal.YUnit = "μg/L";
     cal.ResponseFactor = 0.5;
     cal.CorrectFactor = 2.0;
     cal.ResponseBase = 1;
@@ -159,8 +159,8 @@ TEST(ZrPeakResult, CalibrationValuesThenPeak)
     };
     // A factor given as 0 counts as 1.
     const Case cases[] = {
-        {0, 0, 0, L"1.000000", L"2.000000 mg/L", L"2.000000"},
-        {10, 50, 0.5, L"10.000000", L"20.000000 mg/L", L"2000.000000"},
+        {0, 0, 0, L"1.000000", L"2.000000 μg/L", L"2.000000"},
+        {10, 50, 0.5, L"10.000000", L"20.000000 μg/L", L"2000.000000"},
     };
     for (const Case& c : cases) {
         ZrPeakResult row;
