@@ -10,24 +10,12 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
-#include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
 
 const char* const kOpModule = "ZrDBTool";
-
-bool OpWrite(const std::string& sql, const ZrDBParams& params, const char* ok,
-             const char* failed)
-{
-    const bool done = ZrDBPool_MySql::GetInstance().Do(sql, params);
-    if (done)
-        ZRLOG(ZrDBTool, kOpModule, INFO) << ok << sql;
-    else
-        ZRLOG(ZrDBTool, kOpModule, WARNING) << failed << sql;
-    return done;
-}
 
 // Reals are stored with six decimals.
 double Six(double value)
@@ -128,35 +116,46 @@ bool ZrDBTool::AddOp(const std::string& chromGuid, IC_ChromOp* op, int doFlag)
         return false;
     const bool first =
         doFlag == 0
-            ? OpWrite("delete from tb_ChromOp where Guid = ?", {op->m_guid}, "插入操作命令成功",
-                      "插入操作命令失败")
-            : OpWrite(std::string("insert into tb_ChromOp ") + kOpColumns,
-                      OpRow(chromGuid, op, doFlag), "插入操作命令成功", "插入操作命令失败");
+            ? Write("delete from tb_ChromOp where Guid = ?", {op->m_guid}, "插入操作命令成功",
+                    "插入操作命令失败")
+            : Write(std::string("insert into tb_ChromOp ") + kOpColumns,
+                    OpRow(chromGuid, op, doFlag), "插入操作命令成功", "插入操作命令失败");
     if (!first)
         return false;
 
-    auto writeShapes = [&](const std::vector<ZrPeakShape*>& shapes, int oldOrNew) {
-        for (ZrPeakShape* shape : shapes) {
-            OpWrite("insert into tb_chromopshape (ChromOpGuid, ShapeGuid, ShapeType, HorzType, "
-                    "OldOrNew) values (?, ?, ?, ?, ?)",
-                    {op->m_guid, shape->m_guid, shape->GetType(), shape->m_horzType, oldOrNew},
-                    "插入tb_chromopshape成功", "插入tb_chromopshape失败");
-            std::vector<ZrPeak*> peaks;
-            shape->GetPeaks(peaks);
-            for (ZrPeak* peak : peaks)
-                OpWrite("insert into tb_chromopshapepeak (ShapeGuid, RetainTime, bNew, bDel, "
-                        "HorzType, RidingType, StartX, StartY, StartIndex, TopX, TopY, "
-                        "TopIndex, EndX, EndY, EndIndex, EndPType) values (?, ?, ?, ?, ?, ?, "
-                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        ShapePeakRow(shape->m_guid, peak), "插入tb_chromopshapepeak成功",
-                        "插入tb_chromopshapepeak失败");
-        }
-    };
-    writeShapes(op->m_old, 0);
-    writeShapes(op->m_new, 1);
+    // The shapes of every step, replaced (0) then built (1). A failure
+    // here is logged and leaves the step stored.
+    std::vector<std::pair<ZrPeakShape*, int>> shapes;
+    for (ZrPeakShape* shape : op->m_old)
+        shapes.emplace_back(shape, 0);
+    for (ZrPeakShape* shape : op->m_new)
+        shapes.emplace_back(shape, 1);
+    if (!shapes.empty()) {
+        Transaction(
+            [&](ZrDBTransaction& t) {
+                std::vector<ZrDBParams> peakRows;
+                for (const auto& [shape, oldOrNew] : shapes) {
+                    t.Do("insert into tb_chromopshape (ChromOpGuid, ShapeGuid, ShapeType, "
+                         "HorzType, OldOrNew) values (?, ?, ?, ?, ?)",
+                         {op->m_guid, shape->m_guid, shape->GetType(), shape->m_horzType,
+                          oldOrNew},
+                         "插入tb_chromopshape成功", "插入tb_chromopshape失败");
+                    std::vector<ZrPeak*> peaks;
+                    shape->GetPeaks(peaks);
+                    for (ZrPeak* peak : peaks)
+                        peakRows.push_back(ShapePeakRow(shape->m_guid, peak));
+                }
+                return t.BatchInsert("tb_chromopshapepeak",
+                                     "ShapeGuid, RetainTime, bNew, bDel, HorzType, RidingType, "
+                                     "StartX, StartY, StartIndex, TopX, TopY, TopIndex, EndX, "
+                                     "EndY, EndIndex, EndPType",
+                                     peakRows);
+            },
+            "插入tb_chromopshapepeak成功", "插入tb_chromopshapepeak失败");
+    }
 
-    return OpWrite(std::string("insert into tb_ChromOp_Log ") + kOpColumns,
-                   OpRow(chromGuid, op, doFlag), "插入操作命令日志成功", "插入操作命令日志失败");
+    return Write(std::string("insert into tb_ChromOp_Log ") + kOpColumns,
+                 OpRow(chromGuid, op, doFlag), "插入操作命令日志成功", "插入操作命令日志失败");
 }
 
 bool ZrDBTool::ReadChromOp(const ZrQueryResult& row, IC_ChromOp*& op)
@@ -189,10 +188,8 @@ bool ZrDBTool::GetOps(const std::string& chromGuid, std::vector<IC_ChromOp*>& ou
         "inner join tb_chromopshapepeak p on s.ShapeGuid = p.ShapeGuid "
         "where op.ChromGuid = ? and op.DoFlag > 0 order by op.ID, s.OldOrNew, p.TopIndex";
     std::vector<ZrQueryResult> rows;
-    if (!ZrDBPool_MySql::GetInstance().Query(sql, {chromGuid}, rows)) {
-        ZRLOG(ZrDBTool, kOpModule, WARNING) << "获取操作命令失败" << sql;
+    if (!Query(sql, {chromGuid}, rows))
         return false;
-    }
     for (const ZrQueryResult& row : rows) {
         const std::string guid = row.GetValue("Guid");
         auto it = std::find_if(out.begin(), out.end(),
@@ -240,11 +237,11 @@ bool ZrDBTool::GetOps(const std::string& chromGuid, std::vector<IC_ChromOp*>& ou
 
 bool ZrDBTool::ClearOps(const std::string& chromGuid)
 {
-    if (!OpWrite("delete from tb_ChromOp where ChromGuid = ?", {chromGuid},
-                 "delete tb_ChromOp成功", "delete tb_ChromOp失败"))
+    if (!Write("delete from tb_ChromOp where ChromGuid = ?", {chromGuid}, "delete tb_ChromOp成功",
+               "delete tb_ChromOp失败"))
         return false;
-    return OpWrite("delete from tb_ChromOp_log where ChromGuid = ?", {chromGuid},
-                   "delete tb_ChromOp_log成功", "delete tb_ChromOp_log失败");
+    return Write("delete from tb_ChromOp_Log where ChromGuid = ?", {chromGuid},
+                 "delete tb_ChromOp_log成功", "delete tb_ChromOp_log失败");
 }
 
 void ZrDBTool::InstallOpStore()

@@ -92,6 +92,9 @@ const OpCase kCases[] = {
      "40/60/80E 160/180/192V 192/204/225E 343/360/407Et4{378/390/406Et1} "
      "| (180,204) [360] [390] [60]"},
     {"front tangent over one apex", ChromOp_FrontTangent, 50, 70, false, kBefore},
+    // The tangent touches the signal behind the group, right before the
+    // parent: nothing rides and nothing changes.
+    {"front tangent touching before its parent", ChromOp_FrontTangent, 170, 370, false, kBefore},
     {"back tangent over a group and a single", ChromOp_BackTangent, 170, 370, true,
      // The tangent touches the signal behind the group: only its second
      // peak rides, the single after it stays.
