@@ -152,6 +152,10 @@ TEST(IC_ChromOpMgr, CreatesOnlyKindsWithAnOperation)
     std::unique_ptr<IC_ChromOp> start(IC_ChromOpMgr::CreateChromOp(ChromOp_PeakStart, a, b));
     EXPECT_EQ(start->GetName(), L"峰起点");
     EXPECT_EQ(start->GetPointB().index, 10);
+    std::unique_ptr<IC_ChromOp> front(IC_ChromOpMgr::CreateChromOp(ChromOp_FrontTangent, a, b));
+    EXPECT_EQ(front->GetName(), L"前切线");
+    std::unique_ptr<IC_ChromOp> back(IC_ChromOpMgr::CreateChromOp(ChromOp_BackTangent, a, b));
+    EXPECT_EQ(back->GetName(), L"后切线");
     std::unique_ptr<IC_ChromOp> end(IC_ChromOpMgr::CreateChromOp(ChromOp_PeakEnd, a, b));
     EXPECT_EQ(end->GetPointA().index, 20);
     EXPECT_EQ(end->GetType(), ChromOp_PeakEnd);
@@ -286,4 +290,51 @@ TEST(ZrPeakOverLap, AreasUseTheDrawnHorizontalBaseline)
     ZrPeak expected(*peaks[1]);
     expected.Cal(f.points, s, e);
     EXPECT_DOUBLE_EQ(area, expected.Area);
+}
+
+TEST(IC_ChromOp_Tangent, TouchingPointLeavesTheEarlierPeakOut)
+{
+    // A big peak whose tail carries a small one, a dip to the baseline, a
+    // second small peak on the rise of the parent. The tangent from the
+    // first small peak's start to the parent's end touches the signal
+    // behind the first small peak: only the second one rides.
+    const std::vector<double> values = chromkit::Sample(kHz, 8.0, [](double t) {
+        using chromkit::Gauss;
+        return Gauss(t, 10, 3.0, 0.3) + Gauss(t, 2, 3.9, 0.08) + Gauss(t, 2, 5.0, 0.08)
+               + Gauss(t, 10, 6.0, 0.4);
+    });
+    std::unique_ptr<IC_Chromatogram> chrom(chromkit::MakeChrom(values, kHz));
+    std::vector<ZrPoint> points;
+    chrom->GetPoints(points);
+    auto at = [&](int i, ZrFPoint::Type type) {
+        return ZrFPoint(i, points[i].x, points[i].y, type);
+    };
+    auto peak = [&](int s, int a, int e) {
+        auto* p = new ZrPeak(chrom->m_guid);
+        p->AddFPoint(at(s, ZrFPoint::Start));
+        p->AddFPoint(at(a, ZrFPoint::Apex));
+        p->AddFPoint(at(e, ZrFPoint::End));
+        p->RetainTime = points[a].x;
+        return p;
+    };
+    std::vector<ZrPeak*> peaks = {peak(120, 180, 215), peak(222, 234, 246), peak(285, 300, 315),
+                                  peak(320, 360, 420)};
+    chrom->SetPeaks(peaks);
+    std::vector<ZrPeakShape*> shapes;
+    ZrPeakShapeBuilder builder(&shapes, &points, kPpm);
+    builder.BuildAll(chrom->GetPeaks());
+    chrom->AddPeakShapes(shapes, false);
+    IC_ChromOpMgr mgr(chrom.get());
+    const std::string before = Table(chrom.get());
+
+    IC_ChromOp* op = mgr.AddOp(ChromOp_FrontTangent, at(225, ZrFPoint::None),
+                               at(365, ZrFPoint::None));
+    ASSERT_TRUE(mgr.Do(op));
+    const std::string after = Table(chrom.get());
+    EXPECT_EQ(after, "125/180/215E 222/234/246E 287/360/420Et2{288/300/311Et1} "
+                     "| [180] [234] [300] [360]");
+    ASSERT_EQ(mgr.UnDo(), op);
+    EXPECT_EQ(Table(chrom.get()), before);
+    ASSERT_EQ(mgr.ReDo(), op);
+    EXPECT_EQ(Table(chrom.get()), after);
 }
