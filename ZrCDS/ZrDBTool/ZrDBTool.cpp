@@ -216,11 +216,19 @@ bool ZrDBTool::WriteRow(const std::string& sql, const ZrDBParams& params, const 
         return false;
     }
     // An update's "Rows matched" counts a row written with its own values.
-    unsigned long matched = 0;
+    // Other statements ask the server: the client's affected-row count is
+    // already reset once the pool has drained the results.
+    long long matched = 0;
     const char* info = mysql_info(&held.Get());
-    if (!info || std::sscanf(info, "Rows matched: %lu", &matched) != 1)
-        matched = static_cast<unsigned long>(mysql_affected_rows(&held.Get()));
-    if (matched == 0) {
+    if (!info || std::sscanf(info, "Rows matched: %lld", &matched) != 1) {
+        std::vector<ZrQueryResult> rows;
+        if (!GetDBObj().Query("select row_count() as n", {}, rows, held.Get()) || rows.empty()) {
+            ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql << " (row count unknown)";
+            return false;
+        }
+        matched = rows[0].GetValue_Int("n");
+    }
+    if (matched <= 0) {
         ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql << " (no such row)";
         return false;
     }

@@ -231,14 +231,8 @@ bool ZrDBTool::UpdateFilterParentID(const tagInstrumentFilter& filter)
 
 bool ZrDBTool::DeleteFilter(int id)
 {
-    // A delete's reached rows are not known after the statement: ask first.
-    bool exist = false;
-    if (!Exists("select ID from tb_instrument_filter where ID = ?", {id}, exist) || !exist) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "删除筛选器失败: no filter " << id;
-        return false;
-    }
-    return Write("delete from tb_instrument_filter where ID = ?", {id}, "删除筛选器成功",
-                 "删除筛选器失败");
+    return WriteRow("delete from tb_instrument_filter where ID = ?", {id}, "删除筛选器成功",
+                    "删除筛选器失败");
 }
 
 bool ZrDBTool::GetFilterInfo(const std::string& instrumentGuid, const std::string& projectGuid,
