@@ -8,6 +8,7 @@
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
 #include "ZrDeviceFamily/ZrFamilyUnits.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModbusRtuPipeProtocol.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
@@ -157,6 +158,10 @@ ZrMethod* ZrFamilyFactory::CreateMethod(const GUID* iface)
             return new ZrMethod_ASK4;
         return new ZrMethod_AS;
     case ZrUnitKind::Valve:
+        // The VQ5Valve's valve never takes the per-pump path.
+        if (IsModel(m_model, "VQ5Valve"))
+            return new ZrMethod;
+        return new ZrMethod_Valve6VQ7Plus;
     case ZrUnitKind::TopPump:
     case ZrUnitKind::BottomPump: return new ZrMethod;
     }

@@ -6,6 +6,7 @@
 
 #include "ZrDeviceFamily/ZrFamilyDevice.h"
 #include "ZrDeviceFamily/ZrFamilyUnits.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -425,6 +426,11 @@ bool ZrFamilyProtocol_Valve::SetPosition(int position)
     return Write(5502, position, "六通阀", position);
 }
 
+bool ZrFamilyProtocol_Valve::CmdSendMethod(bool, ZrMethod*)
+{
+    return m_positionReg != 6116 || SetPosition(1);
+}
+
 ZrSubDeviceProtocol_VQ7PlusPerPump::ZrSubDeviceProtocol_VQ7PlusPerPump(ZrSubDevice* subDevice, int mode)
     : ZrFamilyProtocol(subDevice), m_mode(mode)
 {
@@ -472,8 +478,24 @@ int ZrSubDeviceProtocol_VQ7PlusPerPump::RunSeconds(int vol) const
     return perSecond > 0 ? static_cast<int>(std::ceil(vol / perSecond)) : 0;
 }
 
+double ZrSubDeviceProtocol_VQ7PlusPerPump::MethodFlow()
+{
+    ZrDevice* device = GetDevice();
+    if (!device)
+        return m_flow;
+    for (ZrSubDevice* unit : device->GetSubDevices())
+        if (auto* m = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(unit->GetMethod()))
+            return m->m_perPumpFlow > 0 ? m->m_perPumpFlow : m_flow;
+    return m_flow;
+}
+
 bool ZrSubDeviceProtocol_VQ7PlusPerPump::Inject(int vol)
 {
+    m_flow = MethodFlow();
+    if (vol <= 0) {
+        UNITLOG(ERROR) << "蠕动泵进样体积无效：" << vol;
+        return false;
+    }
     return Write(5502, 1, "六通阀", 1) && Write(5507, 1, "蠕动泵模式", 1) &&
            Write(5086, Scaled(m_flow, 20), "蠕动泵流速", m_flow) &&
            Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) && Write(5506, 1, "蠕动泵开关", 1);

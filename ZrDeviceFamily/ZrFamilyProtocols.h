@@ -149,6 +149,8 @@ public:
     LOADSTATE CmdLoadState(int channel) override;
     // 1 load, 2 inject.
     bool SetPosition(int position);
+    // VQ5Valve: to load for the coming injection; VQ7Plus: nothing to send.
+    bool CmdSendMethod(bool flag, ZrMethod* method) override;
 
 private:
     int m_positionReg;
@@ -165,13 +167,15 @@ public:
     bool SetOpen(int on);
     // mL/min; sent as flow × 20.
     bool SetFlow(double flow);
-    // Valve to load, load mode, flow, run time for vol µL, start.
+    // Valve to load, load mode, flow, run time for vol µL, start; the flow
+    // is the valve method's per-pump flow when it has one.
     bool Inject(int vol);
     // Wash mode, run time for vol µL, start.
     bool Wash(int vol);
 
 private:
     int RunSeconds(int vol) const;
+    double MethodFlow();
     int m_mode;
     double m_flow = 1.0;
 };

@@ -162,6 +162,9 @@ public:
     ZrObj* Copy() override { return new ZrFamilyUnit_Valve(m_info); }
     // Valve: "load", "inject"; per-pumps: "enable", "disable", "flow".
     void DoCmd(const std::string& name, const std::string& value) override;
+    // Valve: keeps the method (the per-pump injects at its flow), then the
+    // protocol's download.
+    bool SendMethod(ZrMethod* method) override;
     bool IsShowMonitor() override { return false; }
     bool IsShowChart() override { return false; }
     bool IsShowProperty() override { return m_info->kind == ZrUnitKind::Valve; }
