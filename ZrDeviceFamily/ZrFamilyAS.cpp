@@ -1,5 +1,6 @@
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "ZrDeviceFamily/ZrModelInfo.h"
@@ -32,6 +33,15 @@ bool TwoSidedTray(const ZrUnitInfo* unit)
     return name == ask3->units.front().iface || name == ask8->units.front().iface;
 }
 
+}
+
+namespace {
+std::atomic<ZrTrayWndCreator> g_trayCreator{nullptr};
+}
+
+void ZrSetTrayWndCreator(ZrTrayWndCreator creator)
+{
+    g_trayCreator = creator;
 }
 
 int ZrASExceptionCode(int error)
@@ -92,8 +102,10 @@ LOADSTATE ZrFamilyProtocol_AS::CmdLoadState(int channel)
             state->m_error = Word(a, 1);
             state->SetExceptionCode(ZrASExceptionCode(state->m_error));
         }
-        state->SetReady(state->m_activity == 0 && state->m_remaining == 0 && state->m_error == 0 &&
-                        (state->m_instrumentRunState == 0));
+        // Ready means idle, never "no error": the error register keeps the
+        // last injection's fault until the next command, and the next
+        // injection waits for readiness.
+        state->SetReady(state->m_activity == 0 && state->m_remaining == 0 && state->m_instrumentRunState == 0);
         state->SetEnabled(true);
     }
     // The device's fault object takes a new error once; ResetException
@@ -332,6 +344,35 @@ bool ZrFamilyUnit_AS::GetVialNumber(ZrMethod_AS* method, std::string text, int& 
         return false;
     vial = static_cast<int>(text[0] == 'L' ? n + kTraySide : n);
     return true;
+}
+
+std::string ZrFamilyUnit_AS::GetTrayKind() const
+{
+    const auto isModel = [this](const char* model) {
+        const ZrModelInfo* info = ZrFindModelByName(model);
+        return info && std::string(info->units.front().iface) == m_info->iface;
+    };
+    if (isModel("ASK3"))
+        return "K3";
+    if (isModel("ASK4"))
+        return "K4";
+    if (isModel("ASK8"))
+        return "K8_F";
+    return {};
+}
+
+bool ZrFamilyUnit_AS::IsTray()
+{
+    return g_trayCreator.load() && !GetTrayKind().empty();
+}
+
+TrayWndDlg* ZrFamilyUnit_AS::CreateTrayWnd(ZrMethod_AS*)
+{
+    const ZrTrayWndCreator creator = g_trayCreator.load();
+    const std::string kind = GetTrayKind();
+    if (!creator || kind.empty())
+        return nullptr;
+    return creator(kind);
 }
 
 int ZrSubDevice_ASSpark::GetMaxNum(ZrMethod_AS*)

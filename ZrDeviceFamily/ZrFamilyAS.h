@@ -20,6 +20,12 @@ enum RunStateK3 : int {
     RunStateK3_Injecting = 5,
 };
 
+// The tray dialogs are widgets, so the model library leaves their making to
+// the user-interface layer, which registers a creator at start: given the
+// tray kind ("K3", "K4", "K8_F") it returns a new dialog. Null unregisters.
+using ZrTrayWndCreator = TrayWndDlg* (*)(const std::string& trayKind);
+void ZrSetTrayWndCreator(ZrTrayWndCreator creator);
+
 // Error register to exception code: 3 missing vial, 4 needle, 5 any other.
 int ZrASExceptionCode(int error);
 
@@ -146,7 +152,13 @@ public:
     bool GetVialString(ZrMethod_AS* method, int vial, std::wstring& text) override;
     bool GetVialNumber(ZrMethod_AS* method, std::string text, int& vial) override;
     using ZrSubDevice_AS::GetVialNumber;
-    bool IsTray() override { return false; }
+    // The model's tray kind ("K3" ASK3, "K4" ASK4, "K8_F" ASK8); empty for
+    // the models without a tray picture.
+    std::string GetTrayKind() const;
+    // True when the model has a tray and a creator is registered.
+    bool IsTray() override;
+    // The model's tray dialog from the registered creator; null without one.
+    TrayWndDlg* CreateTrayWnd(ZrMethod_AS* method) override;
 
 protected:
     // Taken start signals' channels (under the unit's lock).

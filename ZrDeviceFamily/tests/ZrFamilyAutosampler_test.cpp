@@ -144,6 +144,9 @@ TEST_F(FamilyAutosampler, FaultsReachTheExceptionAndAreResetBeforeTheNextInjecti
         // Run control skips a missing vial when "missVialOp" is 0.
         EXPECT_EQ(e->IsMissVialStop(), c.missVialOp != 0);
         EXPECT_EQ(as->GetState()->IsExceptionCanRun(), c.canRunAnyway);
+        // Idle again: the next sample can start (a missing vial does not
+        // block it).
+        EXPECT_TRUE(as->GetState()->IsReady());
         std::wstring text;
         EXPECT_TRUE(e->GetException(text));
         EXPECT_TRUE(log.channels.empty());
@@ -269,4 +272,42 @@ TEST_F(FamilyAutosampler, VialTextsOfTheTwoSidedTrays)
     int vial = 0;
     EXPECT_FALSE(as->GetVialNumber(nullptr, "L 61", vial));
     EXPECT_EQ(as->m_value1, 120);
+}
+
+namespace {
+std::string g_askedKind;
+TrayWndDlg* FakeTray(const std::string& kind)
+{
+    g_askedKind = kind;
+    return reinterpret_cast<TrayWndDlg*>(0x1);
+}
+}
+
+TEST(FamilyAutosamplerTray, TheRegisteredCreatorMakesTheModelsTray)
+{
+    ZrRegisterFamilyModels();
+    const struct {
+        const char* model;
+        const char* kind;
+    } cases[] = {{"ASK3", "K3"}, {"ASK4", "K4"}, {"ASK8", "K8_F"}, {"ASK1", ""}, {"ASSpark", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const ZrModelInfo* model = ZrFindModelByName(c.model);
+        ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(model->typeId);
+        std::unique_ptr<ZrDevice> device(factory->CreateDevice(0));
+        const GUID iface = ZrTool::GetGuid(model->units.front().iface);
+        auto* as = dynamic_cast<ZrFamilyUnit_AS*>(factory->CreateSubDevice(device.get(), &iface));
+        ASSERT_NE(as, nullptr);
+        device->AddSubDevice(as);
+        EXPECT_EQ(as->GetTrayKind(), c.kind);
+        // No tray without the user-interface layer's creator.
+        EXPECT_FALSE(as->IsTray());
+        EXPECT_EQ(as->CreateTrayWnd(nullptr), nullptr);
+        ZrSetTrayWndCreator(&FakeTray);
+        g_askedKind.clear();
+        EXPECT_EQ(as->IsTray(), *c.kind != 0);
+        EXPECT_EQ(as->CreateTrayWnd(nullptr) != nullptr, *c.kind != 0);
+        EXPECT_EQ(g_askedKind, c.kind);
+        ZrSetTrayWndCreator(nullptr);
+    }
 }
