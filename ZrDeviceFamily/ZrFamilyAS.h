@@ -2,6 +2,7 @@
 // The autosampler family (ASK1, ASK3, ASK4, ASK8, ASSpark): one engine over
 // the instrument-run registers 1600-1630 and 1700, with the classes the
 // run control and the two autosampler programs name.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,8 @@ public:
     void EndInjection();
 
 private:
-    int m_injectionGen = 0;
-    bool m_injecting = false;
+    std::atomic<int> m_injectionGen{0};
+    std::atomic<bool> m_injecting{false};
     int m_countedConnection = -1;
 };
 
