@@ -18,6 +18,7 @@ class IC_Chromatogram;
 class IC_ChromatogramMgr;
 class ZrPeak;
 class ZrPeakShape;
+class ZrPrintTemplate;
 
 class ZrDBTool {
 public:
@@ -92,6 +93,13 @@ public:
     bool UpdateNoiseName(const std::string& chromGuid, const std::string& name);
     bool UpdateNoise(IC_Chromatogram* chrom);
     bool UpdateDrift(IC_Chromatogram* chrom);
+
+    // Print templates: tb_printtemplate, tb_printtemplateheader, tb_printtemplatecorpinfo.
+    bool GetPrintTemplates(std::vector<ZrPrintTemplate*>& templates);
+    bool AddPrintTemplate(ZrPrintTemplate* t);
+    bool UpdatePrintTemplate(ZrPrintTemplate* t);
+    bool DelPrintTemplate(ZrPrintTemplate* t);
+    bool UpdatePrintTemplateName(const std::string& guid, const std::string& name);
 
 private:
     ZrDBTool() = default;
