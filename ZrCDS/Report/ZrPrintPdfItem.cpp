@@ -90,11 +90,6 @@ bool ZrPrintPdfItem_SST::Draw()
     return false;
 }
 
-bool ZrPrintPdfItem_Calibrate::Draw()
-{
-    return false;
-}
-
 bool ZrPrintPdfItem_ChromImage::Draw()
 {
     ZrDynaPdfTool* tool = m_owner->GetTool();
