@@ -4,6 +4,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Report/ZrPrintPdfHelper_Chrom.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -165,6 +166,77 @@ bool ZrPrintPdfItem_Calibrate::Draw()
     for (ZrCompoundInfo* compound : data->GetCompunds()) {
         writer.WritePoints(tool, compound, m_chrom->GetYUnitStr());
         writer.WriteMethod(tool, compound);
+    }
+    return true;
+}
+
+bool ZrPrintPdfItem_SST::Draw()
+{
+    ZrDynaPdfTool* tool = m_owner->GetTool();
+    if (tool == nullptr || m_chrom == nullptr || m_flags == 0)
+        return false;
+    ZrSST* sst = ZrSSTManager::GetInstance()->GetSST(m_chrom->GetSSTGuid());
+    if (sst == nullptr)
+        return false;
+    std::vector<ZrSSTResult*> results;
+    sst->GetSSTResults(results);
+    if (results.empty())
+        return false;
+    const ZrPdfFont title = ZrPrintPdf::BoldFont(12), bold = ZrPrintPdf::BoldFont(10);
+    tool->SetFont(title);
+    tool->WriteText(ZrTextAlign_Left, "SST结果表", title, 14);
+    IC_CalibrateData* cal =
+        IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_chrom->GetCalibrateGuid());
+    if (cal == nullptr)
+        return true;
+    const std::wstring signal = m_chrom->GetYUnitStr();
+    for (ZrSSTResult* r : results) {
+        const auto& guids = r->ChromGuids;
+        if (r->IsCalc == 0 || std::find(guids.begin(), guids.end(), m_chrom->m_guid) == guids.end())
+            continue;
+        ZrCompoundInfo* compound = cal->GetCompoundByName(r->CompoundName);
+        ZrPdfPageTable table(tool, 5);
+        table.SetFont(-1, -1, ZrPrintPdf::TextFont());
+        auto* header = table.AddRow(new ZrPdfPageRow());
+        header->AddCell(Cell("谱图名称"));
+        header->AddCell(Cell("保留时间[min]"));
+        header->AddCell(Cell("峰面积" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"area", signal))));
+        header->AddCell(Cell("峰高" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"height", signal))));
+        header->AddCell(Cell("浓度[" +
+                             (compound != nullptr ? compound->GetQuantitativeInfo().GetUnit()
+                                                  : std::string("mg/L")) +
+                             "]"));
+        table.SetFont(0, -1, bold);
+        const int decimals[4] = {1, 7, 8, 5};
+        std::vector<double> values[4];
+        std::vector<IC_Chromatogram*> chroms;
+        r->GetChroms(chroms);
+        for (IC_Chromatogram* c : chroms) {
+            IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(c->m_guid);
+            IC_CalibrateData_Chrom_Peak* p =
+                entry != nullptr ? entry->GetPeakByName(r->CompoundName) : nullptr;
+            if (p == nullptr)
+                continue;
+            const double v[4] = {p->RetainTime, p->Area, p->Height, p->Y};
+            auto* row = table.AddRow(new ZrPdfPageRow());
+            row->AddCell(Cell(entry->m_name));
+            for (int i = 0; i < 4; ++i) {
+                values[i].push_back(v[i]);
+                row->AddCell(Cell(Decimals(v[i], decimals[i])));
+            }
+        }
+        const char* const names[3] = {"平均值", "SD", "RSD(%)"};
+        for (int s = 0; s < 3; ++s) {
+            auto* row = table.AddRow(new ZrPdfPageRow());
+            row->AddCell(Cell(names[s]));
+            for (int i = 0; i < 4; ++i) {
+                const double mean = values[i].empty() ? NAN : ZrTool::CalcAvg(values[i]);
+                const double sd = values[i].empty() ? NAN : ZrTool::CalcSd(values[i]);
+                const double v = s == 0 ? mean : s == 1 ? sd : sd / mean * 100.0;
+                row->AddCell(Cell(Decimals(v, decimals[i])));
+            }
+        }
+        tool->WriteTable_Text(&table, ZrTextAlign_Left, r->CompoundName, bold, 12, true);
     }
     return true;
 }

@@ -83,13 +83,6 @@ bool ZrPrintPdfItem_Result::Draw()
     return true;
 }
 
-bool ZrPrintPdfItem_SST::Draw()
-{
-    // The suitability section needs the SST results of the run; written by
-    // the suitability report once the SST store is in place.
-    return false;
-}
-
 bool ZrPrintPdfItem_ChromImage::Draw()
 {
     ZrDynaPdfTool* tool = m_owner->GetTool();

@@ -4,7 +4,10 @@
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Report/ZrPrintChrom.h"
 #include "ZrCDS/Report/ZrPrintPdfCalibrateData.h"
 #include "ZrCDS/Report/ZrPrintPdfChromSummary.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
@@ -128,4 +131,56 @@ TEST_F(ReportCalibSummary, SummaryMergedAndGrouped)
     ZrPrintPdfChromSummary none(nullptr, &grid, 2, true);
     ASSERT_TRUE(none.CreatePdf(Out("none.pdf")));
     EXPECT_EQ(PdfText(Out("none.pdf")).find("汇总表"), std::string::npos);
+}
+
+TEST_F(ReportCalibSummary, SuitabilitySectionListsTheRunsOfItsResults)
+{
+    // Two runs of one standard, quantified by a calibration, in one SST.
+    IC_Chromatogram* runs[2] = {calibkit::Chrom("run1", 1, {{4.0, 10.0, 2.0}}),
+                                calibkit::Chrom("run2", 1, {{4.1, 12.0, 3.0}})};
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->AddCompound(calibkit::Compound("Cl", 4.0, 1, {1.0}));
+    auto* sst = new ZrSST();
+    auto* result = new ZrSSTResult();
+    result->CompoundName = "Cl";
+    for (IC_Chromatogram* c : runs) {
+        IC_CalibrateData_Chrom* e = calibkit::Entry(c->m_guid, 0, 0, {{c == runs[0] ? 4.0 : 4.1,
+                                                                        c == runs[0] ? 10.0 : 12.0}});
+        e->m_name = c->m_name;
+        e->GetPeaks()[0]->m_name = "Cl";
+        cal->GetCaribrateChromsUnknow().push_back(e);
+        result->AddChrom(c->m_guid);
+        c->SetCalibrateGuid(cal->m_guid);
+        c->SetSSTGuid(sst->m_guid);
+    }
+    sst->AddResult(result);
+    ZrSSTManager::GetInstance()->AddSST(sst);
+
+    ZrPrintTempalteSingle tmpl;
+    tmpl.Method = tmpl.Chrom = tmpl.Result = tmpl.Calibrate = 0;
+    ZrPrintChromSingle report(runs[0]);
+    report.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(report.CreatePdf(Out("sst.pdf")));
+    const std::string text = PdfText(Out("sst.pdf"));
+    const size_t title = text.find("SST结果表");
+    ASSERT_NE(title, std::string::npos) << text;
+    // The header names run1 too: look below the title.
+    const size_t r1 = text.find("run1", title), r2 = text.find("run2", title);
+    ASSERT_NE(r2, std::string::npos) << text;
+    EXPECT_LT(r1, r2);
+    for (const char* stat : {"平均值", "SD", "RSD(%)"})
+        EXPECT_NE(text.find(stat), std::string::npos) << stat;
+    EXPECT_NE(text.find("11"), std::string::npos);  // mean area of 10 and 12
+
+    // A run no result lists: the title alone.
+    IC_Chromatogram* other = calibkit::Chrom("other", 1, {{4.0, 1.0, 1.0}});
+    other->SetSSTGuid(sst->m_guid);
+    other->SetCalibrateGuid(cal->m_guid);
+    ZrPrintChromSingle alone(other);
+    alone.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(alone.CreatePdf(Out("sst2.pdf")));
+    const std::string text2 = PdfText(Out("sst2.pdf"));
+    EXPECT_NE(text2.find("SST结果表"), std::string::npos);
+    EXPECT_EQ(text2.find("平均值"), std::string::npos);
+    ZrSSTManager::GetInstance()->DelSST(sst);
 }
