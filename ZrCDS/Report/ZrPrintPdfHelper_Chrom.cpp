@@ -3,6 +3,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
@@ -267,7 +268,8 @@ bool ZrPrintPdfHelper_Result::Write(ZrDynaPdfTool* tool)
             continue;
         auto r = std::make_unique<ZrPeakResult>();
         r->SetPeak(peak);
-        r->m_name = m_chrom->GetPeakName(peak);
+        r->m_name = calPeak != nullptr && !calPeak->m_name.empty() ? calPeak->m_name
+                                                                   : m_chrom->GetPeakName(peak);
         r->m_dilution = m_chrom->GetDilute();
         if (calPeak != nullptr) {
             r->m_concentration = calPeak->Y;
@@ -278,6 +280,39 @@ bool ZrPrintPdfHelper_Result::Write(ZrDynaPdfTool* tool)
         }
         results.push_back(std::move(r));
     }
+    // The concentration unit of the header: the compounds' common unit,
+    // none when two compounds differ.
+    std::wstring concUnit;
+    if (cal != nullptr) {
+        for (ZrCompoundInfo* compound : cal->GetCompunds()) {
+            const std::wstring unit = compound->GetQuantitativeInfo().Unit;
+            if (concUnit.empty()) {
+                concUnit = unit;
+            } else if (!unit.empty() && unit != concUnit) {
+                concUnit.clear();
+                break;
+            }
+        }
+        // Calibrated compounds that no peak of this run matches: not found.
+        for (ZrCompoundInfo* compound : cal->GetCompunds()) {
+            const bool found = std::any_of(results.begin(), results.end(), [&](const auto& r) {
+                return r->m_name == compound->m_name;
+            });
+            if (found)
+                continue;
+            auto r = std::make_unique<ZrPeakResult>();
+            r->m_name = compound->m_name;
+            r->m_retentionTime = compound->RetainTime;
+            r->m_notDetected = true;
+            results.push_back(std::move(r));
+        }
+        for (auto& r : results) {
+            r->m_showUnit = concUnit.empty();
+            if (!r->m_notDetected)
+                if (ZrCompoundInfo* c = cal->GetCompoundByName(r->m_name))
+                    r->m_unit = c->GetQuantitativeInfo().Unit;
+        }
+    }
     std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) {
         return a->m_retentionTime < b->m_retentionTime;
     });
@@ -286,7 +321,9 @@ bool ZrPrintPdfHelper_Result::Write(ZrDynaPdfTool* tool)
     table.SetFont(-1, -1, m_textFont);
     auto* header = table.AddRow(new ZrPdfPageRow());
     for (const auto& [key, caption] : columns)
-        header->AddCell(Cell(Utf8(caption + (key == L"cententul" ? L"" : ZrPrintTempalteSingle::GetColumnUnit(key, signal)))));
+        header->AddCell(Cell(Utf8(caption + (key == L"cententul"
+                                                  ? (concUnit.empty() ? L"" : L"[" + concUnit + L"]")
+                                                  : ZrPrintTempalteSingle::GetColumnUnit(key, signal)))));
     table.SetFont(0, -1, m_subTitleFont);
     for (const auto& r : results) {
         auto* row = table.AddRow(new ZrPdfPageRow());

@@ -184,3 +184,36 @@ TEST_F(ReportCalibSummary, SuitabilitySectionListsTheRunsOfItsResults)
     EXPECT_EQ(text2.find("平均值"), std::string::npos);
     ZrSSTManager::GetInstance()->DelSST(sst);
 }
+
+TEST_F(ReportCalibSummary, ResultTableOfACalibratedRunListsCompoundsNotFound)
+{
+    IC_Chromatogram* run = calibkit::Chrom("run", 0, {{1.5, 10.0, 2.0}, {3.0, 6.0, 1.0}});
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->AddCompound(calibkit::Compound("Cl", 1.5, 1, {1.0}));
+    cal->AddCompound(calibkit::Compound("SO4", 6.0, 1, {1.0}));
+    IC_CalibrateData_Chrom* e = calibkit::Entry(run->m_guid, 0, 0, {{1.5, 10.0}});
+    e->GetPeaks()[0]->m_name = "Cl";
+    e->GetPeaks()[0]->Y = 2.5;
+    cal->GetCaribrateChromsUnknow().push_back(e);
+    run->SetCalibrateGuid(cal->m_guid);
+
+    ZrPrintTempalteSingle tmpl;
+    tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Calibrate = 0;
+    tmpl.Result = 1 | (1 << 3) | (1 << 4) | (1 << 5);  // name, retention time, concentration
+    ZrPrintChromSingle report(run);
+    report.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(report.CreatePdf(Out("calrun.pdf")));
+    const std::string text = PdfText(Out("calrun.pdf"));
+    // The common unit is in the header; the 3.0 peak no compound matches is
+    // left out; SO4 is listed as not found, after Cl by retention time.
+    EXPECT_NE(text.find("浓度[mg/L]"), std::string::npos) << text;
+    const auto cl = Lines(text, "Cl");
+    ASSERT_FALSE(cl.empty()) << text;
+    EXPECT_NE(cl.back().find("2.5"), std::string::npos) << cl.back();
+    EXPECT_EQ(cl.back().find("mg/L"), std::string::npos) << "no unit in the cells";
+    const auto so4 = Lines(text, "SO4");
+    ASSERT_EQ(so4.size(), 1u) << text;
+    EXPECT_NE(so4[0].find("ND"), std::string::npos);
+    EXPECT_LT(text.find("Cl "), text.find("SO4"));
+    EXPECT_EQ(text.find("3.000"), std::string::npos);
+}
