@@ -5,7 +5,7 @@
 
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
-#include "ZrDBTool/db/ZrDBStatement.h"
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 
 #include <algorithm>
@@ -42,40 +42,11 @@ std::time_t ParseTime(const std::string& text)
     return std::mktime(&t);
 }
 
-// A transaction on one held connection: rolled back unless committed.
-class Transaction {
-public:
-    Transaction() : m_held(Pool())
-    {
-        m_open = m_held.Ok() && Pool().Do("start transaction", m_held.Get());
-    }
-    ~Transaction()
-    {
-        if (m_open)
-            Pool().Do("rollback", m_held.Get());
-    }
-    bool Ok() const { return m_open; }
-    bool Do(const std::string& sql, const ZrDBParams& params, const char* ok, const char* failed)
-    {
-        return Logged(Pool().Do(sql, params, m_held.Get()), sql, ok, failed);
-    }
-    bool Commit()
-    {
-        const bool ok = Pool().Do("commit", m_held.Get());
-        m_open = !ok;
-        return ok;
-    }
-
-private:
-    ZrDBHeldConnect m_held;
-    bool m_open = false;
-};
-
 const char* const kInsertLine =
     "insert into tb_printtemplatecorpinfo (TemplateGuid, CorpInfo, FaceName, Height, Weight, "
     "ChartSet, `index`, Type) values (?, ?, ?, ?, ?, ?, ?, ?)";
 
-bool InsertLines(Transaction& tx, ZrPrintTemplate* t)
+bool InsertLines(ZrDBTransaction& tx, ZrPrintTemplate* t)
 {
     ZrPrintTemplateItem_Header* h = t->GetHeader();
     struct Kind {
@@ -182,7 +153,7 @@ bool ZrDBTool::AddPrintTemplate(ZrPrintTemplate* t)
     const ZrPrintTempalteSingle defaults;
     const ZrPrintTempalteSingle& v = s != nullptr ? *s : defaults;
     ZrPrintTemplateItem_Header* h = t->GetHeader();
-    Transaction tx;
+    ZrDBTransaction tx(Pool());
     if (!tx.Ok()) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "插入tb_printtemplate失败: no connection";
         return false;
@@ -212,7 +183,7 @@ bool ZrDBTool::UpdatePrintTemplate(ZrPrintTemplate* t)
     const ZrPrintTempalteSingle defaults;
     const ZrPrintTempalteSingle& v = s != nullptr ? *s : defaults;
     ZrPrintTemplateItem_Header* h = t->GetHeader();
-    Transaction tx;
+    ZrDBTransaction tx(Pool());
     if (!tx.Ok()) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "更新tb_printtemplate失败: no connection";
         return false;
