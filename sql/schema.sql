@@ -624,3 +624,46 @@ CREATE TABLE IF NOT EXISTS tb_chromopshapepeak (
   EndPType   INT NOT NULL DEFAULT 0,
   KEY ix_chromopshapepeak_shape (ShapeGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Print templates: the template, its page header and its company and footer
+-- lines (Type 0 company, 1 footer).
+CREATE TABLE IF NOT EXISTS tb_printtemplate (
+  Guid           VARCHAR(64) NOT NULL,
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  TemplateType   INT NOT NULL DEFAULT 0,
+  Method         INT NOT NULL DEFAULT 0,
+  Chrom          INT NOT NULL DEFAULT 0,
+  Result         INT NOT NULL DEFAULT 0,
+  Summary        INT NOT NULL DEFAULT 0,
+  SST            INT NOT NULL DEFAULT 0,
+  Calibrate      INT NOT NULL DEFAULT 0,
+  CreateTime     VARCHAR(32) NOT NULL DEFAULT '',
+  LastModifyTime VARCHAR(32) NOT NULL DEFAULT '',
+  PRIMARY KEY (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_printtemplateheader (
+  TemplateGuid  VARCHAR(64) NOT NULL,
+  bPrint        INT NOT NULL DEFAULT 1,
+  bUseChromName INT NOT NULL DEFAULT 1,
+  Text          VARCHAR(1024) NOT NULL DEFAULT '',
+  bCorp         INT NOT NULL DEFAULT 1,
+  bGrid         INT NOT NULL DEFAULT 0,
+  bPrintFooter  INT NOT NULL DEFAULT 1,
+  FooterMode    INT NOT NULL DEFAULT 0,
+  Reserved      VARCHAR(255) NOT NULL DEFAULT '',
+  bTime         INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (TemplateGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_printtemplatecorpinfo (
+  TemplateGuid VARCHAR(64) NOT NULL,
+  CorpInfo     VARCHAR(1024) NOT NULL DEFAULT '',
+  FaceName     VARCHAR(64),
+  Height       INT,
+  Weight       INT,
+  ChartSet     INT,
+  `index`      INT NOT NULL DEFAULT 0,
+  Type         INT NOT NULL DEFAULT 0,
+  KEY ix_printtemplatecorpinfo_guid (TemplateGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

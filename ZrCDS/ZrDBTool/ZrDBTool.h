@@ -30,6 +30,7 @@ class ZrPeak;
 class ZrPeakShape;
 class ZrDBPool_MySql;
 class CValueNode;
+class ZrPrintTemplate;
 
 class ZrDBTool {
 public:
@@ -178,6 +179,13 @@ public:
     bool ReadChromOp(const ZrQueryResult& row, IC_ChromOp*& op);
     // Makes the operation managers store their steps here.
     static void InstallOpStore();
+
+    // Print templates: tb_printtemplate, tb_printtemplateheader, tb_printtemplatecorpinfo.
+    bool GetPrintTemplates(std::vector<ZrPrintTemplate*>& templates);
+    bool AddPrintTemplate(ZrPrintTemplate* t);
+    bool UpdatePrintTemplate(ZrPrintTemplate* t);
+    bool DelPrintTemplate(ZrPrintTemplate* t);
+    bool UpdatePrintTemplateName(const std::string& guid, const std::string& name);
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
