@@ -245,3 +245,159 @@ CREATE TABLE IF NOT EXISTS tb_exception (
   PRIMARY KEY (ID),
   KEY ix_exception_device (InstrumentGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Chromatograms: the row with its check code, display settings, raw data
+-- series, peaks with feature points, riders, shapes, noise and drift.
+CREATE TABLE IF NOT EXISTS tb_chromatogram (
+  Guid              VARCHAR(64) NOT NULL,
+  TaskGuid          VARCHAR(64) NOT NULL DEFAULT '',
+  SeqGuid           VARCHAR(64) NOT NULL DEFAULT '',
+  ProjectGuid       VARCHAR(64) NOT NULL DEFAULT '',
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  SampleName        VARCHAR(255) NOT NULL DEFAULT '',
+  SampleType        INT NOT NULL DEFAULT 0,
+  CreateTime        DATETIME NULL,
+  EndTime           DATETIME NULL,
+  MethodGuid        VARCHAR(64) NOT NULL DEFAULT '',
+  MethodName        VARCHAR(255) NOT NULL DEFAULT '',
+  State             INT NOT NULL DEFAULT 0,
+  LoopCount         INT NOT NULL DEFAULT 0,
+  InjectVol         INT NOT NULL DEFAULT 0,
+  InjectTime        INT NOT NULL DEFAULT 0,
+  VialNum           INT NOT NULL DEFAULT 0,
+  CurIndex          INT NOT NULL DEFAULT 0,
+  FileName          VARCHAR(1024) NOT NULL DEFAULT '',
+  CalibrateGuid     VARCHAR(64) NOT NULL DEFAULT '',
+  YUnit             INT NOT NULL DEFAULT 0,
+  YUnitStr          VARCHAR(64) NOT NULL DEFAULT '',
+  LastModifyTime    DATETIME NULL,
+  BIntegral         INT NOT NULL DEFAULT 0,
+  SampleVol         DOUBLE NOT NULL DEFAULT 0,
+  DilFactor         DOUBLE NOT NULL DEFAULT 0,
+  ISTDVol           DOUBLE NOT NULL DEFAULT 0,
+  PrintTemplateGuid VARCHAR(64) NOT NULL DEFAULT '',
+  SSTGuid           VARCHAR(64) NOT NULL DEFAULT '',
+  showheaders       VARCHAR(255) NOT NULL DEFAULT '',
+  HZ                INT NOT NULL DEFAULT 0,
+  bDel              INT NOT NULL DEFAULT 0,
+  MateVol           DOUBLE NOT NULL DEFAULT 0,
+  SampleID          VARCHAR(255) NOT NULL DEFAULT '',
+  CheckCode         CHAR(32) NOT NULL DEFAULT '',
+  PRIMARY KEY (Guid),
+  KEY ix_chromatogram_list (State, bDel, CreateTime),
+  KEY ix_chromatogram_seq (SeqGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromatogramext (
+  ChromGuid VARCHAR(64) NOT NULL,
+  RangeMax  DOUBLE NOT NULL DEFAULT 0,
+  RangeMin  DOUBLE NOT NULL DEFAULT 0,
+  CalcStd   INT NOT NULL DEFAULT 0,
+  RangeMaxX DOUBLE NOT NULL DEFAULT 0,
+  RangeMinX DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- One row per data series; ID keeps the series in stored order.
+CREATE TABLE IF NOT EXISTS tb_chromdatas (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  ChromGuid  VARCHAR(64) NOT NULL,
+  VarType    INT NOT NULL DEFAULT 0,
+  MType      INT NOT NULL DEFAULT 0,
+  VarName    VARCHAR(255) NOT NULL DEFAULT '',
+  datas      LONGBLOB NULL,
+  Size       INT NOT NULL DEFAULT 0,
+  SubVarName VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_chromdatas_chrom (ChromGuid, MType)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromdatasslopecurve (
+  ChromGuid  VARCHAR(64) NOT NULL,
+  datasslope LONGBLOB NULL,
+  datascurve LONGBLOB NULL,
+  Size       INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- PeakNo numbers a chromatogram's peaks and ties their feature points to
+-- them; riders' feature points carry PeakNo -1.
+CREATE TABLE IF NOT EXISTS tb_peaks (
+  ChromGuid              VARCHAR(64) NOT NULL,
+  PeakNo                 INT NOT NULL,
+  RetainTime             DOUBLE NOT NULL DEFAULT 0,
+  Height                 DOUBLE NOT NULL DEFAULT 0,
+  Width                  DOUBLE NOT NULL DEFAULT 0,
+  WidthHalfHeight        DOUBLE NOT NULL DEFAULT 0,
+  Area                   DOUBLE NOT NULL DEFAULT 0,
+  TheoreticalPlateNumber DOUBLE NOT NULL DEFAULT 0,
+  TheoreticalPlateHeight DOUBLE NOT NULL DEFAULT 0,
+  EffectivePlateNumber   DOUBLE NOT NULL DEFAULT 0,
+  Invalid                INT NOT NULL DEFAULT 0,
+  bNew                   INT NOT NULL DEFAULT 0,
+  bDel                   INT NOT NULL DEFAULT 0,
+  HorzType               INT NOT NULL DEFAULT 0,
+  RidingType             INT NOT NULL DEFAULT 0,
+  TargetType             INT NOT NULL DEFAULT 0,
+  ISTDVol                DOUBLE NOT NULL DEFAULT 0,
+  ForceName              VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ChromGuid, PeakNo),
+  KEY ix_peaks_time (ChromGuid, RetainTime)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_peakFPoint (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  ChromGuid  VARCHAR(64) NOT NULL,
+  PeakNo     INT NOT NULL DEFAULT -1,
+  RetainTime DOUBLE NOT NULL DEFAULT 0,
+  Type       INT NOT NULL DEFAULT 0,
+  XIndex     INT NOT NULL DEFAULT 0,
+  X          DOUBLE NOT NULL DEFAULT 0,
+  Y          DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_peakfpoint_peak (ChromGuid, PeakNo),
+  KEY ix_peakfpoint_time (ChromGuid, RetainTime)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_peakridings (
+  ChromGuid        VARCHAR(64) NOT NULL,
+  RetainTime       DOUBLE NOT NULL DEFAULT 0,
+  bNew             INT NOT NULL DEFAULT 0,
+  bDel             INT NOT NULL DEFAULT 0,
+  HorzType         INT NOT NULL DEFAULT 0,
+  RidingType       INT NOT NULL DEFAULT 0,
+  ParentRetainTime DOUBLE NOT NULL DEFAULT 0,
+  TargetType       INT NOT NULL DEFAULT 0,
+  ISTDVol          DOUBLE NOT NULL DEFAULT 0,
+  KEY ix_peakridings_chrom (ChromGuid, RetainTime)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_peakShape (
+  ChromGuid VARCHAR(64) NOT NULL,
+  ShapeGuid VARCHAR(64) NOT NULL,
+  ShapeType INT NOT NULL DEFAULT 0,
+  HorzType  INT NOT NULL DEFAULT 0,
+  KEY ix_peakshape_chrom (ChromGuid),
+  KEY ix_peakshape_guid (ShapeGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_peakShape_peaks (
+  ShapeGuid      VARCHAR(64) NOT NULL,
+  RetainTime     DOUBLE NOT NULL DEFAULT 0,
+  PeakRidingType INT NOT NULL DEFAULT 0,
+  KEY ix_peakshape_peaks_guid (ShapeGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_noisedrift (
+  ChromGuid       VARCHAR(64) NOT NULL,
+  NoiseStartIndex INT NOT NULL DEFAULT 0,
+  NoiseEndIndex   INT NOT NULL DEFAULT 0,
+  NoiseP2P        DOUBLE NOT NULL DEFAULT 0,
+  NoiseAstm       DOUBLE NOT NULL DEFAULT 0,
+  NoiseSigma6     DOUBLE NOT NULL DEFAULT 0,
+  NoiseName       VARCHAR(16) NOT NULL DEFAULT 'pp',
+  DriftStartIndex INT NOT NULL DEFAULT 0,
+  DriftEndIndex   INT NOT NULL DEFAULT 0,
+  Drift           DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,4 +1,5 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -398,6 +399,8 @@ bool IC_Chromatogram::InitData()
             return false;
         }
         m_detailsLoaded = true;
+        if (!m_opMgr)
+            m_opMgr = std::make_unique<IC_ChromOpMgr>(this);
         std::vector<ZrPoint> points;
         GetPoints(points);
         for (ZrPeakShape* shape : m_peakShapes)

@@ -28,6 +28,7 @@
 
 class ZrPeak;
 class ZrPeakShape;
+class IC_ChromOpMgr;
 
 enum SampleType : int {
     SAMPLE_UNKNOWN = 0,
@@ -40,6 +41,9 @@ enum SampleType : int {
 inline constexpr int kDetectorMachineType = ZrMachineType_Detector;
 
 class IC_Chromatogram : public IC_Object, public ZrLockBase {
+    // The store reads and fills every stored field.
+    friend class ZrDBTool;
+
 public:
     // Loads a chromatogram's details or its other channels from the store;
     // answers whether the load succeeded. Set by the data-system store.
@@ -147,6 +151,8 @@ public:
 
     // Details.
     bool InitData();
+    // The manual operations of this chromatogram; made with its details.
+    IC_ChromOpMgr* GetChromOpMgr() { return m_opMgr.get(); }
     bool InitDataOther();
     void ClearDetailData();
 
@@ -237,6 +243,7 @@ private:
     bool m_calcStd = false;
     bool m_integrated = false;
     std::unique_ptr<IntegralInfo> m_integral;
+    std::unique_ptr<IC_ChromOpMgr> m_opMgr;
     std::vector<ZrPeak*> m_peaks;
     std::vector<ZrPeakShape*> m_peakShapes;
     int m_cachedFilter = 0;

@@ -1,6 +1,10 @@
 #pragma once
 // One automatic integration of a chromatogram: detection over the stored
 // derivative curves, the new peak list and the peak shapes.
+#include <vector>
+
+#include "ZrTool/ZrTool/ZrPoint.h"
+
 class IC_Chromatogram;
 
 class IntegralHelper {
@@ -11,6 +15,9 @@ public:
     ~IntegralHelper() = default;
 
     bool Do();
+    // Replays the method's manual operations in the order they were made
+    // and adds the shapes they build.
+    void DoManualOp(const std::vector<ZrPoint>& points, int ppm);
 
 private:
     IC_Chromatogram* m_chrom;

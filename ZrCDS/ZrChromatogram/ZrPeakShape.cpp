@@ -185,8 +185,14 @@ bool ZrPeakOverLap::Cal(const std::vector<ZrPoint>& points)
         return false;
     ZrFPoint S, E;
     GetStartEnd(S, E);
-    const double slope = (S.y - E.y) / (S.index - E.index);
-    const double offset = S.y - S.index * slope;
+    // The areas follow the baseline the group is drawn with.
+    const int horz = m_horzType != 0 ? m_horzType : m_peaks.front()->HorzType;
+    double slope = (S.y - E.y) / (S.index - E.index);
+    double offset = S.y - S.index * slope;
+    if (horz == 1 || horz == 2) {
+        slope = 0.0;
+        offset = horz == 1 ? S.y : E.y;
+    }
     for (ZrPeak* peak : m_peaks) {
         ZrFPoint s, e;
         peak->GetFPoint(ZrFPoint::Start, s);

@@ -1,0 +1,100 @@
+#pragma once
+// A calibration method: compounds with their curves, and the unknown
+// chromatograms quantified with it.
+//
+// Threads: the user-interface thread and the thread that ends a run
+// (IC_Chromatogram::DoCalibrate -> CalcUnstd) both use a calibration; every
+// operation that reads or changes the compound list or the unknown entries
+// holds the calibration's lock. Callers that walk GetCompunds() themselves
+// hold GetLock().
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrDevicePlus/IC_Object.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/ZrTool/ZrPoint.h"
+
+class IC_Chromatogram;
+class ZrPeak;
+
+class IC_CalibrateData : public IC_Object {
+public:
+    IC_CalibrateData();
+    ~IC_CalibrateData() override;
+    IC_CalibrateData(const IC_CalibrateData&) = delete;
+    IC_CalibrateData& operator=(const IC_CalibrateData&) = delete;
+
+    std::recursive_mutex& GetLock() { return m_lock; }
+
+    void AddCompound(ZrCompoundInfo* compound);
+    std::vector<ZrCompoundInfo*>& GetCompunds() { return m_compounds; }
+    std::vector<IC_CalibrateData_Chrom*>& GetCaribrateChromsUnknow() { return m_unknown; }
+    ZrEventDispatcher& GetDispatcher() { return m_dispatcher; }
+    void ClearCompounds();
+    void GetTargetCompounds(std::vector<ZrCompoundInfo*>& out);
+    void GetISTDCompounds(std::vector<ZrCompoundInfo*>& out);
+    ZrCompoundInfo* GetISTDCompound(int group);
+    ZrCompoundInfo* GetCompoundByName(const std::string& name);
+    ZrCompoundInfo* GetCompoundQuality(double t);
+    IC_CalibrateData_Chrom* GetCalibrateChromUnStd(const std::string& chromGuid);
+    IC_CalibrateData_Chrom_Peak* GetCalibrateChromPeak(const std::string& chromGuid, ZrPeak* peak);
+    IC_CalibrateData_Chrom_Peak* GetCalibrateChromPeakByName(const std::string& chromGuid,
+                                                             const std::string& name);
+    IC_CalibrateData_Chrom_Peak* GetCalibrateChromPeak_Compound(const std::string& chromGuid,
+                                                                double t);
+    IC_CalibrateData_Chrom_Peak* GetCalibrateChromPeak_CompoundByName(const std::string& chromGuid,
+                                                                      const std::string& name);
+    void GetCalibrateChroms(std::vector<IC_CalibrateData_Chrom*>& out);
+    IC_Chromatogram* GetSelChrom();
+    QuantitativeInfo* GetQuantitativeInfo(ZrCompoundInfo* compound);
+    int GetWeightMed(ZrCompoundInfo* compound);
+    // Picture file of the compound's curve in the program's Temp folder;
+    // the compound name is reduced to a safe file-name part.
+    std::string GetTempJpgPath(ZrCompoundInfo* compound);
+    void Init();
+    // Every chromatogram of the entries that exists names this calibration.
+    void UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);
+
+    // Calibration.
+    bool Calc();
+    bool ReCalc();
+    void ReFillCompound();
+    bool CalcCompound(ZrCompoundInfo* compound);
+    // (concentration, response) points of the compound's curve, unweighted.
+    bool GetStdPoints(ZrCompoundInfo* compound, std::vector<ZrCaliPoint>& out);
+    IC_CalibrateData_Chrom_Peak* GetCalibratePeak_Qualitative(ZrCompoundInfo* compound,
+                                                               IC_CalibrateData_Chrom* entry);
+    // Why the last Calc failed (empty after success).
+    const std::string& GetLastError() const { return m_lastError; }
+
+    // Quantitation.
+    bool CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bool store);
+    void CalcUnStdChrom(ZrCompoundInfo* compound, const std::vector<IC_CalibrateData_Chrom*>& entries);
+    void CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry);
+    double CalcConcent(ZrCompoundInfo* compound, double response, double istdResponse);
+    double CalcConcentPointToPoint(ZrCompoundInfo* compound, double response);
+    double CalcConcentPointToPointISTD(ZrCompoundInfo* compound, double ratio);
+
+    bool BCalculate = false;
+    std::wstring CreateTime;
+    bool BChanged = false;
+    std::string ChromGuid;
+
+private:
+    void SortCompoundsByTargetType(std::vector<ZrCompoundInfo*>& compounds);
+
+    std::recursive_mutex m_lock;
+    std::vector<IC_CalibrateData_Chrom*> m_unknown;
+    std::vector<ZrCompoundInfo*> m_compounds;
+    ZrEventDispatcher m_dispatcher;
+    std::string m_lastError;
+};
+
+// Sets an infinite or NaN value to 0.
+void ZeroIfNotFinite(double& value);
+// Concentration of a response on a point-to-point curve of (response,
+// concentration) points in ascending level; -1 without points.
+double PointToPointConcent(const std::vector<ZrCaliPoint>& points, double response);

@@ -1,0 +1,76 @@
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+
+#include <algorithm>
+
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+
+IC_CalibrateDataMgr* IC_CalibrateDataMgr::GetInstance()
+{
+    static IC_CalibrateDataMgr instance;
+    return &instance;
+}
+
+IC_CalibrateDataMgr::~IC_CalibrateDataMgr()
+{
+    for (IC_CalibrateData* d : m_datas)
+        delete d;
+    m_datas.clear();
+}
+
+IC_CalibrateData* IC_CalibrateDataMgr::CreateCalibrateData()
+{
+    auto* data = new IC_CalibrateData;
+    AppendCalibrateData(data);
+    return data;
+}
+
+void IC_CalibrateDataMgr::AppendCalibrateData(IC_CalibrateData* data)
+{
+    std::lock_guard guard(m_lock);
+    m_datas.push_back(data);
+}
+
+IC_CalibrateData* IC_CalibrateDataMgr::GetCalibrateData(std::string guid)
+{
+    std::lock_guard guard(m_lock);
+    for (IC_CalibrateData* d : m_datas)
+        if (d->m_guid == guid)
+            return d;
+    return nullptr;
+}
+
+void IC_CalibrateDataMgr::GetChromDatas(std::vector<IC_CalibrateData*>& out)
+{
+    {
+        std::lock_guard guard(m_lock);
+        out = m_datas;
+    }
+    // "%Y-%m-%d %H:%M:%S" compares as text.
+    std::stable_sort(out.begin(), out.end(), [](IC_CalibrateData* a, IC_CalibrateData* b) {
+        return a->CreateTime > b->CreateTime;
+    });
+}
+
+void IC_CalibrateDataMgr::GetCalibrateDataByChromGuid(std::string chromGuid,
+                                                      std::vector<IC_CalibrateData*>& out)
+{
+    std::lock_guard guard(m_lock);
+    for (IC_CalibrateData* d : m_datas)
+        if (d->GetCalibrateChromUnStd(chromGuid) != nullptr)
+            out.push_back(d);
+}
+
+void IC_CalibrateDataMgr::DeleteCalibrateData(IC_CalibrateData* data)
+{
+    std::lock_guard guard(m_lock);
+    auto it = std::find(m_datas.begin(), m_datas.end(), data);
+    if (it != m_datas.end())
+        m_datas.erase(it);
+}
+
+bool IC_CalibrateDataMgr::IsNameExist(const std::string& name)
+{
+    std::lock_guard guard(m_lock);
+    return std::any_of(m_datas.begin(), m_datas.end(),
+                       [&name](IC_CalibrateData* d) { return d->m_name == name; });
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The process-wide owner of every calibration method. The list is locked:
+// the user-interface thread and the run-end thread both look calibrations up.
+#include <mutex>
+#include <string>
+#include <vector>
+
+class IC_CalibrateData;
+
+class IC_CalibrateDataMgr {
+public:
+    static IC_CalibrateDataMgr* GetInstance();
+    ~IC_CalibrateDataMgr();
+    IC_CalibrateDataMgr(const IC_CalibrateDataMgr&) = delete;
+    IC_CalibrateDataMgr& operator=(const IC_CalibrateDataMgr&) = delete;
+
+    IC_CalibrateData* CreateCalibrateData();
+    // Takes a loaded calibration into the list (ownership passes).
+    void AppendCalibrateData(IC_CalibrateData* data);
+    IC_CalibrateData* GetCalibrateData(std::string guid);
+    // The calibrations, newest creation time first.
+    void GetChromDatas(std::vector<IC_CalibrateData*>& out);
+    void GetCalibrateDataByChromGuid(std::string chromGuid, std::vector<IC_CalibrateData*>& out);
+    // Takes the calibration out of the list; the caller disposes of it.
+    void DeleteCalibrateData(IC_CalibrateData* data);
+    bool IsNameExist(const std::string& name);
+
+private:
+    IC_CalibrateDataMgr() = default;
+
+    std::mutex m_lock;
+    std::vector<IC_CalibrateData*> m_datas;
+};

@@ -1,0 +1,283 @@
+#include "ZrCDS/Calibration/ZrSST.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+namespace {
+
+void SortOldestFirst(std::vector<IC_Chromatogram*>& chroms)
+{
+    std::stable_sort(chroms.begin(), chroms.end(), [](IC_Chromatogram* a, IC_Chromatogram* b) {
+        return a->GetCreateTime() < b->GetCreateTime();
+    });
+}
+
+}  // namespace
+
+std::string ZrSSTResult::GetGuids() const
+{
+    std::string text;
+    for (size_t i = 0; i < ChromGuids.size(); ++i)
+        text += (i > 0 ? "," : "") + ChromGuids[i];
+    return text;
+}
+
+void ZrSSTResult::SetGuids(const std::string& text)
+{
+    ChromGuids.clear();
+    ZrTool::split(text, ',', ChromGuids);
+}
+
+void ZrSSTResult::DelChrom(const std::string& guid)
+{
+    auto it = std::find(ChromGuids.begin(), ChromGuids.end(), guid);
+    if (it != ChromGuids.end())
+        ChromGuids.erase(it);
+}
+
+void ZrSSTResult::GetChroms(std::vector<IC_Chromatogram*>& out) const
+{
+    for (const std::string& guid : ChromGuids)
+        if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(guid, true))
+            out.push_back(c);
+    SortOldestFirst(out);
+}
+
+ZrSST::ZrSST()
+{
+    CreateTime = QString::fromStdString(ZrTool::GetCurTimeStr()).toStdWString();
+}
+
+ZrSST::~ZrSST()
+{
+    for (ZrSSTResult* r : m_results)
+        delete r;
+}
+
+ZrSSTColor ZrSST::GetStatusColor(int status)
+{
+    switch (status) {
+    case 0:
+        return {181, 230, 29};
+    case 1:
+        return {255, 201, 14};
+    default:
+        return {237, 28, 36};
+    }
+}
+
+void ZrSST::GetSSTChrom(const std::vector<IC_Chromatogram*>& in, std::vector<IC_Chromatogram*>& out)
+{
+    for (IC_Chromatogram* c : in) {
+        IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(c->GetCalibrateGuid());
+        if (cal != nullptr && cal->BCalculate && cal->GetCalibrateChromUnStd(c->m_guid) != nullptr)
+            out.push_back(c);
+    }
+}
+
+void ZrSST::AddChrom(const std::string& chromGuid, const std::string& calibrateGuid)
+{
+    m_chroms[chromGuid] = calibrateGuid;
+}
+
+void ZrSST::DelChrom(const std::string& chromGuid)
+{
+    m_chroms.erase(chromGuid);
+}
+
+void ZrSST::GetChroms(std::vector<IC_Chromatogram*>& out)
+{
+    for (const auto& [chromGuid, calGuid] : m_chroms)
+        if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(chromGuid, true))
+            out.push_back(c);
+    SortOldestFirst(out);
+}
+
+void ZrSST::GetSSTResults(std::vector<ZrSSTResult*>& out)
+{
+    out = m_results;
+    std::stable_sort(out.begin(), out.end(), [](ZrSSTResult* a, ZrSSTResult* b) {
+        return a->AvgRetainTime < b->AvgRetainTime;
+    });
+}
+
+ZrSSTResult* ZrSST::GetResult(int i)
+{
+    std::vector<ZrSSTResult*> sorted;
+    GetSSTResults(sorted);
+    if (i < 0 || static_cast<size_t>(i) >= sorted.size())
+        return nullptr;
+    return sorted[static_cast<size_t>(i)];
+}
+
+int ZrSST::GetStatus()
+{
+    size_t naming = 0;
+    for (const auto& [chromGuid, calGuid] : m_chroms) {
+        IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(chromGuid, false);
+        if (c != nullptr && c->GetSSTGuid() == m_guid)
+            ++naming;
+    }
+    if (naming == 0)
+        return 2;
+    return naming == m_chroms.size() ? 0 : 1;
+}
+
+IC_Chromatogram* ZrSST::GetCanUseChrom()
+{
+    for (const auto& [chromGuid, calGuid] : m_chroms) {
+        IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(chromGuid, false);
+        if (c != nullptr && c->GetSSTGuid() == m_guid)
+            return c;
+    }
+    return nullptr;
+}
+
+void ZrSST::Collect(std::vector<IC_CalibrateData_Chrom*>& entries)
+{
+    for (const auto& [chromGuid, calGuid] : m_chroms) {
+        IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(calGuid);
+        if (cal == nullptr)
+            continue;
+        if (IC_CalibrateData_Chrom* e = cal->GetCalibrateChromUnStd(chromGuid))
+            entries.push_back(e);
+    }
+}
+
+void ZrSST::SetValues(ZrSSTResult* r, const Samples& s)
+{
+    r->AvgRetainTime = ZrTool::CalcAvg(s.time);
+    r->RSDRetainTime = ZrTool::CalcSd(s.time);
+    r->AvgArea = ZrTool::CalcAvg(s.area);
+    r->RSDArea = ZrTool::CalcSd(s.area);
+    r->AvgHeight = ZrTool::CalcAvg(s.height);
+    r->RSDHeight = ZrTool::CalcSd(s.height);
+    r->AvgConcent = ZrTool::CalcAvg(s.concent);
+    r->RSDConcent = ZrTool::CalcSd(s.concent);
+}
+
+void ZrSST::Init()
+{
+    std::vector<IC_CalibrateData_Chrom*> entries;
+    Collect(entries);
+    for (ZrSSTResult* r : m_results)
+        r->ChromGuids.clear();
+    std::map<std::string, Samples> samples;
+    for (IC_CalibrateData_Chrom* e : entries)
+        for (IC_CalibrateData_Chrom_Peak* p : e->GetPeaks()) {
+            auto it = std::find_if(m_results.begin(), m_results.end(),
+                                   [p](ZrSSTResult* r) { return r->CompoundName == p->m_name; });
+            ZrSSTResult* r = nullptr;
+            if (it == m_results.end()) {
+                r = new ZrSSTResult;
+                r->CompoundName = p->m_name;
+                m_results.push_back(r);
+            } else {
+                r = *it;
+            }
+            r->AddChrom(e->m_guid);
+            Samples& s = samples[p->m_name];
+            s.time.push_back(p->RetainTime);
+            s.area.push_back(p->Area);
+            s.height.push_back(p->Height);
+            s.concent.push_back(p->Y);
+        }
+    for (ZrSSTResult* r : m_results) {
+        auto it = samples.find(r->CompoundName);
+        if (it != samples.end())
+            SetValues(r, it->second);
+    }
+}
+
+void ZrSST::Recalc(ZrSSTResult* r, const std::vector<IC_CalibrateData_Chrom*>& entries)
+{
+    Samples s;
+    for (const std::string& guid : r->ChromGuids) {
+        auto e = std::find_if(entries.begin(), entries.end(),
+                              [&guid](IC_CalibrateData_Chrom* x) { return x->m_guid == guid; });
+        if (e == entries.end())
+            continue;
+        if (IC_CalibrateData_Chrom_Peak* p = (*e)->GetPeakByName(r->CompoundName)) {
+            s.time.push_back(p->RetainTime);
+            s.area.push_back(p->Area);
+            s.height.push_back(p->Height);
+            s.concent.push_back(p->Y);
+        }
+    }
+    SetValues(r, s);
+}
+
+void ZrSST::Do()
+{
+    std::vector<IC_CalibrateData_Chrom*> entries;
+    Collect(entries);
+    for (ZrSSTResult* r : m_results)
+        Recalc(r, entries);
+}
+
+void ZrSST::CalcSSTResult(ZrSSTResult* result)
+{
+    std::vector<IC_CalibrateData_Chrom*> entries;
+    Collect(entries);
+    Recalc(result, entries);
+    result->IsCalc = 1;
+}
+
+void ZrSST::Del()
+{
+    for (const auto& [chromGuid, calGuid] : m_chroms)
+        if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(chromGuid, false))
+            c->SetSSTGuid("");
+}
+
+ZrSSTManager* ZrSSTManager::GetInstance()
+{
+    static ZrSSTManager instance;
+    return &instance;
+}
+
+ZrSSTManager::~ZrSSTManager()
+{
+    for (ZrSST* s : m_ssts)
+        delete s;
+}
+
+void ZrSSTManager::AddSST(ZrSST* sst)
+{
+    std::lock_guard guard(m_lock);
+    m_ssts.push_back(sst);
+}
+
+void ZrSSTManager::DelSST(ZrSST* sst)
+{
+    if (sst == nullptr)
+        return;
+    sst->Del();
+    std::lock_guard guard(m_lock);
+    auto it = std::find(m_ssts.begin(), m_ssts.end(), sst);
+    if (it != m_ssts.end()) {
+        m_ssts.erase(it);
+        delete sst;
+    }
+}
+
+ZrSST* ZrSSTManager::GetSST(const std::string& guid)
+{
+    std::lock_guard guard(m_lock);
+    for (ZrSST* s : m_ssts)
+        if (s->m_guid == guid)
+            return s;
+    return nullptr;
+}
+
+bool ZrSSTManager::IsSSTNameExist(const std::string& name)
+{
+    std::lock_guard guard(m_lock);
+    return std::any_of(m_ssts.begin(), m_ssts.end(), [&name](ZrSST* s) { return s->m_name == name; });
+}

@@ -1,0 +1,99 @@
+#pragma once
+// System-suitability test: the mean and standard deviation of retention
+// time, area, height and concentration of every compound over replicate
+// chromatograms, read from the records quantitation wrote.
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ZrDevicePlus/IC_Object.h"
+
+class IC_CalibrateData_Chrom;
+class IC_Chromatogram;
+
+class ZrSSTResult {
+public:
+    std::string GetGuids() const;
+    void SetGuids(const std::string& text);
+    void AddChrom(const std::string& guid) { ChromGuids.push_back(guid); }
+    void DelChrom(const std::string& guid);
+    void GetChroms(std::vector<IC_Chromatogram*>& out) const;
+
+    std::string CompoundName;
+    double AvgRetainTime = 0.0, RSDRetainTime = 0.0;   // RSD* hold the standard deviation
+    double AvgArea = 0.0, RSDArea = 0.0;
+    double AvgHeight = 0.0, RSDHeight = 0.0;
+    double AvgConcent = 0.0, RSDConcent = 0.0;
+    int IsCalc = 1;
+    std::vector<std::string> ChromGuids;
+};
+
+struct ZrSSTColor {
+    int r, g, b;
+};
+
+class ZrSST : public IC_Object {
+public:
+    ZrSST();
+    ~ZrSST() override;
+    ZrSST(const ZrSST&) = delete;
+    ZrSST& operator=(const ZrSST&) = delete;
+
+    // The chromatograms quantified with an existing, calculated calibration.
+    static void GetSSTChrom(const std::vector<IC_Chromatogram*>& in,
+                            std::vector<IC_Chromatogram*>& out);
+    // Colour of a status: 0 green, 1 yellow, 2 red.
+    static ZrSSTColor GetStatusColor(int status);
+
+    void AddChrom(const std::string& chromGuid, const std::string& calibrateGuid);
+    void DelChrom(const std::string& chromGuid);
+    std::map<std::string, std::string>& GetChromCalibrate() { return m_chroms; }
+    void GetChroms(std::vector<IC_Chromatogram*>& out);
+    void GetSSTResults(std::vector<ZrSSTResult*>& out);
+    ZrSSTResult* GetResult(int i);
+    // 0 every chromatogram names this test, 1 some do, 2 none does.
+    int GetStatus();
+    IC_Chromatogram* GetCanUseChrom();
+    std::wstring GetCreateTimeStr() const { return CreateTime; }
+    void Init();
+    void Do();
+    void CalcSSTResult(ZrSSTResult* result);
+    void AddResult(ZrSSTResult* result) { m_results.push_back(result); }
+    // Every chromatogram of the test that exists is detached from it.
+    void Del();
+
+    std::wstring CreateTime;
+
+private:
+    struct Samples {
+        std::vector<double> time, area, height, concent;
+    };
+    void Collect(std::vector<IC_CalibrateData_Chrom*>& entries);
+    void Recalc(ZrSSTResult* result, const std::vector<IC_CalibrateData_Chrom*>& entries);
+    static void SetValues(ZrSSTResult* result, const Samples& s);
+
+    std::vector<ZrSSTResult*> m_results;
+    std::map<std::string, std::string> m_chroms;
+};
+
+class ZrSSTManager {
+public:
+    static ZrSSTManager* GetInstance();
+    ~ZrSSTManager();
+    ZrSSTManager(const ZrSSTManager&) = delete;
+    ZrSSTManager& operator=(const ZrSSTManager&) = delete;
+
+    void AddSST(ZrSST* sst);
+    // Detaches its chromatograms, takes it out and destroys it.
+    void DelSST(ZrSST* sst);
+    ZrSST* GetSST(const std::string& guid);
+    std::vector<ZrSST*>& GetSSTs() { return m_ssts; }
+    bool IsSSTNameExist(const std::string& name);
+
+private:
+    ZrSSTManager() = default;
+
+    std::mutex m_lock;
+    std::vector<ZrSST*> m_ssts;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The manual integration operations of one chromatogram: the operations in
+// force and those undone, and the peak and shape lookups the operations
+// work through.
+#include <stack>
+#include <string>
+#include <vector>
+
+#include "ZrCDS/ZrChromatogram/IC_ChromOp.h"
+
+class IC_Chromatogram;
+
+class IC_ChromOpMgr {
+public:
+    explicit IC_ChromOpMgr(IC_Chromatogram* chrom) : m_chrom(chrom) {}
+    IC_ChromOpMgr(const IC_ChromOpMgr&) = delete;
+    IC_ChromOpMgr& operator=(const IC_ChromOpMgr&) = delete;
+    ~IC_ChromOpMgr();
+
+    // None for kinds that have no manual operation.
+    static IC_ChromOp* CreateChromOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b);
+
+    IC_Chromatogram* GetChrom() { return m_chrom; }
+    std::string GetChromGuid();
+    std::stack<IC_ChromOp*>& GetChromOps() { return m_done; }
+    // Oldest first, ahead of what the vector held.
+    void GetChromOps(std::vector<IC_ChromOp*>& out);
+    size_t GetRedoCount() const { return m_redo.size(); }
+
+    // Pushes a new operation without applying it; empties the redo stack.
+    IC_ChromOp* AddOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b);
+    // Takes over operations in the order they were made.
+    void PushOp(IC_ChromOp* op);
+    bool Do(IC_ChromOp* op);
+    IC_ChromOp* UnDo();
+    IC_ChromOp* ReDo();
+    void ClearOps();
+
+    std::vector<ZrPeak*>& GetPeakOps();
+    std::vector<ZrPeakShape*>& GetPeakShapes();
+    ZrPeak* GetPeak(const ZrFPoint& p);
+    ZrPeak* GetPeakNext(const ZrFPoint& p);
+    ZrPeak* GetPeakPrev(const ZrFPoint& p);
+    ZrPeak* GetPeakNext_ValleyOrEnd(ZrFPoint::Type type, const ZrFPoint& p);
+    ZrPeak* GetPeakPrev_ValleyOrEnd(ZrFPoint::Type type, const ZrFPoint& p);
+    ZrPeak* GetPeakNext(ZrPeak* peak);
+    ZrPeak* GetPeakPrev(ZrPeak* peak);
+    void GetPeaks(std::vector<ZrPeak*>& out, ZrPeak* first, ZrPeak* last);
+    ZrPeakShape* FindPeakShape(ZrPeak* peak);
+    ZrPeakShape* GetPeakShape(ZrPeak* peak) { return FindPeakShape(peak); }
+    ZrPeakShape* GetPeakShape(const ZrFPoint& p);
+    void GetPeakShapes(std::vector<ZrPeakShape*>& out, const ZrFPoint& a, const ZrFPoint& b);
+    bool IsOverLapFirstPeak(ZrPeak* peak);
+    bool IsOverLapLastPeak(ZrPeak* peak);
+    ZrPeak* GetFirstPeak(ZrPeak* peak);
+    ZrPeak* GetLastPeak(ZrPeak* peak);
+
+    void AddPeak(ZrPeak* peak, bool before);
+    void AddPeak(ZrPeak* peak, ZrPeak* reference, bool before);
+    void ErasePeak(ZrPeak* peak);
+    void ErasePeaks(std::vector<ZrPeak*>& peaks);
+    void AddRidingPeaks(ZrPeak* parent, std::vector<ZrPeak*>& riders);
+    void EraseRidingPeaks(ZrPeak* parent, std::vector<ZrPeak*>& riders);
+    void _AddPeakShape(ZrPeakShape* shape);
+    void AddPeakShapes(std::vector<ZrPeakShape*>& shapes);
+    void AddPeakRidingShapes(ZrPeak* parent, std::vector<ZrPeakShape*>& shapes);
+    int GetNeedHorzDealType(ZrPeak* peak, ZrPeak* next, bool& split);
+
+private:
+    IC_Chromatogram* m_chrom;
+    std::stack<IC_ChromOp*> m_done;
+    std::stack<IC_ChromOp*> m_redo;
+};

@@ -1,0 +1,221 @@
+#include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+namespace {
+
+const char* const kSection = "ProcessView";
+const char* const kHeadersDefault = "11100111111000010000000";
+const char* const kSummaryDefault = "01011111111000010000000";
+const char* const kDecimalsDefault = "-1,6,6,6,6,6,-1,6,6,-1,6,6,6,6,6,6,6,6,6,6,6,6,6";
+
+const wchar_t* const kKeys[ZrResultColumnInfo::kColumns] = {
+    L"name",      L"retentiontime", L"centent",        L"massicmix",     L"dilute",
+    L"cententul", L"peaktype",      L"area",           L"height",        L"responsebase",
+    L"halfwidth", L"starttime",     L"endtime",        L"startvalue",    L"endvalue",
+    L"topvalue",  L"responsefactor", L"correctfactor", L"istdvol",       L"As",
+    L"Tf",        L"degreeofseq",   L"coleffic"};
+
+std::string Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    return text;
+}
+
+std::wstring Widen(const std::string& text)
+{
+    // Formats and numbers are ASCII.
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return ZrTool::WideToUTF8(text.c_str());
+}
+
+void ReadFlags(const std::string& value, std::array<bool, ZrResultColumnInfo::kColumns>& flags)
+{
+    for (size_t i = 0; i < value.size() && i < flags.size(); ++i)
+        flags[i] = value[i] == '1';
+}
+
+} // namespace
+
+ZrResultColumnInfo::ZrResultColumnInfo()
+    : m_file(ZrTool::GetApplicationPath() + "/processSetInfo.ini")
+{
+    ReadDecimals();
+}
+
+ZrResultColumnInfo* ZrResultColumnInfo::GetInstance()
+{
+    static ZrResultColumnInfo instance;
+    return &instance;
+}
+
+void ZrResultColumnInfo::SetFile(const std::string& file)
+{
+    m_file = file;
+    ReadDecimals();
+}
+
+void ZrResultColumnInfo::ReadHeaders()
+{
+    ReadFlags(ZrTool::GetIniString(kSection, "Headers", kHeadersDefault, m_file), m_result);
+}
+
+void ZrResultColumnInfo::ReadSummaryHeaders()
+{
+    ReadFlags(ZrTool::GetIniString(kSection, "SummaryHeaders", kSummaryDefault, m_file),
+              m_summary);
+}
+
+void ZrResultColumnInfo::ReadDecimals()
+{
+    std::vector<std::string> parts;
+    ZrTool::split(ZrTool::GetIniString(kSection, "Decimals", kDecimalsDefault, m_file), ',',
+                  parts);
+    for (size_t i = 0; i < parts.size() && i < m_decimals.size(); ++i)
+        m_decimals[i] = std::atoi(parts[i].c_str());
+}
+
+void ZrResultColumnInfo::SaveHeaders(const std::string& value)
+{
+    ZrTool::SetIniString(kSection, "Headers", value, m_file);
+}
+
+void ZrResultColumnInfo::SaveSummaryHeaders(const std::string& value)
+{
+    ZrTool::SetIniString(kSection, "SummaryHeaders", value, m_file);
+}
+
+void ZrResultColumnInfo::SaveDecimals(const std::string& value)
+{
+    ZrTool::SetIniString(kSection, "Decimals", value, m_file);
+}
+
+std::wstring ZrResultColumnInfo::GetColumnKey(int index)
+{
+    return index >= 0 && index < kColumns ? kKeys[index] : L"";
+}
+
+std::string ZrResultColumnInfo::GetNarrowDecimalFormat(int index)
+{
+    int n = 6;
+    if (index >= 0 && index < kColumns)
+        n = std::clamp(m_decimals[index], 0, 6);
+    return Format("%%.%dlf", n);
+}
+
+std::wstring ZrResultColumnInfo::GetDecimalFormat(int index)
+{
+    return Widen(GetNarrowDecimalFormat(index));
+}
+
+std::wstring ZrResultColumnInfo::GetDecimalFormatByKey(const std::wstring& key,
+                                                       const std::wstring& fallback)
+{
+    for (int i = 0; i < kColumns; ++i)
+        if (key == kKeys[i])
+            return GetDecimalFormat(i);
+    return fallback;
+}
+
+std::string ZrResultColumnInfo::FormatValue(double value, int index)
+{
+    return Format(GetNarrowDecimalFormat(index).c_str(), value);
+}
+
+std::wstring ZrResultColumnInfo::FormatCententul(double value)
+{
+    return Widen(FormatValue(value, 5));
+}
+
+void ZrPeakResult::SetPeak(ZrPeak* peak)
+{
+    if (peak == nullptr)
+        return;
+    ZrFPoint s, a, e;
+    const bool hasStart = peak->GetFPoint(ZrFPoint::Start, s);
+    const bool hasApex = peak->GetFPoint(ZrFPoint::Apex, a);
+    const bool hasEnd = peak->GetEndPoint(e);
+    m_retentionTime = hasApex ? a.x : 0.0;
+    m_startTime = hasStart ? s.x : 0.0;
+    m_startValue = hasStart ? s.y : 0.0;
+    m_endTime = hasEnd ? e.x : 0.0;
+    m_endValue = hasEnd ? e.y : 0.0;
+    m_content = peak->GetAreaPercent();
+    m_height = peak->Height;
+    m_area = peak->Area;
+    m_halfWidth = peak->WidthHalfHeight;
+    m_istdVol = peak->ISTDVol;
+    m_plates = peak->TheoreticalPlateNumber;
+    m_separation = peak->GetResolution();
+    m_as = peak->As;
+    m_tf = peak->Tf;
+    const int ratio = peak->GetYRadio();
+    m_topValue = !hasApex ? 0.0 : (ratio != 1 && ratio != 0 ? a.y / ratio : a.y);
+    m_guid = peak->m_guid;
+    if (!peak->ForceName.empty())
+        m_name = peak->ForceName;
+}
+
+std::wstring ZrPeakResult::GetValueText(const std::wstring& key)
+{
+    if (key == L"name")
+        return GetName();
+    if (m_notDetected)
+        return L"ND";
+    const std::string fmt = Narrow(
+        ZrResultColumnInfo::GetInstance()->GetDecimalFormatByKey(key, L"%.6lf"));
+    auto num = [&](double v) { return Widen(Format(fmt.c_str(), v)); };
+    if (key == L"retentiontime")
+        return num(m_retentionTime);
+    if (key == L"centent")
+        return num(m_content * 100);
+    if (key == L"massicmix")
+        return num(m_massContent);
+    if (key == L"dilute")
+        return num(m_dilution);
+    if (key == L"cententul") {
+        if (m_concentration < 0)
+            return L"NG";
+        return m_showUnit ? num(m_concentration) + L" " + m_unit : num(m_concentration);
+    }
+    if (key == L"responsevalue")
+        return num(m_responseBase == 0 ? m_area : m_height);
+    if (key == L"responsebase")
+        return m_responseBase == 0 ? L"峰面积" : L"峰高";
+    if (key == L"istdvol")
+        return Widen(Format("%.2lf", m_istdVol));
+    if (key == L"peaktype")
+        return ResultTargetTypeName(m_targetType);
+    const std::pair<const wchar_t*, double> fields[] = {
+        {L"area", m_area},           {L"height", m_height},
+        {L"halfwidth", m_halfWidth}, {L"starttime", m_startTime},
+        {L"startvalue", m_startValue}, {L"endtime", m_endTime},
+        {L"endvalue", m_endValue},   {L"topvalue", m_topValue},
+        {L"responsefactor", m_responseFactor}, {L"correctfactor", m_correctFactor},
+        {L"As", m_as},               {L"Tf", m_tf},
+        {L"degreeofseq", m_separation}, {L"coleffic", m_plates}};
+    for (const auto& [name, value] : fields)
+        if (key == name)
+            return num(value);
+    return L"";
+}

@@ -1,0 +1,1071 @@
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrDBTool/db/ZrDBStatement.h"
+#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+namespace {
+
+const char* const kModule = "ZrDBTool";
+constexpr int kDetector = 18;
+
+ZrDBPool_MySql& Pool()
+{
+    return ZrDBPool_MySql::GetInstance();
+}
+
+bool Logged(bool ok, const std::string& sql, const char* okText, const char* failedText)
+{
+    if (ok)
+        ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
+    else
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
+    return ok;
+}
+
+bool Write(const std::string& sql, const ZrDBParams& params, const char* ok, const char* failed)
+{
+    return Logged(Pool().Do(sql, params), sql, ok, failed);
+}
+
+// A real as the text the store writes ("%.Nf"); the check code is built
+// from the same text's value, so row and code agree.
+std::string Fixed(double value, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+double Rounded(double value, int decimals)
+{
+    return std::strtod(Fixed(value, decimals).c_str(), nullptr);
+}
+
+double ReadDouble(const ZrQueryResult& row, const char* name)
+{
+    return std::strtod(row.GetValue(name).c_str(), nullptr);
+}
+
+std::string TimeText(std::time_t time)
+{
+    std::tm t{};
+    localtime_r(&time, &t);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
+    return buf;
+}
+
+std::time_t StrToTime(const std::string& text)
+{
+    std::tm t{};
+    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &t))
+        return 0;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+// The stored retention time of a peak: its apex time, 0 without an apex.
+double PeakTime(ZrPeak* peak)
+{
+    ZrFPoint apex;
+    return Rounded(peak->GetFPoint(ZrFPoint::Apex, apex) ? apex.x : 0.0, 6);
+}
+
+int ValueWidth(int valueType)
+{
+    if (valueType == CValueSmart::Type_Int)
+        return 4;
+    if (valueType == CValueSmart::Type_Double || valueType == CValueSmart::Type_UInt64)
+        return 8;
+    return 0;
+}
+
+std::string Pack(const CValueNode& node)
+{
+    const int width = ValueWidth(node.valueType);
+    std::string out;
+    if (width == 0)
+        return out;
+    out.resize(node.values.size() * width);
+    char* p = out.data();
+    for (const ZrValueSmart& v : node.values) {
+        if (node.valueType == CValueSmart::Type_Int) {
+            const int x = v.type == CValueSmart::Type_Int ? v.value.intValue : 0;
+            std::memcpy(p, &x, 4);
+        } else if (node.valueType == CValueSmart::Type_Double) {
+            const double x = v.type == CValueSmart::Type_Double ? v.value.doubleValue : 0.0;
+            std::memcpy(p, &x, 8);
+        } else {
+            const std::uint64_t x = v.type == CValueSmart::Type_UInt64 ? v.value.uint64Value : 0;
+            std::memcpy(p, &x, 8);
+        }
+        p += width;
+    }
+    return out;
+}
+
+// Decodes a stored series into the node; false (logged) when the blob holds
+// fewer bytes than its row's size asks for.
+bool Unpack(const std::string& blob, CValueNode& node, const std::string& chromGuid)
+{
+    const int width = ValueWidth(node.valueType);
+    if (width == 0 || node.number <= 0)
+        return true;
+    if (blob.size() < static_cast<size_t>(node.number) * width) {
+        ZRLOG(ZrDBTool, kModule, WARNING)
+            << "谱图数据长度不足: " << chromGuid << " " << node.name << " size = " << node.number
+            << " bytes = " << blob.size();
+        return false;
+    }
+    node.values.reserve(node.number);
+    const char* p = blob.data();
+    for (int i = 0; i < node.number; ++i, p += width) {
+        if (node.valueType == CValueSmart::Type_Int) {
+            int x;
+            std::memcpy(&x, p, 4);
+            node.values.emplace_back(x);
+        } else if (node.valueType == CValueSmart::Type_Double) {
+            double x;
+            std::memcpy(&x, p, 8);
+            node.values.emplace_back(x);
+        } else {
+            std::uint64_t x;
+            std::memcpy(&x, p, 8);
+            node.values.emplace_back(x);
+        }
+    }
+    return true;
+}
+
+std::string PackDoubles(const std::vector<double>& values, size_t count)
+{
+    std::string out(count * 8, '\0');
+    std::memcpy(out.data(), values.data(), count * 8);
+    return out;
+}
+
+ZrDBParam Blob(const std::string& bytes)
+{
+    return ZrDBParam::Blob(bytes.data(), bytes.size());
+}
+
+// One statement on a held connection with binary parameters, logged.
+bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, const char* ok,
+             const char* failed, bool logOkWithSql = false)
+{
+    std::string error;
+    const bool done = ZrDBStatement::Execute(mysql, sql, params, error);
+    if (!done)
+        ZRLOG(ZrDBTool, kModule, WARNING) << failed << sql << " (" << error << ")";
+    else if (logOkWithSql)
+        ZRLOG(ZrDBTool, kModule, INFO) << ok << sql;
+    else
+        ZRLOG(ZrDBTool, kModule, INFO) << ok;
+    return done;
+}
+
+// A query whose values are read with their lengths (blob columns).
+bool BinaryQuery(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows)
+{
+    ZrDBHeldConnect held(Pool());
+    if (!held.Ok())
+        return false;
+    std::string error;
+    if (!ZrDBStatement::Query(held.Get(), sql, params, rows, error)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << sql << " (" << error << ")";
+        return false;
+    }
+    return true;
+}
+
+const char* const kPeakColumns =
+    "ChromGuid, PeakNo, RetainTime, Height, Width, WidthHalfHeight, Area, TheoreticalPlateNumber, "
+    "TheoreticalPlateHeight, EffectivePlateNumber, Invalid, bNew, bDel, HorzType, RidingType, "
+    "TargetType, ISTDVol, ForceName";
+
+void PeakRowParams(const std::string& chromGuid, int peakNo, ZrPeak* p, ZrDBParams& out)
+{
+    const ZrDBParams row = {chromGuid,
+                            peakNo,
+                            Fixed(PeakTime(p), 6),
+                            Fixed(p->Height, 6),
+                            Fixed(p->Width, 6),
+                            Fixed(p->WidthHalfHeight, 6),
+                            Fixed(p->Area, 6),
+                            Fixed(p->TheoreticalPlateNumber, 6),
+                            Fixed(p->TheoreticalPlateHeight, 6),
+                            Fixed(p->EffectivePlateNumber, 6),
+                            p->Invalid,
+                            p->bNew,
+                            p->bDel,
+                            p->HorzType,
+                            p->RidingType,
+                            static_cast<int>(p->get_targettype()),
+                            Fixed(p->ISTDVol, 2),
+                            p->ForceName};
+    out.insert(out.end(), row.begin(), row.end());
+}
+
+void PointRowParams(const std::string& chromGuid, int peakNo, double time, const ZrFPoint& fp,
+                    ZrDBParams& out)
+{
+    const ZrDBParams row = {chromGuid, peakNo, Fixed(time, 6), static_cast<int>(fp.type),
+                            fp.index, Fixed(fp.x, 6), Fixed(fp.y, 6)};
+    out.insert(out.end(), row.begin(), row.end());
+}
+
+// "(?, ?, ...), (?, ...)" for rows of n markers.
+std::string Markers(size_t rows, size_t n)
+{
+    std::string one = "(";
+    for (size_t i = 0; i < n; ++i)
+        one += i ? ", ?" : "?";
+    one += ")";
+    std::string out;
+    for (size_t r = 0; r < rows; ++r)
+        out += (r ? ", " : "") + one;
+    return out;
+}
+
+ZrFPoint PointOf(const ZrQueryResult& row)
+{
+    return ZrFPoint(row.GetValue_Int("Xindex"), ReadDouble(row, "x"), ReadDouble(row, "y"),
+                    static_cast<ZrFPoint::Type>(row.GetValue_Int("type")));
+}
+
+}  // namespace
+
+ZrDBTool& ZrDBTool::GetInstance()
+{
+    static ZrDBTool instance;
+    return instance;
+}
+
+void ZrDBTool::InstallLoaders()
+{
+    IC_Chromatogram::SetDetailLoaders(
+        [](IC_Chromatogram& c) { return GetInstance().GetChromData(&c); },
+        [](IC_Chromatogram& c) { return GetInstance().GetChromDataOther(&c); });
+}
+
+std::string ZrDBTool::GetCheckCodeText(IC_Chromatogram* c)
+{
+    std::vector<char> buf(2000);
+    std::snprintf(buf.data(), buf.size(),
+                  "'%s', '%s', '%s', '%s', '%s', '%s', %d, '%s', '%s', %d, %d, %d, %d, %d, %d, "
+                  "'%s', '%s', %d, '%s', '%s', %d, %.2lf, %.2lf, %.2lf, '%s', '%s', '%s',%d, %d, "
+                  "%.4lf,'%s'",
+                  c->m_guid.c_str(), c->m_taskGuid.c_str(), c->m_seqGuid.c_str(),
+                  c->m_projectGuid.c_str(), c->m_name.c_str(), c->m_sampleName.c_str(),
+                  static_cast<int>(c->m_sampleType), TimeText(c->m_createTime).c_str(),
+                  TimeText(c->m_endTime).c_str(), c->m_state, c->m_loopCount, c->m_injectVol,
+                  c->m_injectTime, c->m_vialNum, c->m_curIndex, c->m_fileName.c_str(),
+                  c->m_calibrateGuid.c_str(), c->m_yUnit, c->m_yUnitStr.c_str(),
+                  TimeText(c->m_lastModifyTime).c_str(), c->m_integrated ? 1 : 0, c->m_sampleVol,
+                  c->m_dilFactor, c->m_istdVol, c->m_printTemplateGuid.c_str(),
+                  c->m_sstGuid.c_str(), c->m_showHeaders.c_str(), c->m_hz, c->m_del, c->m_mateVol,
+                  c->m_sampleID.c_str());
+    return buf.data();
+}
+
+std::string ZrDBTool::GetCheckCode(IC_Chromatogram* chrom)
+{
+    return ZrTool::GetStringMD5(GetCheckCodeText(chrom));
+}
+
+bool ZrDBTool::AddChrom(IC_Chromatogram* c)
+{
+    // The reals are kept as written, so the code covers the stored values;
+    // the calibration GUID and the integrated flag are written as the
+    // object holds them for the same reason.
+    c->m_sampleVol = Rounded(c->m_sampleVol, 2);
+    c->m_dilFactor = Rounded(c->m_dilFactor, 2);
+    c->m_istdVol = Rounded(c->m_istdVol, 2);
+    c->m_mateVol = Rounded(c->m_mateVol, 4);
+    const std::string code = GetCheckCode(c);
+    const std::string sql =
+        "insert into tb_chromatogram(Guid, TaskGuid, SeqGuid, ProjectGuid, Name, SampleName, "
+        "SampleType, CreateTime, EndTime, MethodGuid, MethodName, State, LoopCount, InjectVol, "
+        "InjectTime, VialNum, CurIndex, FileName, CalibrateGuid, YUnit, YUnitStr, LastModifyTime, "
+        "BIntegral, SampleVol, DilFactor, ISTDVol, PrintTemplateGuid, SSTGuid, showheaders, HZ, "
+        "bDel, MateVol, SampleID, CheckCode) values" + Markers(1, 34);
+    const bool ok = Write(sql,
+                          {c->m_guid, c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name,
+                           c->m_sampleName, static_cast<int>(c->m_sampleType),
+                           TimeText(c->m_createTime), TimeText(c->m_endTime), "", "", c->m_state,
+                           c->m_loopCount, c->m_injectVol, c->m_injectTime, c->m_vialNum,
+                           c->m_curIndex, c->m_fileName, c->m_calibrateGuid, c->m_yUnit,
+                           c->m_yUnitStr, TimeText(c->m_lastModifyTime), c->m_integrated,
+                           Fixed(c->m_sampleVol, 2), Fixed(c->m_dilFactor, 2),
+                           Fixed(c->m_istdVol, 2), c->m_printTemplateGuid, c->m_sstGuid,
+                           c->m_showHeaders, c->m_hz, c->m_del, Fixed(c->m_mateVol, 4),
+                           c->m_sampleID, code},
+                          "插入谱图信息成功", "插入谱图信息失败");
+    if (!ok)
+        return false;
+    AddNoiseDrift(c);
+    return true;
+}
+
+bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& column, const std::string& value,
+                         const char* ok, const char* failed)
+{
+    Write("update tb_chromatogram set " + column + " = ?, CheckCode = ? where Guid = ?",
+          {value, GetCheckCode(c), c->m_guid}, ok, failed);
+    return true;
+}
+
+bool ZrDBTool::DelChrom(IC_Chromatogram* c)
+{
+    c->m_del = 1;
+    return UpdateRow(c, "bDel", "1", "删除谱图信息成功", "删除谱图信息失败");
+}
+
+bool ZrDBTool::UpdateChromName(IC_Chromatogram* c, const std::string& name)
+{
+    c->m_name = name;
+    return UpdateRow(c, "Name", name, "更新谱图名字成功", "更新谱图名字失败");
+}
+
+bool ZrDBTool::UpdateChromSampleName(IC_Chromatogram* c, const std::string& sampleName)
+{
+    c->m_sampleName = sampleName;
+    return UpdateRow(c, "SampleName", sampleName, "更新谱图样品名字成功", "更新谱图样品名字失败");
+}
+
+bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
+{
+    c->m_sampleType = static_cast<SampleType>(sampleType);
+    return UpdateRow(c, "SampleType", std::to_string(sampleType), "更新谱图样品类型成功",
+                     "更新谱图样品类型失败");
+}
+
+bool ZrDBTool::UpdateChromSampleID(IC_Chromatogram* c, const std::string& sampleID)
+{
+    c->m_sampleID = sampleID;
+    return UpdateRow(c, "SampleID", sampleID, "更新谱图样品ID成功", "更新谱图样品ID失败");
+}
+
+bool ZrDBTool::UpdateChromMassicMix(IC_Chromatogram* c, double sampleVol, double mateVol,
+                                    double dilFactor)
+{
+    c->m_sampleVol = Rounded(sampleVol, 6);
+    c->m_mateVol = Rounded(mateVol, 6);
+    c->m_dilFactor = Rounded(dilFactor, 6);
+    Write("update tb_chromatogram set SampleVol = ?, MateVol = ?, DilFactor = ?, CheckCode = ? "
+          "where Guid = ?",
+          {Fixed(c->m_sampleVol, 6), Fixed(c->m_mateVol, 6), Fixed(c->m_dilFactor, 6),
+           GetCheckCode(c), c->m_guid},
+          "更新谱图质量信息成功", "更新谱图质量信息失败");
+    return true;
+}
+
+bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
+{
+    return Write("update tb_chromatogram set LastModifyTime = ?, CheckCode = ? where Guid = ?",
+                 {TimeText(c->m_lastModifyTime), GetCheckCode(c), c->m_guid},
+                 "更新谱图最后修改时间成功", "更新谱图最后修改时间失败");
+}
+
+bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
+{
+    c->m_printTemplateGuid = guid;
+    return Write("update tb_chromatogram set PrintTemplateGuid = ?, CheckCode = ? where Guid = ?",
+                 {guid, GetCheckCode(c), c->m_guid}, "更新PrintTemplateGuid成功",
+                 "更新PrintTemplateGuid失败");
+}
+
+bool ZrDBTool::SetSSTGuid(IC_Chromatogram* c, const std::string& guid)
+{
+    c->m_sstGuid = guid;
+    return Write("update tb_chromatogram set sstGuid = ?, CheckCode = ? where Guid = ?",
+                 {guid, GetCheckCode(c), c->m_guid}, "更新SSTguid成功", "更新SSTguid失败");
+}
+
+bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
+{
+    c->m_calibrateGuid = guid;
+    return Write("update tb_chromatogram set CalibrateGuid = ?, CheckCode = ? where Guid = ?",
+                 {guid, GetCheckCode(c), c->m_guid}, "更新校准guid成功", "更新校准guid失败");
+}
+
+bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
+{
+    c->m_showHeaders = headers;
+    return Write("update tb_chromatogram set showheaders = ?, CheckCode = ? where Guid = ?",
+                 {headers, GetCheckCode(c), c->m_guid}, "设置显示列成功", "设置显示列失败");
+}
+
+bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
+{
+    c->m_integrated = true;
+    return Write("update tb_chromatogram set BIntegral = 1, CheckCode = ? where Guid = ?",
+                 {GetCheckCode(c), c->m_guid}, "更新谱图积分标志成功", "更新谱图积分标志失败");
+}
+
+bool ZrDBTool::GetChroms(IC_ChromatogramMgr* mgr)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Pool().Query("select * from tb_chromatogram where State = 1 and bDel = 0 "
+                      "order by CreateTime desc",
+                      {}, rows))
+        return false;
+    std::vector<IC_Chromatogram*> list;
+    FillChroms(rows, list);
+    for (IC_Chromatogram* c : list)
+        mgr->AppendChrom(c);
+    return true;
+}
+
+bool ZrDBTool::FillChroms(const std::vector<ZrQueryResult>& rows, std::vector<IC_Chromatogram*>& list)
+{
+    for (const ZrQueryResult& r : rows) {
+        auto* c = new IC_Chromatogram();
+        c->m_name = r.GetValue("Name");
+        c->m_guid = r.GetValue("Guid");
+        c->m_taskGuid = r.GetValue("TaskGuid");
+        c->m_seqGuid = r.GetValue("SeqGuid");
+        c->m_projectGuid = r.GetValue("ProjectGuid");
+        c->m_sampleName = r.GetValue("SampleName");
+        c->m_sampleType = static_cast<SampleType>(r.GetValue_Int("SampleType"));
+        c->m_createTime = StrToTime(r.GetValue("CreateTime"));
+        c->m_endTime = StrToTime(r.GetValue("EndTime"));
+        c->m_lastModifyTime = StrToTime(r.GetValue("LastModifyTime"));
+        c->m_state = r.GetValue_Int("State");
+        c->m_loopCount = r.GetValue_Int("LoopCount");
+        c->m_injectVol = r.GetValue_Int("InjectVol");
+        c->m_injectTime = r.GetValue_Int("InjectTime");
+        c->m_vialNum = r.GetValue_Int("VialNum");
+        c->m_curIndex = r.GetValue_Int("CurIndex");
+        c->m_fileName = r.GetValue("FileName");
+        c->m_calibrateGuid = r.GetValue("CalibrateGuid");
+        c->m_sstGuid = r.GetValue("SSTGuid");
+        c->m_yUnit = r.GetValue_Int("YUnit");
+        c->m_yUnitStr = r.GetValue("YUnitStr");
+        c->m_integrated = r.GetValue_Int("BIntegral") != 0;
+        c->m_dilFactor = ReadDouble(r, "DilFactor");
+        c->m_sampleVol = ReadDouble(r, "SampleVol");
+        c->m_mateVol = ReadDouble(r, "MateVol");
+        c->m_istdVol = ReadDouble(r, "ISTDVol");
+        c->m_printTemplateGuid = r.GetValue("PrintTemplateGuid");
+        c->m_showHeaders = r.GetValue("showheaders");
+        c->m_sampleID = r.GetValue("SampleID");
+        c->m_hz = r.GetValue_Int("HZ");
+        c->m_del = r.GetValue_Int("bDel");
+        if (GetCheckCode(c) != r.GetValue("CheckCode"))
+            c->MarkFalsified();
+        list.push_back(c);
+    }
+    return true;
+}
+
+bool ZrDBTool::UpdateShowRange(const std::string& guid, double rangeMax, double rangeMin,
+                               double rangeMaxX, double rangeMinX)
+{
+    bool exist = false;
+    if (!Pool().IsExist("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
+        return false;
+    if (exist) {
+        Write("update tb_chromatogramext set RangeMax = ?, RangeMin = ?, RangeMaxX = ?, "
+              "RangeMinX = ? where ChromGuid = ?",
+              {Fixed(rangeMax, 2), Fixed(rangeMin, 2), Fixed(rangeMaxX, 2), Fixed(rangeMinX, 2),
+               guid},
+              "更新tb_chromatogramext成功", "更新tb_chromatogramext失败");
+        return true;
+    }
+    return Write("insert into tb_chromatogramext(ChromGuid, RangeMax, RangeMin, CalcStd, "
+                 "RangeMaxX, RangeMinX) values(?, ?, ?, 0, ?, ?)",
+                 {guid, Fixed(rangeMax, 2), Fixed(rangeMin, 2), Fixed(rangeMaxX, 2),
+                  Fixed(rangeMinX, 2)},
+                 "插入tb_chromatogramext成功", "插入tb_chromatogramext失败");
+}
+
+bool ZrDBTool::UpdateCalcStd(const std::string& guid, bool calcStd)
+{
+    bool exist = false;
+    if (!Pool().IsExist("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
+        return false;
+    if (exist) {
+        Write("update tb_chromatogramext set CalcStd = ? where ChromGuid = ?", {calcStd, guid},
+              "更新tb_chromatogramext成功", "更新tb_chromatogramext失败");
+        return true;
+    }
+    return Write("insert into tb_chromatogramext(ChromGuid, RangeMax, RangeMin, CalcStd, "
+                 "RangeMaxX, RangeMinX) values(?, 0, 0, ?, 0, 0)",
+                 {guid, calcStd}, "插入tb_chromatogramext成功", "插入tb_chromatogramext失败");
+}
+
+bool ZrDBTool::ReadShowRange(IC_Chromatogram* c)
+{
+    std::vector<ZrQueryResult> rows;
+    const std::string sql = "select * from tb_chromatogramext where ChromGuid = ?";
+    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "获取tb_chromatogramext数据失败" << sql;
+        return false;
+    }
+    if (!rows.empty()) {
+        c->m_rangeMax = ReadDouble(rows[0], "RangeMax");
+        c->m_rangeMin = ReadDouble(rows[0], "RangeMin");
+        c->m_rangeMaxX = ReadDouble(rows[0], "RangeMaxX");
+        c->m_rangeMinX = ReadDouble(rows[0], "RangeMinX");
+        c->m_calcStd = rows[0].GetValue_Int("CalcStd") == 1;
+    }
+    return true;
+}
+
+bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
+{
+    ZrDBHeldConnect held(Pool());
+    if (!held.Ok())
+        return false;
+    c->m_state = 1;
+    const std::vector<CValueNode*> nodes = c->GetNodes();
+    const std::string insert = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
+                               "datas, Size, SubVarName) values(?, ?, ?, ?, ?, ?, ?)";
+    for (CValueNode* node : nodes) {
+        std::string bytes;
+        int size = 0;
+        {
+            ZrCSLock lock(*c);
+            bytes = Pack(*node);
+            size = static_cast<int>(node->values.size());
+        }
+        if (!Execute(held.Get(), insert,
+                     {c->m_guid, node->valueType, node->kind, node->name, Blob(bytes), size,
+                      node->text},
+                     "新增谱图数据成功", "新增谱图数据失败"))
+            return false;
+    }
+    return Execute(held.Get(),
+                   "update tb_chromatogram set FileName = ?, EndTime = ?, LastModifyTime = ?, "
+                   "State = 1, CheckCode = ? where Guid = ?",
+                   {c->m_fileName, TimeText(c->m_endTime), TimeText(c->m_lastModifyTime),
+                    GetCheckCode(c), c->m_guid},
+                   "更新谱图完成信息成功", "更新谱图完成信息失败", true);
+}
+
+namespace {
+
+// The series of one group (detector or the others), description and blob
+// from one query; a row whose blob is short is kept without values.
+bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out)
+{
+    const std::string sql = std::string("select VarType, VarName, MType, Size, SubVarName, datas "
+                                        "from tb_chromdatas where ChromGuid = ? and MType ")
+        + (detector ? "= ?" : "<> ?") + " order by ID";
+    std::vector<ZrQueryResult> rows;
+    if (!BinaryQuery(sql, {chromGuid, kDetector}, rows)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "获取谱图数据失败" << sql;
+        return false;
+    }
+    for (const ZrQueryResult& r : rows) {
+        auto* node = new CValueNode();
+        node->valueType = r.GetValue_Int("VarType");
+        node->name = r.GetValue("VarName");
+        node->kind = r.GetValue_Int("MType");
+        node->number = r.GetValue_Int("Size");
+        node->text = r.GetValue("SubVarName");
+        Unpack(r.GetValue("datas"), *node, chromGuid);
+        out.push_back(node);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZrDBTool::GetChromDataOther(IC_Chromatogram* c)
+{
+    std::vector<CValueNode*> nodes;
+    if (!LoadNodes(c->m_guid, false, nodes))
+        return false;
+    c->SetDatasOther(nodes);
+    return true;
+}
+
+bool ZrDBTool::AddSlopeCurves(const std::string& chromGuid, const std::vector<double>& slope,
+                              const std::vector<double>& curve)
+{
+    bool exist = false;
+    if (!Pool().IsExist("select 1 from tb_chromdatasslopecurve where ChromGuid = ?", {chromGuid},
+                        exist))
+        return false;
+    ZrDBHeldConnect held(Pool());
+    if (!held.Ok())
+        return false;
+    std::string error;
+    if (exist)
+        ZrDBStatement::Execute(held.Get(), "delete from tb_chromdatasslopecurve where ChromGuid = ?",
+                               {chromGuid}, error);
+    // A curve shorter than the slope is padded with zeros, never read past.
+    std::vector<double> curveCopy(curve.begin(), curve.begin() + std::min(curve.size(), slope.size()));
+    curveCopy.resize(slope.size(), 0.0);
+    return Execute(held.Get(),
+                   "insert into tb_chromdatasslopecurve(ChromGuid, datasslope, datascurve, Size) "
+                   "values(?, ?, ?, ?)",
+                   {chromGuid, Blob(PackDoubles(slope, slope.size())),
+                    Blob(PackDoubles(curveCopy, curveCopy.size())), static_cast<int>(slope.size())},
+                   "新增谱图slope数据成功", "新增谱图slope数据失败");
+}
+
+bool ZrDBTool::GetSlopeCurves(const std::string& chromGuid, std::vector<double>& slope,
+                              std::vector<double>& curve)
+{
+    std::vector<ZrQueryResult> rows;
+    const std::string sql = "select Size, datasslope, datascurve from tb_chromdatasslopecurve "
+                            "where ChromGuid = ?";
+    if (!BinaryQuery(sql, {chromGuid}, rows)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "查询谱图slope数据失败" << sql;
+        return false;
+    }
+    const int size = rows.empty() ? 0 : rows[0].GetValue_Int("Size");
+    if (size <= 0) {
+        ZRLOG(ZrDBTool, kModule, INFO) << "查询谱图slope数据大小成功 size = 0";
+        return true;
+    }
+    const std::string s = rows[0].GetValue("datasslope");
+    const std::string k = rows[0].GetValue("datascurve");
+    const size_t bytes = static_cast<size_t>(size) * 8;
+    if (s.size() < bytes || k.size() < bytes) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "查询谱图slope数据失败: 数据长度不足 " << chromGuid;
+        return false;
+    }
+    const size_t base = slope.size();
+    slope.resize(base + size);
+    std::memcpy(slope.data() + base, s.data(), bytes);
+    const size_t baseK = curve.size();
+    curve.resize(baseK + size);
+    std::memcpy(curve.data() + baseK, k.data(), bytes);
+    ZRLOG(ZrDBTool, kModule, INFO) << "查询谱图slope数据成功";
+    return true;
+}
+
+// Peaks carry a number of their own (PeakNo, unique within the
+// chromatogram) that ties their rows and feature points together, so peaks
+// of equal retention time stay apart. Riders' points are stored with
+// PeakNo -1 and keyed by their retention time.
+
+bool ZrDBTool::AddPeak(const std::string& chromGuid, ZrPeak* peak)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Pool().Query("select coalesce(max(PeakNo), -1) + 1 as NextNo from tb_peaks where ChromGuid = ?",
+                      {chromGuid}, rows) || rows.empty())
+        return false;
+    const int no = rows[0].GetValue_Int("NextNo");
+    ZrDBParams params;
+    PeakRowParams(chromGuid, no, peak, params);
+    const std::string sql = std::string("insert into tb_peaks(") + kPeakColumns + ") values"
+        + Markers(1, 18);
+    if (!Write(sql, params, "插入峰成功", "插入峰失败"))
+        return false;
+    const double time = PeakTime(peak);
+    for (const ZrFPoint& fp : peak->GetFPoints()) {
+        ZrDBParams p;
+        PointRowParams(chromGuid, no, time, fp, p);
+        if (!Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) "
+                   "values" + Markers(1, 7),
+                   p, "插入峰特征点成功", "插入峰特征点失败"))
+            return false;
+    }
+    return true;
+}
+
+bool ZrDBTool::AddPeaks(const std::string& chromGuid, const std::vector<ZrPeak*>& peaks)
+{
+    // Every peak point goes, whatever its retention time; riders' stay.
+    if (!Write("delete from tb_peakFPoint where ChromGuid = ? and PeakNo >= 0", {chromGuid},
+               "清空峰特征点数据成功", "清空峰特征点数据失败"))
+        return false;
+    if (!Write("delete from tb_peaks where ChromGuid = ?", {chromGuid}, "清空峰数据成功",
+               "清空峰数据失败"))
+        return false;
+    if (peaks.empty())
+        return true;
+    ZrDBParams peakRows;
+    ZrDBParams pointRows;
+    size_t points = 0;
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        PeakRowParams(chromGuid, static_cast<int>(i), peaks[i], peakRows);
+        const double time = PeakTime(peaks[i]);
+        for (const ZrFPoint& fp : peaks[i]->GetFPoints()) {
+            PointRowParams(chromGuid, static_cast<int>(i), time, fp, pointRows);
+            ++points;
+        }
+    }
+    if (!Write(std::string("insert into tb_peaks(") + kPeakColumns + ") values"
+                   + Markers(peaks.size(), 18),
+               peakRows, "批处理插入成功", "批处理插入失败"))
+        return false;
+    if (points == 0)
+        return true;
+    return Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) values"
+                     + Markers(points, 7),
+                 pointRows, "批处理插入成功", "批处理插入失败");
+}
+
+bool ZrDBTool::ErasePeak(double retainTime, const std::string& chromGuid)
+{
+    const std::string t = Fixed(retainTime, 6);
+    if (!Write("delete fp from tb_peakFPoint fp join tb_peaks p on p.ChromGuid = fp.ChromGuid "
+               "and p.PeakNo = fp.PeakNo where p.ChromGuid = ? and p.RetainTime = ?",
+               {chromGuid, t}, "删除峰特征点数据成功", "删除峰特征点数据失败"))
+        return false;
+    return Write("delete from tb_peaks where ChromGuid = ? and RetainTime = ?", {chromGuid, t},
+                 "删除峰成功", "删除峰失败");
+}
+
+bool ZrDBTool::AddPeakRiding(double parentRetainTime, const std::string& chromGuid, ZrPeak* rider)
+{
+    const double time = PeakTime(rider);
+    if (!Write("insert into tb_peakridings(ChromGuid, RetainTime, bNew, bDel, HorzType, RidingType, "
+               "ParentRetainTime, TargetType, ISTDVol) values" + Markers(1, 9),
+               {chromGuid, Fixed(time, 6), rider->bNew, rider->bDel, rider->HorzType,
+                rider->RidingType, Fixed(parentRetainTime, 6),
+                static_cast<int>(rider->get_targettype()), Fixed(rider->ISTDVol, 2)},
+               "插入骑峰成功", "插入骑峰失败"))
+        return false;
+    for (const ZrFPoint& fp : rider->GetFPoints()) {
+        ZrDBParams p;
+        PointRowParams(chromGuid, -1, time, fp, p);
+        if (!Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) "
+                   "values" + Markers(1, 7),
+                   p, "插入骑峰峰特征点成功", "插入骑峰峰特征点失败"))
+            return false;
+    }
+    return true;
+}
+
+bool ZrDBTool::ErasePeakRiding(double retainTime, double parentRetainTime,
+                               const std::string& chromGuid)
+{
+    const std::string t = Fixed(retainTime, 6);
+    if (!Write("delete from tb_peakFPoint where ChromGuid = ? and PeakNo = -1 and RetainTime = ?",
+               {chromGuid, t}, "删除峰特征点数据成功", "删除峰特征点数据失败"))
+        return false;
+    return Write("delete from tb_peakridings where ChromGuid = ? and RetainTime = ? and "
+                 "parentRetainTime = ?",
+                 {chromGuid, t, Fixed(parentRetainTime, 6)}, "删除骑峰成功", "删除骑峰失败");
+}
+
+bool ZrDBTool::AddPeakShape(const std::string& chromGuid, ZrPeakShape* shape)
+{
+    if (!Write("insert into tb_peakShape(ChromGuid, ShapeGuid, ShapeType, HorzType) values(?, ?, ?, ?)",
+               {chromGuid, shape->m_guid, shape->GetType(), shape->m_horzType},
+               "插入tb_peakShape数据成功", "插入tb_peakShape数据失败"))
+        return false;
+    std::vector<ZrPeak*> peaks;
+    shape->GetPeaks(peaks);
+    for (ZrPeak* p : peaks)
+        if (!Write("insert into tb_peakShape_peaks(ShapeGuid, RetainTime, PeakRidingType) "
+                   "values(?, ?, ?)",
+                   {shape->m_guid, Fixed(PeakTime(p), 6), p->RidingType},
+                   "插入peakShape_Peaks数据成功", "插入peakShape_Peaks数据失败"))
+            return false;
+    return true;
+}
+
+bool ZrDBTool::AddPeakShapes(const std::string& chromGuid, const std::vector<ZrPeakShape*>& shapes,
+                             bool clear)
+{
+    if (clear) {
+        if (!Write("delete p from tb_peakShape_peaks p join tb_peakShape s on s.ShapeGuid = "
+                   "p.ShapeGuid where s.ChromGuid = ?",
+                   {chromGuid}, "清空peakShape_Peaks数据成功", "清空peakShape_Peaks数据失败"))
+            return false;
+        if (!Write("delete from tb_peakShape where ChromGuid = ?", {chromGuid},
+                   "清空peakShape数据成功", "清空peakShape数据失败"))
+            return false;
+    }
+    if (shapes.empty())
+        return true;
+    ZrDBParams shapeRows;
+    ZrDBParams linkRows;
+    size_t links = 0;
+    for (ZrPeakShape* s : shapes) {
+        const ZrDBParams row = {chromGuid, s->m_guid, s->GetType(), s->m_horzType};
+        shapeRows.insert(shapeRows.end(), row.begin(), row.end());
+        std::vector<ZrPeak*> peaks;
+        s->GetPeaks(peaks);
+        for (ZrPeak* p : peaks) {
+            const ZrDBParams link = {s->m_guid, Fixed(PeakTime(p), 6), p->RidingType};
+            linkRows.insert(linkRows.end(), link.begin(), link.end());
+            ++links;
+        }
+    }
+    if (!Write("insert into tb_peakShape(ChromGuid, ShapeGuid, ShapeType, HorzType) values"
+                   + Markers(shapes.size(), 4),
+               shapeRows, "批处理插入成功", "批处理插入失败"))
+        return false;
+    if (links == 0)
+        return true;
+    return Write("insert into tb_peakShape_peaks(ShapeGuid, RetainTime, PeakRidingType) values"
+                     + Markers(links, 3),
+                 linkRows, "批处理插入成功", "批处理插入失败");
+}
+
+bool ZrDBTool::ErasePeakShape(const std::string& chromGuid, ZrPeakShape* shape)
+{
+    if (!Write("delete from tb_peakShape where ChromGuid = ? and ShapeGuid = ?",
+               {chromGuid, shape->m_guid}, "删除peakShape数据成功", "删除peakShape数据失败"))
+        return false;
+    return Write("delete from tb_peakShape_peaks where ShapeGuid = ?", {shape->m_guid},
+                 "删除peakShape_Peaks数据成功", "删除peakShape_Peaks数据失败");
+}
+
+bool ZrDBTool::UpdatePeakShapeHorz(const std::string& shapeGuid, int horzType)
+{
+    return Write("update tb_peakShape set HorzType = ? where ShapeGuid = ?", {horzType, shapeGuid},
+                 "更新peakshape 水平标志成功", "更新peakshape 水平标志失败");
+}
+
+bool ZrDBTool::UpdatePeakHorz(double retainTime, const std::string& chromGuid, int horzType)
+{
+    return Write("update tb_peaks set HorzType = ? where ChromGuid = ? and RetainTime = ?",
+                 {horzType, chromGuid, Fixed(retainTime, 6)}, "更新peak水平标志成功",
+                 "更新peak水平标志失败");
+}
+
+bool ZrDBTool::UpdateRidingType(double retainTime, const std::string& chromGuid, int ridingType)
+{
+    return Write("update tb_peaks set RidingType = ? where ChromGuid = ? and RetainTime = ?",
+                 {ridingType, chromGuid, Fixed(retainTime, 6)}, "更新peak骑峰类型成功",
+                 "更新peak骑峰类型失败");
+}
+
+bool ZrDBTool::UpdateIstdVol(double retainTime, double istdVol, const std::string& chromGuid)
+{
+    return Write("update tb_peaks set ISTDVol = ? where ChromGuid = ? and RetainTime = ?",
+                 {Fixed(istdVol, 6), chromGuid, Fixed(retainTime, 6)}, "更新peak内标量成功",
+                 "更新peak内标量失败");
+}
+
+bool ZrDBTool::UpdateForceName(double retainTime, const std::string& chromGuid,
+                               const std::string& forceName)
+{
+    return Write("update tb_peaks set ForceName = ? where ChromGuid = ? and RetainTime = ?",
+                 {forceName, chromGuid, Fixed(retainTime, 6)}, "强制峰命名成功", "强制峰命名失败");
+}
+
+bool ZrDBTool::FillPeak(const ZrQueryResult& row, ZrPeak* peak)
+{
+    peak->HorzType = row.GetValue_Int("HorzType");
+    peak->RidingType = row.GetValue_Int("RidingType");
+    peak->bNew = row.GetValue_Int("bNew") == 1;
+    peak->bDel = row.GetValue_Int("bDel") == 1;
+    peak->Invalid = row.GetValue_Int("Invalid") == 1;
+    peak->RetainTime = ReadDouble(row, "RetainTime");
+    peak->Height = ReadDouble(row, "Height");
+    peak->Width = ReadDouble(row, "Width");
+    peak->WidthHalfHeight = ReadDouble(row, "WidthHalfHeight");
+    peak->Area = ReadDouble(row, "Area");
+    peak->TheoreticalPlateNumber = ReadDouble(row, "TheoreticalPlateNumber");
+    peak->TheoreticalPlateHeight = ReadDouble(row, "TheoreticalPlateHeight");
+    peak->EffectivePlateNumber = ReadDouble(row, "EffectivePlateNumber");
+    peak->SetTargetType(static_cast<TargetType>(row.GetValue_Int("TargetType")));
+    peak->ISTDVol = ReadDouble(row, "ISTDVol");
+    peak->ForceName = row.GetValue("ForceName");
+    peak->SetNegative(peak->Height < 0);
+    return true;
+}
+
+bool ZrDBTool::FillPeaks(const std::vector<ZrQueryResult>& rows, std::vector<ZrPeak*>& peaks)
+{
+    std::map<int, ZrPeak*> byNo;
+    for (const ZrQueryResult& r : rows) {
+        const int no = r.GetValue_Int("PeakNo");
+        ZrPeak*& peak = byNo[no];
+        if (!peak) {
+            peak = new ZrPeak(r.GetValue("ChromGuid"));
+            FillPeak(r, peak);
+            peaks.push_back(peak);
+        }
+        peak->AddFPoint(PointOf(r));
+    }
+    return true;
+}
+
+bool ZrDBTool::GetPeakRidings(IC_Chromatogram* c)
+{
+    std::vector<ZrQueryResult> rows;
+    const std::string sql =
+        "select distinct p.*, fp.XIndex as Xindex, fp.X as x, fp.Y as y, fp.Type as type "
+        "from tb_peakridings p join tb_peakFPoint fp on fp.ChromGuid = p.ChromGuid and "
+        "fp.PeakNo = -1 and fp.RetainTime = p.RetainTime where p.ChromGuid = ? "
+        "order by p.RetainTime, fp.Type";
+    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "获取骑峰失败" << sql;
+        return false;
+    }
+    for (const ZrQueryResult& r : rows) {
+        ZrPeak* parent = nullptr;
+        const double parentTime = ReadDouble(r, "ParentRetainTime");
+        for (ZrPeak* p : c->m_peaks)
+            if (ZrTool::IsDoubleEqual(PeakTime(p), parentTime, 8))
+                parent = p;
+        if (!parent)
+            continue;
+        const double time = ReadDouble(r, "RetainTime");
+        ZrPeak* rider = nullptr;
+        for (ZrPeak* x : parent->GetAllRidings())
+            if (ZrTool::IsDoubleEqual(x->RetainTime, time, 8))
+                rider = x;
+        if (!rider) {
+            rider = new ZrPeak(r.GetValue("ChromGuid"));
+            FillPeak(r, rider);
+            parent->AddRiding(rider);
+        }
+        rider->AddFPoint(PointOf(r));
+    }
+    return true;
+}
+
+bool ZrDBTool::GetPeakShapes(IC_Chromatogram* c)
+{
+    std::vector<ZrQueryResult> rows;
+    const std::string sql = "select s.*, p.RetainTime from tb_peakShape s join tb_peakShape_peaks p "
+                            "on p.ShapeGuid = s.ShapeGuid where s.ChromGuid = ? order by p.RetainTime";
+    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "获取谱图peakShape失败" << sql;
+        return false;
+    }
+    std::map<std::string, ZrPeakShape*> made;
+    for (const ZrQueryResult& r : rows) {
+        const std::string guid = r.GetValue("ShapeGuid");
+        const double time = ReadDouble(r, "RetainTime");
+        ZrPeak* peak = c->GetPeak(time);
+        if (!peak) {
+            // A loader changes nothing stored: the link is skipped.
+            ZRLOG(ZrDBTool, kModule, WARNING)
+                << "峰形 " << guid << " 的峰不存在: " << Fixed(time, 6);
+            continue;
+        }
+        ZrPeakShape*& shape = made[guid];
+        if (!shape) {
+            shape = ZrPeakShape::CreatePeakShape(r.GetValue_Int("ShapeType"));
+            if (!shape) {
+                made.erase(guid);
+                continue;
+            }
+            shape->m_guid = guid;
+            shape->m_horzType = r.GetValue_Int("HorzType");
+            c->m_peakShapes.push_back(shape);
+        }
+        shape->AddPeak(peak);
+    }
+    return true;
+}
+
+bool ZrDBTool::LoadPeaks(IC_Chromatogram* c)
+{
+    std::vector<ZrQueryResult> rows;
+    const std::string sql =
+        "select distinct p.*, fp.XIndex as Xindex, fp.X as x, fp.Y as y, fp.Type as type "
+        "from tb_peaks p join tb_peakFPoint fp on fp.ChromGuid = p.ChromGuid and "
+        "fp.PeakNo = p.PeakNo where p.ChromGuid = ? order by p.RetainTime, p.PeakNo, fp.Type";
+    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "获取普峰数据失败" << sql;
+        return false;
+    }
+    c->DeletePeaksAndShapes();
+    FillPeaks(rows, c->m_peaks);
+    GetPeakRidings(c);
+    if (!GetPeakShapes(c))
+        return false;
+    GetNoiseDrift(c);
+    std::vector<double> slope;
+    std::vector<double> curve;
+    if (GetSlopeCurves(c->m_guid, slope, curve) && !slope.empty())
+        c->SetSlopeCurves(slope, curve);
+    return true;
+}
+
+bool ZrDBTool::GetPeaks(IC_Chromatogram* chrom)
+{
+    return LoadPeaks(chrom);
+}
+
+bool ZrDBTool::GetChromData(IC_Chromatogram* c)
+{
+    std::vector<CValueNode*> nodes;
+    if (!LoadNodes(c->m_guid, true, nodes))
+        return false;
+    for (CValueNode* node : nodes)
+        c->AddDataNode(node);
+    if (!LoadPeaks(c))
+        return false;
+    return ReadShowRange(c);
+}
+
+bool ZrDBTool::AddNoiseDrift(IC_Chromatogram* c)
+{
+    const ZrNoiseDriftData d = c->m_noiseDrift;
+    return Write("insert into tb_noisedrift(ChromGuid, NoiseStartIndex, NoiseEndIndex, NoiseP2P, "
+                 "NoiseAstm, NoiseSigma6, NoiseName, DriftStartIndex, DriftEndIndex, Drift) "
+                 "values" + Markers(1, 10),
+                 {c->m_guid, d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6),
+                  Fixed(d.NoiseAstm, 6), Fixed(d.NoiseSigma6, 6), d.NoiseName, d.DriftStartIndex,
+                  d.DriftEndIndex, Fixed(d.Drift, 6)},
+                 "AddNoiseDrift成功", "AddNoiseDrift失败");
+}
+
+bool ZrDBTool::GetNoiseDrift(IC_Chromatogram* c)
+{
+    std::vector<ZrQueryResult> rows;
+    const std::string sql = "select * from tb_noisedrift where ChromGuid = ? limit 1";
+    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "获取噪声漂移失败" << sql;
+        return false;
+    }
+    if (rows.empty())
+        return true;
+    const ZrQueryResult& r = rows[0];
+    ZrNoiseDriftData& d = c->m_noiseDrift;
+    d.NoiseStartIndex = r.GetValue_Int("NoiseStartIndex");
+    d.NoiseEndIndex = r.GetValue_Int("NoiseEndIndex");
+    d.NoiseP2P = ReadDouble(r, "NoiseP2P");
+    d.NoiseAstm = ReadDouble(r, "NoiseAstm");
+    d.NoiseSigma6 = ReadDouble(r, "NoiseSigma6");
+    d.NoiseName = r.GetValue("NoiseName");
+    d.DriftStartIndex = r.GetValue_Int("DriftStartIndex");
+    d.DriftEndIndex = r.GetValue_Int("DriftEndIndex");
+    d.Drift = ReadDouble(r, "Drift");
+    return true;
+}
+
+bool ZrDBTool::UpdateNoiseName(const std::string& chromGuid, const std::string& name)
+{
+    return Write("update tb_noisedrift set NoiseName = ? where ChromGuid = ?", {name, chromGuid},
+                 "更新NoiseName成功", "更新NoiseName失败");
+}
+
+bool ZrDBTool::UpdateNoise(IC_Chromatogram* c)
+{
+    const ZrNoiseDriftData d = c->m_noiseDrift;
+    return Write("update tb_noisedrift set NoiseStartIndex = ?, NoiseEndIndex = ?, NoiseP2P = ?, "
+                 "NoiseAstm = ?, NoiseSigma6 = ? where ChromGuid = ?",
+                 {d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6), Fixed(d.NoiseAstm, 6),
+                  Fixed(d.NoiseSigma6, 6), c->m_guid},
+                 "更新Noise成功", "更新Noise失败");
+}
+
+bool ZrDBTool::UpdateDrift(IC_Chromatogram* c)
+{
+    const ZrNoiseDriftData d = c->m_noiseDrift;
+    return Write("update tb_noisedrift set DriftStartIndex = ?, DriftEndIndex = ?, Drift = ? "
+                 "where ChromGuid = ?",
+                 {d.DriftStartIndex, d.DriftEndIndex, Fixed(d.Drift, 6), c->m_guid},
+                 "更新Drift成功", "更新Drift失败");
+}

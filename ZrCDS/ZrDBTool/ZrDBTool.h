@@ -1,0 +1,102 @@
+#pragma once
+// The data-system store of chromatograms: their rows with the check code,
+// raw data series, peaks, riders and shapes, and noise and drift, on the
+// process-wide pool. Values enter statements only as bound parameters;
+// series travel as binary parameters of prepared statements. Each write
+// logs its outcome in the module log "ZrDBTool" (INFO success, WARNING
+// failure) with the statement text; loaders never delete rows.
+//
+// The check code is an MD5 digest over the row's fields: it reveals a row
+// edited outside the program, but anyone who can edit the row can also
+// compute a matching code, so it is no signature.
+#include "ZrDBTool/db/ZrQueryResult.h"
+
+#include <string>
+#include <vector>
+
+class IC_Chromatogram;
+class IC_ChromatogramMgr;
+class ZrPeak;
+class ZrPeakShape;
+
+class ZrDBTool {
+public:
+    static ZrDBTool& GetInstance();
+    // Hands the detail loaders to the chromatogram model.
+    static void InstallLoaders();
+
+    // Check code.
+    std::string GetCheckCode(IC_Chromatogram* chrom);
+    std::string GetCheckCodeText(IC_Chromatogram* chrom);
+
+    // Chromatogram rows.
+    bool AddChrom(IC_Chromatogram* chrom);
+    bool DelChrom(IC_Chromatogram* chrom);
+    bool UpdateChromName(IC_Chromatogram* chrom, const std::string& name);
+    bool UpdateChromSampleName(IC_Chromatogram* chrom, const std::string& sampleName);
+    bool UpdateChromSampleType(IC_Chromatogram* chrom, int sampleType);
+    bool UpdateChromSampleID(IC_Chromatogram* chrom, const std::string& sampleID);
+    bool UpdateChromMassicMix(IC_Chromatogram* chrom, double sampleVol, double mateVol,
+                              double dilFactor);
+    bool UpdateLastModifyTime(IC_Chromatogram* chrom);
+    bool SetPrintTemplateGuid(IC_Chromatogram* chrom, const std::string& guid);
+    bool SetSSTGuid(IC_Chromatogram* chrom, const std::string& guid);
+    bool SetCalibrateGuid(IC_Chromatogram* chrom, const std::string& guid);
+    bool UpdateShowHeader(IC_Chromatogram* chrom, const std::string& headers);
+    bool AddChromIntegral(IC_Chromatogram* chrom);
+    // Appends the finished, not deleted chromatograms, newest first.
+    bool GetChroms(IC_ChromatogramMgr* mgr);
+    bool FillChroms(const std::vector<ZrQueryResult>& rows, std::vector<IC_Chromatogram*>& list);
+    bool UpdateShowRange(const std::string& guid, double rangeMax, double rangeMin,
+                         double rangeMaxX, double rangeMinX);
+    bool UpdateCalcStd(const std::string& guid, bool calcStd);
+
+    // Raw data.
+    // Writes the data rows, then the finished row (so a failed data row
+    // never leaves a finished chromatogram without its series).
+    bool UpdateStopInfo(IC_Chromatogram* chrom);
+    bool GetChromDataOther(IC_Chromatogram* chrom);
+    bool AddSlopeCurves(const std::string& chromGuid, const std::vector<double>& slope,
+                        const std::vector<double>& curve);
+    bool GetSlopeCurves(const std::string& chromGuid, std::vector<double>& slope,
+                        std::vector<double>& curve);
+
+    // Peaks.
+    bool AddPeak(const std::string& chromGuid, ZrPeak* peak);
+    bool AddPeaks(const std::string& chromGuid, const std::vector<ZrPeak*>& peaks);
+    bool ErasePeak(double retainTime, const std::string& chromGuid);
+    bool AddPeakRiding(double parentRetainTime, const std::string& chromGuid, ZrPeak* rider);
+    bool ErasePeakRiding(double retainTime, double parentRetainTime, const std::string& chromGuid);
+    bool AddPeakShape(const std::string& chromGuid, ZrPeakShape* shape);
+    bool AddPeakShapes(const std::string& chromGuid, const std::vector<ZrPeakShape*>& shapes,
+                       bool clear);
+    bool ErasePeakShape(const std::string& chromGuid, ZrPeakShape* shape);
+    bool UpdatePeakShapeHorz(const std::string& shapeGuid, int horzType);
+    bool UpdatePeakHorz(double retainTime, const std::string& chromGuid, int horzType);
+    bool UpdateRidingType(double retainTime, const std::string& chromGuid, int ridingType);
+    bool UpdateIstdVol(double retainTime, double istdVol, const std::string& chromGuid);
+    bool UpdateForceName(double retainTime, const std::string& chromGuid,
+                         const std::string& forceName);
+    bool GetPeaks(IC_Chromatogram* chrom);
+    bool FillPeaks(const std::vector<ZrQueryResult>& rows, std::vector<ZrPeak*>& peaks);
+    bool FillPeak(const ZrQueryResult& row, ZrPeak* peak);
+    bool GetPeakRidings(IC_Chromatogram* chrom);
+    bool GetPeakShapes(IC_Chromatogram* chrom);
+
+    // Detail load.
+    bool GetChromData(IC_Chromatogram* chrom);
+
+    // Noise and drift.
+    bool AddNoiseDrift(IC_Chromatogram* chrom);
+    bool GetNoiseDrift(IC_Chromatogram* chrom);
+    bool UpdateNoiseName(const std::string& chromGuid, const std::string& name);
+    bool UpdateNoise(IC_Chromatogram* chrom);
+    bool UpdateDrift(IC_Chromatogram* chrom);
+
+private:
+    ZrDBTool() = default;
+    bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
+                   const char* ok, const char* failed);
+    bool ReadShowRange(IC_Chromatogram* chrom);
+    bool LoadPeaks(IC_Chromatogram* chrom);
+};

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "support/CalibTestKit.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/ZrCalibrateAg.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+
+using calibkit::Compound;
+using calibkit::Entry;
+
+namespace {
+
+// A calibration with one external-standard compound "A" at 4 min whose
+// level i has the response responses[i] and concentration concents[i].
+struct OneCompound {
+    IC_CalibrateData cal;
+    ZrCompoundInfo* a;
+
+    OneCompound(const std::vector<double>& concents, const std::vector<double>& responses,
+                int fit, int origin, int weight = 0)
+    {
+        a = Compound("A", 4.0, static_cast<int>(concents.size()), concents);
+        QuantitativeInfo& s = a->GetQuantitativeInfo();
+        s.CurveFitType = fit;
+        s.Origin = origin;
+        s.WeightMethod = weight;
+        for (size_t i = 0; i < responses.size(); ++i)
+            a->AddChrom(Entry("s" + std::to_string(i), static_cast<int>(i) + 1, 1,
+                              {{4.0, responses[i]}}));
+        cal.AddCompound(a);
+    }
+};
+
+// Independent weighted polynomial fit: Cramer's rule on the normal equations.
+std::vector<long double> WeightedFit(const std::vector<double>& x, const std::vector<double>& y,
+                                     const std::vector<double>& w, int degree)
+{
+    const int n = degree + 1;
+    long double m[4][4] = {}, v[4] = {};
+    for (size_t i = 0; i < x.size(); ++i)
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c)
+                m[r][c] += w[i] * std::pow((long double)x[i], r + c);
+            v[r] += w[i] * std::pow((long double)x[i], r) * y[i];
+        }
+    auto det = [n](long double a[4][4]) {
+        if (n == 2)
+            return a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const long double d = det(m);
+    std::vector<long double> out;
+    for (int k = 0; k < n; ++k) {
+        long double t[4][4];
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                t[r][c] = c == k ? v[r] : m[r][c];
+        out.push_back(det(t) / d);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(IC_CalibrateData, FitsByCurveTypeAndOrigin)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> conc, resp;
+        int fit, origin;
+        double k3, k2, k, b, r;
+    };
+    // Hand values: the noisy line has x mean 2, y mean 13/3, Sxy 5, Sxx 2;
+    // with the origin added x mean 1, y mean 8/3, Sxy 5, Sxx 2; through
+    // zero k = sum(xy)/sum(x^2) = 13/5.
+    const Case cases[] = {
+        {"exact line", {1, 2, 3}, {3, 5, 7}, 0, 0, 0, 0, 2, 1, 1},
+        {"noisy line", {1, 2, 3}, {2, 4, 7}, 0, 0, 0, 0, 2.5, -2.0 / 3,
+         std::sqrt(1 - (1.0 / 6) / (38.0 / 3))},
+        {"origin as a point", {1, 2}, {3, 5}, 0, 1, 0, 0, 2.5, 1.0 / 6,
+         std::sqrt(1 - (1.0 / 6) / (114.0 / 9))},
+        {"through zero", {1, 2}, {3, 5}, 0, 2, 0, 0, 2.6, 0,
+         std::sqrt(1 - (0.16 + 0.04) / 2.0)},
+        {"point to point keeps a line", {1, 2, 3}, {3, 5, 7}, 3, 0, 0, 0, 2, 1, 1},
+        {"quadratic", {1, 2, 3, 4}, {3.5, 7, 11.5, 17}, 1, 0, 0, 0.5, 2, 1, 1},
+        {"cubic", {1, 2, 3, 4, 5}, {4.6, 6.8, 9.2, 12.4, 17}, 2, 0, 0.1, -0.5, 3, 2, 1},
+        {"single level through zero", {2}, {6}, 0, 0, 0, 0, 3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        OneCompound f(c.conc, c.resp, c.fit, c.origin);
+        ASSERT_TRUE(f.cal.Calc()) << c.what << ": " << f.cal.GetLastError();
+        EXPECT_NEAR(f.a->k3, c.k3, 1e-9) << c.what;
+        EXPECT_NEAR(f.a->k2, c.k2, 1e-9) << c.what;
+        EXPECT_NEAR(f.a->k, c.k, 1e-9) << c.what;
+        EXPECT_NEAR(f.a->b, c.b, 1e-9) << c.what;
+        EXPECT_NEAR(f.a->r, c.r, 1e-6) << c.what;   // r is taken in single precision
+        EXPECT_TRUE(f.cal.BCalculate);
+    }
+}
+
+TEST(IC_CalibrateData, TooFewLevelsFailTheCompoundWithAMessage)
+{
+    struct Case {
+        int fit, origin;
+        std::vector<double> conc;
+    };
+    const Case cases[] = {{2, 0, {1, 2}}, {2, 2, {1, 2}}, {1, 0, {1, 2}}, {0, 0, {1, 0}}};
+    for (const Case& c : cases) {
+        calibkit::Messages messages;
+        OneCompound f(c.conc, {3, 5}, c.fit, c.origin);
+        if (c.conc[1] == 0)   // the second level was not found
+            f.a->GetChroms().back()->GetPeaks()[0]->RetainTime = 9.0;
+        f.a->k = 42;
+        EXPECT_FALSE(f.cal.Calc()) << c.fit;
+        EXPECT_FALSE(f.cal.BCalculate);
+        EXPECT_EQ(f.a->k, 42);
+        ASSERT_EQ(messages.texts.size(), 1u) << c.fit;
+        EXPECT_NE(messages.texts[0].find("校准点数不足"), std::string::npos);
+    }
+}
+
+TEST(IC_CalibrateData, CalcRunsOnlyWhenChangedOrNotCalculated)
+{
+    OneCompound f({1, 2}, {3, 5}, 0, 0);
+    EXPECT_TRUE(f.cal.Calc());
+    EXPECT_FALSE(f.cal.Calc());
+    EXPECT_TRUE(f.cal.ReCalc());
+}
+
+TEST(IC_CalibrateData, WeightingIsWeightedLeastSquaresOnRawAxes)
+{
+    const std::vector<double> conc{1, 2, 4, 8}, resp{2.2, 3.9, 8.5, 15.6};
+    for (int weight = 1; weight <= 4; ++weight)
+        for (int fit : {0, 1}) {
+            OneCompound f(conc, resp, fit, 0, weight);
+            ASSERT_TRUE(f.cal.Calc()) << f.cal.GetLastError();
+            std::vector<double> w;
+            for (size_t i = 0; i < conc.size(); ++i) {
+                const double v = weight == 1 || weight == 3 ? resp[i] : conc[i];
+                w.push_back(weight <= 2 ? 1 / v : 1 / (v * v));
+            }
+            const auto want = WeightedFit(conc, resp, w, fit == 0 ? 1 : 2);
+            EXPECT_NEAR(f.a->b, (double)want[0], 1e-9) << weight << "/" << fit;
+            EXPECT_NEAR(f.a->k, (double)want[1], 1e-9) << weight << "/" << fit;
+            if (fit == 1)
+                EXPECT_NEAR(f.a->k2, (double)want[2], 1e-9) << weight;
+        }
+    // Exactly proportional points give the raw line, whatever the weights:
+    // response 20 is concentration 2 (not 20 from a rescaled axis).
+    for (int weight = 0; weight <= 4; ++weight) {
+        OneCompound f({1, 2, 4}, {10, 20, 40}, 0, 0, weight);
+        ASSERT_TRUE(f.cal.Calc());
+        EXPECT_NEAR(f.cal.CalcConcent(f.a, 20, 0), 2.0, 1e-9) << weight;
+    }
+}
+
+TEST(IC_CalibrateData, ConcentrationOfAResponsePerCurveType)
+{
+    struct Case {
+        int fit;
+        double k3, k2, k, b, y, want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 2, 1, 5, 2},     {0, 0, 0, 2, 1, 0.5, 0},  // below the curve
+        {1, 0, 1, 0, 0, 4, 2},     {1, 0, -1, 4, 0, 3, 1},
+        {1, 0, 1, 0, 5, 1, 0},                                // no real root
+        {2, 1, 0, 0, 0, 8, 2},     {2, 0.1, -0.5, 3, 2, 17, 5},
+        {9, 0, 0, 2, 1, 5, 0},
+    };
+    for (const Case& c : cases) {
+        ZrCompoundInfo a;
+        a.GetQuantitativeInfo().CurveFitType = c.fit;
+        a.k3 = c.k3;
+        a.k2 = c.k2;
+        a.k = c.k;
+        a.b = c.b;
+        IC_CalibrateData cal;
+        EXPECT_NEAR(cal.CalcConcent(&a, c.y, 0), c.want, 1e-9) << c.fit << " y " << c.y;
+    }
+}
+
+TEST(IC_CalibrateData, PointToPointConcentrations)
+{
+    const std::vector<ZrCaliPoint> p{{10, 1}, {20, 2}, {40, 3}};
+    const std::pair<double, double> cases[] = {{30, 2.5}, {50, 3.5}, {5, 0.5}, {10, 1}, {20, 2}};
+    for (auto [y, want] : cases)
+        EXPECT_DOUBLE_EQ(PointToPointConcent(p, y), want) << y;
+    EXPECT_EQ(PointToPointConcent({}, 5), -1);
+    EXPECT_DOUBLE_EQ(PointToPointConcent({{10, 1}}, 30), 3);
+
+    OneCompound f({1, 2, 3}, {10, 20, 40}, 3, 0);
+    ASSERT_TRUE(f.cal.Calc());
+    EXPECT_DOUBLE_EQ(f.cal.CalcConcent(f.a, 30, 0), 2.5);
+}
+
+TEST(IC_CalibrateData, QuantifiesUnknownsAndStandards)
+{
+    OneCompound f({1, 2}, {3, 5}, 0, 0);   // y = 2x + 1
+    ASSERT_TRUE(f.cal.Calc());
+    IC_Chromatogram* u = calibkit::Chrom("u", 0, {{4.0, 9}});
+    IC_Chromatogram* s = calibkit::Chrom("s", 1, {{4.0, 9}});
+    f.a->GetChroms()[1]->m_guid = s->m_guid;   // s is the level-2 standard
+    f.a->IdentifyPeaks();
+    f.cal.CalcUnstd({u, s, u}, false);
+    f.cal.CalcUnstd({u}, false);
+    EXPECT_EQ(f.cal.GetCaribrateChromsUnknow().size(), 2u);   // one entry per chromatogram
+    IC_CalibrateData_Chrom_Peak* pu = f.cal.GetCalibrateChromPeakByName(u->m_guid, "A");
+    IC_CalibrateData_Chrom_Peak* ps = f.cal.GetCalibrateChromPeakByName(s->m_guid, "A");
+    ASSERT_TRUE(pu && ps);
+    EXPECT_DOUBLE_EQ(pu->Y, 4);
+    EXPECT_DOUBLE_EQ(pu->ResponseFactor, 4.0 / 9);
+    EXPECT_EQ(pu->YUnit, "mg/L");
+    EXPECT_DOUBLE_EQ(ps->Y, 2);   // known level concentration
+    EXPECT_EQ(f.cal.GetCalibrateChromUnStd(u->m_guid)->CalibrateLevel, 0);
+    EXPECT_EQ(f.cal.GetCalibrateChromUnStd(s->m_guid)->CalibrateLevel, -1);
+    s->SetCalcStd(true);
+    f.cal.CalcUnstd({s}, false);
+    EXPECT_DOUBLE_EQ(f.cal.GetCalibrateChromPeakByName(s->m_guid, "A")->Y, 4);
+}
+
+TEST(IC_CalibrateData, InternalStandardAmountFallbackAndZeroResponse)
+{
+    // IS at 2 min (4 units per standard), A at 5 min with 1 and 2 units:
+    // ratio points (0.5, 0.25), (1, 0.5): response ratio = 2 * amount ratio.
+    IC_CalibrateData cal;
+    ZrCompoundInfo* is = Compound("IS", 2.0, 2, {4, 4});
+    is->TargetType = TARGET_ISTD;
+    ZrCompoundInfo* a = Compound("A", 5.0, 2, {1, 2});
+    a->GetQuantitativeInfo().QuantifyType = 2;
+    for (int level : {1, 2}) {
+        const std::string guid = "istd-std" + std::to_string(level);
+        is->AddChrom(Entry(guid, level, 1, {{2.0, 20}}));
+        a->AddChrom(Entry(guid, level, 1, {{5.0, 10.0 * level}}));
+    }
+    cal.AddCompound(a);
+    cal.AddCompound(is);
+    ASSERT_TRUE(cal.Calc()) << cal.GetLastError();
+    EXPECT_NEAR(a->k, 2, 1e-12);
+    EXPECT_NEAR(a->b, 0, 1e-12);
+
+    struct Case {
+        double istdArea, istdVol, want;
+    };
+    // Response ratio 15/10 -> amount ratio 0.75, times the amount 3; without
+    // an amount on the peak the IS level-1 concentration 4; no IS response 0.
+    const Case cases[] = {{10, 3, 2.25}, {10, 0, 3}, {0, 3, 0}};
+    for (const Case& c : cases) {
+        IC_Chromatogram* u = calibkit::Chrom("u", 0, {{2.0, c.istdArea, 0, "", c.istdVol}, {5.0, 15}});
+        cal.CalcUnstd({u}, false);
+        IC_CalibrateData_Chrom_Peak* p = cal.GetCalibrateChromPeakByName(u->m_guid, "A");
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->Y, c.want, 1e-12) << c.istdArea << "/" << c.istdVol;
+    }
+}
+
+TEST(IC_CalibrateData, InternalStandardMissingIsReported)
+{
+    calibkit::Messages messages;
+    IC_CalibrateData cal;
+    ZrCompoundInfo* a = Compound("A", 5.0, 1, {1});
+    a->GetQuantitativeInfo().QuantifyType = 2;
+    a->AddChrom(Entry("x", 1, 1, {{5.0, 10}}));
+    cal.AddCompound(a);
+    EXPECT_FALSE(cal.Calc());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "未指定内标物");
+    ZrCompoundInfo* is = Compound("IS", 2.0, 1, {4});
+    is->TargetType = TARGET_ISTD;
+    cal.AddCompound(is);
+    EXPECT_FALSE(cal.Calc());
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(messages.texts[1], "A所选谱图x未找到标准内标物，不参与校准计算。");
+}
+
+TEST(IC_CalibrateData, LookupsAndSafePictureName)
+{
+    IC_CalibrateData cal;
+    ZrCompoundInfo* a = Compound("A", 4.0, 1, {1});
+    ZrCompoundInfo* b = Compound("B", 6.0, 1, {1});
+    ZrCompoundInfo* c = Compound("../x/y", 5.0, 1, {1});
+    for (ZrCompoundInfo* x : {a, b, c})
+        x->GetQuantitativeInfo().WindowValue = 25;
+    cal.AddCompound(a);
+    cal.AddCompound(b);
+    cal.AddCompound(c);
+    EXPECT_EQ(cal.GetCompoundQuality(4.1), a);
+    EXPECT_EQ(cal.GetCompoundQuality(5.5), b);   // equal distance to the later "../x/y"
+    EXPECT_EQ(cal.GetCompoundQuality(1.0), nullptr);
+    EXPECT_EQ(cal.GetCompoundByName("B"), b);
+    const std::string path = cal.GetTempJpgPath(c);
+    EXPECT_EQ(path.find("/x/"), std::string::npos);
+    EXPECT_EQ(path.find(".."), std::string::npos);
+    EXPECT_NE(path.find(cal.m_guid + "___x_y5.000000.emf"), std::string::npos) << path;
+    EXPECT_TRUE(cal.GetTempJpgPath(nullptr).empty());
+}
