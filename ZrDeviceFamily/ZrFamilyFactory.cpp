@@ -6,6 +6,7 @@
 #include "ZrDeviceFamily/ZrFamilyException.h"
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
+#include "ZrDeviceFamily/ui/ZrFamilyRWConfigDlgNew.h"
 #include "ZrDeviceFamily/ZrFamilyUnits.h"
 #include "ZrDeviceFamily/ZrModbusRtuPipeProtocol.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
@@ -71,6 +72,11 @@ ZrRWConfig* ZrFamilyFactory::CreateRWConfig()
     auto* config = new ZrFamilyRWConfig;
     config->SetKind(m_model->connType);
     return config;
+}
+
+ZrRWConfigDlg* ZrFamilyFactory::CreateRWConfigDlg(ZrDevice* device, ZrSubDevice*, QWidget* parent)
+{
+    return ZrNewFamilyRWConfigDlg(device, parent);
 }
 
 ZrDeviceException* ZrFamilyFactory::CreateException(ZrDevice* device)

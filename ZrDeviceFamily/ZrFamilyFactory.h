@@ -16,6 +16,7 @@ public:
     using ZrModuleFactory::CreateProtocol;
     ZrRWConfig* CreateRWConfig() override;
     ZrDeviceException* CreateException(ZrDevice* device) override;
+    ZrRWConfigDlg* CreateRWConfigDlg(ZrDevice* device, ZrSubDevice* subDevice, QWidget* parent) override;
     std::wstring GetPortFamilyName() override { return L"Modbus RTU"; }
     // The kind of the model's connection type (the device switches it when
     // the stored type differs).
