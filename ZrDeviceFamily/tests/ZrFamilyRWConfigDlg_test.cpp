@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ZrDeviceFamily/ui/ZrFamilyRWConfigDlg.h"
+#include "ZrDevicePlus/DBTool/ZrDeviceDBTool.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "support/FamilyOnSim.h"
 
@@ -174,8 +175,13 @@ TEST_F(FamilyRWConfigDlg, TestReportsALiveModuleAndAClosedPort)
     Click(Dlg::IDC_TEST);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], QStringLiteral("连接成功。"));
-    // The test leaves the device's own settings alone.
+    // The test leaves the device's own settings alone, in memory and in
+    // the store (the open stored what it tested).
     EXPECT_EQ(device->GetConnType(), ZrFamilyRWConfig::Serial);
+    std::vector<CSerialPipeConfig> storedSerial;
+    ASSERT_TRUE(ZrDeviceDBTool::GetInstance().GetDeviceSerialConfig(device->m_guid, storedSerial));
+    ASSERT_EQ(storedSerial.size(), 1u);
+    EXPECT_EQ(storedSerial[0].GetComm(), Config()->GetSerial(0)->GetComm());
 
     SetNet("127.0.0.1", QString::number(ClosedPort()));
     Click(Dlg::IDC_TEST);

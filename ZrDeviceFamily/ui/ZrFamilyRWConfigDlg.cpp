@@ -270,6 +270,10 @@ void ZrFamilyRWConfigDlg::OnTest()
     if (current)
         current->CopyFrom(&saved);
     m_device->SetConnType(savedType);
+    // A successful open stores the settings it opened with: put the
+    // device's own back, so only OK changes what is stored.
+    if (connected)
+        m_device->WriteConfig_Sql();
     if (connected) {
         ZrMessageBox(this, QStringLiteral("连接成功。"), QString(), MB_OK | MB_ICONINFORMATION);
     } else {
