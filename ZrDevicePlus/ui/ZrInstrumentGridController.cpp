@@ -239,7 +239,9 @@ bool CZrSubDeviceGridItemController::CheckProtect()
 
 bool CZrSubDeviceGridItemController::CheckRight()
 {
-    if (ZrUserRight::IsCanOperate(MODULE_DEVICE, RIGHT_MODIFY))
+    // Roles keep no device rights of their own: driving an instrument is
+    // the instrument module's execute right.
+    if (ZrUserRight::IsCanOperate(MODULE_INSTRUMENT, RIGHT_EXECUTE))
         return true;
     GRIDLOG(WARNING) << "direct control of " << (m_subDevice ? m_subDevice->m_name : "") << " refused: no right";
     Warn(QStringLiteral("没有操作设备的权限"));
