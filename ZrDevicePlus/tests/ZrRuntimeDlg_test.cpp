@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "ZrDeviceFamily/ui/ZrFamilyUiNew.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrDevicePlus/ui/ZrRuntimeDlg.h"
 #include "ZrUI/Image/CvvImage.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "testing/TestServer.h"
 
 #include "support/InstrumentOnSim.h"
 #include "support/UiTestApp.h"
@@ -217,4 +219,18 @@ TEST_F(RuntimePanels, PicturesComeFromThePngFolderUnderAPlainName)
     panel.CreateWnd(nullptr);
     ASSERT_NE(panel.GetPicture(), nullptr);
     EXPECT_EQ(panel.GetPicture()->Width(), 40);
+}
+
+TEST(RuntimePanelPictures, EveryModelUnitWithAPanelHasAPicture)
+{
+    const std::string folder = TestServer::SourceDir() + "/ZrDevicePlus/Png/";
+    for (const ZrModelInfo& model : ZrModelTable())
+        for (const ZrUnitInfo& unit : model.units) {
+            std::unique_ptr<ZrRuntimeDlg> panel(ZrNewFamilyRTDlg(unit.kind, nullptr));
+            if (!panel)
+                continue;
+            const std::string file = folder + unit.name + "-normal.png";
+            QImage image;
+            EXPECT_TRUE(image.load(QString::fromStdString(file))) << model.model << ": " << file;
+        }
 }
