@@ -80,6 +80,12 @@ ZrRWConfigDlg* ZrFamilyFactory::CreateRWConfigDlg(ZrDevice* device, ZrSubDevice*
     return ZrNewFamilyRWConfigDlg(device, parent);
 }
 
+ZrMethodPropertyBaseDlg* ZrFamilyFactory::CreatePropertyDlg(const GUID* iface)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit ? ZrNewFamilyPropertyDlg(unit->kind) : nullptr;
+}
+
 ZrRuntimeDlg* ZrFamilyFactory::CreateRTDlg(const GUID* iface, ZrSubDevice* subDevice)
 {
     const ZrUnitInfo* unit = UnitOf(m_model, iface);

@@ -17,7 +17,9 @@ public:
     ZrRWConfig* CreateRWConfig() override;
     ZrDeviceException* CreateException(ZrDevice* device) override;
     ZrRWConfigDlg* CreateRWConfigDlg(ZrDevice* device, ZrSubDevice* subDevice, QWidget* parent) override;
-    // The framework's panel, chart, grid category and print section by unit kind.
+    // The method page; the framework's panel, chart, grid category and print
+    // section by unit kind.
+    ZrMethodPropertyBaseDlg* CreatePropertyDlg(const GUID* iface) override;
     ZrRuntimeDlg* CreateRTDlg(const GUID* iface, ZrSubDevice* subDevice) override;
     ZrChartControlController* CreateRTChartController(const GUID* iface, ZrSubDevice* subDevice) override;
     CZrSubDeviceGridItemController* CreateGridItemController(ZrSubDevice* subDevice,

@@ -1,11 +1,32 @@
 #include "ZrDeviceFamily/ui/ZrFamilyUiNew.h"
 
 #include "ZrDeviceFamily/ZrModelInfo.h"
+#include "ZrDeviceFamily/ui/ZrFamilyMethodPage.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/ui/ZrChartControlController_SubDevice.h"
 #include "ZrDevicePlus/ui/ZrInstrumentGridController.h"
 #include "ZrDevicePlus/ui/ZrPrintPdfHelper.h"
 #include "ZrDevicePlus/ui/ZrRuntimeDlg.h"
+#include "ZrDevicePlus/ui/ZrSubDevice_EluentPage.h"
+
+ZrMethodPropertyBaseDlg* ZrNewFamilyPropertyDlg(ZrUnitKind kind)
+{
+    switch (kind) {
+    case ZrUnitKind::Pump: return ZrNewFamilyPumpPage();
+    case ZrUnitKind::Temp: return ZrNewFamilyTempPage();
+    case ZrUnitKind::Detector:
+    case ZrUnitKind::DetectorUV:
+    case ZrUnitKind::DetectorEC: return new ZrFamilyMethodPage_Detector;
+    case ZrUnitKind::Supp: return ZrNewFamilySuppPage();
+    case ZrUnitKind::EluentVQ5:
+    case ZrUnitKind::EluentExt: return new ZrSubDevice_EluentPage;
+    case ZrUnitKind::AS:
+    case ZrUnitKind::Valve:
+    case ZrUnitKind::TopPump:
+    case ZrUnitKind::BottomPump: return nullptr;
+    }
+    return nullptr;
+}
 
 ZrRuntimeDlg* ZrNewFamilyRTDlg(ZrUnitKind kind, ZrSubDevice* subDevice)
 {

@@ -43,14 +43,6 @@ std::string Write06(int reg, int value)
                         static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)}));
 }
 
-// The register an FC06 request writes; -1 for other requests.
-int WrittenReg(const std::string& hex)
-{
-    if (hex.size() < 8 || hex.compare(2, 2, "06") != 0)
-        return -1;
-    return std::stoi(hex.substr(4, 4), nullptr, 16);
-}
-
 class StopPumpListener : public ZrEventListener {
 public:
     StopPumpListener()
@@ -103,6 +95,8 @@ protected:
 
     void Show(std::vector<ZrSubDevice*> units)
     {
+        // The pane goes before the controller it points to.
+        pane.reset();
         grid = std::make_unique<ZrInstrumentGridController>(L"仪器1", "Instrument1", std::move(units));
         host = std::make_unique<QWidget>();
         host->resize(400, 700);
