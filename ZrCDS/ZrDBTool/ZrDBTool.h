@@ -9,19 +9,56 @@
 // The check code is an MD5 digest over the row's fields: it reveals a row
 // edited outside the program, but anyone who can edit the row can also
 // compute a matching code, so it is no signature.
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
+#include "ZrDBTool/db/ZrDBParam.h"
 #include "ZrDBTool/db/ZrQueryResult.h"
 
+#include <ctime>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+class IC_ChromOp;
 class IC_Chromatogram;
 class IC_ChromatogramMgr;
+class IC_Seq;
+class IC_Task;
+class ZrProject;
+struct tagInstrumentFilter;
 class ZrPeak;
 class ZrPeakShape;
+class ZrDBPool_MySql;
+class CValueNode;
 
 class ZrDBTool {
 public:
     static ZrDBTool& GetInstance();
+    virtual ~ZrDBTool() = default;
+    ZrDBTool(const ZrDBTool&) = delete;
+    ZrDBTool& operator=(const ZrDBTool&) = delete;
+
+    // The pool every statement of this object runs on: the process-wide
+    // pool here; a store of another database derives and returns its own.
+    // Methods that call other methods call them on the same object.
+    virtual ZrDBPool_MySql& GetDBObj();
+
+    // One insert of many rows, every value bound; rows that do not fit one
+    // statement go in several, all in one transaction. True at once for no
+    // rows.
+    bool BatchInsert(const std::string& table, const std::string& columns,
+                     const std::vector<ZrDBParams>& rows);
+    // Runs steps in one transaction on a held connection of GetDBObj():
+    // committed when they answer true, rolled back otherwise (a replacement
+    // by delete then insert is all or nothing). Logs okText or failedText.
+    bool Transaction(const std::function<bool(ZrDBTransaction&)>& steps, const char* okText,
+                     const char* failedText);
+    // The stored time text "YYYY-MM-DD hh:mm:ss" of a local time.
+    static std::string TimeText(std::time_t time);
+    // The local time of a stored time text, read in exactly that form; a
+    // text that is not (empty, or another form) is logged and gives
+    // 2020-01-01 00:00:00.
+    static std::time_t StrToTime(const std::string& text);
     // Hands the detail loaders to the chromatogram model.
     static void InstallLoaders();
 
@@ -93,10 +130,80 @@ public:
     bool UpdateNoise(IC_Chromatogram* chrom);
     bool UpdateDrift(IC_Chromatogram* chrom);
 
+    // tb_ProjectNew, tb_projectusers, tb_Seq, tb_projecttemplate,
+    // tb_instrument_filter, tb_seq_filter, tb_Task and the task method copy.
+    bool AddProject(ZrProject* project);
+    bool UpdateProjectName(std::string guid, std::string name);
+    bool DelProject(std::string guid);
+    bool GetProjectUsers(std::string projectGuid, std::vector<std::string>& users);
+    // Replaces the members in one transaction: all or nothing.
+    bool SetProjectUsers(std::string projectGuid, const std::vector<std::string>& users);
+    bool AddSeq(std::string projectGuid, IC_Seq* seq);
+    bool UpdateSeqName(std::string guid, std::string name);
+    bool DelSeq(std::string guid);
+    bool UpdateSeqMode(IC_Seq* seq);
+    bool UpdateSeqShutDown(IC_Seq* seq);
+    bool UpdateProjectTemplate(IC_Seq* seq);
+    // The projects the current user may see, with their sequences and
+    // templates; none without a logged-in user.
+    bool GetProjects(std::vector<ZrProject*>& projects);
+    bool AddFilter(const std::string& instrumentGuid, const std::string& projectGuid,
+                   tagInstrumentFilter& filter);
+    bool UpdateFilterName(const tagInstrumentFilter& filter);
+    bool UpdateFilterParentID(const tagInstrumentFilter& filter);
+    bool DeleteFilter(int id);
+    bool GetFilterInfo(const std::string& instrumentGuid, const std::string& projectGuid,
+                       std::map<int, tagInstrumentFilter>& filters,
+                       std::map<int, std::vector<int>>& children);
+    bool GetSeqFilters(std::map<int, int>& filters, std::string projectGuid);
+    bool UpdateSeqFilter(IC_Seq* seq, int filterId);
+    bool GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks);
+    bool AddTask(std::string seqGuid, IC_Task* task);
+    bool UpdateTask(IC_Task* task, int field);
+    bool UpdateTaskCurIndex(std::string guid, int curIndex);
+    bool UpdateTaskState(std::string guid, int state);
+    bool UpdateTaskSortIndex(const std::vector<IC_Task*>& tasks);
+    bool UpdateTaskGuid(IC_Task* task, int kind);
+    bool DelTask(std::string guid);
+    bool ClearTasks(std::string seqGuid);
+    // Removes the task's method copy in one transaction.
+    bool DelTaskMed(std::string taskGuid);
+
+    // Manual operations: tb_ChromOp, tb_ChromOp_Log, tb_chromopshape, tb_chromopshapepeak.
+    // One step of an operation: 1 done, 0 undone (its row goes), 2 redone.
+    bool AddOp(const std::string& chromGuid, IC_ChromOp* op, int doFlag);
+    // The operations in force with their shapes, in the order stored.
+    bool GetOps(const std::string& chromGuid, std::vector<IC_ChromOp*>& out);
+    bool ClearOps(const std::string& chromGuid);
+    bool ReadChromOp(const ZrQueryResult& row, IC_ChromOp*& op);
+    // Makes the operation managers store their steps here.
+    static void InstallOpStore();
+
 private:
-    ZrDBTool() = default;
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
                    const char* ok, const char* failed);
     bool ReadShowRange(IC_Chromatogram* chrom);
     bool LoadPeaks(IC_Chromatogram* chrom);
+    bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out);
+
+protected:
+    ZrDBTool() = default;
+
+    // The statement shapes on GetDBObj(). Write logs okText (INFO) or
+    // failedText (WARNING) followed by the statement; Insert answers the
+    // generated id or -1 (logged); Exists, Query and BinaryQuery answer
+    // false when the statement failed (the pool has logged it). BinaryQuery
+    // reads every value by its length (blob columns).
+    bool Write(const std::string& sql, const ZrDBParams& params, const char* okText,
+               const char* failedText);
+    // As Write, and false (logged) also when the statement reached no row
+    // (an update or delete of a row that does not exist).
+    bool WriteRow(const std::string& sql, const ZrDBParams& params, const char* okText,
+                  const char* failedText);
+    int Insert(const std::string& sql, const ZrDBParams& params, const char* okText,
+               const char* failedText);
+    bool Exists(const std::string& sql, const ZrDBParams& params, bool& exist);
+    bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows);
+    bool BinaryQuery(const std::string& sql, const ZrDBParams& params,
+                     std::vector<ZrQueryResult>& rows);
 };
