@@ -7,6 +7,8 @@
 #include "ZrDeviceFamily/ZrFamilyException.h"
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
+#include "ZrDeviceFamily/ui/ZrFamilyRWConfigDlgNew.h"
+#include "ZrDeviceFamily/ui/ZrFamilyUiNew.h"
 #include "ZrDeviceFamily/ZrFamilyUnits.h"
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModbusRtuPipeProtocol.h"
@@ -87,6 +89,42 @@ ZrRWConfig* ZrFamilyFactory::CreateRWConfig()
     auto* config = new ZrFamilyRWConfig;
     config->SetKind(m_model->connType);
     return config;
+}
+
+ZrRWConfigDlg* ZrFamilyFactory::CreateRWConfigDlg(ZrDevice* device, ZrSubDevice*, QWidget* parent)
+{
+    return ZrNewFamilyRWConfigDlg(device, parent);
+}
+
+ZrMethodPropertyBaseDlg* ZrFamilyFactory::CreatePropertyDlg(const GUID* iface)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit ? ZrNewFamilyPropertyDlg(unit->kind) : nullptr;
+}
+
+ZrRuntimeDlg* ZrFamilyFactory::CreateRTDlg(const GUID* iface, ZrSubDevice* subDevice)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit ? ZrNewFamilyRTDlg(unit->kind, subDevice) : nullptr;
+}
+
+ZrChartControlController* ZrFamilyFactory::CreateRTChartController(const GUID* iface, ZrSubDevice* subDevice)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit ? ZrNewFamilyRTChartController(unit->kind, subDevice) : nullptr;
+}
+
+CZrSubDeviceGridItemController* ZrFamilyFactory::CreateGridItemController(ZrSubDevice* subDevice,
+                                                                          ZrInstrumentGridController* grid)
+{
+    const ZrUnitInfo* unit = subDevice ? UnitOf(m_model, subDevice->GetInterfaceCLSID()) : nullptr;
+    return unit ? ZrNewFamilyGridItemController(unit->kind, subDevice, grid) : nullptr;
+}
+
+ZrPrintPdfHelper* ZrFamilyFactory::CreatePdfHelper(const GUID* iface, ZrMethod* method, const std::string& picturePath)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit && iface ? ZrNewFamilyPdfHelper(unit->kind, *iface, method, picturePath) : nullptr;
 }
 
 ZrDeviceException* ZrFamilyFactory::CreateException(ZrDevice* device)
