@@ -2,6 +2,7 @@
 // Small text helpers shared by the calibration dialogs and grids.
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
 
@@ -26,5 +27,13 @@ inline QString ColumnFormat(int column)
 {
     return Q(ZrResultColumnInfo::GetInstance()->GetDecimalFormat(column));
 }
+
+// The unit caption of a result column: "[(μS/cm)*min]" for "area", "[μS/cm]"
+// for "height".
+QString UnitText(const std::wstring& key, const std::wstring& unit);
+// The texts of the vocabularies, in key order.
+std::vector<QString> TargetTypeTexts();
+enum class Vocabulary { QuantifyMethod, CurveFit, Origin, Weighting };
+std::vector<QString> VocabularyTexts(Vocabulary which);
 
 }  // namespace calibui

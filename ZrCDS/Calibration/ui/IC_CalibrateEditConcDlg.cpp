@@ -8,6 +8,7 @@
 
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
 
 using calibui::Q;

@@ -17,7 +17,6 @@
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
 #include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
-#include "ZrDevicePlus/IC_Tool.h"
 #include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
@@ -46,11 +45,10 @@ void Label(QWidget* parent, const QString& text, const QRect& dlu)
     Put(parent, new QLabel(text), 0, dlu);
 }
 
-template <class Map>
-void FillCombo(QComboBox* combo, const Map& map)
+void FillCombo(QComboBox* combo, const std::vector<QString>& texts)
 {
-    for (const auto& entry : map)
-        combo->addItem(Q(entry.second));
+    for (const QString& t : texts)
+        combo->addItem(t);
 }
 }  // namespace
 
@@ -71,11 +69,11 @@ QuantitativeParameter_Dlg::~QuantitativeParameter_Dlg() = default;
 
 void QuantitativeParameter_Dlg::BuildControls(bool full)
 {
-    const int x = 60, w = 80;
+    const int x = 60;
     int y = 6;
-    auto row = [&](const QString& label, QWidget* control, int id, int width = w) {
+    auto row = [&](const QString& label, QWidget* control, int id) {
         Label(this, label, QRect(4, y + 2, 56, 10));
-        Put(this, control, id, QRect(x, y, width, 12));
+        Put(this, control, id, QRect(x, y, 80, 12));
         y += 16;
     };
     m_cmbQuantify = new QComboBox;
@@ -148,12 +146,13 @@ BOOL QuantitativeParameter_Dlg::OnInitDialog()
 {
     CSubDlgBase::OnInitDialog();
     m_bFlushing = true;
-    FillCombo(m_cmbQuantify, IC_Tool::GetMapQmt());
+    using calibui::Vocabulary;
+    FillCombo(m_cmbQuantify, calibui::VocabularyTexts(Vocabulary::QuantifyMethod));
     for (int i = 1; i <= 20; ++i)
         m_cmbCount->addItem(QString::number(i));
-    FillCombo(m_cmbFit, IC_Tool::GetMapCFT());
-    FillCombo(m_cmbOrigin, IC_Tool::GetMapOP());
-    FillCombo(m_cmbWeight, IC_Tool::GetMapCWM());
+    FillCombo(m_cmbFit, calibui::VocabularyTexts(Vocabulary::CurveFit));
+    FillCombo(m_cmbOrigin, calibui::VocabularyTexts(Vocabulary::Origin));
+    FillCombo(m_cmbWeight, calibui::VocabularyTexts(Vocabulary::Weighting));
     m_bFlushing = false;
     Flush();
     m_editUnit->setMaxLength(10);

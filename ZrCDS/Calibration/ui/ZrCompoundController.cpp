@@ -4,7 +4,6 @@
 
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
-#include "ZrDevicePlus/IC_Tool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
@@ -55,8 +54,9 @@ bool ZrCompoundController::InitReport()
     CXTPReportColumn* type = CreateComboColumn(3, QStringLiteral("峰类型"), 80);
     type->SetAllowDrag(false);
     type->SetEditable(!m_bReadOnly);
-    for (const auto& [key, text] : IC_Tool::GetTargetTypes())
-        type->GetEditOptions()->AddConstraint(Q(text), static_cast<DWORD_PTR>(key));
+    int key = 0;
+    for (const QString& text : calibui::TargetTypeTexts())
+        type->GetEditOptions()->AddConstraint(text, static_cast<DWORD_PTR>(key++));
     CXTPReportColumn* group = CreateComboColumn(4, QStringLiteral("内标组"), 80);
     group->SetAllowDrag(false);
     group->SetEditable(!m_bReadOnly);
@@ -81,9 +81,9 @@ bool ZrCompoundController::FillReport()
         auto* rt = new CXTPReportRecordItemText(Fmt(rtFmt, c->RetainTime));
         rt->SetEditable(false);
         rec->AddItem(rt);
-        auto types = IC_Tool::GetTargetTypes();
-        auto it = types.find(static_cast<TargetType>(c->TargetType));
-        rec->AddItem(new CXTPReportRecordItemText(it != types.end() ? Q(it->second) : QString()));
+        const std::vector<QString> types = calibui::TargetTypeTexts();
+        const bool known = c->TargetType >= 0 && c->TargetType < static_cast<int>(types.size());
+        rec->AddItem(new CXTPReportRecordItemText(known ? types[c->TargetType] : QString()));
         rec->AddItem(new CXTPReportRecordItemText(QString::number(c->ISTDGroupID)));
         m_pReport->AddRecord(rec);
     }

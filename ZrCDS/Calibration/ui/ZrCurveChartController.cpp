@@ -6,9 +6,9 @@
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
-#include "ZrDevicePlus/IC_Tool.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 
@@ -118,8 +118,7 @@ void ZrCurveChartController::GetAxisTitle(QString& x, QString& y)
                 ? IC_ChromatogramMgr::GetInstance()->GetChrom(m_pData->ChromGuid, false)
                 : nullptr;
         if (chrom) {
-            respUnit = QString::fromStdWString(
-                IC_Tool::GetUnit(q.ResponseBase == 1 ? L"height" : L"area", chrom->GetYUnitStr()));
+            respUnit = calibui::UnitText(q.ResponseBase == 1 ? L"height" : L"area", chrom->GetYUnitStr());
         }
         x = QStringLiteral("浓度") + concUnit;
         y = QStringLiteral("响应值") + respUnit;

@@ -7,7 +7,6 @@
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
-#include "ZrDevicePlus/IC_Tool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
@@ -76,8 +75,8 @@ bool ZrPeakSelController::InitReport()
             unit = chrom->GetYUnitStr();
     }
     const QString captions[] = {QStringLiteral("选择"), QStringLiteral("保留时间[min]"),
-                                QStringLiteral("面积") + Q(IC_Tool::GetUnit(L"area", unit)),
-                                QStringLiteral("峰高") + Q(IC_Tool::GetUnit(L"height", unit))};
+                                QStringLiteral("面积") + calibui::UnitText(L"area", unit),
+                                QStringLiteral("峰高") + calibui::UnitText(L"height", unit)};
     for (int i = 0; i < 4; ++i) {
         CXTPReportColumn* col = m_pReport->AddColumn(new CXTPReportColumn(i, captions[i], 80));
         col->SetAllowDrag(false);
