@@ -54,12 +54,19 @@ void OnNextDialog(std::function<void(D&)> script)
     QTimer::singleShot(0, [script] {
         D* dlg = nullptr;
         for (int i = 0; i < 2000 && !dlg; ++i) {
-            dlg = qobject_cast<D*>(QApplication::activeModalWidget());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<D*>(w); d && d->isVisible())
+                    dlg = d;
             if (!dlg)
                 QTest::qWait(5);
         }
         ASSERT_NE(dlg, nullptr);
         script(*dlg);
+        // A dialog the script left open fails the test instead of hanging it.
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "dialog still open";
+            static_cast<QDialog*>(dlg)->reject();
+        }
     });
 }
 
@@ -84,6 +91,14 @@ void ChooseLevels(IC_CalibrateChooseChromDlg& dlg, const std::vector<IC_Chromato
     for (int i = 0; i < rows->GetCount(); ++i)
         if (!levels[i].isEmpty())
             Edit(grid, rows->GetAt(i), 4, levels[i]);
+}
+
+// The page owns its own copy of the compound, as the editor gives it.
+ZrCompoundInfo* PageCopy(ZrCompoundInfo* c)
+{
+    auto* copy = new ZrCompoundInfo;
+    copy->CopyFrom(c);
+    return copy;
 }
 
 std::vector<double> Keys(ZrCalibrateTabController* tabs)
@@ -215,7 +230,7 @@ TEST(CalibrateEditor, LevelChecksRefuseMissingStandardsAndFlatConcentrations)
                 a->AddChrom(Entry("e" + std::to_string(level), level, 1, {{4.0, 1.0 * level}}));
         cal.AddCompound(a);
         QWidget host;
-        QuanParameterSub_Dlg page(a, &cal, OPEN_MODIFY, &host);
+        QuanParameterSub_Dlg page(PageCopy(a), &cal, OPEN_MODIFY, &host);
         page.CreateWnd(&host);
         EXPECT_EQ(page.Check(), c.message == nullptr);
         if (c.message) {
@@ -228,8 +243,9 @@ TEST(CalibrateEditor, LevelChecksRefuseMissingStandardsAndFlatConcentrations)
     IC_CalibrateData cal;
     ZrCompoundInfo* a = Compound("A", 4.0, 1, {1});
     a->GetQuantitativeInfo().CurveFitType = 1;
+    cal.AddCompound(a);
     QWidget host;
-    QuanParameterSub_Dlg page(a, &cal, OPEN_MODIFY, &host);
+    QuanParameterSub_Dlg page(PageCopy(a), &cal, OPEN_MODIFY, &host);
     page.CreateWnd(&host);
     EXPECT_FALSE(page.Check());
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"二次方程校准点数必须大于等于2"}));
@@ -260,6 +276,7 @@ TEST(CalibrateEditor, ChooserRefusesBlanksAboveLevelOneAndMissingLevels)
             open = d.isVisible();
             if (open)
                 static_cast<QDialog&>(d).reject();
+            EXPECT_EQ(open, !c.messages.empty());
         });
         const int result = dlg.DoModal();
         EXPECT_EQ(boxes.texts, c.messages);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QListWidget>
+#include <QPushButton>
 
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
@@ -170,7 +171,7 @@ IC_CalibrateChooseChromDlg::IC_CalibrateChooseChromDlg(const std::string& seqGui
     auto* overlay = new QCheckBox(QStringLiteral("多谱图叠加"), this);
     Place(overlay, 1109, QRect(7, 302, 80, 10));
     overlay->hide();
-    AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true);
+    connect(AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_CalibrateChooseChromDlg::~IC_CalibrateChooseChromDlg()

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <rapidjson/document.h>
 
 #include "ZrCDS/Calibration/CalibrateLog.h"
@@ -147,7 +148,7 @@ IC_CalibrateChromDlg::IC_CalibrateChromDlg() : ZrDialog(373), m_pController(new 
     place->hide();
     auto* hint = new QLabel(QStringLiteral("说明：鼠标双击要打开的校准方法，或者选中要打开的校准方法后点击确定。"), this);
     Place(hint, 0, QRect(7, 302, 400, 10));
-    AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true);
+    connect(AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_CalibrateChromDlg::~IC_CalibrateChromDlg()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMimeData>
 #include <QRegularExpression>
 
@@ -103,7 +104,7 @@ IC_CalibrateEditConcDlg::IC_CalibrateEditConcDlg() : ZrDialog(5017)
     auto* place = new QListWidget(this);
     Place(place, 1059, QRect(7, 7, 486, 180));
     place->hide();
-    AddButton(1, QStringLiteral("确定"), QRect(443, 198, 50, 14), true);
+    connect(AddButton(1, QStringLiteral("确定"), QRect(443, 198, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_CalibrateEditConcDlg::~IC_CalibrateEditConcDlg()

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <algorithm>
 #include <rapidjson/document.h>
 
@@ -167,7 +168,7 @@ IC_SSTChooseDlg::IC_SSTChooseDlg()
     auto* chromPlace = new QListWidget(this);
     Place(chromPlace, 1060, QRect(261, 17, 394, 255));
     chromPlace->hide();
-    AddButton(1, QStringLiteral("确定"), QRect(601, 276, 50, 14), true);
+    connect(AddButton(1, QStringLiteral("确定"), QRect(601, 276, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_SSTChooseDlg::~IC_SSTChooseDlg()
@@ -231,7 +232,7 @@ ZrSSTName_Dlg::ZrSSTName_Dlg(QWidget* parent) : ZrDialog(216, parent)
     resize(DluSize(341, 197));
     Place(new QLabel(QStringLiteral("SST名称："), this), 0, QRect(7, 11, 54, 13));
     Place(new QLineEdit(this), 1112, QRect(63, 8, 267, 18));
-    AddButton(1, QStringLiteral("确定"), QRect(284, 176, 50, 14), true);
+    connect(AddButton(1, QStringLiteral("确定"), QRect(284, 176, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 QLineEdit* ZrSSTName_Dlg::GetEdit() const
