@@ -2,6 +2,8 @@
 // the test database (operation records) with a logged-in user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -10,12 +12,16 @@
 #include <QTest>
 
 #include "support/CalibTestKit.h"
+#include "support/DialogScript.h"
 #include "ZrDevicePlus/tests/support/UiTestApp.h"
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChromDlg.h"
 #include "ZrCDS/Calibration/ui/IC_Calibrate_BatchWnd.h"
+#include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
+#include "ZrUI/Dialog/ZrSetNameDlg.h"
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
 #include "ZrCDS/Calibration/ui/ZrProcessSSTWnd.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -241,4 +247,79 @@ TEST(ZrProcessSSTWnd, RelativeStandardDeviationOfAZeroMeanIsADash)
     const Case cases[] = {{1, 50, "2.00"}, {0, 5, "0.00"}, {1, 0, "—"}, {0, 0, "—"}};
     for (const Case& c : cases)
         EXPECT_EQ(ZrProcessSSTWnd::RsdText(c.sd, c.mean, "%.2lf"), QString::fromUtf8(c.text)) << c.sd << " " << c.mean;
+}
+
+namespace {
+
+void TypeAndOk(QWidget& dlg, QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    QTest::mouseClick(dlg.findChild<QPushButton*>("1", Qt::FindDirectChildrenOnly), Qt::LeftButton);
+}
+
+void GiveReason(const QString& reason)
+{
+    OnNextDialog<ZrModifyReasonDlg>([reason](ZrModifyReasonDlg& dlg) { TypeAndOk(dlg, dlg.GetEdit(), reason); });
+}
+
+CXTPReportRow* RowNamed(CEditReport& grid, const QString& name)
+{
+    for (int i = 0; i < grid.GetRows()->GetCount(); ++i)
+        if (grid.GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr) == name)
+            return grid.GetRows()->GetAt(i);
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(CalibDbTest, MethodsAreRenamedAndDeletedWithRightReasonAndRecord)
+{
+    LogInAs(ROLE_ADMIN);
+    calibkit::Messages boxes;
+    IC_CalibrateData* first = MakeCalibration("甲方法");
+    MakeCalibration("乙方法");
+    IC_CalibrateChromDlg dlg;
+    dlg.EnsureInitDialog();
+    ZrCalibrateController* methods = dlg.GetController();
+    CEditReport& grid = *methods->GetEditReport();
+    EXPECT_TRUE(dlg.GetPane().GetToolBar().FindButton(ZrCalibrateController::ID_DELETE)->GetEnabled());
+
+    grid.SetFocusedRow(RowNamed(grid, "甲方法"));
+    OnNextDialog<ZrSetNameDlg>([](ZrSetNameDlg& names) {
+        TypeAndOk(names, names.GetEdit(), "乙方法");
+        EXPECT_TRUE(names.isVisible());
+        GiveReason("统一命名");
+        TypeAndOk(names, names.GetEdit(), "丙方法");
+    });
+    methods->OnRename();
+    EXPECT_EQ(first->m_name, "丙方法");
+    EXPECT_NE(RowNamed(grid, "丙方法"), nullptr);
+
+    grid.SetFocusedRow(RowNamed(grid, "丙方法"));
+    GiveReason("作废");
+    methods->OnDelete();
+    EXPECT_EQ(RowNamed(grid, "丙方法"), nullptr);
+    std::vector<IC_CalibrateData*> left;
+    IC_CalibrateDataMgr::GetInstance()->GetChromDatas(left);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](IC_CalibrateData* d) { return d->m_name == "丙方法"; }));
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"重命名校准方法：‘甲方法’改为‘丙方法’", "删除校准方法‘丙方法’"}));
+    EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content like '删除校准方法%'"), "作废");
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"名称已存在", "确定要删除吗"}));
+}
+
+TEST_F(CalibDbTest, MethodCommandsNeedTheirRights)
+{
+    LogInAs(ROLE_VISITOR);
+    calibkit::Messages boxes;
+    IC_CalibrateData* data = MakeCalibration("受保护方法");
+    IC_CalibrateChromDlg dlg;
+    dlg.EnsureInitDialog();
+    for (int id : {ZrCalibrateController::ID_DELETE, ZrCalibrateController::ID_RENAME})
+        EXPECT_FALSE(dlg.GetPane().GetToolBar().FindButton(id)->GetEnabled()) << id;
+    CEditReport& grid = *dlg.GetController()->GetEditReport();
+    grid.SetFocusedRow(RowNamed(grid, "受保护方法"));
+    dlg.GetController()->OnDelete();
+    EXPECT_EQ(IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(data->m_guid), data);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(Contents().empty());
 }

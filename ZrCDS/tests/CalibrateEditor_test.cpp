@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "support/CalibTestKit.h"
+#include "support/DialogScript.h"
 #include "ZrDevicePlus/tests/support/UiTestApp.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -45,29 +46,6 @@ void Edit(CEditReport& grid, CXTPReportRecord* record, int column, const QString
 void Tick(CEditReport& grid, int record, bool on)
 {
     grid.ToggleCheck(RowOf(grid, grid.GetRecords()->GetAt(record)), grid.GetColumns()->Find(0), on);
-}
-
-// Runs script on the next modal dialog of type D once it shows.
-template <class D>
-void OnNextDialog(std::function<void(D&)> script)
-{
-    QTimer::singleShot(0, [script] {
-        D* dlg = nullptr;
-        for (int i = 0; i < 2000 && !dlg; ++i) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<D*>(w); d && d->isVisible())
-                    dlg = d;
-            if (!dlg)
-                QTest::qWait(5);
-        }
-        ASSERT_NE(dlg, nullptr);
-        script(*dlg);
-        // A dialog the script left open fails the test instead of hanging it.
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "dialog still open";
-            static_cast<QDialog*>(dlg)->reject();
-        }
-    });
 }
 
 void ClickOk(QWidget& dlg)
