@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+class IC_CalibrateData;
+class IC_CalibrateData_Chrom;
 class IC_Chromatogram;
 class IC_ChromatogramMgr;
 class ZrPeak;
 class ZrPeakShape;
+class ZrCompoundInfo;
 class ZrDBPool_MySql;
 class CValueNode;
 
@@ -123,6 +126,23 @@ public:
     bool UpdateNoiseName(const std::string& chromGuid, const std::string& name);
     bool UpdateNoise(IC_Chromatogram* chrom);
     bool UpdateDrift(IC_Chromatogram* chrom);
+
+    // Calibration tables: tb_calibrate, tb_calibrateCompoundInfo(Quantify),
+    // tb_calibratechrom, tb_calibratechrompeak and their Unknow pairs.
+    // Inserts the calibration (taking its id) or updates it, and rewrites
+    // its compounds, settings and standard entries, all in one transaction.
+    bool SaveCalibrate(IC_CalibrateData* cal);
+    // Replaces the entries' unknown-sample results of this calibration.
+    bool UpdateChromUnKnow(IC_CalibrateData* cal, std::vector<IC_CalibrateData_Chrom*>& chroms);
+    bool UpdateCalibrateName(const std::string& guid, const std::string& name);
+    // Deletes the calibration with every row of it; nothing when it fails.
+    bool DelCalibrate(const std::string& guid);
+    // Appends every stored calibration, newest id first, with its content.
+    bool GetCalibrates(std::vector<IC_CalibrateData*>& out);
+    bool GetCalibrateCompounds(IC_CalibrateData* cal);
+    bool GetCompoundQuantify(const std::string& calGuid, ZrCompoundInfo* compound);
+    bool GetCompoundChroms(const std::string& calGuid, ZrCompoundInfo* compound);
+    bool GetUnknowChroms(IC_CalibrateData* cal);
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
