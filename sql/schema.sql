@@ -503,3 +503,39 @@ CREATE TABLE IF NOT EXISTS tb_calibratechrompeak (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS tb_calibratechrompeakUnknow LIKE tb_calibratechrompeak;
+
+-- System-suitability tests: the test row, its chromatograms with the
+-- calibration each is evaluated with, and one result row per compound.
+CREATE TABLE IF NOT EXISTS tb_SST (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       VARCHAR(64) NOT NULL,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  CreateTime VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_sst_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SSTchroms (
+  SSTGuid       VARCHAR(64) NOT NULL,
+  ChromGuid     VARCHAR(64) NOT NULL,
+  CalibrateGuid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (SSTGuid, ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SSTresult (
+  ID            INT NOT NULL AUTO_INCREMENT,
+  SSTGuid       VARCHAR(64) NOT NULL,
+  CompoundName  VARCHAR(255) NOT NULL DEFAULT '',
+  ChromGuids    TEXT NOT NULL,
+  AvgRetainTime DOUBLE NOT NULL DEFAULT 0,
+  RSDRetainTime DOUBLE NOT NULL DEFAULT 0,
+  AvgArea       DOUBLE NOT NULL DEFAULT 0,
+  RSDArea       DOUBLE NOT NULL DEFAULT 0,
+  AvgHeight     DOUBLE NOT NULL DEFAULT 0,
+  RSDHeight     DOUBLE NOT NULL DEFAULT 0,
+  AvgConcent    DOUBLE NOT NULL DEFAULT 0,
+  RSDConcent    DOUBLE NOT NULL DEFAULT 0,
+  IsCalc        INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (ID),
+  KEY ix_sstresult (SSTGuid, CompoundName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -25,6 +25,8 @@ class IC_ChromatogramMgr;
 class ZrPeak;
 class ZrPeakShape;
 class ZrCompoundInfo;
+class ZrSST;
+class ZrSSTResult;
 class ZrDBPool_MySql;
 class CValueNode;
 
@@ -56,6 +58,11 @@ public:
     // text that is not (empty, or another form) is logged and gives
     // 2020-01-01 00:00:00.
     static std::time_t StrToTime(const std::string& text);
+    // A real as the text the store writes ("%.Nf"); values that must agree
+    // with a stored row (the check code) are built from the same text.
+    static std::string Fixed(double value, int decimals);
+    // A real column as written (no offset added).
+    static double ReadDouble(const ZrQueryResult& row, const char* name);
     // Hands the detail loaders to the chromatogram model.
     static void InstallLoaders();
 
@@ -143,6 +150,21 @@ public:
     bool GetCompoundQuantify(const std::string& calGuid, ZrCompoundInfo* compound);
     bool GetCompoundChroms(const std::string& calGuid, ZrCompoundInfo* compound);
     bool GetUnknowChroms(IC_CalibrateData* cal);
+
+    // System-suitability tables: tb_SST, tb_SSTchroms, tb_SSTresult.
+    // Inserts a new test (taking its id) and replaces its chromatogram and
+    // result rows, all in one transaction.
+    bool AddSST(ZrSST* sst);
+    // Updates of one result row; false also when the row does not exist.
+    bool UpdateSSTCompoundCalc(const std::string& sstGuid, const std::string& compoundName,
+                               bool calc);
+    bool UpdateSSTResult(const std::string& sstGuid, ZrSSTResult* result);
+    // Deletes the test's results, chromatograms and row together.
+    bool DelSST(ZrSST* sst);
+    // Appends every stored test with its chromatograms and results.
+    bool GetSSTs(std::vector<ZrSST*>& ssts);
+    bool GetSSTChroms(ZrSST* sst);
+    bool GetSSTResults(ZrSST* sst);
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,

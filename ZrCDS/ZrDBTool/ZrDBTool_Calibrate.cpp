@@ -22,6 +22,8 @@
 namespace {
 
 const char* const kModule = "ZrDBTool";
+const auto Fixed = &ZrDBTool::Fixed;
+const auto ReadDouble = &ZrDBTool::ReadDouble;
 
 const char* const kChromColumns =
     "CalibrateGuid, CompoundGuid, ChromGuid, RetainTime, SampleName, SampleType, CalibrateLevel, "
@@ -38,20 +40,6 @@ struct EntryTables {
 };
 constexpr EntryTables kStandard{"tb_calibratechrom", "tb_calibratechrompeak"};
 constexpr EntryTables kUnknown{"tb_calibratechromUnknow", "tb_calibratechrompeakUnknow"};
-
-std::string Fixed(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        value = 0.0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
-
-double ReadDouble(const ZrQueryResult& row, const char* name)
-{
-    return std::strtod(row.GetValue(name).c_str(), nullptr);
-}
 
 // Level concentrations in their shortest exact form: 0.005 and 0.125 come
 // back as written.
