@@ -99,7 +99,10 @@ void ZrCalibrateController::OnDelete()
         return;
     IC_CalibrateData* data = rec->m_pData;
     const std::string name = data->m_name, guid = data->m_guid;
-    IC_CalibrateDataMgr::GetInstance()->DeleteCalibrateData(data);
+    if (!IC_CalibrateDataMgr::GetInstance()->DeleteCalibrateData(data)) {
+        CALIBLOG(WARNING) << "删除校准方法失败: " << name;
+        return;
+    }
     delete data;
     m_pReport->GetRecords()->RemoveRecord(rec);
     m_pReport->Populate();

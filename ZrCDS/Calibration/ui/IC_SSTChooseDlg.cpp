@@ -111,8 +111,9 @@ void ZrSSTChooseReportController::OnDelete()
         return;
     ZrSST* sst = rec->m_pSST;
     const std::string name = sst->m_name, guid = sst->m_guid;
+    if (!ZrSSTManager::GetInstance()->DelSST(sst))
+        return;
     m_pDlg->SelChanged(nullptr);
-    ZrSSTManager::GetInstance()->DelSST(sst);
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, name, guid, "删除SST‘" + name + "’", "", "",
                                                      reason);
     m_pReport->GetRecords()->RemoveRecord(rec);

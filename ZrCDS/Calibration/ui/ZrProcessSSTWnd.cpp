@@ -145,8 +145,7 @@ void ZrSSTCompoundController::OnReportCheckItem(NMHDR* notify)
         return;
     }
     rec->m_pResult->IsCalc = ticked ? 1 : 0;
-    // Storing the tick belongs to the data-system store, which has no
-    // statement for suitability tests yet; the change is recorded.
+    sst->UpdateCompoundCalc(rec->m_pResult->CompoundName, ticked);
     ZrUserOperateMgr::GetInstance()->RecordOperation(
         MODULE_CHROM, sst,
         "SST‘" + sst->m_name + "’化合物‘" + rec->m_pResult->CompoundName + (ticked ? "’参与计算" : "’不参与计算"),
