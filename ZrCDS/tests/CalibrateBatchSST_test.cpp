@@ -141,6 +141,8 @@ TEST_F(CalibDbTest, BatchCalibrationNeedsTheProcessingModifyRight)
 TEST_F(CalibDbTest, SuitabilityPageTablesCopyAndChromatogramRemoval)
 {
     LogInAs(ROLE_ADMIN);
+    // The manager loads the stored tests once: before this test stores its own.
+    ZrSSTManager::GetInstance();
     calibkit::Messages boxes;
     IC_CalibrateData* cal = MakeCalibration("SST方法");
     std::vector<IC_Chromatogram*> chroms{
