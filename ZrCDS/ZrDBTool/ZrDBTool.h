@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class IC_CalibrateData;
+class IC_CalibrateData_Chrom;
 class IC_ChromOp;
 class IC_Chromatogram;
 class IC_ChromatogramMgr;
@@ -28,6 +30,9 @@ class ZrProject;
 struct tagInstrumentFilter;
 class ZrPeak;
 class ZrPeakShape;
+class ZrCompoundInfo;
+class ZrSST;
+class ZrSSTResult;
 class ZrDBPool_MySql;
 class CValueNode;
 class ZrPrintTemplate;
@@ -60,6 +65,11 @@ public:
     // text that is not (empty, or another form) is logged and gives
     // 2020-01-01 00:00:00.
     static std::time_t StrToTime(const std::string& text);
+    // A real as the text the store writes ("%.Nf"); values that must agree
+    // with a stored row (the check code) are built from the same text.
+    static std::string Fixed(double value, int decimals);
+    // A real column as written (no offset added).
+    static double ReadDouble(const ZrQueryResult& row, const char* name);
     // Hands the detail loaders to the chromatogram model.
     static void InstallLoaders();
 
@@ -131,6 +141,37 @@ public:
     bool UpdateNoise(IC_Chromatogram* chrom);
     bool UpdateDrift(IC_Chromatogram* chrom);
 
+    // Calibration tables: tb_calibrate, tb_calibrateCompoundInfo(Quantify),
+    // tb_calibratechrom, tb_calibratechrompeak and their Unknow pairs.
+    // Inserts the calibration (taking its id) or updates it, and rewrites
+    // its compounds, settings and standard entries, all in one transaction.
+    bool SaveCalibrate(IC_CalibrateData* cal);
+    // Replaces the entries' unknown-sample results of this calibration.
+    bool UpdateChromUnKnow(IC_CalibrateData* cal, std::vector<IC_CalibrateData_Chrom*>& chroms);
+    bool UpdateCalibrateName(const std::string& guid, const std::string& name);
+    // Deletes the calibration with every row of it; nothing when it fails.
+    bool DelCalibrate(const std::string& guid);
+    // Appends every stored calibration, newest id first, with its content.
+    bool GetCalibrates(std::vector<IC_CalibrateData*>& out);
+    bool GetCalibrateCompounds(IC_CalibrateData* cal);
+    bool GetCompoundQuantify(const std::string& calGuid, ZrCompoundInfo* compound);
+    bool GetCompoundChroms(const std::string& calGuid, ZrCompoundInfo* compound);
+    bool GetUnknowChroms(IC_CalibrateData* cal);
+
+    // System-suitability tables: tb_SST, tb_SSTchroms, tb_SSTresult.
+    // Inserts a new test (taking its id) and replaces its chromatogram and
+    // result rows, all in one transaction.
+    bool AddSST(ZrSST* sst);
+    // Updates of one result row; false also when the row does not exist.
+    bool UpdateSSTCompoundCalc(const std::string& sstGuid, const std::string& compoundName,
+                               bool calc);
+    bool UpdateSSTResult(const std::string& sstGuid, ZrSSTResult* result);
+    // Deletes the test's results, chromatograms and row together.
+    bool DelSST(ZrSST* sst);
+    // Appends every stored test with its chromatograms and results.
+    bool GetSSTs(std::vector<ZrSST*>& ssts);
+    bool GetSSTChroms(ZrSST* sst);
+    bool GetSSTResults(ZrSST* sst);
     // tb_ProjectNew, tb_projectusers, tb_Seq, tb_projecttemplate,
     // tb_instrument_filter, tb_seq_filter, tb_Task and the task method copy.
     bool AddProject(ZrProject* project);
