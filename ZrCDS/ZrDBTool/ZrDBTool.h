@@ -18,6 +18,11 @@ class IC_Chromatogram;
 class IC_ChromatogramMgr;
 class ZrPeak;
 class ZrPeakShape;
+class ZrInstrument;
+class ZrMethod_Analyse;
+class ZrMethod;
+class ZrDevice;
+class StartCmdParam;
 
 class ZrDBTool {
 public:
@@ -92,6 +97,39 @@ public:
     bool UpdateNoiseName(const std::string& chromGuid, const std::string& name);
     bool UpdateNoise(IC_Chromatogram* chrom);
     bool UpdateDrift(IC_Chromatogram* chrom);
+
+    // Instruments, devices, analysis methods and start commands
+    // (tb_Instrument, tb_Device, tb_SubDevice, tb_deviceproxy, tb_AnalyseMed,
+    // tb_SubDeviceMed, tb_deviceautostart, tb_colautostart, tb_deviceprotect).
+    bool GetInstruments(std::vector<ZrInstrument*>& list);
+    bool AddInstrument(ZrInstrument* instrument);
+    bool UpdateInstrumentName(const std::string& guid, const std::string& name);
+    bool DelInstrument(ZrInstrument* instrument);
+    // Devices are identified by their own GUID; devices without sub-device
+    // rows are kept; an unknown model is skipped and logged.
+    bool GetDevices(ZrInstrument* instrument);
+    bool GetDeviceProxies(ZrInstrument* instrument);
+    bool ClearDevices(const std::string& instrumentGuid);
+    bool AddDevice(ZrDevice* device, const std::string& instrumentGuid);
+    bool AddDeviceProxy(ZrDevice* device, const std::string& instrumentGuid);
+    bool GetAnalyseMeds(ZrInstrument* instrument);
+    bool GetSubDeviceMeds(ZrMethod_Analyse* method);
+    bool BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMethod_Analyse* owner);
+    bool GetMedUserProgs(ZrMethod* method, const std::string& analyseGuid, const std::string& moduleGuid);
+    bool AddAnalyseMed(ZrMethod_Analyse* method, const std::string& instrumentGuid);
+    // The part's values go in one transaction: all or none.
+    bool AddSubDeviceMed(ZrMethod* part, const std::string& analyseGuid, const std::string& moduleGuid,
+                         const std::string& moduleDeviceGuid);
+    bool DelSubDeviceMed(const std::string& analyseGuid, const std::string& moduleGuid);
+    bool UpdateMedDiscribe(ZrMethod_Analyse* method);
+    bool UpdateAnalyseMedName(const std::string& guid, const std::string& name);
+    bool DelAnalyseMed(ZrMethod_Analyse* method);
+    // Command lists; a replacement runs in one transaction.
+    bool GetAutoStart(ZrInstrument* instrument);
+    bool WriteAutoStart(ZrInstrument* instrument);
+    bool GetColAutoStart(const std::string& colNo, std::vector<StartCmdParam*>& list);
+    bool SaveColAutoStart(const std::string& colNo, const std::vector<StartCmdParam*>& list);
+    bool GetDeviceProtect(ZrDevice* device);
 
 private:
     ZrDBTool() = default;
