@@ -21,14 +21,14 @@ void ZrAutoStartContextThread::LoopFun()
 void ZrTimedStartThread::Arm(unsigned long lengthMs)
 {
     m_length = lengthMs;
-    m_startTick = GetTickCount();
+    m_startTick = ZrTick::GetTickCount();
     m_active = true;
 }
 
 void ZrTimedStartThread::LoopFun()
 {
     Sleep(100);
-    if (!m_active || static_cast<DWORD>(GetTickCount() - static_cast<DWORD>(m_startTick)) <= m_length)
+    if (!m_active || static_cast<DWORD>(ZrTick::GetTickCount() - static_cast<DWORD>(m_startTick)) <= m_length)
         return;
     // No message box from this thread: connection failures and a leak are
     // logged, and the status line is cleared all the same.

@@ -512,7 +512,7 @@ void ZrInstrument::AutoStart(bool interactive)
 void ZrInstrument::WaitSeconds(int seconds)
 {
     if (seconds > 0)
-        WaitForSingleObject(m_hAutoStartStop, static_cast<DWORD>(seconds) * 1000u);
+        WaitForSingleObject(m_hAutoStartStop, ZrTick::ToRealMs(static_cast<DWORD>(seconds) * 1000u));
 }
 
 void ZrInstrument::AutoStart_()
