@@ -40,7 +40,8 @@ protected:
         const char* kind = transport == Transport::Pty ? "\"pty\": \"\""
                            : transport == Transport::Tcp ? "\"tcp\": 0"
                                                          : "\"udp\": 0";
-        StartSim(R"({"modules":[{"id":"m","model":")" + model + R"(","transports":[{)" + kind + "}]" + moduleJson +
+        const std::string simModel = simModelOverride.empty() ? model : simModelOverride;
+        StartSim(R"({"modules":[{"id":"m","model":")" + simModel + R"(","transports":[{)" + kind + "}]" + moduleJson +
                  "}]" + scenarioJson + "}");
         ZrRegisterFamilyModels();
         info = ZrFindModelByName(model);
@@ -117,6 +118,8 @@ protected:
     }
 
     TestDatabase db;
+    // The simulated module's model, when it is not the device's.
+    std::string simModelOverride;
     const ZrModelInfo* info = nullptr;
     std::unique_ptr<ZrDevice> device;
 };
