@@ -11,11 +11,16 @@
 // compute a matching code, so it is no signature.
 #include "ZrDBTool/db/ZrQueryResult.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 class IC_Chromatogram;
 class IC_ChromatogramMgr;
+class IC_Seq;
+class IC_Task;
+class ZrProject;
+struct tagInstrumentFilter;
 class ZrPeak;
 class ZrPeakShape;
 class ZrInstrument;
@@ -130,6 +135,45 @@ public:
     bool GetColAutoStart(const std::string& colNo, std::vector<StartCmdParam*>& list);
     bool SaveColAutoStart(const std::string& colNo, const std::vector<StartCmdParam*>& list);
     bool GetDeviceProtect(ZrDevice* device);
+
+    // tb_ProjectNew, tb_projectusers, tb_Seq, tb_projecttemplate,
+    // tb_instrument_filter, tb_seq_filter, tb_Task and the task method copy.
+    bool AddProject(ZrProject* project);
+    bool UpdateProjectName(std::string guid, std::string name);
+    bool DelProject(std::string guid);
+    bool GetProjectUsers(std::string projectGuid, std::vector<std::string>& users);
+    // Replaces the members in one transaction: all or nothing.
+    bool SetProjectUsers(std::string projectGuid, const std::vector<std::string>& users);
+    bool AddSeq(std::string projectGuid, IC_Seq* seq);
+    bool UpdateSeqName(std::string guid, std::string name);
+    bool DelSeq(std::string guid);
+    bool UpdateSeqMode(IC_Seq* seq);
+    bool UpdateSeqShutDown(IC_Seq* seq);
+    bool UpdateProjectTemplate(IC_Seq* seq);
+    // The projects the current user may see, with their sequences and
+    // templates; none without a logged-in user.
+    bool GetProjects(std::vector<ZrProject*>& projects);
+    bool AddFilter(const std::string& instrumentGuid, const std::string& projectGuid,
+                   tagInstrumentFilter& filter);
+    bool UpdateFilterName(const tagInstrumentFilter& filter);
+    bool UpdateFilterParentID(const tagInstrumentFilter& filter);
+    bool DeleteFilter(int id);
+    bool GetFilterInfo(const std::string& instrumentGuid, const std::string& projectGuid,
+                       std::map<int, tagInstrumentFilter>& filters,
+                       std::map<int, std::vector<int>>& children);
+    bool GetSeqFilters(std::map<int, int>& filters, std::string projectGuid);
+    bool UpdateSeqFilter(IC_Seq* seq, int filterId);
+    bool GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks);
+    bool AddTask(std::string seqGuid, IC_Task* task);
+    bool UpdateTask(IC_Task* task, int field);
+    bool UpdateTaskCurIndex(std::string guid, int curIndex);
+    bool UpdateTaskState(std::string guid, int state);
+    bool UpdateTaskSortIndex(const std::vector<IC_Task*>& tasks);
+    bool UpdateTaskGuid(IC_Task* task, int kind);
+    bool DelTask(std::string guid);
+    bool ClearTasks(std::string seqGuid);
+    // Removes the task's method copy in one transaction.
+    bool DelTaskMed(std::string taskGuid);
 
 private:
     ZrDBTool() = default;
