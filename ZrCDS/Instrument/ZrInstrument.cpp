@@ -2,6 +2,10 @@
 
 #include "ZrCDS/Instrument/InstrumentLog.h"
 #include "ZrCDS/Instrument/ZrAutoStartThreads.h"
+#include "ZrCDS/Instrument/ZrCollectThread.h"
+#include "ZrCDS/Instrument/ZrSeqThread.h"
+#include "ZrCDS/Project/ZrSeqQueue.h"
+#include "ZrCDS/StateContext/ZrStateContext.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -44,13 +48,30 @@ int WaitValue(const std::string& text)
 }
 
 ZrInstrument::ZrInstrument()
-    : m_pTimedStartThread(std::make_unique<ZrTimedStartThread>(this))
+    : m_pTimedStartThread(std::make_unique<ZrTimedStartThread>(this)),
+      m_pSeqQueue(std::make_unique<ZrSeqQueue>())
 {
     m_objType = IC_OBJ_INSTRUMENT;
 }
 
 ZrInstrument::~ZrInstrument()
 {
+    // The run first: its threads use the devices and methods below. The
+    // sequence thread is told first, so that waking it starts nothing.
+    m_bClosing = true;
+    StopTimer();
+    StopStateThread();
+    if (m_pSeqThread) {
+        SetEvent(m_hTaskFinish);
+        m_pSeqThread->Stop();
+        m_pSeqThread.reset();
+    }
+    for (HANDLE* event : {&m_hTaskFinish, &m_hTaskExec, &m_hTaskExecContinue}) {
+        if (*event != INVALID_HANDLE_VALUE)
+            CloseHandle(*event);
+        *event = INVALID_HANDLE_VALUE;
+    }
+    m_pStateContext.reset();
     for (ZrMethod_Analyse* method : m_vecMed)
         delete method;
     m_vecMed.clear();

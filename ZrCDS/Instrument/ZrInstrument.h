@@ -28,6 +28,14 @@ class ZrExceptionInfo;
 class ZrAutoStartContextThread;
 class ZrTimedStartThread;
 class IC_EventListenerTaskOver;
+class IC_Chromatogram;
+class IC_Seq;
+class IC_Task;
+class CZrCollectThread;
+class CZrSeqThread;
+class ZrSeqQueue;
+class ZrStateContext;
+class ZrStateContextThread;
 
 // The instrument's own task-over listener: posts WM_SEQ_FINISH.
 class IC_EventListenerTaskOver : public ZrEventListener {
@@ -114,11 +122,66 @@ public:
     void TimedStop();
     void GetTimedStartInfo(unsigned long& startTick, unsigned long& lengthMs);
 
+    // Sequences: the queue, starting a sequence, the next task.
+    bool StartSeq(IC_Seq* seq);
+    bool StartNextTask();
+    bool TaskFinish();
+    bool DoException2();
+    ZrSeqQueue* GetSeqQueue() { return m_pSeqQueue.get(); }
+
+    // Run control (the run-state thread calls the device steps).
+    bool StartRun(IC_Task* task);
+    bool StopRun(IC_Task* task, int state);
+    // The failure report with code: task and instrument code, both windows
+    // told, sequence marked failed.
+    bool ExecRun(int code);
+    bool CanRun(std::string& text, bool& offline);
+    bool IsReadyRun();
+    bool SendMethod(ZrMethod_Analyse* method);
+    bool SendMedAutoZero(ZrMethod_Analyse* method);
+    bool PerformInjection();
+    bool CheckASException(int& code, std::string& text);
+    bool DoException();
+    bool IsRunning();
+    bool IsWaitingTrigger();
+    void UpdateTaskRecordState();
+    IC_Seq* GetRunSeq() const { return m_pRunSeq; }
+    void SetRunSeq(IC_Seq* seq) { m_pRunSeq = seq; }
+    ZrStateContext* GetStateContext() { return m_pStateContext.get(); }
+    // Limits in process-clock minutes from "setinfo.ini" section "Run"
+    // (0 switches a limit off).
+    static int GetReadyTimeoutMin();
+    static int GetInjectStartTimeoutMin();
+
+    // Acquisition and the start trigger.
+    bool StartAcquisition(IC_Task* task);
+    bool FinishAcquisition(IC_Task* task);
+    bool _StartCollect(IC_Task* task);
+    void _StopCollect(IC_Task* task);
+    int GetTimeInterval();
+    void StartTimer();
+    void ChangeTimer();
+    void StopTimer();
+    static void TimerRoutine(void* instrument, BOOLEAN fired);
+    void AddDetectorHwnd(ZrSubDevice* detector, HWND window);
+    void Trigger(ZrSubDevice_Detector* detector);
+    void Trigger();
+    // A start trigger kept while the run injects or waits for it; taken
+    // once by the wait for the start.
+    bool TakeTrigger(ZrSubDevice_Detector*& detector);
+    void ClearTrigger();
+    // One acquisition pass over the used sub-devices.
+    void Collect();
+    IC_Chromatogram* GetRunChrom() const { return m_pRunChrom; }
+    int GetHz();
+    int GetCurTaskTimes();
+
     HWND m_hMainWnd = nullptr;
     HWND m_hQueueWnd = nullptr;
     int m_nExceptionCode = 0;
 
 private:
+    void StopStateThread();
     // Sleeps up to seconds, ending early when the instrument goes away.
     void WaitSeconds(int seconds);
 
@@ -137,6 +200,30 @@ private:
     bool m_bCheckProtect = false;
     std::vector<StartCmdParam*> m_vecCmdParam;  // owned
 
+    std::unique_ptr<ZrSeqQueue> m_pSeqQueue;
+    std::unique_ptr<CZrSeqThread> m_pSeqThread;
+    HANDLE m_hTaskFinish = INVALID_HANDLE_VALUE;
+    HANDLE m_hTaskExec = INVALID_HANDLE_VALUE;
+    HANDLE m_hTaskExecContinue = INVALID_HANDLE_VALUE;
+    std::atomic<bool> m_bClosing{false};
+    IC_Seq* m_pRunSeq = nullptr;            // not owned
+    IC_Chromatogram* m_pRunChrom = nullptr; // owned by the chromatogram manager
+    std::unique_ptr<ZrStateContext> m_pStateContext;
+    std::unique_ptr<ZrStateContextThread> m_pStateThread;
+    std::unique_ptr<CZrCollectThread> m_pCollectThread;
+    HANDLE m_hCollectEvent = INVALID_HANDLE_VALUE;
+    HANDLE m_hTimer = INVALID_HANDLE_VALUE;
+    int m_nTimeInterval = 0;
+    std::mutex m_wndLock;  // the chart windows, registered on the UI thread
+    std::map<std::string, HWND> m_mapDetectorWnd;
+    std::mutex m_trigLock;
+    bool m_bTrigPending = false;
+    ZrSubDevice_Detector* m_pTrigPending = nullptr;
+    std::atomic<bool> m_bSelfTrigger{false};
+    std::mutex m_collectLock;  // one collect pass at a time (thread or last pass)
+
     friend class ZrAutoStartContextThread;
+    friend class CZrCollectThread;
+    friend class CZrSeqThread;
     friend class ZrTimedStartThread;
 };
