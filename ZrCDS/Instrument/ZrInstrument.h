@@ -172,6 +172,8 @@ public:
     void ClearTrigger();
     // One acquisition pass over the used sub-devices.
     void Collect();
+    // Detector points of the running injection so far.
+    int RunPointCount();
     IC_Chromatogram* GetRunChrom() const { return m_pRunChrom; }
     int GetHz();
     int GetCurTaskTimes();
@@ -220,6 +222,8 @@ private:
     bool m_bTrigPending = false;
     ZrSubDevice_Detector* m_pTrigPending = nullptr;
     std::atomic<bool> m_bSelfTrigger{false};
+    std::atomic<int> m_nRunPoints{0};  // detector points a run holds
+    std::map<ZrSubDevice*, int> m_runCounts;  // values per sub-device this run
     std::mutex m_collectLock;  // one collect pass at a time (thread or last pass)
 
     friend class ZrAutoStartContextThread;

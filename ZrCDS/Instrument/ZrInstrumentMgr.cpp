@@ -4,6 +4,7 @@
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
@@ -17,8 +18,26 @@ ZrInstrumentMgr* ZrInstrumentMgr::GetInstance()
 }
 
 ZrInstrumentMgr::ZrInstrumentMgr()
-    : m_stopPumpListener(std::make_unique<IC_EventListenerStopPump>())
+    : m_triggerASListener(std::make_unique<IC_EventListenerTriggerAS>()),
+      m_triggerDetectorListener(std::make_unique<IC_EventListenerTriggerDetector>()),
+      m_stopPumpListener(std::make_unique<IC_EventListenerStopPump>())
 {
+    m_triggerASListener->m_callback = [this](ZrEvent* event) {
+        auto* trigger = dynamic_cast<IC_Event_TriggerAS*>(event);
+        if (trigger == nullptr || trigger->m_autosampler == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_autosampler->m_guid, trigger->m_value))
+            instrument->Trigger();
+    };
+    m_triggerDetectorListener->m_callback = [this](ZrEvent* event) {
+        auto* trigger = dynamic_cast<IC_Event_Trigger_Detector*>(event);
+        if (trigger == nullptr || trigger->m_detector == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_detector->m_guid, 0))
+            instrument->Trigger(trigger->m_detector);
+    };
+    ZrEventDispatcher::GetInstance().AddEventListener(m_triggerASListener.get());
+    ZrEventDispatcher::GetInstance().AddEventListener(m_triggerDetectorListener.get());
     m_stopPumpListener->m_callback = [this](ZrEvent* event) {
         auto* stop = dynamic_cast<ZrEvent_StopPump*>(event);
         if (stop == nullptr || stop->m_device == nullptr)
@@ -29,7 +48,24 @@ ZrInstrumentMgr::ZrInstrumentMgr()
     ZrEventDispatcher::GetInstance().AddEventListener(m_stopPumpListener.get());
 }
 
-ZrInstrumentMgr::~ZrInstrumentMgr() = default;
+ZrInstrumentMgr::~ZrInstrumentMgr()
+{
+    // The dispatcher deletes what is still filed with it at exit.
+    EraseListeners();
+}
+
+void ZrInstrumentMgr::EraseListeners()
+{
+    for (ZrEventListener* listener :
+         {static_cast<ZrEventListener*>(m_triggerASListener.get()),
+          static_cast<ZrEventListener*>(m_triggerDetectorListener.get()),
+          static_cast<ZrEventListener*>(m_stopPumpListener.get())})
+        if (listener)
+            ZrEventDispatcher::GetInstance().EraseEventListener(listener);
+    m_triggerASListener.reset();
+    m_triggerDetectorListener.reset();
+    m_stopPumpListener.reset();
+}
 
 bool ZrInstrumentMgr::LoadData()
 {
@@ -48,10 +84,7 @@ void ZrInstrumentMgr::Init(HWND mainWnd)
 
 void ZrInstrumentMgr::Release()
 {
-    if (m_stopPumpListener) {
-        ZrEventDispatcher::GetInstance().EraseEventListener(m_stopPumpListener.get());
-        m_stopPumpListener.reset();
-    }
+    EraseListeners();
     std::vector<ZrInstrument*> instruments;
     std::vector<ZrDevice*> sources;
     {

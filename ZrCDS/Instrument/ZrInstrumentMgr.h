@@ -15,6 +15,8 @@
 class ZrDevice;
 class ZrInstrument;
 class IC_EventListenerStopPump;
+class IC_EventListenerTriggerAS;
+class IC_EventListenerTriggerDetector;
 
 class ZrInstrumentMgr {
 public:
@@ -50,10 +52,13 @@ public:
 private:
     ZrInstrumentMgr();
     ~ZrInstrumentMgr();
+    void EraseListeners();
 
     std::recursive_mutex m_lock;
     HWND m_hMainWnd = nullptr;
     std::vector<ZrInstrument*> m_instruments;  // owned, deleted ones included
     std::vector<ZrDevice*> m_sources;          // owned
+    std::unique_ptr<IC_EventListenerTriggerAS> m_triggerASListener;
+    std::unique_ptr<IC_EventListenerTriggerDetector> m_triggerDetectorListener;
     std::unique_ptr<IC_EventListenerStopPump> m_stopPumpListener;
 };

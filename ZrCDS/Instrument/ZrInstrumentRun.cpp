@@ -22,14 +22,20 @@
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/ZrTool/ZrTimerQueue.h"
+#include "ZrTool/platform/ZrTick.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrWinEvent.h"
 #include "ZrTool/platform/ZrWindow.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
+
+// How long the end of a run waits for the detector's last points.
+constexpr DWORD kTailWaitMs = 3000;
 
 // Run-state codes the instrument writes.
 constexpr int kInjecting = 5;
@@ -414,11 +420,15 @@ bool ZrInstrument::_StartCollect(IC_Task* task)
         chrom->SetVialNum(task->VialNum);
     }
     chrom->SetHZ(GetHz());
+    // Time zero is the injection contact: the run holds run time x rate
+    // points, whatever the host's timing.
+    m_nRunPoints = task ? task->InjectTime * 60 * GetHz() : 0;
     chrom->SetCreateTime(std::time(nullptr));
     IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
     {
         std::lock_guard<std::mutex> lock(m_collectLock);
         m_pRunChrom = chrom;
+        m_runCounts.clear();
     }
     if (m_pCollectThread) {
         ChangeTimer();
@@ -432,13 +442,30 @@ bool ZrInstrument::_StartCollect(IC_Task* task)
 
 void ZrInstrument::_StopCollect(IC_Task* task)
 {
-    (void)task;
     if (m_pCollectThread)
         m_pCollectThread->Stop();
-    // The points that came in since the last tick belong to the run.
-    Collect();
+    // The points that came in since the last tick belong to the run: the
+    // last passes wait a little for the detector to deliver the run's tail.
+    const DWORD start = GetTickCount();
+    do {
+        Collect();
+        if (m_nRunPoints <= 0 || RunPointCount() >= m_nRunPoints)
+            break;
+        Sleep(50);
+    } while (static_cast<DWORD>(GetTickCount() - start) < kTailWaitMs);
+    m_nRunPoints = 0;
+    (void)task;
     if (m_pRunChrom)
         m_pRunChrom->DoStop();
+}
+
+int ZrInstrument::RunPointCount()
+{
+    std::lock_guard<std::mutex> lock(m_collectLock);
+    int most = 0;
+    for (const auto& [sub, count] : m_runCounts)
+        most = std::max(most, count);
+    return most;
 }
 
 int ZrInstrument::GetTimeInterval()
@@ -523,9 +550,13 @@ void ZrInstrument::Collect()
         std::vector<ZrValueSmart> values;
         if (!sub->GetRTData(values))
             continue;
-        int n = 0;
-        for (ZrValueSmart& value : values)
+        const bool detector = sub->GetMachineType() == ZrMachineType_Detector;
+        int& n = m_runCounts[sub];
+        for (ZrValueSmart& value : values) {
+            if (detector && m_nRunPoints > 0 && n >= m_nRunPoints)
+                break;
             n = chrom->AddCollectData(sub->GetMachineType(), value.type, sub->m_name, value, *clsid);
+        }
         if (sub->GetMachineType() != ZrMachineType_Detector || values.empty())
             continue;
         HWND window = nullptr;

@@ -1,5 +1,6 @@
 #include "InstrumentOnSim.h"
 
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -8,21 +9,26 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "testing/kit/ModbusCrc.h"
 
+#include <algorithm>
+
 void InstrumentOnSim::TearDown()
 {
+    auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+    list.erase(std::remove(list.begin(), list.end(), instrument.get()), list.end());
     instrument.reset();
     mainWnd.reset();
     SimFixture::TearDown();
 }
 
-void InstrumentOnSim::Build(const std::vector<std::pair<std::string, std::string>>& modules)
+void InstrumentOnSim::Build(const std::vector<std::pair<std::string, std::string>>& modules, const std::string& extra,
+                            const std::vector<std::string>& args)
 {
     ASSERT_TRUE(db.Ok()) << db.Error();
     std::string scenario = R"({"modules":[)";
     for (size_t i = 0; i < modules.size(); ++i)
         scenario += std::string(i ? "," : "") + R"({"id":")" + modules[i].first + R"(","model":")" +
                     modules[i].second + R"(","transports":[{"tcp":0}]})";
-    StartSim(scenario + "]}");
+    StartSim(scenario + "]" + (extra.empty() ? "" : "," + extra) + "}", args);
     mainWnd = std::make_unique<ZrQueueWindow>();
     instrument = std::make_unique<ZrInstrument>();
     instrument->m_name = "SimInstrument";

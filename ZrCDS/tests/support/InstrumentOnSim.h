@@ -19,7 +19,10 @@ protected:
 
     // Starts the simulator with one module per (id, model) pair and builds
     // the instrument with one device per module, all units included.
-    void Build(const std::vector<std::pair<std::string, std::string>>& modules);
+    // extra: more scenario members after "modules" (wiring, samples ...);
+    // args: the simulator's clock.
+    void Build(const std::vector<std::pair<std::string, std::string>>& modules, const std::string& extra = "",
+               const std::vector<std::string>& args = {"--manual-clock"});
     ZrSubDevice* Unit(int machineType);
     // Write requests (not reads) module id received after seq, as hex.
     std::vector<std::string> Writes(const std::string& id, uint64_t since = 0);
