@@ -9,6 +9,7 @@
 #include "ZrCDS/StateContext/ZrStateContext.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/platform/ZrTick.h"
@@ -17,6 +18,7 @@
 #include "testing/kit/WaitFor.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -142,4 +144,88 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          std::make_pair(WM_DETECTOR_TRIGGER, reinterpret_cast<WPARAM>(instrument.get()))),
               1);
+}
+
+namespace {
+
+struct FailureCase {
+    const char* name;
+    const char* fault;  // simulator command before the run ("" none)
+    int vial;
+    int code;
+    int taskState;
+    bool continues;  // "TaskExecContinue": the next task starts
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FailureCase kFailures[] = {
+    {"method refused", "fault vq exception=3 fail-write=5082", 1, 14, TASK_EXCEPTION, false},
+    {"injection refused", "fault as exception=6 fail-write=1600", 1, 16, TASK_EXCEPTION, false},
+    {"leak before the run", "fault vq leak", 1, 22, TASK_EXCEPTION, false},
+    {"empty vial", "vial as 9 empty", 9, 17, TASK_EXCEPTION, true},
+};
+
+}
+
+class InstrumentRunFailure : public InstrumentRun, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InstrumentRunFailure, IsReportedOnceWithItsCode)
+{
+    {
+        const FailureCase& c = GetParam();
+        BuildRun();
+        ZrQueueWindow queue;
+        instrument->m_hQueueWnd = queue.GetHwnd();
+        IC_Task* task = AddTask(c.vial, 1);
+        IC_Task* second = AddTask(1, 1);
+        if (*c.fault)
+            SimOk(c.fault);
+        if (c.code == 22) {
+            ZrSubDevice* pump = Unit(22);
+            ASSERT_TRUE(WaitFor([&] { return pump->GetState()->IsException(); }));
+        }
+        ASSERT_TRUE(instrument->StartSeq(seq.get()));
+        ASSERT_TRUE(WaitFor([&] { return !Posted(WM_TASK_EXCEPTION).empty(); }, 120));
+        if (c.continues)
+            EXPECT_TRUE(WaitFor([&] { return Posted(WM_TASK_START).size() >= 2; }, 60));
+        else
+            EXPECT_TRUE(WaitFor([&] { return instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED; }));
+        EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{c.code});
+        EXPECT_EQ(task->m_runState, c.code);
+        EXPECT_EQ(task->State, c.taskState);
+        UINT m = 0;
+        WPARAM w = 0;
+        LPARAM l = 0;
+        int queued = 0;
+        while (queue.WaitMessage(m, w, l, 0))
+            queued += m == WM_TASK_EXCEPTION && l == c.code;
+        EXPECT_EQ(queued, 1);
+        const auto trail = TaskTrail(task->m_guid);
+        ASSERT_FALSE(trail.empty());
+        if (!c.continues) {
+            EXPECT_EQ(second->State, TASK_WAIT);
+            instrument->StopRun(task, TASK_EXCEPTION);
+        }
+        instrument->StopRun(second, second->State == TASK_RUNNING ? TASK_STOP : second->State);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, InstrumentRunFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return "Code" + std::to_string(info.param.code);
+                         });
+
+TEST_F(InstrumentRun, AStrayTriggerWhileIdleStartsNothingAndLeavesTheChart)
+{
+    BuildRun();
+    instrument->Trigger(detector);
+    instrument->Trigger();
+    EXPECT_TRUE(ChartMessages().empty());
+    ZrSubDevice_Detector* taken = nullptr;
+    EXPECT_FALSE(instrument->TakeTrigger(taken));
+    EXPECT_TRUE(Posted(WM_TASK_START).empty());
 }
