@@ -48,23 +48,24 @@ BEGIN
 END //
 
 -- Stages one sequence of the working database; an unknown sequence is an
--- error.
-CREATE PROCEDURE taskexport(IN seqGuid VARCHAR(64))
+-- error. (The parameter's name differs from every column's: names are
+-- compared without regard to case.)
+CREATE PROCEDURE taskexport(IN p_seqGuid VARCHAR(64))
 BEGIN
   CALL droptaskexport();
-  INSERT INTO tb_export_seq SELECT * FROM tb_Seq WHERE Guid = seqGuid AND bDel = 0;
+  INSERT INTO tb_export_seq SELECT * FROM tb_Seq WHERE Guid = p_seqGuid AND bDel = 0;
   IF (SELECT COUNT(*) FROM tb_export_seq) = 0 THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'taskexport: no such sequence';
   END IF;
-  INSERT INTO tb_export_projecttemplate SELECT * FROM tb_projecttemplate WHERE ProjectGuid = seqGuid;
-  INSERT INTO tb_export_task SELECT * FROM tb_Task WHERE SeqGuid = seqGuid AND bDel = 0;
+  INSERT INTO tb_export_projecttemplate SELECT * FROM tb_projecttemplate WHERE ProjectGuid = p_seqGuid;
+  INSERT INTO tb_export_task SELECT * FROM tb_Task WHERE SeqGuid = p_seqGuid AND bDel = 0;
   INSERT INTO tb_export_taskmedmain SELECT * FROM tb_taskmedmain
     WHERE TaskGuid IN (SELECT Guid FROM tb_export_task);
   INSERT INTO tb_export_taskmed SELECT * FROM tb_taskMed
     WHERE TaskGuid IN (SELECT Guid FROM tb_export_task);
   INSERT INTO tb_export_taskmeduserprog SELECT * FROM tb_TaskMedUserProg
     WHERE TaskGuid IN (SELECT Guid FROM tb_export_task);
-  INSERT INTO tb_export_chromatogram SELECT * FROM tb_chromatogram WHERE SeqGuid = seqGuid;
+  INSERT INTO tb_export_chromatogram SELECT * FROM tb_chromatogram WHERE SeqGuid = p_seqGuid;
   INSERT INTO tb_export_chromatogramext SELECT * FROM tb_chromatogramext
     WHERE ChromGuid IN (SELECT Guid FROM tb_export_chromatogram);
   INSERT INTO tb_export_chromdatas SELECT * FROM tb_chromdatas

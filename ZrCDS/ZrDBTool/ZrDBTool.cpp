@@ -22,25 +22,6 @@ namespace {
 const char* const kModule = "ZrDBTool";
 constexpr int kDetector = 18;
 
-ZrDBPool_MySql& Pool()
-{
-    return ZrDBPool_MySql::GetInstance();
-}
-
-bool Logged(bool ok, const std::string& sql, const char* okText, const char* failedText)
-{
-    if (ok)
-        ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
-    else
-        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
-    return ok;
-}
-
-bool Write(const std::string& sql, const ZrDBParams& params, const char* ok, const char* failed)
-{
-    return Logged(Pool().Do(sql, params), sql, ok, failed);
-}
-
 // A real as the text the store writes ("%.Nf"); the check code is built
 // from the same text's value, so row and code agree.
 std::string Fixed(double value, int decimals)
@@ -58,24 +39,6 @@ double Rounded(double value, int decimals)
 double ReadDouble(const ZrQueryResult& row, const char* name)
 {
     return std::strtod(row.GetValue(name).c_str(), nullptr);
-}
-
-std::string TimeText(std::time_t time)
-{
-    std::tm t{};
-    localtime_r(&time, &t);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
-    return buf;
-}
-
-std::time_t StrToTime(const std::string& text)
-{
-    std::tm t{};
-    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &t))
-        return 0;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
 }
 
 // The stored retention time of a peak: its apex time, 0 without an apex.
@@ -178,20 +141,6 @@ bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, con
     return done;
 }
 
-// A query whose values are read with their lengths (blob columns).
-bool BinaryQuery(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows)
-{
-    ZrDBHeldConnect held(Pool());
-    if (!held.Ok())
-        return false;
-    std::string error;
-    if (!ZrDBStatement::Query(held.Get(), sql, params, rows, error)) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << sql << " (" << error << ")";
-        return false;
-    }
-    return true;
-}
-
 const char* const kPeakColumns =
     "ChromGuid, PeakNo, RetainTime, Height, Width, WidthHalfHeight, Area, TheoreticalPlateNumber, "
     "TheoreticalPlateHeight, EffectivePlateNumber, Invalid, bNew, bDel, HorzType, RidingType, "
@@ -228,19 +177,6 @@ void PointRowParams(const std::string& chromGuid, int peakNo, double time, const
     out.insert(out.end(), row.begin(), row.end());
 }
 
-// "(?, ?, ...), (?, ...)" for rows of n markers.
-std::string Markers(size_t rows, size_t n)
-{
-    std::string one = "(";
-    for (size_t i = 0; i < n; ++i)
-        one += i ? ", ?" : "?";
-    one += ")";
-    std::string out;
-    for (size_t r = 0; r < rows; ++r)
-        out += (r ? ", " : "") + one;
-    return out;
-}
-
 ZrFPoint PointOf(const ZrQueryResult& row)
 {
     return ZrFPoint(row.GetValue_Int("Xindex"), ReadDouble(row, "x"), ReadDouble(row, "y"),
@@ -253,6 +189,128 @@ ZrDBTool& ZrDBTool::GetInstance()
 {
     static ZrDBTool instance;
     return instance;
+}
+
+ZrDBPool_MySql& ZrDBTool::GetDBObj()
+{
+    return ZrDBPool_MySql::GetInstance();
+}
+
+bool ZrDBTool::Write(const std::string& sql, const ZrDBParams& params, const char* okText,
+                     const char* failedText)
+{
+    const bool ok = GetDBObj().Do(sql, params);
+    if (ok)
+        ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
+    else
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
+    return ok;
+}
+
+bool ZrDBTool::WriteRow(const std::string& sql, const ZrDBParams& params, const char* okText,
+                        const char* failedText)
+{
+    ZrDBHeldConnect held(GetDBObj());
+    if (!held.Ok() || !GetDBObj().Do(sql, params, held.Get())) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
+        return false;
+    }
+    // An update's "Rows matched" counts a row written with its own values.
+    unsigned long matched = 0;
+    const char* info = mysql_info(&held.Get());
+    if (!info || std::sscanf(info, "Rows matched: %lu", &matched) != 1)
+        matched = static_cast<unsigned long>(mysql_affected_rows(&held.Get()));
+    if (matched == 0) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql << " (no such row)";
+        return false;
+    }
+    ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
+    return true;
+}
+
+int ZrDBTool::Insert(const std::string& sql, const ZrDBParams& params, const char* okText,
+                     const char* failedText)
+{
+    const int id = GetDBObj().Insert(sql, params);
+    if (id < 0)
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
+    else
+        ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
+    return id;
+}
+
+bool ZrDBTool::Exists(const std::string& sql, const ZrDBParams& params, bool& exist)
+{
+    return GetDBObj().IsExist(sql, params, exist);
+}
+
+bool ZrDBTool::Query(const std::string& sql, const ZrDBParams& params,
+                     std::vector<ZrQueryResult>& rows)
+{
+    return GetDBObj().Query(sql, params, rows);
+}
+
+bool ZrDBTool::BinaryQuery(const std::string& sql, const ZrDBParams& params,
+                           std::vector<ZrQueryResult>& rows)
+{
+    ZrDBHeldConnect held(GetDBObj());
+    if (!held.Ok())
+        return false;
+    std::string error;
+    if (!ZrDBStatement::Query(held.Get(), sql, params, rows, error)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << sql << " (" << error << ")";
+        return false;
+    }
+    return true;
+}
+
+bool ZrDBTool::BatchInsert(const std::string& table, const std::string& columns,
+                           const std::vector<ZrDBParams>& rows)
+{
+    if (rows.empty())
+        return true;
+    return Transaction([&](ZrDBTransaction& t) { return t.BatchInsert(table, columns, rows); },
+                       "批处理插入成功", "批处理插入失败");
+}
+
+bool ZrDBTool::Transaction(const std::function<bool(ZrDBTransaction&)>& steps, const char* okText,
+                           const char* failedText)
+{
+    ZrDBTransaction t(GetDBObj());
+    if (!t.Ok()) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << " (no transaction)";
+        return false;
+    }
+    if (!steps(t) || !t.Commit()) {
+        t.Rollback();
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << " (rolled back)";
+        return false;
+    }
+    ZRLOG(ZrDBTool, kModule, INFO) << okText;
+    return true;
+}
+
+std::string ZrDBTool::TimeText(std::time_t time)
+{
+    std::tm t{};
+    localtime_r(&time, &t);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
+    return buf;
+}
+
+std::time_t ZrDBTool::StrToTime(const std::string& text)
+{
+    std::tm t{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &t);
+    if (!end || *end != '\0') {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "时间格式错误: \"" << text << "\"";
+        t = std::tm{};
+        t.tm_year = 2020 - 1900;
+        t.tm_mday = 1;
+    }
+    t.tm_isdst = -1;
+    return std::mktime(&t);
 }
 
 void ZrDBTool::InstallLoaders()
@@ -302,7 +360,7 @@ bool ZrDBTool::AddChrom(IC_Chromatogram* c)
         "SampleType, CreateTime, EndTime, MethodGuid, MethodName, State, LoopCount, InjectVol, "
         "InjectTime, VialNum, CurIndex, FileName, CalibrateGuid, YUnit, YUnitStr, LastModifyTime, "
         "BIntegral, SampleVol, DilFactor, ISTDVol, PrintTemplateGuid, SSTGuid, showheaders, HZ, "
-        "bDel, MateVol, SampleID, CheckCode) values" + Markers(1, 34);
+        "bDel, MateVol, SampleID, CheckCode) values" + ZrDBMarkers(1, 34);
     const bool ok = Write(sql,
                           {c->m_guid, c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name,
                            c->m_sampleName, static_cast<int>(c->m_sampleType),
@@ -324,9 +382,8 @@ bool ZrDBTool::AddChrom(IC_Chromatogram* c)
 bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& column, const std::string& value,
                          const char* ok, const char* failed)
 {
-    Write("update tb_chromatogram set " + column + " = ?, CheckCode = ? where Guid = ?",
-          {value, GetCheckCode(c), c->m_guid}, ok, failed);
-    return true;
+    return WriteRow("update tb_chromatogram set " + column + " = ?, CheckCode = ? where Guid = ?",
+                    {value, GetCheckCode(c), c->m_guid}, ok, failed);
 }
 
 bool ZrDBTool::DelChrom(IC_Chromatogram* c)
@@ -366,12 +423,11 @@ bool ZrDBTool::UpdateChromMassicMix(IC_Chromatogram* c, double sampleVol, double
     c->m_sampleVol = Rounded(sampleVol, 6);
     c->m_mateVol = Rounded(mateVol, 6);
     c->m_dilFactor = Rounded(dilFactor, 6);
-    Write("update tb_chromatogram set SampleVol = ?, MateVol = ?, DilFactor = ?, CheckCode = ? "
-          "where Guid = ?",
-          {Fixed(c->m_sampleVol, 6), Fixed(c->m_mateVol, 6), Fixed(c->m_dilFactor, 6),
-           GetCheckCode(c), c->m_guid},
-          "更新谱图质量信息成功", "更新谱图质量信息失败");
-    return true;
+    return WriteRow("update tb_chromatogram set SampleVol = ?, MateVol = ?, DilFactor = ?, "
+                    "CheckCode = ? where Guid = ?",
+                    {Fixed(c->m_sampleVol, 6), Fixed(c->m_mateVol, 6), Fixed(c->m_dilFactor, 6),
+                     GetCheckCode(c), c->m_guid},
+                    "更新谱图质量信息成功", "更新谱图质量信息失败");
 }
 
 bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
@@ -420,7 +476,7 @@ bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
 bool ZrDBTool::GetChroms(IC_ChromatogramMgr* mgr)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Pool().Query("select * from tb_chromatogram where State = 1 and bDel = 0 "
+    if (!Query("select * from tb_chromatogram where State = 1 and bDel = 0 "
                       "order by CreateTime desc",
                       {}, rows))
         return false;
@@ -477,7 +533,7 @@ bool ZrDBTool::UpdateShowRange(const std::string& guid, double rangeMax, double 
                                double rangeMaxX, double rangeMinX)
 {
     bool exist = false;
-    if (!Pool().IsExist("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
+    if (!Exists("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
         return false;
     if (exist) {
         Write("update tb_chromatogramext set RangeMax = ?, RangeMin = ?, RangeMaxX = ?, "
@@ -497,7 +553,7 @@ bool ZrDBTool::UpdateShowRange(const std::string& guid, double rangeMax, double 
 bool ZrDBTool::UpdateCalcStd(const std::string& guid, bool calcStd)
 {
     bool exist = false;
-    if (!Pool().IsExist("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
+    if (!Exists("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
         return false;
     if (exist) {
         Write("update tb_chromatogramext set CalcStd = ? where ChromGuid = ?", {calcStd, guid},
@@ -513,7 +569,7 @@ bool ZrDBTool::ReadShowRange(IC_Chromatogram* c)
 {
     std::vector<ZrQueryResult> rows;
     const std::string sql = "select * from tb_chromatogramext where ChromGuid = ?";
-    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+    if (!Query(sql, {c->m_guid}, rows)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取tb_chromatogramext数据失败" << sql;
         return false;
     }
@@ -529,7 +585,7 @@ bool ZrDBTool::ReadShowRange(IC_Chromatogram* c)
 
 bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
 {
-    ZrDBHeldConnect held(Pool());
+    ZrDBHeldConnect held(GetDBObj());
     if (!held.Ok())
         return false;
     c->m_state = 1;
@@ -558,11 +614,9 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                    "更新谱图完成信息成功", "更新谱图完成信息失败", true);
 }
 
-namespace {
-
 // The series of one group (detector or the others), description and blob
 // from one query; a row whose blob is short is kept without values.
-bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out)
+bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out)
 {
     const std::string sql = std::string("select VarType, VarName, MType, Size, SubVarName, datas "
                                         "from tb_chromdatas where ChromGuid = ? and MType ")
@@ -585,8 +639,6 @@ bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNo
     return true;
 }
 
-}  // namespace
-
 bool ZrDBTool::GetChromDataOther(IC_Chromatogram* c)
 {
     std::vector<CValueNode*> nodes;
@@ -600,10 +652,10 @@ bool ZrDBTool::AddSlopeCurves(const std::string& chromGuid, const std::vector<do
                               const std::vector<double>& curve)
 {
     bool exist = false;
-    if (!Pool().IsExist("select 1 from tb_chromdatasslopecurve where ChromGuid = ?", {chromGuid},
+    if (!Exists("select 1 from tb_chromdatasslopecurve where ChromGuid = ?", {chromGuid},
                         exist))
         return false;
-    ZrDBHeldConnect held(Pool());
+    ZrDBHeldConnect held(GetDBObj());
     if (!held.Ok())
         return false;
     std::string error;
@@ -661,14 +713,14 @@ bool ZrDBTool::GetSlopeCurves(const std::string& chromGuid, std::vector<double>&
 bool ZrDBTool::AddPeak(const std::string& chromGuid, ZrPeak* peak)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Pool().Query("select coalesce(max(PeakNo), -1) + 1 as NextNo from tb_peaks where ChromGuid = ?",
+    if (!Query("select coalesce(max(PeakNo), -1) + 1 as NextNo from tb_peaks where ChromGuid = ?",
                       {chromGuid}, rows) || rows.empty())
         return false;
     const int no = rows[0].GetValue_Int("NextNo");
     ZrDBParams params;
     PeakRowParams(chromGuid, no, peak, params);
     const std::string sql = std::string("insert into tb_peaks(") + kPeakColumns + ") values"
-        + Markers(1, 18);
+        + ZrDBMarkers(1, 18);
     if (!Write(sql, params, "插入峰成功", "插入峰失败"))
         return false;
     const double time = PeakTime(peak);
@@ -676,7 +728,7 @@ bool ZrDBTool::AddPeak(const std::string& chromGuid, ZrPeak* peak)
         ZrDBParams p;
         PointRowParams(chromGuid, no, time, fp, p);
         if (!Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) "
-                   "values" + Markers(1, 7),
+                   "values" + ZrDBMarkers(1, 7),
                    p, "插入峰特征点成功", "插入峰特征点失败"))
             return false;
     }
@@ -685,35 +737,29 @@ bool ZrDBTool::AddPeak(const std::string& chromGuid, ZrPeak* peak)
 
 bool ZrDBTool::AddPeaks(const std::string& chromGuid, const std::vector<ZrPeak*>& peaks)
 {
-    // Every peak point goes, whatever its retention time; riders' stay.
-    if (!Write("delete from tb_peakFPoint where ChromGuid = ? and PeakNo >= 0", {chromGuid},
-               "清空峰特征点数据成功", "清空峰特征点数据失败"))
-        return false;
-    if (!Write("delete from tb_peaks where ChromGuid = ?", {chromGuid}, "清空峰数据成功",
-               "清空峰数据失败"))
-        return false;
-    if (peaks.empty())
-        return true;
-    ZrDBParams peakRows;
-    ZrDBParams pointRows;
-    size_t points = 0;
+    std::vector<ZrDBParams> peakRows(peaks.size());
+    std::vector<ZrDBParams> pointRows;
     for (size_t i = 0; i < peaks.size(); ++i) {
-        PeakRowParams(chromGuid, static_cast<int>(i), peaks[i], peakRows);
+        PeakRowParams(chromGuid, static_cast<int>(i), peaks[i], peakRows[i]);
         const double time = PeakTime(peaks[i]);
         for (const ZrFPoint& fp : peaks[i]->GetFPoints()) {
-            PointRowParams(chromGuid, static_cast<int>(i), time, fp, pointRows);
-            ++points;
+            pointRows.emplace_back();
+            PointRowParams(chromGuid, static_cast<int>(i), time, fp, pointRows.back());
         }
     }
-    if (!Write(std::string("insert into tb_peaks(") + kPeakColumns + ") values"
-                   + Markers(peaks.size(), 18),
-               peakRows, "批处理插入成功", "批处理插入失败"))
-        return false;
-    if (points == 0)
-        return true;
-    return Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) values"
-                     + Markers(points, 7),
-                 pointRows, "批处理插入成功", "批处理插入失败");
+    // The old peaks go only when the new ones are in.
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            // Every peak point goes, whatever its retention time; riders' stay.
+            return t.Do("delete from tb_peakFPoint where ChromGuid = ? and PeakNo >= 0", {chromGuid},
+                        "清空峰特征点数据成功", "清空峰特征点数据失败")
+                && t.Do("delete from tb_peaks where ChromGuid = ?", {chromGuid}, "清空峰数据成功",
+                        "清空峰数据失败")
+                && t.BatchInsert("tb_peaks", kPeakColumns, peakRows)
+                && t.BatchInsert("tb_peakFPoint", "ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y",
+                                 pointRows);
+        },
+        "保存峰数据成功", "保存峰数据失败");
 }
 
 bool ZrDBTool::ErasePeak(double retainTime, const std::string& chromGuid)
@@ -731,7 +777,7 @@ bool ZrDBTool::AddPeakRiding(double parentRetainTime, const std::string& chromGu
 {
     const double time = PeakTime(rider);
     if (!Write("insert into tb_peakridings(ChromGuid, RetainTime, bNew, bDel, HorzType, RidingType, "
-               "ParentRetainTime, TargetType, ISTDVol) values" + Markers(1, 9),
+               "ParentRetainTime, TargetType, ISTDVol) values" + ZrDBMarkers(1, 9),
                {chromGuid, Fixed(time, 6), rider->bNew, rider->bDel, rider->HorzType,
                 rider->RidingType, Fixed(parentRetainTime, 6),
                 static_cast<int>(rider->get_targettype()), Fixed(rider->ISTDVol, 2)},
@@ -741,7 +787,7 @@ bool ZrDBTool::AddPeakRiding(double parentRetainTime, const std::string& chromGu
         ZrDBParams p;
         PointRowParams(chromGuid, -1, time, fp, p);
         if (!Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) "
-                   "values" + Markers(1, 7),
+                   "values" + ZrDBMarkers(1, 7),
                    p, "插入骑峰峰特征点成功", "插入骑峰峰特征点失败"))
             return false;
     }
@@ -780,40 +826,30 @@ bool ZrDBTool::AddPeakShape(const std::string& chromGuid, ZrPeakShape* shape)
 bool ZrDBTool::AddPeakShapes(const std::string& chromGuid, const std::vector<ZrPeakShape*>& shapes,
                              bool clear)
 {
-    if (clear) {
-        if (!Write("delete p from tb_peakShape_peaks p join tb_peakShape s on s.ShapeGuid = "
-                   "p.ShapeGuid where s.ChromGuid = ?",
-                   {chromGuid}, "清空peakShape_Peaks数据成功", "清空peakShape_Peaks数据失败"))
-            return false;
-        if (!Write("delete from tb_peakShape where ChromGuid = ?", {chromGuid},
-                   "清空peakShape数据成功", "清空peakShape数据失败"))
-            return false;
-    }
-    if (shapes.empty())
-        return true;
-    ZrDBParams shapeRows;
-    ZrDBParams linkRows;
-    size_t links = 0;
+    std::vector<ZrDBParams> shapeRows;
+    std::vector<ZrDBParams> linkRows;
     for (ZrPeakShape* s : shapes) {
-        const ZrDBParams row = {chromGuid, s->m_guid, s->GetType(), s->m_horzType};
-        shapeRows.insert(shapeRows.end(), row.begin(), row.end());
+        shapeRows.push_back({chromGuid, s->m_guid, s->GetType(), s->m_horzType});
         std::vector<ZrPeak*> peaks;
         s->GetPeaks(peaks);
-        for (ZrPeak* p : peaks) {
-            const ZrDBParams link = {s->m_guid, Fixed(PeakTime(p), 6), p->RidingType};
-            linkRows.insert(linkRows.end(), link.begin(), link.end());
-            ++links;
-        }
+        for (ZrPeak* p : peaks)
+            linkRows.push_back({s->m_guid, Fixed(PeakTime(p), 6), p->RidingType});
     }
-    if (!Write("insert into tb_peakShape(ChromGuid, ShapeGuid, ShapeType, HorzType) values"
-                   + Markers(shapes.size(), 4),
-               shapeRows, "批处理插入成功", "批处理插入失败"))
-        return false;
-    if (links == 0)
-        return true;
-    return Write("insert into tb_peakShape_peaks(ShapeGuid, RetainTime, PeakRidingType) values"
-                     + Markers(links, 3),
-                 linkRows, "批处理插入成功", "批处理插入失败");
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            if (clear
+                && !(t.Do("delete p from tb_peakShape_peaks p join tb_peakShape s on s.ShapeGuid = "
+                          "p.ShapeGuid where s.ChromGuid = ?",
+                          {chromGuid}, "清空peakShape_Peaks数据成功", "清空peakShape_Peaks数据失败")
+                     && t.Do("delete from tb_peakShape where ChromGuid = ?", {chromGuid},
+                             "清空peakShape数据成功", "清空peakShape数据失败")))
+                return false;
+            return t.BatchInsert("tb_peakShape", "ChromGuid, ShapeGuid, ShapeType, HorzType",
+                                 shapeRows)
+                && t.BatchInsert("tb_peakShape_peaks", "ShapeGuid, RetainTime, PeakRidingType",
+                                 linkRows);
+        },
+        "保存峰形数据成功", "保存峰形数据失败");
 }
 
 bool ZrDBTool::ErasePeakShape(const std::string& chromGuid, ZrPeakShape* shape)
@@ -905,7 +941,7 @@ bool ZrDBTool::GetPeakRidings(IC_Chromatogram* c)
         "from tb_peakridings p join tb_peakFPoint fp on fp.ChromGuid = p.ChromGuid and "
         "fp.PeakNo = -1 and fp.RetainTime = p.RetainTime where p.ChromGuid = ? "
         "order by p.RetainTime, fp.Type";
-    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+    if (!Query(sql, {c->m_guid}, rows)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取骑峰失败" << sql;
         return false;
     }
@@ -937,7 +973,7 @@ bool ZrDBTool::GetPeakShapes(IC_Chromatogram* c)
     std::vector<ZrQueryResult> rows;
     const std::string sql = "select s.*, p.RetainTime from tb_peakShape s join tb_peakShape_peaks p "
                             "on p.ShapeGuid = s.ShapeGuid where s.ChromGuid = ? order by p.RetainTime";
-    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+    if (!Query(sql, {c->m_guid}, rows)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取谱图peakShape失败" << sql;
         return false;
     }
@@ -975,7 +1011,7 @@ bool ZrDBTool::LoadPeaks(IC_Chromatogram* c)
         "select distinct p.*, fp.XIndex as Xindex, fp.X as x, fp.Y as y, fp.Type as type "
         "from tb_peaks p join tb_peakFPoint fp on fp.ChromGuid = p.ChromGuid and "
         "fp.PeakNo = p.PeakNo where p.ChromGuid = ? order by p.RetainTime, p.PeakNo, fp.Type";
-    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+    if (!Query(sql, {c->m_guid}, rows)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取普峰数据失败" << sql;
         return false;
     }
@@ -1014,7 +1050,7 @@ bool ZrDBTool::AddNoiseDrift(IC_Chromatogram* c)
     const ZrNoiseDriftData d = c->m_noiseDrift;
     return Write("insert into tb_noisedrift(ChromGuid, NoiseStartIndex, NoiseEndIndex, NoiseP2P, "
                  "NoiseAstm, NoiseSigma6, NoiseName, DriftStartIndex, DriftEndIndex, Drift) "
-                 "values" + Markers(1, 10),
+                 "values" + ZrDBMarkers(1, 10),
                  {c->m_guid, d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6),
                   Fixed(d.NoiseAstm, 6), Fixed(d.NoiseSigma6, 6), d.NoiseName, d.DriftStartIndex,
                   d.DriftEndIndex, Fixed(d.Drift, 6)},
@@ -1025,7 +1061,7 @@ bool ZrDBTool::GetNoiseDrift(IC_Chromatogram* c)
 {
     std::vector<ZrQueryResult> rows;
     const std::string sql = "select * from tb_noisedrift where ChromGuid = ? limit 1";
-    if (!Pool().Query(sql, {c->m_guid}, rows)) {
+    if (!Query(sql, {c->m_guid}, rows)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取噪声漂移失败" << sql;
         return false;
     }
@@ -1054,7 +1090,7 @@ bool ZrDBTool::UpdateNoiseName(const std::string& chromGuid, const std::string& 
 bool ZrDBTool::UpdateNoise(IC_Chromatogram* c)
 {
     const ZrNoiseDriftData d = c->m_noiseDrift;
-    return Write("update tb_noisedrift set NoiseStartIndex = ?, NoiseEndIndex = ?, NoiseP2P = ?, "
+    return WriteRow("update tb_noisedrift set NoiseStartIndex = ?, NoiseEndIndex = ?, NoiseP2P = ?, "
                  "NoiseAstm = ?, NoiseSigma6 = ? where ChromGuid = ?",
                  {d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6), Fixed(d.NoiseAstm, 6),
                   Fixed(d.NoiseSigma6, 6), c->m_guid},
@@ -1064,7 +1100,7 @@ bool ZrDBTool::UpdateNoise(IC_Chromatogram* c)
 bool ZrDBTool::UpdateDrift(IC_Chromatogram* c)
 {
     const ZrNoiseDriftData d = c->m_noiseDrift;
-    return Write("update tb_noisedrift set DriftStartIndex = ?, DriftEndIndex = ?, Drift = ? "
+    return WriteRow("update tb_noisedrift set DriftStartIndex = ?, DriftEndIndex = ?, Drift = ? "
                  "where ChromGuid = ?",
                  {d.DriftStartIndex, d.DriftEndIndex, Fixed(d.Drift, 6), c->m_guid},
                  "更新Drift成功", "更新Drift失败");

@@ -9,8 +9,12 @@
 // The check code is an MD5 digest over the row's fields: it reveals a row
 // edited outside the program, but anyone who can edit the row can also
 // compute a matching code, so it is no signature.
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
+#include "ZrDBTool/db/ZrDBParam.h"
 #include "ZrDBTool/db/ZrQueryResult.h"
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,10 +32,37 @@ class ZrMethod_Analyse;
 class ZrMethod;
 class ZrDevice;
 class StartCmdParam;
+class ZrDBPool_MySql;
+class CValueNode;
 
 class ZrDBTool {
 public:
     static ZrDBTool& GetInstance();
+    virtual ~ZrDBTool() = default;
+    ZrDBTool(const ZrDBTool&) = delete;
+    ZrDBTool& operator=(const ZrDBTool&) = delete;
+
+    // The pool every statement of this object runs on: the process-wide
+    // pool here; a store of another database derives and returns its own.
+    // Methods that call other methods call them on the same object.
+    virtual ZrDBPool_MySql& GetDBObj();
+
+    // One insert of many rows, every value bound; rows that do not fit one
+    // statement go in several, all in one transaction. True at once for no
+    // rows.
+    bool BatchInsert(const std::string& table, const std::string& columns,
+                     const std::vector<ZrDBParams>& rows);
+    // Runs steps in one transaction on a held connection of GetDBObj():
+    // committed when they answer true, rolled back otherwise (a replacement
+    // by delete then insert is all or nothing). Logs okText or failedText.
+    bool Transaction(const std::function<bool(ZrDBTransaction&)>& steps, const char* okText,
+                     const char* failedText);
+    // The stored time text "YYYY-MM-DD hh:mm:ss" of a local time.
+    static std::string TimeText(std::time_t time);
+    // The local time of a stored time text, read in exactly that form; a
+    // text that is not (empty, or another form) is logged and gives
+    // 2020-01-01 00:00:00.
+    static std::time_t StrToTime(const std::string& text);
     // Hands the detail loaders to the chromatogram model.
     static void InstallLoaders();
 
@@ -176,9 +207,30 @@ public:
     bool DelTaskMed(std::string taskGuid);
 
 private:
-    ZrDBTool() = default;
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
                    const char* ok, const char* failed);
     bool ReadShowRange(IC_Chromatogram* chrom);
     bool LoadPeaks(IC_Chromatogram* chrom);
+    bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out);
+
+protected:
+    ZrDBTool() = default;
+
+    // The statement shapes on GetDBObj(). Write logs okText (INFO) or
+    // failedText (WARNING) followed by the statement; Insert answers the
+    // generated id or -1 (logged); Exists, Query and BinaryQuery answer
+    // false when the statement failed (the pool has logged it). BinaryQuery
+    // reads every value by its length (blob columns).
+    bool Write(const std::string& sql, const ZrDBParams& params, const char* okText,
+               const char* failedText);
+    // As Write, and false (logged) also when the statement reached no row
+    // (an update or delete of a row that does not exist).
+    bool WriteRow(const std::string& sql, const ZrDBParams& params, const char* okText,
+                  const char* failedText);
+    int Insert(const std::string& sql, const ZrDBParams& params, const char* okText,
+               const char* failedText);
+    bool Exists(const std::string& sql, const ZrDBParams& params, bool& exist);
+    bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows);
+    bool BinaryQuery(const std::string& sql, const ZrDBParams& params,
+                     std::vector<ZrQueryResult>& rows);
 };

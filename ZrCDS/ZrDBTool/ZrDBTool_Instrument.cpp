@@ -6,7 +6,7 @@
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
-#include "ZrDBTool/db/ZrDBStatement.h"
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
 #include "ZrDevicePlus/StartCmdParam.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
@@ -25,11 +25,6 @@ namespace {
 
 const char* const kModule = "ZrDBTool";
 
-ZrDBPool_MySql& Pool()
-{
-    return ZrDBPool_MySql::GetInstance();
-}
-
 bool Logged(bool ok, const std::string& sql, const char* okText, const char* failedText)
 {
     if (ok)
@@ -39,92 +34,33 @@ bool Logged(bool ok, const std::string& sql, const char* okText, const char* fai
     return ok;
 }
 
-bool Write(const std::string& sql, const ZrDBParams& params, const char* ok, const char* failed)
-{
-    return Logged(Pool().Do(sql, params), sql, ok, failed);
-}
-
-// An update or delete of the row with that GUID; a missing row answers
-// false like a failed statement.
-bool WriteRow(const char* table, const std::string& guid, const std::string& sql, const ZrDBParams& params,
-              const char* ok, const char* failed)
-{
-    bool exist = false;
-    const std::string test = std::string("select Guid from ") + table + " where Guid = ?";
-    if (!Pool().IsExist(test, {guid}, exist) || !exist)
-        return Logged(false, sql, ok, failed);
-    return Write(sql, params, ok, failed);
-}
-
-bool Read(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows)
-{
-    if (Pool().Query(sql, params, rows))
-        return true;
-    ZRLOG(ZrDBTool, kModule, WARNING) << "查询失败" << sql;
-    return false;
-}
-
-// A replacement (delete, then inserts) on one held connection inside one
-// transaction: a failure half-way leaves the earlier rows as they were.
-class Transaction {
-public:
-    Transaction() : m_held(Pool())
-    {
-        std::string error;
-        m_ok = m_held.Ok() && ZrDBStatement::Execute(m_held.Get(), "START TRANSACTION", {}, error);
-        if (!m_ok)
-            ZRLOG(ZrDBTool, kModule, WARNING) << "开始事务失败" << error;
-    }
-    ~Transaction()
-    {
-        if (m_ok && !m_done) {
-            std::string error;
-            ZrDBStatement::Execute(m_held.Get(), "ROLLBACK", {}, error);
-        }
-    }
-    bool Ok() const { return m_ok; }
-    bool Do(const std::string& sql, const ZrDBParams& params) { return Pool().Do(sql, params, m_held.Get()); }
-    bool Commit()
-    {
-        std::string error;
-        m_done = ZrDBStatement::Execute(m_held.Get(), "COMMIT", {}, error);
-        if (!m_done)
-            ZRLOG(ZrDBTool, kModule, WARNING) << "提交事务失败" << error;
-        return m_done;
-    }
-
-private:
-    ZrDBHeldConnect m_held;
-    bool m_ok = false;
-    bool m_done = false;
-};
-
 // Writes the command list of one owner into a table of the start-command
 // shape, replacing the owner's rows.
-bool WriteCmdList(const char* table, const char* ownerColumn, const std::string& owner,
+bool WriteCmdList(ZrDBTool& store, const char* table, const char* ownerColumn, const std::string& owner,
                   const std::vector<StartCmdParam*>& list, const char* delOk, const char* delFailed,
                   const char* addOk, const char* addFailed)
 {
-    Transaction tr;
-    if (!tr.Ok())
-        return false;
     const std::string del = std::string("delete from ") + table + " where " + ownerColumn + " = ?";
-    if (!Logged(tr.Do(del, {owner}), del, delOk, delFailed))
-        return false;
     const std::string ins = std::string("insert into ") + table + "(" + ownerColumn +
                             ", `Index`, Module, SubDeviceType, Param, Value) values(?, ?, ?, ?, ?, ?)";
-    for (StartCmdParam* p : list)
-        if (!tr.Do(ins, {owner, p->m_index, p->m_module, p->m_subDeviceType, p->m_param, p->m_value}))
-            return Logged(false, ins, addOk, addFailed);
-    if (!tr.Commit())
-        return false;
-    return Logged(true, list.empty() ? del : ins, addOk, addFailed);
+    return store.Transaction(
+        [&](ZrDBTransaction& tr) {
+            if (!tr.Do(del, {owner}, delOk, delFailed))
+                return false;
+            for (StartCmdParam* p : list)
+                if (!tr.Do(ins, {owner, p->m_index, p->m_module, p->m_subDeviceType, p->m_param, p->m_value}, "",
+                           addFailed))
+                    return false;
+            return Logged(true, list.empty() ? del : ins, addOk, addFailed);
+        },
+        addOk, addFailed);
 }
 
-bool ReadCmdList(const std::string& sql, const std::string& owner, std::vector<StartCmdParam*>& list)
+bool ReadCmdList(ZrDBPool_MySql& pool, const std::string& sql, const std::string& owner,
+                 std::vector<StartCmdParam*>& list)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Read(sql, {owner}, rows))
+    if (!pool.Query(sql, {owner}, rows))
         return false;
     for (const ZrQueryResult& row : rows) {
         auto* p = new StartCmdParam;
@@ -138,14 +74,15 @@ bool ReadCmdList(const std::string& sql, const std::string& owner, std::vector<S
     return true;
 }
 
-bool AddSubDevices(ZrDevice* device)
+bool AddSubDevices(ZrDBPool_MySql& pool, ZrDevice* device)
 {
     const std::string sql = "insert into tb_SubDevice(Guid, ModuleGuid, DeviceGuid, Type, Name) values(?, ?, ?, ?, ?)";
     for (ZrSubDevice* sub : device->GetSubDevices()) {
         const GUID* clsid = sub->GetInterfaceCLSID();
         const std::string moduleGuid = clsid ? ZrTool::FormatGuid(*clsid) : std::string();
-        if (!Write(sql, {sub->m_guid, moduleGuid, device->m_guid, static_cast<int>(sub->GetMachineType()), sub->m_name},
-                   "插入成功", "插入失败"))
+        if (!Logged(pool.Do(sql, {sub->m_guid, moduleGuid, device->m_guid, static_cast<int>(sub->GetMachineType()),
+                               sub->m_name}),
+                    sql, "插入成功", "插入失败"))
             return false;
     }
     return true;
@@ -171,7 +108,7 @@ void AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, const ZrQuer
 bool ZrDBTool::GetInstruments(std::vector<ZrInstrument*>& list)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Read("select ID, Guid, Name from tb_instrument where bDel = 0 order by ID", {}, rows))
+    if (!Query("select ID, Guid, Name from tb_instrument where bDel = 0 order by ID", {}, rows))
         return false;
     for (const ZrQueryResult& row : rows) {
         auto* instrument = new ZrInstrument;
@@ -190,8 +127,8 @@ bool ZrDBTool::GetInstruments(std::vector<ZrInstrument*>& list)
 bool ZrDBTool::AddInstrument(ZrInstrument* instrument)
 {
     const std::string sql = "insert into tb_Instrument(Guid, Name, bDel) values(?, ?, 0)";
-    const int id = Pool().Insert(sql, {instrument->m_guid, instrument->m_name});
-    if (!Logged(id > 0, sql, "插入仪器成功", "插入仪器失败"))
+    const int id = Insert(sql, {instrument->m_guid, instrument->m_name}, "插入仪器成功", "插入仪器失败");
+    if (id <= 0)
         return false;
     instrument->m_id = id;
     for (ZrDevice* device : instrument->GetDevices()) {
@@ -205,13 +142,13 @@ bool ZrDBTool::AddInstrument(ZrInstrument* instrument)
 
 bool ZrDBTool::UpdateInstrumentName(const std::string& guid, const std::string& name)
 {
-    return WriteRow("tb_Instrument", guid, "update tb_Instrument set Name = ? where Guid = ?", {name, guid}, "更新仪器名字成功",
+    return WriteRow("update tb_Instrument set Name = ? where Guid = ?", {name, guid}, "更新仪器名字成功",
                  "更新仪器名字失败");
 }
 
 bool ZrDBTool::DelInstrument(ZrInstrument* instrument)
 {
-    return WriteRow("tb_Instrument", instrument->m_guid, "update tb_Instrument set bDel = 1 where Guid = ?",
+    return WriteRow("update tb_Instrument set bDel = 1 where Guid = ?",
                     {instrument->m_guid}, "删除仪器成功",
                  "删除仪器失败");
 }
@@ -220,7 +157,7 @@ bool ZrDBTool::GetDevices(ZrInstrument* instrument)
 {
     // A left join keeps devices without sub-device rows.
     std::vector<ZrQueryResult> rows;
-    if (!Read("select d.Guid as dGuid, d.ModuleGuid as dModuleGuid, d.Type as dType, d.Name as dName, "
+    if (!Query("select d.Guid as dGuid, d.ModuleGuid as dModuleGuid, d.Type as dType, d.Name as dName, "
               "d.ConnType, sd.Guid as sdGuid, sd.ModuleGuid as sdModuleGuid, sd.DeviceGuid, sd.Type as sdType, "
               "sd.Name as sdName from tb_device d left join tb_subdevice sd on d.Guid = sd.DeviceGuid "
               "where d.InstrumentGuid = ? order by d.ID, sd.ID",
@@ -259,7 +196,7 @@ bool ZrDBTool::GetDevices(ZrInstrument* instrument)
 bool ZrDBTool::GetDeviceProxies(ZrInstrument* instrument)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Read("select d.Guid as dGuid, d.SourceGuid, d.ModuleGuid as dModuleGuid, d.Name as dName, d.Proxy, "
+    if (!Query("select d.Guid as dGuid, d.SourceGuid, d.ModuleGuid as dModuleGuid, d.Name as dName, d.Proxy, "
               "sd.Guid as sdGuid, sd.ModuleGuid as sdModuleGuid, sd.DeviceGuid, sd.Type as sdType, "
               "sd.Name as sdName from tb_deviceproxy d left join tb_subdevice sd on d.Guid = sd.DeviceGuid "
               "where d.InstrumentGuid = ? order by d.ID, sd.ID",
@@ -311,7 +248,7 @@ bool ZrDBTool::AddDevice(ZrDevice* device, const std::string& instrumentGuid)
     if (device->IsProxy())
         return true;
     bool exist = false;
-    if (!Pool().IsExist("select guid from tb_Device where guid = ? and InstrumentGuid = ?",
+    if (!Exists("select guid from tb_Device where guid = ? and InstrumentGuid = ?",
                         {device->m_guid, instrumentGuid}, exist))
         return false;
     if (exist)
@@ -323,13 +260,13 @@ bool ZrDBTool::AddDevice(ZrDevice* device, const std::string& instrumentGuid)
                 static_cast<int>(device->GetMachineType()), device->GetConnType()},
                "插入成功", "插入失败"))
         return false;
-    return AddSubDevices(device);
+    return AddSubDevices(GetDBObj(), device);
 }
 
 bool ZrDBTool::AddDeviceProxy(ZrDevice* device, const std::string& instrumentGuid)
 {
     bool exist = false;
-    if (!Pool().IsExist("select guid from tb_deviceproxy where guid = ? and InstrumentGuid = ?",
+    if (!Exists("select guid from tb_deviceproxy where guid = ? and InstrumentGuid = ?",
                         {device->m_guid, instrumentGuid}, exist))
         return false;
     if (exist)
@@ -343,13 +280,13 @@ bool ZrDBTool::AddDeviceProxy(ZrDevice* device, const std::string& instrumentGui
                 device->m_guid, device->m_name, proxy ? proxy->GetProxyType() : 0},
                "插入tb_deviceproxy成功", "插入tb_deviceproxy失败"))
         return false;
-    return AddSubDevices(device);
+    return AddSubDevices(GetDBObj(), device);
 }
 
 bool ZrDBTool::GetAnalyseMeds(ZrInstrument* instrument)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Read("select ID, Guid, Name, ColumnParam, MobilePhase from tb_analysemed "
+    if (!Query("select ID, Guid, Name, ColumnParam, MobilePhase from tb_analysemed "
               "where InstrumentGuid = ? and bDel = 0 order by ID",
               {instrument->m_guid}, rows))
         return false;
@@ -371,7 +308,7 @@ bool ZrDBTool::GetSubDeviceMeds(ZrMethod_Analyse* method)
 {
     std::vector<ZrQueryResult> rows;
     const std::string sql = "select * from tb_subdevicemed where AnalyseGuid = ?";
-    if (!Pool().Query(sql, {method->m_guid}, rows)) {
+    if (!Query(sql, {method->m_guid}, rows)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取子设备方法失败" << sql;
         return false;
     }
@@ -419,7 +356,7 @@ bool ZrDBTool::BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMeth
 bool ZrDBTool::GetMedUserProgs(ZrMethod* method, const std::string& analyseGuid, const std::string& moduleGuid)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Read("select `Index`, Module, VarName, Value from tb_subdevicemedUserProg "
+    if (!Query("select `Index`, Module, VarName, Value from tb_subdevicemedUserProg "
               "where AnalyseGuid = ? and ModuleGuid = ? order by `Index`",
               {analyseGuid, moduleGuid}, rows))
         return false;
@@ -456,17 +393,21 @@ bool ZrDBTool::AddSubDeviceMed(ZrMethod* part, const std::string& analyseGuid, c
         return false;
     CKeyNode tree;
     part->ToTree(&tree);
-    Transaction tr;
-    if (!tr.Ok())
-        return false;
     const std::string sql =
         "insert into tb_SubDeviceMed(AnalyseGuid, VarName, Value, ModuleGuid, Type, ModuleDeviceGuid) "
         "values(?, ?, ?, ?, ?, ?)";
-    for (CValue* v = tree.GetFirst(); v != nullptr; v = v->GetNext())
-        if (!tr.Do(sql, {analyseGuid, v->GetName(), v->GetValueStr(), moduleGuid, static_cast<int>(v->GetType()),
-                         moduleDeviceGuid}))
-            return Logged(false, sql, "插入成功", "插入失败");
-    if (!Logged(tr.Commit(), sql, "插入成功", "插入失败"))
+    const bool ok = Transaction(
+        [&](ZrDBTransaction& tr) {
+            for (CValue* v = tree.GetFirst(); v != nullptr; v = v->GetNext())
+                if (!tr.Do(sql,
+                           {analyseGuid, v->GetName(), v->GetValueStr(), moduleGuid, static_cast<int>(v->GetType()),
+                            moduleDeviceGuid},
+                           "", "插入失败"))
+                    return false;
+            return true;
+        },
+        "插入成功", "插入失败");
+    if (!ok)
         return false;
     return part->UpdateUserProg_Sql(moduleGuid, analyseGuid);
 }
@@ -479,20 +420,20 @@ bool ZrDBTool::DelSubDeviceMed(const std::string& analyseGuid, const std::string
 
 bool ZrDBTool::UpdateMedDiscribe(ZrMethod_Analyse* method)
 {
-    return WriteRow("tb_AnalyseMed", method->m_guid, "update tb_AnalyseMed set ColumnParam = ?, MobilePhase = ? where guid = ?",
+    return WriteRow("update tb_AnalyseMed set ColumnParam = ?, MobilePhase = ? where guid = ?",
                  {method->m_columnParam, method->m_mobilePhase, method->m_guid}, "更新方法描述成功",
                  "更新方法描述失败");
 }
 
 bool ZrDBTool::UpdateAnalyseMedName(const std::string& guid, const std::string& name)
 {
-    return WriteRow("tb_AnalyseMed", guid, "update tb_analysemed set Name = ? where Guid = ?", {name, guid}, "更新色谱方法名字成功",
+    return WriteRow("update tb_analysemed set Name = ? where Guid = ?", {name, guid}, "更新色谱方法名字成功",
                  "更新色谱方法名字失败");
 }
 
 bool ZrDBTool::DelAnalyseMed(ZrMethod_Analyse* method)
 {
-    return WriteRow("tb_AnalyseMed", method->m_guid, "update tb_AnalyseMed set bDel = 1 where guid = ?",
+    return WriteRow("update tb_AnalyseMed set bDel = 1 where guid = ?",
                     {method->m_guid}, "逻辑删除方法成功",
                  "逻辑删除方法失败");
 }
@@ -500,7 +441,7 @@ bool ZrDBTool::DelAnalyseMed(ZrMethod_Analyse* method)
 bool ZrDBTool::GetAutoStart(ZrInstrument* instrument)
 {
     std::vector<StartCmdParam*> list;
-    const bool ok = ReadCmdList("select * from tb_deviceautostart where deviceguid = ? order by `Index`",
+    const bool ok = ReadCmdList(GetDBObj(), "select * from tb_deviceautostart where deviceguid = ? order by `Index`",
                                 instrument->m_guid, list);
     std::stable_sort(list.begin(), list.end(),
                      [](StartCmdParam* a, StartCmdParam* b) { return a->m_index < b->m_index; });
@@ -511,7 +452,7 @@ bool ZrDBTool::GetAutoStart(ZrInstrument* instrument)
 
 bool ZrDBTool::WriteAutoStart(ZrInstrument* instrument)
 {
-    return WriteCmdList("tb_deviceautostart", "deviceguid", instrument->m_guid, instrument->GetCmdParams(),
+    return WriteCmdList(*this, "tb_deviceautostart", "deviceguid", instrument->m_guid, instrument->GetCmdParams(),
                         "删除tb_deviceautostart成功", "删除tb_deviceautostart失败", "添加tb_deviceautostart成功",
                         "添加tb_deviceautostart失败");
 }
@@ -521,17 +462,17 @@ bool ZrDBTool::GetColAutoStart(const std::string& colNo, std::vector<StartCmdPar
     for (StartCmdParam* p : list)
         delete p;
     list.clear();
-    return ReadCmdList("select * from tb_colautostart where ColNo = ? order by `Index`", colNo, list);
+    return ReadCmdList(GetDBObj(), "select * from tb_colautostart where ColNo = ? order by `Index`", colNo, list);
 }
 
 bool ZrDBTool::SaveColAutoStart(const std::string& colNo, const std::vector<StartCmdParam*>& list)
 {
-    return WriteCmdList("tb_colautostart", "ColNo", colNo, list, "删除tb_colautostart成功", "删除tb_colautostart失败",
+    return WriteCmdList(*this, "tb_colautostart", "ColNo", colNo, list, "删除tb_colautostart成功", "删除tb_colautostart失败",
                         "添加tb_colautostart成功", "添加tb_colautostart失败");
 }
 
 bool ZrDBTool::GetDeviceProtect(ZrDevice* device)
 {
-    return ReadCmdList("select * from tb_deviceprotect where deviceguid = ?", device->m_guid,
+    return ReadCmdList(GetDBObj(), "select * from tb_deviceprotect where deviceguid = ?", device->m_guid,
                        device->GetProtectParams());
 }

@@ -5,74 +5,16 @@
 #include "ZrCDS/Project/InstrumentFilter.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
-#include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
 const char* const kModule = "ZrDBTool";
-
-ZrDBPool_MySql& Db()
-{
-    return ZrDBPool_MySql::GetInstance();
-}
-
-bool Logged(bool ok, const std::string& sql, const char* okText, const char* failedText)
-{
-    if (ok && okText)
-        ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
-    else if (!ok && failedText)
-        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
-    return ok;
-}
-
-bool Write(const std::string& sql, const ZrDBParams& params, const char* ok, const char* failed)
-{
-    return Logged(Db().Do(sql, params), sql, ok, failed);
-}
-
-// The rows the last statement on the connection reached. An update that
-// sets a row to the values it has matches it without changing it, so an
-// update counts its matched rows.
-unsigned long long ReachedRows(const std::string& sql, MYSQL& mysql)
-{
-    const char* info = mysql_info(&mysql);
-    unsigned long long matched = 0;
-    if (sql.compare(0, 6, "update") == 0 && info && std::sscanf(info, "Rows matched: %llu", &matched) == 1)
-        return matched;
-    std::vector<ZrQueryResult> rows;
-    if (!Db().Query("select row_count() as n", rows, mysql) || rows.empty())
-        return 0;
-    const long long n = std::strtoll(rows[0].GetValue("n").c_str(), nullptr, 10);
-    return n > 0 ? static_cast<unsigned long long>(n) : 0;
-}
-
-// Runs a write of keyed rows on the held connection: false also when no
-// row matched the key.
-bool DoRow(const std::string& sql, const ZrDBParams& params, MYSQL& mysql)
-{
-    if (!Db().Do(sql, params, mysql))
-        return false;
-    if (ReachedRows(sql, mysql) > 0)
-        return true;
-    ZRLOG(ZrDBTool, kModule, WARNING) << "no such row: " << sql;
-    return false;
-}
-
-bool WriteRow(const std::string& sql, const ZrDBParams& params, const char* ok, const char* failed)
-{
-    DBConnect* c = Db().GetConnect();
-    if (!c)
-        return Logged(false, sql, ok, failed);
-    bool done = DoRow(sql, params, c->m_mysql);
-    c->m_busy = false;
-    return Logged(done, sql, ok, failed);
-}
 
 // A real rounded to four decimals, as the task row stores it.
 double Four(double value)
@@ -80,30 +22,6 @@ double Four(double value)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.4f", value);
     return std::strtod(buf, nullptr);
-}
-
-// Runs body on one held connection inside a transaction: committed when
-// body answers true, rolled back otherwise.
-bool InTransaction(const char* what, const std::function<bool(MYSQL&)>& body)
-{
-    DBConnect* c = Db().GetConnect();
-    if (!c) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << what << ": no connection";
-        return false;
-    }
-    MYSQL& mysql = c->m_mysql;
-    bool ok = Db().Do("start transaction", mysql);
-    if (ok) {
-        ok = body(mysql);
-        if (ok)
-            ok = Db().Do("commit", mysql);
-        if (!ok && !Db().Do("rollback", mysql))
-            ZRLOG(ZrDBTool, kModule, WARNING) << what << ": rollback failed";
-    }
-    c->m_busy = false;
-    if (!ok)
-        ZRLOG(ZrDBTool, kModule, WARNING) << what << ": nothing changed";
-    return ok;
 }
 
 const char* const kTaskColumns[] = {"bCheck",  "SampleID",  "Name",     "LoopCount", "Massic",
@@ -117,8 +35,8 @@ const char* const kTaskColumns[] = {"bCheck",  "SampleID",  "Name",     "LoopCou
 bool ZrDBTool::AddProject(ZrProject* project)
 {
     const std::string sql = "insert into tb_ProjectNew(ID, Guid, Name, bDel) values(0, ?, ?, 0)";
-    int id = Db().Insert(sql, {project->m_guid, project->m_name});
-    if (!Logged(id >= 0, sql, "新增项目成功", "新增项目失败"))
+    int id = Insert(sql, {project->m_guid, project->m_name}, "新增项目成功", "新增项目失败");
+    if (id < 0)
         return false;
     project->m_id = id;
     return true;
@@ -139,7 +57,7 @@ bool ZrDBTool::DelProject(std::string guid)
 bool ZrDBTool::GetProjectUsers(std::string projectGuid, std::vector<std::string>& users)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Db().Query("select userGuid from tb_projectusers where porjectGuid = ?", {projectGuid}, rows))
+    if (!Query("select userGuid from tb_projectusers where porjectGuid = ?", {projectGuid}, rows))
         return false;
     for (const ZrQueryResult& row : rows)
         users.push_back(row.GetValue("userGuid"));
@@ -148,19 +66,18 @@ bool ZrDBTool::GetProjectUsers(std::string projectGuid, std::vector<std::string>
 
 bool ZrDBTool::SetProjectUsers(std::string projectGuid, const std::vector<std::string>& users)
 {
-    return InTransaction("SetProjectUsers", [&](MYSQL& mysql) {
-        const std::string del = "delete from tb_projectusers where porjectGuid = ?";
-        if (!Logged(Db().Do(del, {projectGuid}, mysql), del, "删除tb_projectusers成功",
-                    "删除tb_projectusers失败"))
-            return false;
-        const std::string add = "insert into tb_projectusers(porjectGuid, userGuid) values(?, ?)";
-        for (const std::string& user : users)
-            if (!Logged(Db().Do(add, {projectGuid, user}, mysql), add, nullptr, "添加tb_projectusers失败"))
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            if (!t.Do("delete from tb_projectusers where porjectGuid = ?", {projectGuid},
+                      "删除tb_projectusers成功", "删除tb_projectusers失败"))
                 return false;
-        if (!users.empty())
-            ZRLOG(ZrDBTool, kModule, INFO) << "添加tb_projectusers成功";
-        return true;
-    });
+            for (const std::string& user : users)
+                if (!t.Do("insert into tb_projectusers(porjectGuid, userGuid) values(?, ?)",
+                          {projectGuid, user}, "", "添加tb_projectusers失败"))
+                    return false;
+            return true;
+        },
+        users.empty() ? "" : "添加tb_projectusers成功", "添加tb_projectusers失败");
 }
 
 // Sequences ----------------------------------------------------------------
@@ -169,9 +86,10 @@ bool ZrDBTool::AddSeq(std::string projectGuid, IC_Seq* seq)
 {
     const std::string sql = "insert into tb_Seq(ID, Guid, ProjectGuid, Name, bDel, Mode, ShutDown, "
                             "InstrumentGuid) values(0, ?, ?, ?, 0, ?, ?, ?)";
-    int id = Db().Insert(sql, {seq->m_guid, projectGuid, seq->m_name, seq->Mode, seq->ShutDown,
-                               seq->InstrumentGuid});
-    if (!Logged(id >= 0, sql, "新增序列成功", "新增序列失败"))
+    int id = Insert(sql, {seq->m_guid, projectGuid, seq->m_name, seq->Mode, seq->ShutDown,
+                               seq->InstrumentGuid},
+                "新增序列成功", "新增序列失败");
+    if (id < 0)
         return false;
     seq->m_id = id;
     UpdateProjectTemplate(seq);
@@ -205,7 +123,7 @@ bool ZrDBTool::UpdateSeqShutDown(IC_Seq* seq)
 bool ZrDBTool::UpdateProjectTemplate(IC_Seq* seq)
 {
     bool exist = false;
-    if (!Db().IsExist("select ProjectGuid from tb_projecttemplate where ProjectGuid = ?", {seq->m_guid},
+    if (!Exists("select ProjectGuid from tb_projecttemplate where ProjectGuid = ?", {seq->m_guid},
                       exist))
         return false;
     if (!exist)
@@ -245,7 +163,7 @@ bool ZrDBTool::GetProjects(std::vector<ZrProject*>& projects)
         params.push_back(user.m_guid);
     }
     std::vector<ZrQueryResult> rows;
-    if (!Db().Query(sql, params, rows))
+    if (!Query(sql, params, rows))
         return false;
     std::map<ZrProject*, std::map<int, int>> filters;
     for (const ZrQueryResult& row : rows) {
@@ -291,12 +209,10 @@ bool ZrDBTool::AddFilter(const std::string& instrumentGuid, const std::string& p
 {
     const std::string sql = "insert into tb_instrument_filter(ID, Name, InstrumentGuid, ProjectGuid, "
                             "ParentID) values(0, ?, ?, ?, ?)";
-    int id = Db().Insert(sql, {filter.Name, instrumentGuid, projectGuid, filter.ParentID});
-    if (id < 0) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "添加筛选器失败" << sql;
+    int id = Insert(sql, {filter.Name, instrumentGuid, projectGuid, filter.ParentID}, "添加筛选器成功",
+                    "添加筛选器失败");
+    if (id < 0)
         return false;
-    }
-    ZRLOG(ZrDBTool, kModule, INFO) << "添加筛选器成功";
     filter.ID = id;
     return true;
 }
@@ -315,7 +231,13 @@ bool ZrDBTool::UpdateFilterParentID(const tagInstrumentFilter& filter)
 
 bool ZrDBTool::DeleteFilter(int id)
 {
-    return WriteRow("delete from tb_instrument_filter where ID = ?", {id}, "删除筛选器成功",
+    // A delete's reached rows are not known after the statement: ask first.
+    bool exist = false;
+    if (!Exists("select ID from tb_instrument_filter where ID = ?", {id}, exist) || !exist) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "删除筛选器失败: no filter " << id;
+        return false;
+    }
+    return Write("delete from tb_instrument_filter where ID = ?", {id}, "删除筛选器成功",
                  "删除筛选器失败");
 }
 
@@ -326,7 +248,7 @@ bool ZrDBTool::GetFilterInfo(const std::string& instrumentGuid, const std::strin
     filters.clear();
     children.clear();
     std::vector<ZrQueryResult> rows;
-    if (!Db().Query("select ID, Name, ParentID from tb_instrument_filter where InstrumentGuid = ? and "
+    if (!Query("select ID, Name, ParentID from tb_instrument_filter where InstrumentGuid = ? and "
                     "ProjectGuid = ? order by ID desc",
                     {instrumentGuid, projectGuid}, rows))
         return false;
@@ -345,7 +267,7 @@ bool ZrDBTool::GetSeqFilters(std::map<int, int>& filters, std::string projectGui
 {
     filters.clear();
     std::vector<ZrQueryResult> rows;
-    if (!Db().Query("select q.ID as ID, f.FilterID as FilterID from tb_seq_filter f inner join tb_Seq q "
+    if (!Query("select q.ID as ID, f.FilterID as FilterID from tb_seq_filter f inner join tb_Seq q "
                     "on q.ProjectGuid = ? and q.bDel = 0 where f.SeqGuid = q.Guid",
                     {projectGuid}, rows))
         return false;
@@ -366,7 +288,7 @@ bool ZrDBTool::UpdateSeqFilter(IC_Seq* seq, int filterId)
 bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Db().Query("select * from tb_Task where SeqGuid = ? and bDel = 0 order by SortIndex asc",
+    if (!Query("select * from tb_Task where SeqGuid = ? and bDel = 0 order by SortIndex asc",
                     {seq->m_guid}, rows))
         return false;
     for (const ZrQueryResult& row : rows) {
@@ -408,15 +330,16 @@ bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
         "InjectTime, VialNum, SampleType, MedGuid, MedName, ChromName, ChromPath, State, CurIndex, "
         "bDel, SortIndex, Massic, Dilute, MateVol, IntegralGuid, CalibrateGuid, PrintTemplateGuid) "
         "values(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
-    int id = Db().Insert(sql, {task->m_guid,         seqGuid,           task->bCheck,
+    int id = Insert(sql, {task->m_guid,         seqGuid,           task->bCheck,
                                task->SampleID,       task->m_name,      task->LoopCount,
                                task->InjectVol,      task->InjectTime,  task->VialNum,
                                task->SampleType,     task->MedGuid,     task->MedName,
                                task->ChromName,      task->ChromPath,   task->State,
                                task->CurIndex,       task->SortIndex,   Four(task->Massic),
                                Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
-                               task->CalibrateGuid,  task->PrintTemplateGuid});
-    if (!Logged(id >= 0, sql, "新增任务成功", "新增任务失败"))
+                               task->CalibrateGuid,  task->PrintTemplateGuid},
+                    "新增任务成功", "新增任务失败");
+    if (id < 0)
         return false;
     task->m_id = id;
     return true;
@@ -466,14 +389,30 @@ bool ZrDBTool::UpdateTaskState(std::string guid, int state)
 
 bool ZrDBTool::UpdateTaskSortIndex(const std::vector<IC_Task*>& tasks)
 {
-    return InTransaction("UpdateTaskSortIndex", [&](MYSQL& mysql) {
-        const std::string sql = "update tb_Task set SortIndex = ? where Guid = ?";
-        for (std::size_t i = 0; i < tasks.size(); ++i)
-            if (!Logged(DoRow(sql, {static_cast<int>(i) + 1, tasks[i]->m_guid}, mysql), sql,
-                        "更新任务排序成功", "更新任务排序失败"))
-                return false;
+    if (tasks.empty())
         return true;
-    });
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            // Every task must have its row: a missing one fails the whole.
+            std::string marks = "?";
+            ZrDBParams guids{tasks[0]->m_guid};
+            for (std::size_t i = 1; i < tasks.size(); ++i) {
+                marks += ", ?";
+                guids.push_back(tasks[i]->m_guid);
+            }
+            std::vector<ZrQueryResult> rows;
+            if (!t.Query("select count(distinct Guid) as n from tb_Task where Guid in (" + marks + ")",
+                         guids, rows) ||
+                rows.empty() || rows[0].GetValue_Int("n") != static_cast<int>(tasks.size()))
+                return false;
+            for (std::size_t i = 0; i < tasks.size(); ++i)
+                if (!t.Do("update tb_Task set SortIndex = ? where Guid = ?",
+                          {static_cast<int>(i) + 1, tasks[i]->m_guid}, "更新任务排序成功",
+                          "更新任务排序失败"))
+                    return false;
+            return true;
+        },
+        "", "更新任务排序失败");
 }
 
 bool ZrDBTool::UpdateTaskGuid(IC_Task* task, int kind)
@@ -492,7 +431,7 @@ bool ZrDBTool::UpdateTaskGuid(IC_Task* task, int kind)
     default: return true;
     }
     return WriteRow(std::string("update tb_Task set ") + column + " = ? where Guid = ?",
-                 {value, task->m_guid}, nullptr, failed);
+                 {value, task->m_guid}, "", failed);
 }
 
 bool ZrDBTool::DelTask(std::string guid)
@@ -509,22 +448,14 @@ bool ZrDBTool::ClearTasks(std::string seqGuid)
 
 bool ZrDBTool::DelTaskMed(std::string taskGuid)
 {
-    return InTransaction("DelTaskMed", [&](MYSQL& mysql) {
-        struct Step {
-            const char* sql;
-            const char* ok;
-            const char* failed;
-        };
-        const Step steps[] = {
-            {"delete from tb_taskMed where TaskGuid = ?", "删除tb_taskMed成功", "删除tb_taskMed失败"},
-            {"delete from tb_taskMedUserProg where TaskGuid = ?", "删除tb_taskMedUserProg方法成功",
-             "删除tb_taskMedUserProg失败"},
-            {"delete from tb_taskMedmain where TaskGuid = ?", "删除tb_taskMedmain方法成功",
-             "删除tb_taskMedmain失败"},
-        };
-        for (const Step& s : steps)
-            if (!Logged(Db().Do(s.sql, {taskGuid}, mysql), s.sql, s.ok, s.failed))
-                return false;
-        return true;
-    });
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            return t.Do("delete from tb_taskMed where TaskGuid = ?", {taskGuid}, "删除tb_taskMed成功",
+                        "删除tb_taskMed失败") &&
+                   t.Do("delete from tb_taskMedUserProg where TaskGuid = ?", {taskGuid},
+                        "删除tb_taskMedUserProg方法成功", "删除tb_taskMedUserProg失败") &&
+                   t.Do("delete from tb_taskMedmain where TaskGuid = ?", {taskGuid},
+                        "删除tb_taskMedmain方法成功", "删除tb_taskMedmain失败");
+        },
+        "", "DelTaskMed");
 }

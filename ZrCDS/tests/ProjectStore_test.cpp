@@ -16,6 +16,7 @@
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/Project/ZrSeqQueue.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 
@@ -382,6 +383,51 @@ TEST_F(ProjectStore, ManagerDeletesProjectsAndKeepsTheCurrentOne)
     EXPECT_EQ(db.Value("select bDel from tb_ProjectNew where Guid = '" + target->m_guid + "'"), "1");
     mgr.Reload();
     EXPECT_EQ(mgr.GetProjects().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the workstation's main window is sent.
+struct MainWindow : ZrWindowReceiver {
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        got.push_back({msg, wParam, lParam});
+        return 0;
+    }
+    void MessagesPending() override {}
+    struct Message {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Message> got;
+};
+
+TEST_F(ProjectStore, DeletionsTellTheMainWindow)
+{
+    ZrProjectMgr& mgr = ZrProjectMgr::GetInstance();
+    ZrProject* project = NewProject("p");
+    IC_Seq* first = NewSeq(project, "a");
+    IC_Seq* middle = NewSeq(project, "b");
+    IC_Seq* last = NewSeq(project, "c");
+    MainWindow window;
+    HWND hwnd = ZrCreateWindowHandle(&window);
+    mgr.SetMainWnd(hwnd);
+    EXPECT_TRUE(project->DeleteSeq(middle));
+    ASSERT_EQ(window.got.size(), 1u);
+    EXPECT_EQ(window.got[0].msg, WM_SEQ_DELETE);
+    EXPECT_EQ(window.got[0].lParam, reinterpret_cast<LPARAM>(project));
+    EXPECT_EQ(project->Seqs(), (std::vector<IC_Seq*>{first, last}));
+    EXPECT_FALSE(project->DeleteSeq(nullptr));
+
+    EXPECT_TRUE(mgr.DelProject(project));
+    ASSERT_EQ(window.got.size(), 2u);
+    EXPECT_EQ(window.got[1].msg, WM_PROJECT_DELETE);
+    EXPECT_EQ(window.got[1].wParam, reinterpret_cast<WPARAM>(project));
+    mgr.SetMainWnd(nullptr);
+    ZrDestroyWindowHandle(hwnd);
 }
 
 }  // namespace
