@@ -626,3 +626,75 @@ CREATE TABLE IF NOT EXISTS tb_export_peakridings LIKE tb_peakridings;
 CREATE TABLE IF NOT EXISTS tb_export_peakshape LIKE tb_peakShape;
 CREATE TABLE IF NOT EXISTS tb_export_peakshape_peaks LIKE tb_peakShape_peaks;
 CREATE TABLE IF NOT EXISTS tb_export_noisedrift LIKE tb_noisedrift;
+
+-- Manual integration operations: the operations in force, the log of every
+-- step, and the peak shapes each operation replaced (OldOrNew 0) and built
+-- (1). ID keeps the operations in the order they were stored.
+CREATE TABLE IF NOT EXISTS tb_ChromOp (
+  ID           BIGINT NOT NULL AUTO_INCREMENT,
+  ChromGuid    VARCHAR(64) NOT NULL,
+  Guid         VARCHAR(64) NOT NULL,
+  OpName       VARCHAR(255) NOT NULL DEFAULT '',
+  OpType       INT NOT NULL DEFAULT 0,
+  StartOpX     DOUBLE NOT NULL DEFAULT 0,
+  StartOpY     DOUBLE NOT NULL DEFAULT 0,
+  StartOpIndex INT NOT NULL DEFAULT 0,
+  EndOpX       DOUBLE NOT NULL DEFAULT 0,
+  EndOpY       DOUBLE NOT NULL DEFAULT 0,
+  EndOpIndex   INT NOT NULL DEFAULT 0,
+  bValid       INT NOT NULL DEFAULT 1,
+  OpTime       VARCHAR(50) NOT NULL DEFAULT '',
+  DoFlag       INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (ID),
+  KEY ix_chromop_chrom (ChromGuid),
+  KEY ix_chromop_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_ChromOp_Log (
+  ID           BIGINT NOT NULL AUTO_INCREMENT,
+  ChromGuid    VARCHAR(64) NOT NULL,
+  Guid         VARCHAR(64) NOT NULL,
+  OpName       VARCHAR(255) NOT NULL DEFAULT '',
+  OpType       INT NOT NULL DEFAULT 0,
+  StartOpX     DOUBLE NOT NULL DEFAULT 0,
+  StartOpY     DOUBLE NOT NULL DEFAULT 0,
+  StartOpIndex INT NOT NULL DEFAULT 0,
+  EndOpX       DOUBLE NOT NULL DEFAULT 0,
+  EndOpY       DOUBLE NOT NULL DEFAULT 0,
+  EndOpIndex   INT NOT NULL DEFAULT 0,
+  bValid       INT NOT NULL DEFAULT 1,
+  OpTime       VARCHAR(50) NOT NULL DEFAULT '',
+  DoFlag       INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (ID),
+  KEY ix_chromoplog_chrom (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromopshape (
+  ChromOpGuid VARCHAR(64) NOT NULL,
+  ShapeGuid   VARCHAR(64) NOT NULL,
+  ShapeType   INT NOT NULL DEFAULT 0,
+  HorzType    INT NOT NULL DEFAULT 0,
+  OldOrNew    INT NOT NULL DEFAULT 0,
+  KEY ix_chromopshape_op (ChromOpGuid),
+  KEY ix_chromopshape_shape (ShapeGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromopshapepeak (
+  ShapeGuid  VARCHAR(64) NOT NULL,
+  RetainTime DOUBLE NOT NULL DEFAULT 0,
+  bNew       INT NOT NULL DEFAULT 0,
+  bDel       INT NOT NULL DEFAULT 0,
+  HorzType   INT NOT NULL DEFAULT 0,
+  RidingType INT NOT NULL DEFAULT 0,
+  StartX     DOUBLE NOT NULL DEFAULT 0,
+  StartY     DOUBLE NOT NULL DEFAULT 0,
+  StartIndex INT NOT NULL DEFAULT 0,
+  TopX       DOUBLE NOT NULL DEFAULT 0,
+  TopY       DOUBLE NOT NULL DEFAULT 0,
+  TopIndex   INT NOT NULL DEFAULT 0,
+  EndX       DOUBLE NOT NULL DEFAULT 0,
+  EndY       DOUBLE NOT NULL DEFAULT 0,
+  EndIndex   INT NOT NULL DEFAULT 0,
+  EndPType   INT NOT NULL DEFAULT 0,
+  KEY ix_chromopshapepeak_shape (ShapeGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class IC_ChromOp;
 class IC_Chromatogram;
 class IC_ChromatogramMgr;
 class IC_Seq;
@@ -205,6 +206,16 @@ public:
     bool ClearTasks(std::string seqGuid);
     // Removes the task's method copy in one transaction.
     bool DelTaskMed(std::string taskGuid);
+
+    // Manual operations: tb_ChromOp, tb_ChromOp_Log, tb_chromopshape, tb_chromopshapepeak.
+    // One step of an operation: 1 done, 0 undone (its row goes), 2 redone.
+    bool AddOp(const std::string& chromGuid, IC_ChromOp* op, int doFlag);
+    // The operations in force with their shapes, in the order stored.
+    bool GetOps(const std::string& chromGuid, std::vector<IC_ChromOp*>& out);
+    bool ClearOps(const std::string& chromGuid);
+    bool ReadChromOp(const ZrQueryResult& row, IC_ChromOp*& op);
+    // Makes the operation managers store their steps here.
+    static void InstallOpStore();
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
