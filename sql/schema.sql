@@ -540,18 +540,92 @@ CREATE TABLE IF NOT EXISTS tb_SSTresult (
   KEY ix_sstresult (SSTGuid, CompoundName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- projects, sequences and tasks ------------------------------------------
-
--- Only what the project load needs of an instrument: a sequence of a
--- deleted instrument is not loaded.
+-- instruments and run control
+-- Instruments with their devices (modules), the sub-devices of devices,
+-- proxies and shared sources (one table), the proxies an instrument holds,
+-- its analysis methods and the start-command lists of instruments and
+-- columns.
 CREATE TABLE IF NOT EXISTS tb_Instrument (
   ID   INT NOT NULL AUTO_INCREMENT,
-  Guid VARCHAR(64) NOT NULL,
+  Guid CHAR(36) NOT NULL DEFAULT '',
   Name VARCHAR(255) NOT NULL DEFAULT '',
   bDel INT NOT NULL DEFAULT 0,
   PRIMARY KEY (ID),
-  UNIQUE KEY ux_instrument_guid (Guid)
+  UNIQUE KEY ix_instrument_guid (Guid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_Device (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  InstrumentGuid CHAR(36) NOT NULL DEFAULT '',
+  Guid           CHAR(36) NOT NULL DEFAULT '',
+  ModuleGuid     CHAR(36) NOT NULL DEFAULT '',
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  Type           INT NOT NULL DEFAULT 0,
+  ConnType       INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_device_instrument (InstrumentGuid, Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SubDevice (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       CHAR(36) NOT NULL DEFAULT '',
+  ModuleGuid CHAR(36) NOT NULL DEFAULT '',
+  DeviceGuid CHAR(36) NOT NULL DEFAULT '',
+  Type       INT NOT NULL DEFAULT 0,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_subdevice_device (DeviceGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_deviceproxy (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  InstrumentGuid CHAR(36) NOT NULL DEFAULT '',
+  SourceGuid     CHAR(36) NOT NULL DEFAULT '',
+  ModuleGuid     CHAR(36) NOT NULL DEFAULT '',
+  Guid           CHAR(36) NOT NULL DEFAULT '',
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  Proxy          INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_deviceproxy_instrument (InstrumentGuid, Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_AnalyseMed (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  Guid           CHAR(36) NOT NULL DEFAULT '',
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  InstrumentGuid CHAR(36) NOT NULL DEFAULT '',
+  ColumnParam    TEXT NULL,
+  MobilePhase    TEXT NULL,
+  bDel           INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_analysemed_guid (Guid),
+  KEY ix_analysemed_instrument (InstrumentGuid, bDel)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_deviceautostart (
+  deviceguid    CHAR(36) NOT NULL DEFAULT '',
+  `Index`       INT NOT NULL DEFAULT 0,
+  Module        VARCHAR(255) NOT NULL DEFAULT '',
+  SubDeviceType INT NOT NULL DEFAULT 0,
+  Param         VARCHAR(255) NOT NULL DEFAULT '',
+  Value         TEXT NULL,
+  KEY ix_deviceautostart_device (deviceguid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_colautostart (
+  ColNo         VARCHAR(64) NOT NULL DEFAULT '',
+  `Index`       INT NOT NULL DEFAULT 0,
+  Module        VARCHAR(255) NOT NULL DEFAULT '',
+  SubDeviceType INT NOT NULL DEFAULT 0,
+  Param         VARCHAR(255) NOT NULL DEFAULT '',
+  Value         TEXT NULL,
+  KEY ix_colautostart_col (ColNo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- projects, sequences and tasks ------------------------------------------
+
+-- tb_Instrument (the project load skips sequences of deleted instruments)
+-- is defined with the instruments above.
 
 CREATE TABLE IF NOT EXISTS tb_ProjectNew (
   ID   INT NOT NULL AUTO_INCREMENT,

@@ -33,6 +33,11 @@ class ZrPeakShape;
 class ZrCompoundInfo;
 class ZrSST;
 class ZrSSTResult;
+class ZrInstrument;
+class ZrMethod_Analyse;
+class ZrMethod;
+class ZrDevice;
+class StartCmdParam;
 class ZrDBPool_MySql;
 class CValueNode;
 class ZrPrintTemplate;
@@ -172,6 +177,39 @@ public:
     bool GetSSTs(std::vector<ZrSST*>& ssts);
     bool GetSSTChroms(ZrSST* sst);
     bool GetSSTResults(ZrSST* sst);
+    // Instruments, devices, analysis methods and start commands
+    // (tb_Instrument, tb_Device, tb_SubDevice, tb_deviceproxy, tb_AnalyseMed,
+    // tb_SubDeviceMed, tb_deviceautostart, tb_colautostart, tb_deviceprotect).
+    bool GetInstruments(std::vector<ZrInstrument*>& list);
+    bool AddInstrument(ZrInstrument* instrument);
+    bool UpdateInstrumentName(const std::string& guid, const std::string& name);
+    bool DelInstrument(ZrInstrument* instrument);
+    // Devices are identified by their own GUID; devices without sub-device
+    // rows are kept; an unknown model is skipped and logged.
+    bool GetDevices(ZrInstrument* instrument);
+    bool GetDeviceProxies(ZrInstrument* instrument);
+    bool ClearDevices(const std::string& instrumentGuid);
+    bool AddDevice(ZrDevice* device, const std::string& instrumentGuid);
+    bool AddDeviceProxy(ZrDevice* device, const std::string& instrumentGuid);
+    bool GetAnalyseMeds(ZrInstrument* instrument);
+    bool GetSubDeviceMeds(ZrMethod_Analyse* method);
+    bool BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMethod_Analyse* owner);
+    bool GetMedUserProgs(ZrMethod* method, const std::string& analyseGuid, const std::string& moduleGuid);
+    bool AddAnalyseMed(ZrMethod_Analyse* method, const std::string& instrumentGuid);
+    // The part's values go in one transaction: all or none.
+    bool AddSubDeviceMed(ZrMethod* part, const std::string& analyseGuid, const std::string& moduleGuid,
+                         const std::string& moduleDeviceGuid);
+    bool DelSubDeviceMed(const std::string& analyseGuid, const std::string& moduleGuid);
+    bool UpdateMedDiscribe(ZrMethod_Analyse* method);
+    bool UpdateAnalyseMedName(const std::string& guid, const std::string& name);
+    bool DelAnalyseMed(ZrMethod_Analyse* method);
+    // Command lists; a replacement runs in one transaction.
+    bool GetAutoStart(ZrInstrument* instrument);
+    bool WriteAutoStart(ZrInstrument* instrument);
+    bool GetColAutoStart(const std::string& colNo, std::vector<StartCmdParam*>& list);
+    bool SaveColAutoStart(const std::string& colNo, const std::vector<StartCmdParam*>& list);
+    bool GetDeviceProtect(ZrDevice* device);
+
     // tb_ProjectNew, tb_projectusers, tb_Seq, tb_projecttemplate,
     // tb_instrument_filter, tb_seq_filter, tb_Task and the task method copy.
     bool AddProject(ZrProject* project);
