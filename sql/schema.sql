@@ -563,6 +563,166 @@ CREATE TABLE IF NOT EXISTS tb_integralop (
   IntegralGuid VARCHAR(64) NOT NULL,
   Guid         VARCHAR(64) NOT NULL DEFAULT '',
   Name         VARCHAR(255) NOT NULL DEFAULT '',
+
+-- projects, sequences and tasks ------------------------------------------
+
+-- Only what the project load needs of an instrument: a sequence of a
+-- deleted instrument is not loaded.
+CREATE TABLE IF NOT EXISTS tb_Instrument (
+  ID   INT NOT NULL AUTO_INCREMENT,
+  Guid VARCHAR(64) NOT NULL,
+  Name VARCHAR(255) NOT NULL DEFAULT '',
+  bDel INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_instrument_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_ProjectNew (
+  ID   INT NOT NULL AUTO_INCREMENT,
+  Guid VARCHAR(64) NOT NULL,
+  Name VARCHAR(255) NOT NULL DEFAULT '',
+  bDel INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_project_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_projectusers (
+  porjectGuid VARCHAR(64) NOT NULL,
+  userGuid    VARCHAR(64) NOT NULL,
+  UNIQUE KEY ux_projectusers (porjectGuid, userGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_Seq (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  Guid           VARCHAR(64) NULL,
+  ProjectGuid    VARCHAR(64) NOT NULL DEFAULT '',
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  bDel           INT NOT NULL DEFAULT 0,
+  Mode           INT NOT NULL DEFAULT 0,
+  ShutDown       INT NOT NULL DEFAULT 0,
+  InstrumentGuid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_seq_guid (Guid),
+  KEY ix_seq_project (ProjectGuid, bDel)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- One row per sequence: ProjectGuid holds the sequence's GUID.
+CREATE TABLE IF NOT EXISTS tb_projecttemplate (
+  ProjectGuid       VARCHAR(64) NOT NULL,
+  ChromMedGuid      VARCHAR(64) NOT NULL DEFAULT '',
+  CalibrateGuid     VARCHAR(64) NOT NULL DEFAULT '',
+  PrintTemplateGuid VARCHAR(64) NOT NULL DEFAULT '',
+  IntegralGuid      VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ProjectGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_instrument_filter (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  InstrumentGuid VARCHAR(64) NOT NULL DEFAULT '',
+  ProjectGuid    VARCHAR(64) NOT NULL DEFAULT '',
+  ParentID       INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_instrument_filter (InstrumentGuid, ProjectGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_seq_filter (
+  SeqGuid  VARCHAR(64) NOT NULL,
+  FilterID INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (SeqGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_Task (
+  ID                INT NOT NULL AUTO_INCREMENT,
+  Guid              VARCHAR(64) NOT NULL,
+  SeqGuid           VARCHAR(64) NOT NULL DEFAULT '',
+  bCheck            INT NOT NULL DEFAULT 1,
+  SampleID          VARCHAR(255) NOT NULL DEFAULT '',
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  LoopCount         INT NOT NULL DEFAULT 1,
+  InjectVol         INT NOT NULL DEFAULT 25,
+  InjectTime        INT NOT NULL DEFAULT 10,
+  VialNum           INT NOT NULL DEFAULT 1,
+  SampleType        INT NOT NULL DEFAULT 0,
+  MedGuid           VARCHAR(64) NOT NULL DEFAULT '',
+  MedName           VARCHAR(255) NOT NULL DEFAULT '',
+  ChromName         VARCHAR(255) NOT NULL DEFAULT '',
+  ChromPath         VARCHAR(1024) NOT NULL DEFAULT '',
+  State             INT NOT NULL DEFAULT 0,
+  CurIndex          INT NOT NULL DEFAULT 1,
+  bDel              INT NOT NULL DEFAULT 0,
+  SortIndex         INT NOT NULL DEFAULT 0,
+  Massic            DOUBLE NOT NULL DEFAULT 1,
+  Dilute            DOUBLE NOT NULL DEFAULT 1,
+  MateVol           DOUBLE NOT NULL DEFAULT 1,
+  IntegralGuid      VARCHAR(64) NOT NULL DEFAULT '',
+  CalibrateGuid     VARCHAR(64) NOT NULL DEFAULT '',
+  PrintTemplateGuid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_task_guid (Guid),
+  KEY ix_task_seq (SeqGuid, bDel, SortIndex)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_taskmedmain (
+  Guid           VARCHAR(64) NOT NULL,
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  InstrumentGuid VARCHAR(64) NOT NULL DEFAULT '',
+  TaskGuid       VARCHAR(64) NOT NULL,
+  ColumnParam    TEXT NULL,
+  MobilePhase    TEXT NULL,
+  KEY ix_taskmedmain_task (TaskGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_taskMed (
+  AnalyseGuid      VARCHAR(64) NOT NULL,
+  VarName          VARCHAR(255) NOT NULL DEFAULT '',
+  Value            TEXT NULL,
+  ModuleGuid       VARCHAR(64) NOT NULL DEFAULT '',
+  Type             INT NOT NULL DEFAULT 0,
+  ModuleDeviceGuid VARCHAR(64) NOT NULL DEFAULT '',
+  TaskGuid         VARCHAR(64) NOT NULL,
+  KEY ix_taskmed_task (TaskGuid, AnalyseGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_TaskMedUserProg (
+  TaskGuid    VARCHAR(64) NOT NULL,
+  AnalyseGuid VARCHAR(64) NOT NULL,
+  ModuleGuid  VARCHAR(64) NOT NULL DEFAULT '',
+  Module      VARCHAR(255) NOT NULL DEFAULT '',
+  VarName     VARCHAR(255) NOT NULL DEFAULT '',
+  Value       TEXT NULL,
+  `Index`     INT NOT NULL DEFAULT 0,
+  KEY ix_taskmeduserprog_task (TaskGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Staging tables of the sequence archive: the export fills them in the
+-- working database from one sequence, the archive file carries them, and
+-- the import loads them into the archive database's own copies.
+CREATE TABLE IF NOT EXISTS tb_export_seq LIKE tb_Seq;
+CREATE TABLE IF NOT EXISTS tb_export_projecttemplate LIKE tb_projecttemplate;
+CREATE TABLE IF NOT EXISTS tb_export_task LIKE tb_Task;
+CREATE TABLE IF NOT EXISTS tb_export_taskmedmain LIKE tb_taskmedmain;
+CREATE TABLE IF NOT EXISTS tb_export_taskmed LIKE tb_taskMed;
+CREATE TABLE IF NOT EXISTS tb_export_taskmeduserprog LIKE tb_TaskMedUserProg;
+CREATE TABLE IF NOT EXISTS tb_export_chromatogram LIKE tb_chromatogram;
+CREATE TABLE IF NOT EXISTS tb_export_chromatogramext LIKE tb_chromatogramext;
+CREATE TABLE IF NOT EXISTS tb_export_chromdatas LIKE tb_chromdatas;
+CREATE TABLE IF NOT EXISTS tb_export_chromdatasslopecurve LIKE tb_chromdatasslopecurve;
+CREATE TABLE IF NOT EXISTS tb_export_peaks LIKE tb_peaks;
+CREATE TABLE IF NOT EXISTS tb_export_peakfpoint LIKE tb_peakFPoint;
+CREATE TABLE IF NOT EXISTS tb_export_peakridings LIKE tb_peakridings;
+CREATE TABLE IF NOT EXISTS tb_export_peakshape LIKE tb_peakShape;
+CREATE TABLE IF NOT EXISTS tb_export_peakshape_peaks LIKE tb_peakShape_peaks;
+CREATE TABLE IF NOT EXISTS tb_export_noisedrift LIKE tb_noisedrift;
+
+-- Manual integration operations: the operations in force, the log of every
+-- step, and the peak shapes each operation replaced (OldOrNew 0) and built
+-- (1). ID keeps the operations in the order they were stored.
+CREATE TABLE IF NOT EXISTS tb_ChromOp (
+  ID           BIGINT NOT NULL AUTO_INCREMENT,
+  ChromGuid    VARCHAR(64) NOT NULL,
+  Guid         VARCHAR(64) NOT NULL,
+  OpName       VARCHAR(255) NOT NULL DEFAULT '',
   OpType       INT NOT NULL DEFAULT 0,
   StartOpX     DOUBLE NOT NULL DEFAULT 0,
   StartOpY     DOUBLE NOT NULL DEFAULT 0,
@@ -595,3 +755,60 @@ CREATE TABLE IF NOT EXISTS tb_chromintegralNew (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS tb_chromintegralop LIKE tb_integralop;
+
+  bValid       INT NOT NULL DEFAULT 1,
+  OpTime       VARCHAR(50) NOT NULL DEFAULT '',
+  DoFlag       INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (ID),
+  KEY ix_chromop_chrom (ChromGuid),
+  KEY ix_chromop_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_ChromOp_Log (
+  ID           BIGINT NOT NULL AUTO_INCREMENT,
+  ChromGuid    VARCHAR(64) NOT NULL,
+  Guid         VARCHAR(64) NOT NULL,
+  OpName       VARCHAR(255) NOT NULL DEFAULT '',
+  OpType       INT NOT NULL DEFAULT 0,
+  StartOpX     DOUBLE NOT NULL DEFAULT 0,
+  StartOpY     DOUBLE NOT NULL DEFAULT 0,
+  StartOpIndex INT NOT NULL DEFAULT 0,
+  EndOpX       DOUBLE NOT NULL DEFAULT 0,
+  EndOpY       DOUBLE NOT NULL DEFAULT 0,
+  EndOpIndex   INT NOT NULL DEFAULT 0,
+  bValid       INT NOT NULL DEFAULT 1,
+  OpTime       VARCHAR(50) NOT NULL DEFAULT '',
+  DoFlag       INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (ID),
+  KEY ix_chromoplog_chrom (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromopshape (
+  ChromOpGuid VARCHAR(64) NOT NULL,
+  ShapeGuid   VARCHAR(64) NOT NULL,
+  ShapeType   INT NOT NULL DEFAULT 0,
+  HorzType    INT NOT NULL DEFAULT 0,
+  OldOrNew    INT NOT NULL DEFAULT 0,
+  KEY ix_chromopshape_op (ChromOpGuid),
+  KEY ix_chromopshape_shape (ShapeGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromopshapepeak (
+  ShapeGuid  VARCHAR(64) NOT NULL,
+  RetainTime DOUBLE NOT NULL DEFAULT 0,
+  bNew       INT NOT NULL DEFAULT 0,
+  bDel       INT NOT NULL DEFAULT 0,
+  HorzType   INT NOT NULL DEFAULT 0,
+  RidingType INT NOT NULL DEFAULT 0,
+  StartX     DOUBLE NOT NULL DEFAULT 0,
+  StartY     DOUBLE NOT NULL DEFAULT 0,
+  StartIndex INT NOT NULL DEFAULT 0,
+  TopX       DOUBLE NOT NULL DEFAULT 0,
+  TopY       DOUBLE NOT NULL DEFAULT 0,
+  TopIndex   INT NOT NULL DEFAULT 0,
+  EndX       DOUBLE NOT NULL DEFAULT 0,
+  EndY       DOUBLE NOT NULL DEFAULT 0,
+  EndIndex   INT NOT NULL DEFAULT 0,
+  EndPType   INT NOT NULL DEFAULT 0,
+  KEY ix_chromopshapepeak_shape (ShapeGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

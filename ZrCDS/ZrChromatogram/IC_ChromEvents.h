@@ -7,6 +7,7 @@
 
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 
+class IC_ChromOp;
 class ZrSubDevice;
 class ZrSubDevice_Detector;
 class IC_Task;
@@ -44,6 +45,21 @@ public:
 class IC_Event_ChromChartClear : public ZrEvent {
 public:
     std::string GetListenerID() override { return "ZrEventlistenr_ChromChartClear"; }
+};
+
+// A manual integration operation done (1), undone (0) or redone (2) on a
+// chromatogram; the operation belongs to the chromatogram's manager.
+class ZrChrom_Event_OpCmd : public ZrEvent {
+public:
+    ZrChrom_Event_OpCmd(int flag, IC_ChromOp* op) : m_flag(flag), m_op(op) {}
+    std::string GetListenerID() override { return "ZrChrom_EventListenerOpCmd"; }
+    int m_flag;
+    IC_ChromOp* m_op;
+};
+
+class ZrChrom_EventListenerOpCmd : public ZrEventListener {
+public:
+    ZrChrom_EventListenerOpCmd() { m_listenerId = "ZrChrom_EventListenerOpCmd"; }
 };
 
 class IC_EventListenerFalsify : public ZrEventListener {

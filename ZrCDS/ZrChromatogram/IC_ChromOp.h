@@ -58,6 +58,9 @@ public:
     ZrFPoint& GetPointA() { return m_a; }
     ZrFPoint& GetPointB() { return m_b; }
     bool IsValid() const { return m_valid; }
+    // For the store, which restores them.
+    void SetValid(bool valid) { m_valid = valid; }
+    void SetOpTime(const std::wstring& time) { m_opTime = time; }
 
     // Shared steps of the subclasses.
     void RecordOld(IC_ChromOpMgr* mgr, ZrPeak* peak);

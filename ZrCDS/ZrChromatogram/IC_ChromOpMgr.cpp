@@ -7,6 +7,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromOpBoundary.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpHorz.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpSplit.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromOpTangent.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
@@ -18,6 +19,12 @@ int ApexIndex(ZrPeak* peak, bool& has)
     ZrFPoint a;
     has = peak->GetFPoint(ZrFPoint::Apex, a);
     return a.index;
+}
+
+IC_ChromOpStore& Store()
+{
+    static IC_ChromOpStore store;
+    return store;
 }
 
 void DeleteAll(std::stack<IC_ChromOp*>& ops)
@@ -36,6 +43,27 @@ IC_ChromOpMgr::~IC_ChromOpMgr()
     DeleteAll(m_redo);
 }
 
+void IC_ChromOpMgr::SetStore(IC_ChromOpStore store)
+{
+    Store() = std::move(store);
+}
+
+void IC_ChromOpMgr::GetOp_Sql(const std::string& chromGuid)
+{
+    if (!Store().get)
+        return;
+    std::vector<IC_ChromOp*> ops;
+    Store().get(chromGuid, ops);
+    for (IC_ChromOp* op : ops)
+        PushOp(op);
+}
+
+void IC_ChromOpMgr::AddOp_Sql(IC_ChromOp* op, int doFlag)
+{
+    if (op != nullptr && Store().add)
+        Store().add(GetChromGuid(), op, doFlag);
+}
+
 IC_ChromOp* IC_ChromOpMgr::CreateChromOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b)
 {
     switch (type) {
@@ -49,6 +77,10 @@ IC_ChromOp* IC_ChromOpMgr::CreateChromOp(ChromOpType type, const ZrFPoint& a, co
         return new IC_ChromOp_HorizontalForward(a, b);
     case ChromOp_HorzBackward:
         return new IC_ChromOp_HorizontalBack(a, b);
+    case ChromOp_FrontTangent:
+        return new IC_ChromOp_TangentForward(a, b);
+    case ChromOp_BackTangent:
+        return new IC_ChromOp_TangentBack(a, b);
     case ChromOp_PeakStart:
         return new IC_ChromOp_PeakStart(a);
     case ChromOp_PeakEnd:
@@ -106,6 +138,7 @@ bool IC_ChromOpMgr::Do(IC_ChromOp* op)
     const bool r = op->Do(this, shapes, points, m_chrom->GetRadio());
     if (r)
         m_chrom->AddPeakShapes(shapes, false);
+    AddOp_Sql(op, 1);
     m_chrom->UpdateLastModifyTime(true);
     return r;
 }
@@ -118,6 +151,7 @@ IC_ChromOp* IC_ChromOpMgr::UnDo()
     m_done.pop();
     op->UnDo(this);
     m_redo.push(op);
+    AddOp_Sql(op, 0);
     m_chrom->UpdateLastModifyTime(true);
     return op;
 }
@@ -130,12 +164,15 @@ IC_ChromOp* IC_ChromOpMgr::ReDo()
     m_redo.pop();
     op->ReDo(this);
     m_done.push(op);
+    AddOp_Sql(op, 2);
     m_chrom->UpdateLastModifyTime(true);
     return op;
 }
 
 void IC_ChromOpMgr::ClearOps()
 {
+    if (Store().clear)
+        Store().clear(GetChromGuid());
     DeleteAll(m_done);
 }
 

@@ -2,6 +2,7 @@
 // The manual integration operations of one chromatogram: the operations in
 // force and those undone, and the peak and shape lookups the operations
 // work through.
+#include <functional>
 #include <stack>
 #include <string>
 #include <vector>
@@ -10,12 +11,22 @@
 
 class IC_Chromatogram;
 
+// Where the managers store each step of their operations; set by the
+// data-system store. Without it nothing is stored.
+struct IC_ChromOpStore {
+    std::function<bool(const std::string& chromGuid, IC_ChromOp* op, int doFlag)> add;
+    std::function<bool(const std::string& chromGuid, std::vector<IC_ChromOp*>& out)> get;
+    std::function<bool(const std::string& chromGuid)> clear;
+};
+
 class IC_ChromOpMgr {
 public:
     explicit IC_ChromOpMgr(IC_Chromatogram* chrom) : m_chrom(chrom) {}
     IC_ChromOpMgr(const IC_ChromOpMgr&) = delete;
     IC_ChromOpMgr& operator=(const IC_ChromOpMgr&) = delete;
     ~IC_ChromOpMgr();
+
+    static void SetStore(IC_ChromOpStore store);
 
     // None for kinds that have no manual operation.
     static IC_ChromOp* CreateChromOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b);
@@ -27,13 +38,20 @@ public:
     void GetChromOps(std::vector<IC_ChromOp*>& out);
     size_t GetRedoCount() const { return m_redo.size(); }
 
+    // Pushes the stored operations in force in the order received.
+    void GetOp_Sql(const std::string& chromGuid);
+    // Stores one step: 1 done, 0 undone, 2 redone.
+    void AddOp_Sql(IC_ChromOp* op, int doFlag);
+
     // Pushes a new operation without applying it; empties the redo stack.
     IC_ChromOp* AddOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b);
     // Takes over operations in the order they were made.
     void PushOp(IC_ChromOp* op);
+    // Applies and stores the step (also when the operation answers false).
     bool Do(IC_ChromOp* op);
     IC_ChromOp* UnDo();
     IC_ChromOp* ReDo();
+    // Deletes the stored operations and their log, then the done stack.
     void ClearOps();
 
     std::vector<ZrPeak*>& GetPeakOps();

@@ -399,8 +399,10 @@ bool IC_Chromatogram::InitData()
             return false;
         }
         m_detailsLoaded = true;
-        if (!m_opMgr)
+        if (!m_opMgr) {
             m_opMgr = std::make_unique<IC_ChromOpMgr>(this);
+            m_opMgr->GetOp_Sql(m_guid);
+        }
         std::vector<ZrPoint> points;
         GetPoints(points);
         for (ZrPeakShape* shape : m_peakShapes)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
@@ -38,10 +39,13 @@ std::string Format(const char* format, ...)
     return text;
 }
 
+// UTF-8 to wide text (units such as "μg/L" are not ASCII).
 std::wstring Widen(const std::string& text)
 {
-    // Formats and numbers are ASCII.
-    return std::wstring(text.begin(), text.end());
+    std::wstring out(text.size() + 1, L'\0');
+    ZrTool::StringToWide(text.c_str(), out.data(), out.size());
+    out.resize(out.find(L'\0'));
+    return out;
 }
 
 std::string Narrow(const std::wstring& text)
@@ -145,6 +149,26 @@ std::string ZrResultColumnInfo::FormatValue(double value, int index)
 std::wstring ZrResultColumnInfo::FormatCententul(double value)
 {
     return Widen(FormatValue(value, 5));
+}
+
+void ZrPeakResult::SetResult(ZrPeak* peak, IC_CalibrateData_Chrom_Peak* cal, double dilution,
+                             double makeUpVolume, double sampleAmount)
+{
+    if (cal != nullptr) {
+        m_unit = Widen(cal->YUnit);
+        const double dilute = dilution == 0.0 ? 1.0 : dilution;
+        m_concentration = cal->Y * dilute;
+        m_name = cal->m_name;
+        m_responseFactor = cal->ResponseFactor;
+        m_correctFactor = cal->CorrectFactor;
+        m_responseBase = cal->ResponseBase;
+        m_targetType = cal->TargetType;
+        const double volume = makeUpVolume == 0.0 ? 1.0 : makeUpVolume;
+        const double amount = sampleAmount == 0.0 ? 1.0 : sampleAmount;
+        m_dilution = dilute;
+        m_massContent = m_concentration * volume / amount;
+    }
+    SetPeak(peak);
 }
 
 void ZrPeakResult::SetPeak(ZrPeak* peak)

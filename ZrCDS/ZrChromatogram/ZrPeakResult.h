@@ -6,6 +6,7 @@
 
 #include "ZrDevicePlus/IC_Object.h"
 
+class IC_CalibrateData_Chrom_Peak;
 class ZrPeak;
 
 class ZrResultColumnInfo {
@@ -46,6 +47,10 @@ public:
     ZrPeakResult() = default;
     ~ZrPeakResult() override = default;
 
+    // The calibration's values first (when cal is given), then the peak's.
+    // A dilution, make-up volume or sample amount of 0 counts as 1.
+    void SetResult(ZrPeak* peak, IC_CalibrateData_Chrom_Peak* cal, double dilution,
+                   double makeUpVolume, double sampleAmount);
     void SetPeak(ZrPeak* peak);
     std::wstring GetValueText(const std::wstring& key);
 

@@ -11,6 +11,16 @@ ZrPeak* ClonePeak(ZrPeak* source)
     copy->CopyFrom(source);
     return copy;
 }
+
+// A peak copy owns the rider copies CopyFrom made for it.
+void DeletePeakCopy(ZrPeak* copy)
+{
+    if (copy == nullptr)
+        return;
+    for (ZrPeak* rider : copy->GetAllRidings())
+        DeletePeakCopy(rider);
+    delete copy;
+}
 }
 
 ZrPeakShape* ZrPeakShape::CreatePeakShape(int type)
@@ -70,7 +80,7 @@ ZrObj* ZrPeakSingle::Copy()
 
 void ZrPeakSingle::DeletePeaks()
 {
-    delete m_peak;
+    DeletePeakCopy(m_peak);
     m_peak = nullptr;
 }
 
@@ -142,7 +152,7 @@ ZrObj* ZrPeakOverLap::Copy()
 void ZrPeakOverLap::DeletePeaks()
 {
     for (ZrPeak* p : m_peaks)
-        delete p;
+        DeletePeakCopy(p);
     m_peaks.clear();
 }
 

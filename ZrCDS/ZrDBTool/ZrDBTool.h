@@ -15,13 +15,19 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 class IC_CalibrateData;
 class IC_CalibrateData_Chrom;
+class IC_ChromOp;
 class IC_Chromatogram;
 class IC_ChromatogramMgr;
+class IC_Seq;
+class IC_Task;
+class ZrProject;
+struct tagInstrumentFilter;
 class ZrPeak;
 class ZrPeakShape;
 class ZrCompoundInfo;
@@ -186,6 +192,54 @@ public:
     // Later saves: the method row and its operations replaced together.
     bool UpdateChromIntegral(const std::string& chromGuid, IntegralInfo* info);
     bool UpdateBaseLine(const std::string& chromGuid, const std::string& baselineGuid);
+    // tb_ProjectNew, tb_projectusers, tb_Seq, tb_projecttemplate,
+    // tb_instrument_filter, tb_seq_filter, tb_Task and the task method copy.
+    bool AddProject(ZrProject* project);
+    bool UpdateProjectName(std::string guid, std::string name);
+    bool DelProject(std::string guid);
+    bool GetProjectUsers(std::string projectGuid, std::vector<std::string>& users);
+    // Replaces the members in one transaction: all or nothing.
+    bool SetProjectUsers(std::string projectGuid, const std::vector<std::string>& users);
+    bool AddSeq(std::string projectGuid, IC_Seq* seq);
+    bool UpdateSeqName(std::string guid, std::string name);
+    bool DelSeq(std::string guid);
+    bool UpdateSeqMode(IC_Seq* seq);
+    bool UpdateSeqShutDown(IC_Seq* seq);
+    bool UpdateProjectTemplate(IC_Seq* seq);
+    // The projects the current user may see, with their sequences and
+    // templates; none without a logged-in user.
+    bool GetProjects(std::vector<ZrProject*>& projects);
+    bool AddFilter(const std::string& instrumentGuid, const std::string& projectGuid,
+                   tagInstrumentFilter& filter);
+    bool UpdateFilterName(const tagInstrumentFilter& filter);
+    bool UpdateFilterParentID(const tagInstrumentFilter& filter);
+    bool DeleteFilter(int id);
+    bool GetFilterInfo(const std::string& instrumentGuid, const std::string& projectGuid,
+                       std::map<int, tagInstrumentFilter>& filters,
+                       std::map<int, std::vector<int>>& children);
+    bool GetSeqFilters(std::map<int, int>& filters, std::string projectGuid);
+    bool UpdateSeqFilter(IC_Seq* seq, int filterId);
+    bool GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks);
+    bool AddTask(std::string seqGuid, IC_Task* task);
+    bool UpdateTask(IC_Task* task, int field);
+    bool UpdateTaskCurIndex(std::string guid, int curIndex);
+    bool UpdateTaskState(std::string guid, int state);
+    bool UpdateTaskSortIndex(const std::vector<IC_Task*>& tasks);
+    bool UpdateTaskGuid(IC_Task* task, int kind);
+    bool DelTask(std::string guid);
+    bool ClearTasks(std::string seqGuid);
+    // Removes the task's method copy in one transaction.
+    bool DelTaskMed(std::string taskGuid);
+
+    // Manual operations: tb_ChromOp, tb_ChromOp_Log, tb_chromopshape, tb_chromopshapepeak.
+    // One step of an operation: 1 done, 0 undone (its row goes), 2 redone.
+    bool AddOp(const std::string& chromGuid, IC_ChromOp* op, int doFlag);
+    // The operations in force with their shapes, in the order stored.
+    bool GetOps(const std::string& chromGuid, std::vector<IC_ChromOp*>& out);
+    bool ClearOps(const std::string& chromGuid);
+    bool ReadChromOp(const ZrQueryResult& row, IC_ChromOp*& op);
+    // Makes the operation managers store their steps here.
+    static void InstallOpStore();
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "support/ChromTestKit.h"
+#include "support/ChromOpFixture.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IntegralHelper.h"
@@ -16,104 +16,7 @@
 
 namespace {
 
-constexpr int kHz = 1;
-constexpr int kPpm = 60;
-
-// P1 single; P2/P3 joined in a valley; P4 and P5 close singles; a small
-// bump at index 115 that no peak covers.
-std::vector<double> Signal()
-{
-    return chromkit::Sample(kHz, 10.0, [](double t) {
-        using chromkit::Gauss;
-        return Gauss(t, 10, 1.0, 0.08) + Gauss(t, 10, 3.0, 0.08) + Gauss(t, 8, 3.4, 0.08)
-               + Gauss(t, 10, 6.0, 0.08) + Gauss(t, 10, 6.5, 0.08)
-               + Gauss(t, 0.5, 115.0 / kPpm, 0.05);
-    });
-}
-
-struct Fixture {
-    std::unique_ptr<IC_Chromatogram> chrom;
-    std::vector<ZrPoint> points;
-    std::unique_ptr<IC_ChromOpMgr> mgr;
-
-    Fixture()
-    {
-        chrom.reset(chromkit::MakeChrom(Signal(), kHz));
-        chrom->GetPoints(points);
-        std::vector<ZrPeak*> peaks = {Peak(40, 60, 80, ZrFPoint::End),
-                                      Peak(160, 180, 192, ZrFPoint::Valley),
-                                      Peak(192, 204, 225, ZrFPoint::End),
-                                      Peak(340, 360, 372, ZrFPoint::End),
-                                      Peak(378, 390, 410, ZrFPoint::End)};
-        chrom->SetPeaks(peaks);
-        std::vector<ZrPeakShape*> shapes;
-        ZrPeakShapeBuilder builder(&shapes, &points, kPpm);
-        builder.BuildAll(chrom->GetPeaks());
-        chrom->AddPeakShapes(shapes, false);
-        mgr = std::make_unique<IC_ChromOpMgr>(chrom.get());
-    }
-
-    ZrFPoint At(int i, ZrFPoint::Type type = ZrFPoint::None)
-    {
-        return ZrFPoint(i, points[i].x, points[i].y, type);
-    }
-
-    ZrPeak* Peak(int s, int a, int e, ZrFPoint::Type endType)
-    {
-        auto* p = new ZrPeak(chrom->m_guid);
-        p->AddFPoint(At(s, ZrFPoint::Start));
-        p->AddFPoint(At(a, ZrFPoint::Apex));
-        p->AddFPoint(At(e, endType));
-        p->RetainTime = points[a].x;
-        return p;
-    }
-};
-
-// "start/apex/end{E|V}[h<type>][+]" per peak, then the shapes as the apex
-// indices of their peaks, "[a]" single and "(a,b)" overlapped, sorted.
-std::string Table(IC_Chromatogram* chrom)
-{
-    std::ostringstream out;
-    for (ZrPeak* p : chrom->GetPeaks()) {
-        ZrFPoint s, a, e;
-        p->GetFPoint(ZrFPoint::Start, s);
-        p->GetFPoint(ZrFPoint::Apex, a);
-        p->GetEndPoint(e);
-        out << s.index << "/" << a.index << "/" << e.index << (e.type == ZrFPoint::End ? "E" : "V");
-        if (p->HorzType != 0)
-            out << "h" << p->HorzType;
-        if (p->bNew)
-            out << "+";
-        out << " ";
-    }
-    std::vector<std::string> shapes;
-    for (ZrPeakShape* shape : chrom->GetPeakShapes()) {
-        std::vector<ZrPeak*> peaks;
-        shape->GetPeaks(peaks);
-        std::string text = shape->GetType() == 1 ? "[" : "(";
-        for (size_t i = 0; i < peaks.size(); ++i) {
-            ZrFPoint a;
-            peaks[i]->GetFPoint(ZrFPoint::Apex, a);
-            text += (i ? "," : "") + std::to_string(a.index);
-        }
-        text += shape->GetType() == 1 ? "]" : ")";
-        shapes.push_back(text);
-    }
-    std::sort(shapes.begin(), shapes.end());
-    out << "|";
-    for (const std::string& s : shapes)
-        out << " " << s;
-    return out.str();
-}
-
-// The areas in peak order, to see undo return the quantities too.
-std::vector<double> Areas(IC_Chromatogram* chrom)
-{
-    std::vector<double> areas;
-    for (ZrPeak* p : chrom->GetPeaks())
-        areas.push_back(p->Area);
-    return areas;
-}
+using namespace chromop;
 
 struct OpCase {
     const char* name;
@@ -175,6 +78,28 @@ const OpCase kCases[] = {
      "| (180,204) (60,65) [360] [390]"},
     {"added peak over an apex", ChromOp_AddPositive, 50, 70, false, kBefore},
     {"added negative peak without a dip", ChromOp_AddNegative, 100, 130, false, kBefore},
+    {"front tangent over a two-peak group", ChromOp_FrontTangent, 170, 210, true,
+     // The rider starts one sample later, then its baseline is adapted.
+     "40/60/80E 160/204/225Et2{164/180/192Et1} 343/360/372E 378/390/407E "
+     "| [180] [204] [360] [390] [60]"},
+    {"back tangent over a two-peak group", ChromOp_BackTangent, 170, 210, true,
+     "40/60/80E 160/180/225Et4{192/204/220Et1} 343/360/372E 378/390/407E "
+     "| [180] [204] [360] [390] [60]"},
+    {"front tangent over two singles", ChromOp_FrontTangent, 350, 400, true,
+     "40/60/80E 160/180/192V 192/204/225E 343/390/407Et2{344/360/372Et1} "
+     "| (180,204) [360] [390] [60]"},
+    {"back tangent over two singles", ChromOp_BackTangent, 350, 400, true,
+     "40/60/80E 160/180/192V 192/204/225E 343/360/407Et4{378/390/406Et1} "
+     "| (180,204) [360] [390] [60]"},
+    {"front tangent over one apex", ChromOp_FrontTangent, 50, 70, false, kBefore},
+    // The tangent touches the signal behind the group, right before the
+    // parent: nothing rides and nothing changes.
+    {"front tangent touching before its parent", ChromOp_FrontTangent, 170, 370, false, kBefore},
+    {"back tangent over a group and a single", ChromOp_BackTangent, 170, 370, true,
+     // The tangent touches the signal behind the group: only its second
+     // peak rides, the single after it stays.
+     "40/60/80E 160/180/225Et4{192/204/220Et1} 343/360/372E 378/390/407E "
+     "| [180] [204] [360] [390] [60]"},
 };
 
 class ChromOpGolden : public ::testing::TestWithParam<OpCase> {};
@@ -227,6 +152,10 @@ TEST(IC_ChromOpMgr, CreatesOnlyKindsWithAnOperation)
     std::unique_ptr<IC_ChromOp> start(IC_ChromOpMgr::CreateChromOp(ChromOp_PeakStart, a, b));
     EXPECT_EQ(start->GetName(), L"峰起点");
     EXPECT_EQ(start->GetPointB().index, 10);
+    std::unique_ptr<IC_ChromOp> front(IC_ChromOpMgr::CreateChromOp(ChromOp_FrontTangent, a, b));
+    EXPECT_EQ(front->GetName(), L"前切线");
+    std::unique_ptr<IC_ChromOp> back(IC_ChromOpMgr::CreateChromOp(ChromOp_BackTangent, a, b));
+    EXPECT_EQ(back->GetName(), L"后切线");
     std::unique_ptr<IC_ChromOp> end(IC_ChromOpMgr::CreateChromOp(ChromOp_PeakEnd, a, b));
     EXPECT_EQ(end->GetPointA().index, 20);
     EXPECT_EQ(end->GetType(), ChromOp_PeakEnd);
@@ -361,4 +290,51 @@ TEST(ZrPeakOverLap, AreasUseTheDrawnHorizontalBaseline)
     ZrPeak expected(*peaks[1]);
     expected.Cal(f.points, s, e);
     EXPECT_DOUBLE_EQ(area, expected.Area);
+}
+
+TEST(IC_ChromOp_Tangent, TouchingPointLeavesTheEarlierPeakOut)
+{
+    // A big peak whose tail carries a small one, a dip to the baseline, a
+    // second small peak on the rise of the parent. The tangent from the
+    // first small peak's start to the parent's end touches the signal
+    // behind the first small peak: only the second one rides.
+    const std::vector<double> values = chromkit::Sample(kHz, 8.0, [](double t) {
+        using chromkit::Gauss;
+        return Gauss(t, 10, 3.0, 0.3) + Gauss(t, 2, 3.9, 0.08) + Gauss(t, 2, 5.0, 0.08)
+               + Gauss(t, 10, 6.0, 0.4);
+    });
+    std::unique_ptr<IC_Chromatogram> chrom(chromkit::MakeChrom(values, kHz));
+    std::vector<ZrPoint> points;
+    chrom->GetPoints(points);
+    auto at = [&](int i, ZrFPoint::Type type) {
+        return ZrFPoint(i, points[i].x, points[i].y, type);
+    };
+    auto peak = [&](int s, int a, int e) {
+        auto* p = new ZrPeak(chrom->m_guid);
+        p->AddFPoint(at(s, ZrFPoint::Start));
+        p->AddFPoint(at(a, ZrFPoint::Apex));
+        p->AddFPoint(at(e, ZrFPoint::End));
+        p->RetainTime = points[a].x;
+        return p;
+    };
+    std::vector<ZrPeak*> peaks = {peak(120, 180, 215), peak(222, 234, 246), peak(285, 300, 315),
+                                  peak(320, 360, 420)};
+    chrom->SetPeaks(peaks);
+    std::vector<ZrPeakShape*> shapes;
+    ZrPeakShapeBuilder builder(&shapes, &points, kPpm);
+    builder.BuildAll(chrom->GetPeaks());
+    chrom->AddPeakShapes(shapes, false);
+    IC_ChromOpMgr mgr(chrom.get());
+    const std::string before = Table(chrom.get());
+
+    IC_ChromOp* op = mgr.AddOp(ChromOp_FrontTangent, at(225, ZrFPoint::None),
+                               at(365, ZrFPoint::None));
+    ASSERT_TRUE(mgr.Do(op));
+    const std::string after = Table(chrom.get());
+    EXPECT_EQ(after, "125/180/215E 222/234/246E 287/360/420Et2{288/300/311Et1} "
+                     "| [180] [234] [300] [360]");
+    ASSERT_EQ(mgr.UnDo(), op);
+    EXPECT_EQ(Table(chrom.get()), before);
+    ASSERT_EQ(mgr.ReDo(), op);
+    EXPECT_EQ(Table(chrom.get()), after);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
 
@@ -135,4 +136,52 @@ TEST(ZrPeakResult, ColumnTextsOfAKnownPeak)
     row.m_notDetected = true;
     EXPECT_EQ(row.GetValueText(L"area"), L"ND");
     EXPECT_EQ(row.GetValueText(L"name"), L"氯离子");
+}
+
+TEST(ZrPeakResult, CalibrationValuesThenPeak)
+{
+    IniFile ini("");
+    IC_CalibrateData_Chrom_Peak cal;
+    cal.m_name = "硝酸根";
+    cal.Y = 2.0;
+    cal.YUnit = "μg/L";
+    cal.ResponseFactor = 0.5;
+    cal.CorrectFactor = 2.0;
+    cal.ResponseBase = 1;
+    cal.TargetType = 1;
+    ZrPeak peak;
+    peak.AddFPoint(ZrFPoint(20, 2.0, 9.5, ZrFPoint::Apex));
+    peak.Height = 9.0;
+
+    struct Case {
+        double dilution, volume, amount;
+        const wchar_t *dilute, *cententul, *massicmix;
+    };
+    // A factor given as 0 counts as 1.
+    const Case cases[] = {
+        {0, 0, 0, L"1.000000", L"2.000000 μg/L", L"2.000000"},
+        {10, 50, 0.5, L"10.000000", L"20.000000 μg/L", L"2000.000000"},
+    };
+    for (const Case& c : cases) {
+        ZrPeakResult row;
+        row.SetResult(&peak, &cal, c.dilution, c.volume, c.amount);
+        EXPECT_EQ(row.GetValueText(L"dilute"), c.dilute);
+        EXPECT_EQ(row.GetValueText(L"cententul"), c.cententul);
+        EXPECT_EQ(row.GetValueText(L"massicmix"), c.massicmix);
+        EXPECT_EQ(row.GetValueText(L"name"), L"硝酸根");
+        EXPECT_EQ(row.GetValueText(L"responsefactor"), L"0.500000");
+        EXPECT_EQ(row.GetValueText(L"correctfactor"), L"2.000000");
+        EXPECT_EQ(row.GetValueText(L"responsevalue"), L"9.000000");
+        EXPECT_EQ(row.GetValueText(L"retentiontime"), L"2.000000");
+        EXPECT_EQ(row.GetValueText(L"peaktype"), L"内标");
+    }
+
+    // Without a peak only the calibration's values are taken; the peak's
+    // forced name wins over the compound's.
+    ZrPeakResult row;
+    row.SetResult(nullptr, &cal, 1, 1, 1);
+    EXPECT_EQ(row.GetValueText(L"retentiontime"), L"0.000000");
+    peak.ForceName = "强制名";
+    row.SetResult(&peak, &cal, 1, 1, 1);
+    EXPECT_EQ(row.GetValueText(L"name"), L"强制名");
 }

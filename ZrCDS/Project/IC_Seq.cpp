@@ -1,0 +1,267 @@
+#include "ZrCDS/Project/IC_Seq.h"
+
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+ZrDBTool& Store()
+{
+    return ZrDBTool::GetInstance();
+}
+
+}  // namespace
+
+IC_Seq::IC_Seq(ZrProject* project) : m_project(project)
+{
+    m_objType = static_cast<ICObjectType>(IC_OBJ_SEQ);
+}
+
+IC_Seq::~IC_Seq()
+{
+    for (IC_Task* task : m_tasks)
+        delete task;
+}
+
+std::vector<IC_Task*>& IC_Seq::GetTasks()
+{
+    if (m_tasks.empty() && !m_tasksLoaded)
+        GetTask_Sql();
+    return m_tasks;
+}
+
+bool IC_Seq::GetTask_Sql()
+{
+    std::vector<IC_Task*> loaded;
+    if (!Store().GetTasks(this, loaded))
+        return false;
+    for (IC_Task* task : loaded)
+        if (task->State == TASK_RUNNING)
+            task->State = TASK_EXCEPTION;
+    ZrCSLock lock(*this);
+    m_tasks.insert(m_tasks.end(), loaded.begin(), loaded.end());
+    m_tasksLoaded = true;
+    return true;
+}
+
+bool IC_Seq::AddTask(IC_Task* task)
+{
+    {
+        ZrCSLock lock(*this);
+        m_tasks.push_back(task);
+        task->SortIndex = static_cast<int>(m_tasks.size());
+    }
+    task->SetSeq(this);
+    return AddTask_Sql(task);
+}
+
+bool IC_Seq::InsertTask(int index, IC_Task* task)
+{
+    {
+        ZrCSLock lock(*this);
+        index = std::clamp(index, 0, static_cast<int>(m_tasks.size()));
+        m_tasks.insert(m_tasks.begin() + index, task);
+        task->SortIndex = index + 1;
+    }
+    task->SetSeq(this);
+    bool ok = AddTask_Sql(task);
+    return ReSortTask() && ok;
+}
+
+bool IC_Seq::EraseTask(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    return EraseTask(m_tasks[index]);
+}
+
+bool IC_Seq::EraseTask(IC_Task* task)
+{
+    auto it = std::find(m_tasks.begin(), m_tasks.end(), task);
+    if (it == m_tasks.end())
+        return false;
+    bool ok = DelTask_Sql(task);
+    {
+        ZrCSLock lock(*this);
+        it = std::find(m_tasks.begin(), m_tasks.end(), task);
+        m_tasks.erase(it);
+        if (m_curTask == task)
+            m_curTask = nullptr;
+        delete task;
+    }
+    return ReSortTask() && ok;
+}
+
+bool IC_Seq::ReSortTask()
+{
+    for (std::size_t i = 0; i < m_tasks.size(); ++i)
+        m_tasks[i]->SortIndex = static_cast<int>(i) + 1;
+    return m_tasks.empty() || Store().UpdateTaskSortIndex(m_tasks);
+}
+
+bool IC_Seq::ClearTask()
+{
+    {
+        ZrCSLock lock(*this);
+        m_curTask = nullptr;
+        for (IC_Task* task : m_tasks)
+            delete task;
+        m_tasks.clear();
+    }
+    return ClearTask_Sql();
+}
+
+bool IC_Seq::AddTask_Sql(IC_Task* task)
+{
+    return Store().AddTask(m_guid, task);
+}
+
+bool IC_Seq::DelTask_Sql(IC_Task* task)
+{
+    return Store().DelTask(task->m_guid);
+}
+
+bool IC_Seq::ClearTask_Sql()
+{
+    return Store().ClearTasks(m_guid);
+}
+
+void IC_Seq::SetCurTask(IC_Task* task)
+{
+    ZrCSLock lock(*this);
+    m_curTask = task;
+}
+
+IC_Task* IC_Seq::GetCurTask()
+{
+    ZrCSLock lock(*this);
+    return m_curTask;
+}
+
+IC_Task* IC_Seq::GetNextStartTask()
+{
+    return GetNextStartTask(nullptr);
+}
+
+IC_Task* IC_Seq::GetNextStartTask(IC_Task* skip)
+{
+    for (IC_Task* task : GetTasks())
+        if (task != skip && task->bCheck && task->IsCanRun())
+            return task;
+    return nullptr;
+}
+
+bool IC_Seq::IsRunning()
+{
+    ZrCSLock lock(*this);
+    return m_curTask && m_curTask->IsRunning();
+}
+
+bool IC_Seq::IsPause() const
+{
+    return std::any_of(m_tasks.begin(), m_tasks.end(),
+                       [](const IC_Task* t) { return t->State == TASK_PAUSE; });
+}
+
+void IC_Seq::SetSeqMode(SeqMode mode)
+{
+    Mode = mode;
+    UpdateMode_Sql();
+}
+
+bool IC_Seq::UpdateMode_Sql()
+{
+    return Store().UpdateSeqMode(this);
+}
+
+void IC_Seq::SetbShutDown()
+{
+    ShutDown = !ShutDown;
+    UpdateShutDown_Sql();
+}
+
+bool IC_Seq::UpdateShutDown_Sql()
+{
+    return Store().UpdateSeqShutDown(this);
+}
+
+bool IC_Seq::UpdateFilter(int filter)
+{
+    m_filter = filter;
+    return Store().UpdateSeqFilter(this, filter);
+}
+
+bool IC_Seq::UpdateSeqTemplate_Sql()
+{
+    return Store().UpdateProjectTemplate(this);
+}
+
+void IC_Seq::SetName(const std::wstring& name)
+{
+    IC_Object::SetName(name);
+    Store().UpdateSeqName(m_guid, m_name);
+    // WM_SEQ_RENAME goes to the instrument's window once instruments
+    // exist to look up.
+}
+
+void IC_Seq::SetState(int state)
+{
+    m_state = state;
+    if (state == SEQ_RUNNING)
+        m_startTime = std::time(nullptr);
+}
+
+std::wstring IC_Seq::GetStateStr() const
+{
+    switch (m_state) {
+    case SEQ_RUNNING: return L"正在运行";
+    case SEQ_FINISHED: return L"完成";
+    case SEQ_STOPPED: return L"终止";
+    case SEQ_EXCEPTION: return L"异常";
+    default: return L"等待运行";
+    }
+}
+
+std::string IC_Seq::GetStartTime() const
+{
+    if (m_state == SEQ_WAIT)
+        return "";
+    std::time_t time = static_cast<std::time_t>(m_startTime);
+    std::tm t{};
+    localtime_r(&time, &t);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
+    return buf;
+}
+
+std::wstring IC_Seq::GetStateInfo()
+{
+    ZrCSLock lock(*this);
+    return m_curTask ? m_curTask->GetStateInfo(true) : std::wstring();
+}
+
+bool IC_Seq::GetRunInfo(std::wstring& sample, std::wstring& time)
+{
+    sample = L"--";
+    time = L"--";
+    ZrCSLock lock(*this);
+    if (!m_curTask)
+        return true;
+    if (m_curTask->State == TASK_STOP)
+        return false;
+    // An autosampler's vial text comes with the instrument.
+    wchar_t buf[64];
+    std::swprintf(buf, 64, L"%d(%d/%d)", m_curTask->VialNum, m_curTask->CurIndex,
+                  m_curTask->LoopCount);
+    sample = buf;
+    int remaining = std::max(0, m_curTask->m_remaining);
+    std::swprintf(buf, 64, L"%02d:%02d", remaining / 60, remaining % 60);
+    time = buf;
+    return true;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// An injection sequence: the ordered tasks one instrument runs, within one
+// project, with the templates new tasks take, a mode, the shut-down switch,
+// a start delay and its queue state. Stored as a row of tb_Seq, its
+// templates as a row of tb_projecttemplate, its tasks as rows of tb_Task.
+//
+// The current task is read by the user interface while the instrument's
+// threads change it: it and the task list during erasing are guarded by
+// the sequence's lock.
+#include "ZrDevicePlus/IC_Object.h"
+#include "ZrTool/ZrTool/ZrLockBase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class IC_Task;
+class ZrProject;
+
+inline constexpr int IC_OBJ_SEQ = 2;
+
+class IC_Seq : public IC_Object, public ZrLockBase {
+public:
+    enum SeqMode : int { SEQ_ACTIVE = 0, SEQ_PASSIVE = 1 };
+    enum QueueState : int {
+        SEQ_EXCEPTION = -1,
+        SEQ_WAIT = 0,
+        SEQ_RUNNING = 1,
+        SEQ_FINISHED = 2,
+        SEQ_STOPPED = 3,
+    };
+
+    explicit IC_Seq(ZrProject* project);
+    ~IC_Seq() override;
+    IC_Seq(const IC_Seq&) = delete;
+    IC_Seq& operator=(const IC_Seq&) = delete;
+
+    // Tasks, loaded on first use.
+    std::vector<IC_Task*>& GetTasks();
+    // Loads the stored tasks; a task stored as running becomes an
+    // exception, since no run survives the program.
+    bool GetTask_Sql();
+    int GetCount() const { return static_cast<int>(m_tasks.size()); }
+    bool AddTask(IC_Task* task);
+    bool InsertTask(int index, IC_Task* task);
+    bool EraseTask(int index);
+    bool EraseTask(IC_Task* task);
+    bool ReSortTask();
+    bool ClearTask();
+    bool AddTask_Sql(IC_Task* task);
+    bool DelTask_Sql(IC_Task* task);
+    bool ClearTask_Sql();
+
+    void SetCurTask(IC_Task* task);
+    IC_Task* GetCurTask();
+    // The first checked task that can run, or null.
+    IC_Task* GetNextStartTask();
+    IC_Task* GetNextStartTask(IC_Task* skip);
+    bool IsRunning();
+    bool IsPause() const;
+
+    void SetSeqMode(SeqMode mode);
+    bool IsSeqActiveMode() const { return Mode == SEQ_ACTIVE; }
+    bool UpdateMode_Sql();
+    void SetbShutDown();
+    bool IsShutDown() const { return ShutDown; }
+    bool UpdateShutDown_Sql();
+    bool UpdateFilter(int filter);
+    int GetFilter() const { return m_filter; }
+    void SetFilter(int filter) { m_filter = filter; }
+
+    void SetTemplate_ChromMed(const std::string& guid) { ChromMedGuid = guid; }
+    void SetTemplate_Integral(const std::string& guid) { IntegralGuid = guid; }
+    void SetTemplate_Calibrate(const std::string& guid) { CalibrateGuid = guid; }
+    void SetTemplate_PrintTemplate(const std::string& guid) { PrintTemplateGuid = guid; }
+    bool UpdateSeqTemplate_Sql();
+
+    // Sets and stores the name.
+    void SetName(const std::wstring& name) override;
+
+    void SetState(int state);
+    int GetState() const { return m_state; }
+    std::wstring GetStateStr() const;
+    std::string GetStartTime() const;
+    std::wstring GetStateInfo();
+    // Ribbon texts of the current task: "vial(injection/count)" and the
+    // remaining "mm:ss". False when the current task was stopped.
+    bool GetRunInfo(std::wstring& sample, std::wstring& time);
+
+    ZrProject* GetProject() const { return m_project; }
+    void SetProject(ZrProject* project) { m_project = project; }
+
+    int Mode = SEQ_ACTIVE;
+    bool ShutDown = false;
+    std::string InstrumentGuid;
+    std::string CalibrateGuid;
+    std::string ChromMedGuid;
+    std::string PrintTemplateGuid;
+    std::string IntegralGuid;
+    int m_delay = 0;
+
+private:
+    ZrProject* m_project;
+    std::vector<IC_Task*> m_tasks;
+    bool m_tasksLoaded = false;
+    IC_Task* m_curTask = nullptr;
+    int m_filter = 0;
+    std::int64_t m_startTime = 0;
+    int m_state = SEQ_WAIT;
+};

@@ -1,0 +1,364 @@
+#include "ZrCDS/Project/IC_Task.h"
+
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ProjectLog.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxChromName = 200;
+
+ZrDBTool& Store()
+{
+    return ZrDBTool::GetInstance();
+}
+
+// Cuts a UTF-8 text at max bytes without splitting a character.
+void CutUtf8(std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
+}  // namespace
+
+IC_Task::IC_Task()
+{
+    InitDefault();
+}
+
+IC_Task::IC_Task(IC_Seq* seq)
+{
+    InitDefault();
+    m_seq = seq;
+    if (seq) {
+        IntegralGuid = seq->IntegralGuid;
+        CalibrateGuid = seq->CalibrateGuid;
+        PrintTemplateGuid = seq->PrintTemplateGuid;
+    }
+}
+
+void IC_Task::InitDefault()
+{
+    m_objType = static_cast<ICObjectType>(IC_OBJ_TASK);
+    m_seq = nullptr;
+    m_remaining = 0;
+    m_runState = 0;
+}
+
+void IC_Task::CopyFrom(ZrObj* other)
+{
+    IC_Object::CopyFrom(other);
+    auto* task = dynamic_cast<IC_Task*>(other);
+    if (!task || task == this)
+        return;
+    LoopCount = task->LoopCount;
+    InjectTime = task->InjectTime;
+    VialNum = task->VialNum;
+    SampleType = task->SampleType;
+    InjectVol = task->InjectVol;
+    ChromPath = task->ChromPath;
+    SampleID = task->SampleID;
+    ChromName = task->ChromName;
+    SortIndex = task->SortIndex;
+    Massic = task->Massic;
+    MateVol = task->MateVol;
+    Dilute = task->Dilute;
+    SetMed(task->MedGuid, task->MedName);
+    IntegralGuid = task->IntegralGuid;
+    CalibrateGuid = task->CalibrateGuid;
+    PrintTemplateGuid = task->PrintTemplateGuid;
+    m_seq = task->m_seq;
+}
+
+IC_Task* IC_Task::Copy()
+{
+    auto* task = new IC_Task();
+    task->CopyFrom(this);
+    return task;
+}
+
+const std::wstring& IC_Task::GetRunStateText(IC_TaskRunState code)
+{
+    static const std::array<std::wstring, IC_TASK_RUN_STATE_COUNT> texts = {
+        L"",           L"倒计时运行", L"发送方法",     L"归零",         L"等待设备空闲",
+        L"正在进样",   L"等待采集",   L"开始采集",     L"正在采集",     L"当前针采集完成",
+        L"采集完成",   L"等待手动进样", L"等待洗针",   L"手动进样取消", L"方法发送异常",
+        L"归零异常",   L"进样器进样异常", L"空瓶",     L"空瓶",         L"顶针",
+        L"进样器掉线", L"掉线",       L"异常"};
+    static const std::wstring none;
+    if (code < 0 || code >= IC_TASK_RUN_STATE_COUNT)
+        return none;
+    return texts[code];
+}
+
+std::wstring IC_Task::GetStateInfo(bool withRunState)
+{
+    switch (State) {
+    case TASK_WAIT: return L"等待";
+    case TASK_RUNNING:
+        if (withRunState && m_runState != 0)
+            return L"运行中-" + GetRunStateText(m_runState);
+        return L"运行中";
+    case TASK_PAUSE: return L"暂停";
+    case TASK_STOP: return L"终止";
+    case TASK_FINISH: return L"完成";
+    case TASK_EXCEPTION:
+        // Code 22 names the instrument's own exception text once the
+        // instrument can tell it; until then the general text.
+        if (m_runState != 0 && m_runState != 22 && !GetRunStateText(m_runState).empty())
+            return GetRunStateText(m_runState);
+        return L"异常";
+    default: return L"";
+    }
+}
+
+std::wstring IC_Task::GetSampleTypeStr() const
+{
+    switch (SampleType) {
+    case SAMPLE_UNKNOWN: return L"未知样品";
+    case SAMPLE_STD: return L"标准样品";
+    case SAMPLE_BASELINE: return L"基线";
+    case SAMPLE_BLANK: return L"空白";
+    default: return L"";
+    }
+}
+
+std::string IC_Task::GetName3() const
+{
+    return m_name + "_" + std::to_string(LoopCount) + "_" + std::to_string(CurIndex);
+}
+
+std::string IC_Task::GetName2(std::time_t time, int injection)
+{
+    std::string name;
+    if (ChromName.empty()) {
+        name = m_name;
+    } else {
+        std::tm t{};
+        localtime_r(&time, &t);
+        auto format = [&t](const char* f) {
+            char buf[32];
+            std::strftime(buf, sizeof buf, f, &t);
+            return std::string(buf);
+        };
+        const std::string& p = ChromName;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (p[i] != '%' || i + 1 == p.size()) {
+                name += p[i];
+                continue;
+            }
+            char c = p[i + 1];
+            std::string part;
+            bool known = true;
+            switch (c) {
+            case '#': part = GetSampleNoStr(); break;
+            case 'D': part = format("%Y-%m-%d"); break;
+            case 'T': part = format("%H:%M"); break;
+            case 'Y': part = std::to_string(t.tm_year + 1900); break;
+            case 'm': part = std::to_string(t.tm_mon + 1); break;
+            case 'd': part = std::to_string(t.tm_mday); break;
+            case 'H': part = std::to_string(t.tm_hour); break;
+            case 'M': part = std::to_string(t.tm_min); break;
+            case 'S': part = std::to_string(t.tm_sec); break;
+            case 'i': part = SampleID; break;
+            case 's': part = m_name; break;
+            case 'n': part = std::to_string(SortIndex); break;
+            case 'v': part = GetSampleVolStr(); break;
+            default: known = false; break;
+            }
+            if (known) {
+                name += part;
+                ++i;
+            } else {
+                name += '%';
+            }
+        }
+    }
+    CutUtf8(name, kMaxChromName);
+    if (LoopCount > 1)
+        name += "_" + std::to_string(injection);
+    return name;
+}
+
+std::string IC_Task::GetSampleNoStr() const
+{
+    // An autosampler's vial text comes with the instrument; the number
+    // stands for it until then.
+    return std::to_string(VialNum);
+}
+
+std::string IC_Task::GetSampleVolStr() const
+{
+    return std::to_string(InjectVol) + "μL";
+}
+
+std::string IC_Task::GetProjectGuid() const
+{
+    if (!m_seq || !m_seq->GetProject())
+        return "";
+    return m_seq->GetProject()->m_guid;
+}
+
+std::string IC_Task::GetProjectName() const
+{
+    if (!m_seq || !m_seq->GetProject())
+        return "";
+    return m_seq->GetProject()->m_name;
+}
+
+void IC_Task::SetTaskState(IC_TaskState state)
+{
+    State = state;
+    UpdateState_Sql();
+}
+
+void IC_Task::StartRun()
+{
+    m_remaining = InjectTime * 60;
+    State = TASK_RUNNING;
+    UpdateState_Sql();
+    UpdateCurIndex_Sql();
+}
+
+void IC_Task::Loop()
+{
+    ++CurIndex;
+    m_remaining = InjectTime * 60;
+    UpdateCurIndex_Sql();
+}
+
+void IC_Task::Finish()
+{
+    State = TASK_FINISH;
+    UpdateState_Sql();
+    m_runState = 10;
+}
+
+void IC_Task::Reset()
+{
+    State = TASK_WAIT;
+    UpdateState_Sql();
+    CurIndex = 1;
+    m_remaining = InjectTime * 60;
+}
+
+bool IC_Task::UpdateState_Sql()
+{
+    return Store().UpdateTaskState(m_guid, State);
+}
+
+bool IC_Task::UpdateCurIndex_Sql()
+{
+    return Store().UpdateTaskCurIndex(m_guid, CurIndex);
+}
+
+bool IC_Task::Update_Sql(int what)
+{
+    return Store().UpdateTask(this, what);
+}
+
+bool IC_Task::IsCanRun() const
+{
+    return State == TASK_WAIT || (State == TASK_PAUSE && CurIndex <= LoopCount);
+}
+
+bool IC_Task::IsCanReRun() const
+{
+    return State == TASK_STOP || State == TASK_EXCEPTION;
+}
+
+void IC_Task::SetMed(const std::string& guid, const std::string& name)
+{
+    MedGuid = guid;
+    MedName = name;
+}
+
+void IC_Task::UpdateSampleType(::SampleType type)
+{
+    SampleType = type;
+    Update_Sql(11);
+    if (!m_seq)
+        return;
+    std::vector<IC_Chromatogram*> chroms;
+    IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, m_seq->m_guid);
+    for (IC_Chromatogram* chrom : chroms)
+        if (chrom->GetTaskGuid() == m_guid)
+            chrom->UpdateSampleType(type);
+}
+
+bool IC_Task::UpdateIntegralGuid(const std::string& guid)
+{
+    IntegralGuid = guid;
+    return Store().UpdateTaskGuid(this, 0);
+}
+
+bool IC_Task::UpdateCalibrateGuid(const std::string& guid)
+{
+    CalibrateGuid = guid;
+    return Store().UpdateTaskGuid(this, 1);
+}
+
+bool IC_Task::UpdateTemplateGuid(const std::string& guid)
+{
+    PrintTemplateGuid = guid;
+    return Store().UpdateTaskGuid(this, 2);
+}
+
+bool IC_Task::Check(std::wstring& message)
+{
+    if (State != TASK_WAIT && State != TASK_CHECK_FAILED)
+        return true;
+    if (!HasMed()) {
+        message = L"方法不能为空";
+        State = TASK_CHECK_FAILED;
+        return false;
+    }
+    // The method against the instrument's methods and sub-devices, and the
+    // volume and time against the method's parts, are checked by the
+    // instrument, which holds them.
+    State = TASK_WAIT;
+    return true;
+}
+
+bool IC_Task::CheckRecordUL(ZrMethod_AS* part, std::wstring& message) const
+{
+    if (!part)
+        return false;
+    const int ringVol = part->ringVol;
+    if (ringVol < InjectVol) {
+        message = L"进样体积不能大于定量环体积";
+        return false;
+    }
+    if (part->IsFullMode() && InjectVol != ringVol) {
+        message = L"满环进样模式，进样体积须与定量环体积相同";
+        return false;
+    }
+    if (part->IsPartMode() && ringVol / 2 < InjectVol) {
+        message = L"部分进样模式，进样体积不能超过一半定量环体积";
+        return false;
+    }
+    return true;
+}
+
+bool IC_Task::CheckRecordTime(ZrMethod_Eluent* part, std::wstring& message) const
+{
+    double last = 0;
+    if (part && part->GetGradMaxTime(last) && last > InjectTime) {
+        message = L"进样时间不能小于淋洗液发生器梯度时间";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// One sample of a sequence: what to inject, how long to acquire, with which
+// methods, and where it stands while it runs. Stored as a row of tb_Task;
+// each stored change goes through ZrDBTool at once.
+//
+// The task keeps the GUID and name of its analysis method. Its own copy of
+// the method (and the checks against the instrument's sub-devices) come
+// with the instrument's analysis method.
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrDevicePlus/IC_Object.h"
+
+#include <ctime>
+#include <string>
+
+class IC_Seq;
+class ZrMethod_AS;
+class ZrMethod_Eluent;
+
+enum IC_TaskState : int {
+    TASK_WAIT = 0,
+    TASK_RUNNING = 1,
+    TASK_PAUSE = 2,
+    TASK_STOP = 3,
+    TASK_FINISH = 4,
+    TASK_EXCEPTION = 5,
+    TASK_CHECK_FAILED = 6,
+};
+
+// Index into the table of run-state texts (GetRunStateText).
+using IC_TaskRunState = int;
+inline constexpr int IC_TASK_RUN_STATE_COUNT = 23;
+
+inline constexpr int IC_OBJ_TASK = 3;
+
+class IC_Task : public IC_Object {
+public:
+    IC_Task();
+    // The defaults, then the sequence and its integration, calibration and
+    // print-template GUIDs.
+    explicit IC_Task(IC_Seq* seq);
+    ~IC_Task() override = default;
+
+    // The sample fields, the method, the template GUIDs and the sequence;
+    // not bCheck, State, CurIndex or the run-time fields.
+    void CopyFrom(ZrObj* other) override;
+    IC_Task* Copy() override;
+    void InitDefault();
+
+    // Texts.
+    static const std::wstring& GetRunStateText(IC_TaskRunState code);
+    std::wstring GetStateInfo(bool withRunState);
+    std::wstring GetSampleTypeStr() const;
+    std::string GetName3() const;
+    // The chromatogram name of one injection at the given time.
+    std::string GetName2(std::time_t time, int injection);
+    std::string GetSampleNoStr() const;
+    std::string GetSampleVolStr() const;
+    std::string GetProjectGuid() const;
+    std::string GetProjectName() const;
+
+    // State and run control.
+    void SetTaskState(IC_TaskState state);
+    void StartRun();
+    void Loop();
+    void Finish();
+    void Reset();
+    bool UpdateState_Sql();
+    bool UpdateCurIndex_Sql();
+    // Stores one field: 0 bCheck, 1 SampleID, 2 Name, 3 LoopCount, 4 Massic,
+    // 5 MateVol, 6 Dilute, 7 InjectVol, 8 InjectTime, 9 VialNum,
+    // 10 ChromName, 11 SampleType, 12 the method.
+    bool Update_Sql(int what);
+
+    bool IsCanRun() const;
+    bool IsCanReRun() const;
+    bool BeOK() const { return State == TASK_WAIT; }
+    bool IsRunning() const { return State == TASK_RUNNING || State == TASK_PAUSE; }
+    bool IsBaseLineSample() const { return SampleType == SAMPLE_BASELINE; }
+    bool IsEmptySample() const { return SampleType == SAMPLE_BLANK; }
+    IC_Seq* GetSeq() const { return m_seq; }
+    void SetSeq(IC_Seq* seq) { m_seq = seq; }
+
+    // The analysis method, by GUID and name.
+    void SetMed(const std::string& guid, const std::string& name);
+    bool HasMed() const { return !MedGuid.empty(); }
+
+    void UpdateSampleType(::SampleType type);
+    bool UpdateIntegralGuid(const std::string& guid);
+    bool UpdateCalibrateGuid(const std::string& guid);
+    bool UpdateTemplateGuid(const std::string& guid);
+
+    // Checks before the task is added, changed or started; the message is
+    // the caller's to show.
+    bool Check(std::wstring& message);
+    // Injection volume against the loop of the method's autosampler part.
+    bool CheckRecordUL(ZrMethod_AS* part, std::wstring& message) const;
+    // Injection time against the method's eluent-generator gradient.
+    bool CheckRecordTime(ZrMethod_Eluent* part, std::wstring& message) const;
+
+    bool bCheck = true;
+    std::string SampleID;
+    int LoopCount = 1;
+    int InjectVol = 25;
+    int InjectTime = 10;
+    int VialNum = 1;
+    int SampleType = SAMPLE_UNKNOWN;
+    std::string ChromName;
+    std::string ChromPath;
+    double Massic = 1.0;
+    double MateVol = 1.0;
+    double Dilute = 1.0;
+    std::string MedGuid;
+    std::string MedName;
+    int State = TASK_WAIT;
+    IC_TaskRunState m_runState = 0;
+    int CurIndex = 1;
+    int m_remaining = 0;
+    int SortIndex = 0;
+    std::string IntegralGuid;
+    std::string CalibrateGuid;
+    std::string PrintTemplateGuid;
+
+private:
+    IC_Seq* m_seq = nullptr;
+};

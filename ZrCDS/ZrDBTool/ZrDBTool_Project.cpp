@@ -1,0 +1,461 @@
+// Projects, their members, sequences with their templates and filters, and
+// tasks. Values enter statements only as bound parameters.
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/InstrumentFilter.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
+#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* const kModule = "ZrDBTool";
+
+// A real rounded to four decimals, as the task row stores it.
+double Four(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", value);
+    return std::strtod(buf, nullptr);
+}
+
+const char* const kTaskColumns[] = {"bCheck",  "SampleID",  "Name",     "LoopCount", "Massic",
+                                    "MateVol", "Dilute",    "InjectVol", "InjectTime",
+                                    "VialNum", "ChromName", "SampleType"};
+
+}  // namespace
+
+// Projects -----------------------------------------------------------------
+
+bool ZrDBTool::AddProject(ZrProject* project)
+{
+    const std::string sql = "insert into tb_ProjectNew(ID, Guid, Name, bDel) values(0, ?, ?, 0)";
+    int id = Insert(sql, {project->m_guid, project->m_name}, "新增项目成功", "新增项目失败");
+    if (id < 0)
+        return false;
+    project->m_id = id;
+    return true;
+}
+
+bool ZrDBTool::UpdateProjectName(std::string guid, std::string name)
+{
+    return WriteRow("update tb_ProjectNew set Name = ? where Guid = ?", {name, guid}, "更新项目名字成功",
+                 "更新项目名字失败");
+}
+
+bool ZrDBTool::DelProject(std::string guid)
+{
+    return WriteRow("update tb_ProjectNew set bDel = 1 where Guid = ?", {guid}, "使项目不可见成功",
+                 "使项目不可见失败");
+}
+
+bool ZrDBTool::GetProjectUsers(std::string projectGuid, std::vector<std::string>& users)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Query("select userGuid from tb_projectusers where porjectGuid = ?", {projectGuid}, rows))
+        return false;
+    for (const ZrQueryResult& row : rows)
+        users.push_back(row.GetValue("userGuid"));
+    return true;
+}
+
+bool ZrDBTool::SetProjectUsers(std::string projectGuid, const std::vector<std::string>& users)
+{
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            if (!t.Do("delete from tb_projectusers where porjectGuid = ?", {projectGuid},
+                      "删除tb_projectusers成功", "删除tb_projectusers失败"))
+                return false;
+            for (const std::string& user : users)
+                if (!t.Do("insert into tb_projectusers(porjectGuid, userGuid) values(?, ?)",
+                          {projectGuid, user}, "", "添加tb_projectusers失败"))
+                    return false;
+            return true;
+        },
+        users.empty() ? "" : "添加tb_projectusers成功", "添加tb_projectusers失败");
+}
+
+// Sequences ----------------------------------------------------------------
+
+bool ZrDBTool::AddSeq(std::string projectGuid, IC_Seq* seq)
+{
+    const std::string sql = "insert into tb_Seq(ID, Guid, ProjectGuid, Name, bDel, Mode, ShutDown, "
+                            "InstrumentGuid) values(0, ?, ?, ?, 0, ?, ?, ?)";
+    int id = Insert(sql, {seq->m_guid, projectGuid, seq->m_name, seq->Mode, seq->ShutDown,
+                               seq->InstrumentGuid},
+                "新增序列成功", "新增序列失败");
+    if (id < 0)
+        return false;
+    seq->m_id = id;
+    UpdateProjectTemplate(seq);
+    return true;
+}
+
+bool ZrDBTool::UpdateSeqName(std::string guid, std::string name)
+{
+    return WriteRow("update tb_Seq set Name = ? where Guid = ?", {name, guid}, "更新序列名字成功",
+                 "更新序列名字失败");
+}
+
+bool ZrDBTool::DelSeq(std::string guid)
+{
+    return WriteRow("update tb_Seq set bDel = 1 where Guid = ?", {guid}, "使序列不可见成功",
+                 "使序列不可见失败");
+}
+
+bool ZrDBTool::UpdateSeqMode(IC_Seq* seq)
+{
+    return WriteRow("update tb_Seq set Mode = ? where Guid = ?", {seq->Mode, seq->m_guid},
+                 "更新序列模式成功", "更新序列模式失败");
+}
+
+bool ZrDBTool::UpdateSeqShutDown(IC_Seq* seq)
+{
+    return WriteRow("update tb_Seq set ShutDown = ? where Guid = ?", {seq->ShutDown, seq->m_guid},
+                 "更新关闭仪器模式成功", "更新关闭仪器模式失败");
+}
+
+bool ZrDBTool::UpdateProjectTemplate(IC_Seq* seq)
+{
+    bool exist = false;
+    if (!Exists("select ProjectGuid from tb_projecttemplate where ProjectGuid = ?", {seq->m_guid},
+                      exist))
+        return false;
+    if (!exist)
+        return Write("insert into tb_projecttemplate(ProjectGuid, ChromMedGuid, CalibrateGuid, "
+                     "PrintTemplateGuid, IntegralGuid) values(?, ?, ?, ?, ?)",
+                     {seq->m_guid, seq->ChromMedGuid, seq->CalibrateGuid, seq->PrintTemplateGuid,
+                      seq->IntegralGuid},
+                     "插入项目模板色谱方法成功", "插入项目模板色谱方法失败");
+    return Write("update tb_projecttemplate set ChromMedGuid = ?, CalibrateGuid = ?, "
+                 "PrintTemplateGuid = ?, IntegralGuid = ? where ProjectGuid = ?",
+                 {seq->ChromMedGuid, seq->CalibrateGuid, seq->PrintTemplateGuid, seq->IntegralGuid,
+                  seq->m_guid},
+                 "更新项目模板色谱方法成功", "更新项目模板色谱方法失败");
+}
+
+bool ZrDBTool::GetProjects(std::vector<ZrProject*>& projects)
+{
+    ZrUserInfo user = ZrUserInfoMgr::GetInstance()->GetCurrentUserCopy();
+    if (user.m_roleType == ROLE_NULL || user.m_guid.empty()) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "GetProjects: no user logged in, no project loaded";
+        return true;
+    }
+    // The membership condition stands in WHERE: a project the user is not
+    // a member of yields no row at all.
+    std::string sql =
+        "select p.Guid as pGuid, p.Name as pName, q.InstrumentGuid, q.ID as qID, q.ShutDown, "
+        "q.Mode as qMode, ifnull(q.Guid, '') as qGuid, ifnull(q.Name, '') as qName, t.* "
+        "from tb_ProjectNew p "
+        "left join tb_Seq q on q.ProjectGuid = p.Guid and q.bDel = 0 and q.InstrumentGuid in "
+        "(select i.Guid from tb_Instrument i where i.bDel = 0) "
+        "left join tb_projecttemplate t on t.ProjectGuid = q.Guid "
+        "where p.bDel = 0";
+    ZrDBParams params;
+    if (!user.IsAdmin()) {
+        sql += " and exists (select 1 from tb_projectusers u where u.porjectGuid = p.Guid and "
+               "u.userGuid = ?)";
+        params.push_back(user.m_guid);
+    }
+    std::vector<ZrQueryResult> rows;
+    if (!Query(sql, params, rows))
+        return false;
+    std::map<ZrProject*, std::map<int, int>> filters;
+    for (const ZrQueryResult& row : rows) {
+        const std::string pGuid = row.GetValue("pGuid");
+        ZrProject* project = nullptr;
+        for (ZrProject* p : projects)
+            if (p->m_guid == pGuid)
+                project = p;
+        if (!project) {
+            project = new ZrProject();
+            project->m_name = row.GetValue("pName");
+            project->m_guid = pGuid;
+            projects.push_back(project);
+            GetSeqFilters(filters[project], pGuid);
+        }
+        const std::string qGuid = row.GetValue("qGuid");
+        if (qGuid.empty())
+            continue;
+        auto* seq = new IC_Seq(project);
+        seq->m_name = row.GetValue("qName");
+        seq->m_guid = qGuid;
+        seq->InstrumentGuid = row.GetValue("InstrumentGuid");
+        seq->Mode = row.GetValue_Int("qMode");
+        seq->ShutDown = row.GetValue_Int("ShutDown") == 1;
+        seq->m_id = row.GetValue_Int("qID");
+        seq->ChromMedGuid = row.GetValue("ChromMedGuid");
+        seq->PrintTemplateGuid = row.GetValue("PrintTemplateGuid");
+        seq->CalibrateGuid = row.GetValue("CalibrateGuid");
+        seq->IntegralGuid = row.GetValue("IntegralGuid");
+        project->AppendSeq(seq);
+        const std::map<int, int>& map = filters[project];
+        auto it = map.find(seq->m_id);
+        if (it != map.end())
+            seq->SetFilter(it->second);
+    }
+    return true;
+}
+
+// Filters ------------------------------------------------------------------
+
+bool ZrDBTool::AddFilter(const std::string& instrumentGuid, const std::string& projectGuid,
+                         tagInstrumentFilter& filter)
+{
+    const std::string sql = "insert into tb_instrument_filter(ID, Name, InstrumentGuid, ProjectGuid, "
+                            "ParentID) values(0, ?, ?, ?, ?)";
+    int id = Insert(sql, {filter.Name, instrumentGuid, projectGuid, filter.ParentID}, "添加筛选器成功",
+                    "添加筛选器失败");
+    if (id < 0)
+        return false;
+    filter.ID = id;
+    return true;
+}
+
+bool ZrDBTool::UpdateFilterName(const tagInstrumentFilter& filter)
+{
+    return WriteRow("update tb_instrument_filter set Name = ? where ID = ?", {filter.Name, filter.ID},
+                 "更新筛选器名称成功", "更新筛选器名称失败");
+}
+
+bool ZrDBTool::UpdateFilterParentID(const tagInstrumentFilter& filter)
+{
+    return WriteRow("update tb_instrument_filter set ParentID = ? where ID = ?",
+                 {filter.ParentID, filter.ID}, "更新筛选器父节点成功", "更新筛选器父节点失败");
+}
+
+bool ZrDBTool::DeleteFilter(int id)
+{
+    // A delete's reached rows are not known after the statement: ask first.
+    bool exist = false;
+    if (!Exists("select ID from tb_instrument_filter where ID = ?", {id}, exist) || !exist) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "删除筛选器失败: no filter " << id;
+        return false;
+    }
+    return Write("delete from tb_instrument_filter where ID = ?", {id}, "删除筛选器成功",
+                 "删除筛选器失败");
+}
+
+bool ZrDBTool::GetFilterInfo(const std::string& instrumentGuid, const std::string& projectGuid,
+                             std::map<int, tagInstrumentFilter>& filters,
+                             std::map<int, std::vector<int>>& children)
+{
+    filters.clear();
+    children.clear();
+    std::vector<ZrQueryResult> rows;
+    if (!Query("select ID, Name, ParentID from tb_instrument_filter where InstrumentGuid = ? and "
+                    "ProjectGuid = ? order by ID desc",
+                    {instrumentGuid, projectGuid}, rows))
+        return false;
+    for (const ZrQueryResult& row : rows) {
+        tagInstrumentFilter f;
+        f.ID = row.GetValue_Int("ID");
+        f.Name = row.GetValue("Name");
+        f.ParentID = row.GetValue_Int("ParentID");
+        children[f.ParentID].push_back(f.ID);
+        filters[f.ID] = f;
+    }
+    return true;
+}
+
+bool ZrDBTool::GetSeqFilters(std::map<int, int>& filters, std::string projectGuid)
+{
+    filters.clear();
+    std::vector<ZrQueryResult> rows;
+    if (!Query("select q.ID as ID, f.FilterID as FilterID from tb_seq_filter f inner join tb_Seq q "
+                    "on q.ProjectGuid = ? and q.bDel = 0 where f.SeqGuid = q.Guid",
+                    {projectGuid}, rows))
+        return false;
+    for (const ZrQueryResult& row : rows)
+        filters[row.GetValue_Int("ID")] = row.GetValue_Int("FilterID");
+    return true;
+}
+
+bool ZrDBTool::UpdateSeqFilter(IC_Seq* seq, int filterId)
+{
+    return Write("insert into tb_seq_filter(SeqGuid, FilterID) values(?, ?) "
+                 "on duplicate key update FilterID = values(FilterID)",
+                 {seq->m_guid, filterId}, "更新序列所属筛选器成功", "更新序列所属筛选器失败");
+}
+
+// Tasks --------------------------------------------------------------------
+
+bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Query("select * from tb_Task where SeqGuid = ? and bDel = 0 order by SortIndex asc",
+                    {seq->m_guid}, rows))
+        return false;
+    for (const ZrQueryResult& row : rows) {
+        auto* task = new IC_Task(seq);
+        task->SampleID = row.GetValue("SampleID");
+        task->m_name = row.GetValue("Name");
+        task->m_guid = row.GetValue("Guid");
+        task->m_id = row.GetValue_Int("ID");
+        task->bCheck = row.GetValue_Int("bCheck") == 1;
+        task->LoopCount = row.GetValue_Int("LoopCount");
+        task->InjectVol = row.GetValue_Int("InjectVol");
+        task->InjectTime = row.GetValue_Int("InjectTime");
+        task->VialNum = row.GetValue_Int("VialNum");
+        task->SampleType = row.GetValue_Int("SampleType");
+        task->ChromName = row.GetValue("ChromName");
+        task->ChromPath = row.GetValue("ChromPath");
+        task->State = row.GetValue_Int("State");
+        task->CurIndex = row.GetValue_Int("CurIndex");
+        task->SortIndex = row.GetValue_Int("SortIndex");
+        task->Massic = std::strtod(row.GetValue("Massic").c_str(), nullptr);
+        task->Dilute = std::strtod(row.GetValue("Dilute").c_str(), nullptr);
+        task->MateVol = std::strtod(row.GetValue("MateVol").c_str(), nullptr);
+        task->IntegralGuid = row.GetValue("IntegralGuid");
+        task->CalibrateGuid = row.GetValue("CalibrateGuid");
+        task->PrintTemplateGuid = row.GetValue("PrintTemplateGuid");
+        task->MedGuid = row.GetValue("MedGuid");
+        task->MedName = row.GetValue("MedName");
+        tasks.push_back(task);
+    }
+    return true;
+}
+
+bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
+{
+    // The task's own template GUIDs are stored: the task may have chosen
+    // others than its sequence's.
+    const std::string sql =
+        "insert into tb_Task(ID, Guid, SeqGuid, bCheck, SampleID, Name, LoopCount, InjectVol, "
+        "InjectTime, VialNum, SampleType, MedGuid, MedName, ChromName, ChromPath, State, CurIndex, "
+        "bDel, SortIndex, Massic, Dilute, MateVol, IntegralGuid, CalibrateGuid, PrintTemplateGuid) "
+        "values(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
+    int id = Insert(sql, {task->m_guid,         seqGuid,           task->bCheck,
+                               task->SampleID,       task->m_name,      task->LoopCount,
+                               task->InjectVol,      task->InjectTime,  task->VialNum,
+                               task->SampleType,     task->MedGuid,     task->MedName,
+                               task->ChromName,      task->ChromPath,   task->State,
+                               task->CurIndex,       task->SortIndex,   Four(task->Massic),
+                               Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
+                               task->CalibrateGuid,  task->PrintTemplateGuid},
+                    "新增任务成功", "新增任务失败");
+    if (id < 0)
+        return false;
+    task->m_id = id;
+    return true;
+}
+
+bool ZrDBTool::UpdateTask(IC_Task* task, int field)
+{
+    const std::string guid = task->m_guid;
+    if (field == 12)
+        return WriteRow("update tb_Task set MedGuid = ?, MedName = ? where Guid = ?",
+                     {task->MedGuid, task->MedName, guid}, "更新任务成功", "更新任务失败");
+    if (field < 0 || field > 11) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "UpdateTask: no field " << field;
+        return false;
+    }
+    ZrDBParam value;
+    switch (field) {
+    case 0: value = task->bCheck; break;
+    case 1: value = task->SampleID; break;
+    case 2: value = task->m_name; break;
+    case 3: value = task->LoopCount; break;
+    case 4: value = Four(task->Massic); break;
+    case 5: value = Four(task->MateVol); break;
+    case 6: value = Four(task->Dilute); break;
+    case 7: value = task->InjectVol; break;
+    case 8: value = task->InjectTime; break;
+    case 9: value = task->VialNum; break;
+    case 10: value = task->ChromName; break;
+    default: value = task->SampleType; break;
+    }
+    // The column comes from the fixed table above, never from input.
+    return WriteRow(std::string("update tb_Task set ") + kTaskColumns[field] + " = ? where Guid = ?",
+                 {value, guid}, "更新任务成功", "更新任务失败");
+}
+
+bool ZrDBTool::UpdateTaskCurIndex(std::string guid, int curIndex)
+{
+    return WriteRow("update tb_Task set CurIndex = ? where Guid = ?", {curIndex, guid},
+                 "更新当前任务序号成功", "更新当前任务序号失败");
+}
+
+bool ZrDBTool::UpdateTaskState(std::string guid, int state)
+{
+    return WriteRow("update tb_Task set State = ? where Guid = ?", {state, guid}, "更新任务状态成功",
+                 "更新任务状态失败");
+}
+
+bool ZrDBTool::UpdateTaskSortIndex(const std::vector<IC_Task*>& tasks)
+{
+    if (tasks.empty())
+        return true;
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            // Every task must have its row: a missing one fails the whole.
+            std::string marks = "?";
+            ZrDBParams guids{tasks[0]->m_guid};
+            for (std::size_t i = 1; i < tasks.size(); ++i) {
+                marks += ", ?";
+                guids.push_back(tasks[i]->m_guid);
+            }
+            std::vector<ZrQueryResult> rows;
+            if (!t.Query("select count(distinct Guid) as n from tb_Task where Guid in (" + marks + ")",
+                         guids, rows) ||
+                rows.empty() || rows[0].GetValue_Int("n") != static_cast<int>(tasks.size()))
+                return false;
+            for (std::size_t i = 0; i < tasks.size(); ++i)
+                if (!t.Do("update tb_Task set SortIndex = ? where Guid = ?",
+                          {static_cast<int>(i) + 1, tasks[i]->m_guid}, "更新任务排序成功",
+                          "更新任务排序失败"))
+                    return false;
+            return true;
+        },
+        "", "更新任务排序失败");
+}
+
+bool ZrDBTool::UpdateTaskGuid(IC_Task* task, int kind)
+{
+    const char* column = nullptr;
+    const char* failed = nullptr;
+    std::string value;
+    switch (kind) {
+    case 0: column = "IntegralGuid"; failed = "更新IntegralGuid失败"; value = task->IntegralGuid; break;
+    case 1: column = "CalibrateGuid"; failed = "更新CalibrateGuid失败"; value = task->CalibrateGuid; break;
+    case 2:
+        column = "PrintTemplateGuid";
+        failed = "更新PrintTemplateGuid失败";
+        value = task->PrintTemplateGuid;
+        break;
+    default: return true;
+    }
+    return WriteRow(std::string("update tb_Task set ") + column + " = ? where Guid = ?",
+                 {value, task->m_guid}, "", failed);
+}
+
+bool ZrDBTool::DelTask(std::string guid)
+{
+    return WriteRow("update tb_Task set bDel = 1 where Guid = ?", {guid}, "使任务不可见成功",
+                 "使任务不可见失败");
+}
+
+bool ZrDBTool::ClearTasks(std::string seqGuid)
+{
+    return Write("update tb_Task set bDel = 1 where SeqGuid = ?", {seqGuid}, "清空成功",
+                 "清空任务失败");
+}
+
+bool ZrDBTool::DelTaskMed(std::string taskGuid)
+{
+    return Transaction(
+        [&](ZrDBTransaction& t) {
+            return t.Do("delete from tb_taskMed where TaskGuid = ?", {taskGuid}, "删除tb_taskMed成功",
+                        "删除tb_taskMed失败") &&
+                   t.Do("delete from tb_taskMedUserProg where TaskGuid = ?", {taskGuid},
+                        "删除tb_taskMedUserProg方法成功", "删除tb_taskMedUserProg失败") &&
+                   t.Do("delete from tb_taskMedmain where TaskGuid = ?", {taskGuid},
+                        "删除tb_taskMedmain方法成功", "删除tb_taskMedmain失败");
+        },
+        "", "DelTaskMed");
+}
