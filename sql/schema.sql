@@ -402,168 +402,6 @@ CREATE TABLE IF NOT EXISTS tb_noisedrift (
   PRIMARY KEY (ChromGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Calibrations: the calibration row, its compounds with their settings,
--- the standard entries with their records, and the unknown-sample results
--- (entries and records per calibration). CompoundGuid keys a compound's
--- rows within its calibration; unknown-sample rows hold it empty.
-CREATE TABLE IF NOT EXISTS tb_calibrate (
-  ID         INT NOT NULL AUTO_INCREMENT,
-  Guid       VARCHAR(64) NOT NULL,
-  Name       VARCHAR(255) NOT NULL DEFAULT '',
-  BCalculate INT NOT NULL DEFAULT 0,
-  CreateTime VARCHAR(64) NOT NULL DEFAULT '',
-  BChanged   INT NOT NULL DEFAULT 0,
-  ChromGuid  VARCHAR(64) NOT NULL DEFAULT '',
-  PRIMARY KEY (ID),
-  UNIQUE KEY ux_calibrate_guid (Guid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_calibrateCompoundInfo (
-  ID            INT NOT NULL AUTO_INCREMENT,
-  CalibrateGuid VARCHAR(64) NOT NULL,
-  CompoundGuid  VARCHAR(64) NOT NULL,
-  Name          VARCHAR(255) NOT NULL DEFAULT '',
-  RetainTime    DOUBLE NOT NULL DEFAULT 0,
-  Area          DOUBLE NOT NULL DEFAULT 0,
-  Height        DOUBLE NOT NULL DEFAULT 0,
-  Concents      TEXT NOT NULL,
-  ISTDGroupID   INT NOT NULL DEFAULT 1,
-  k             DOUBLE NOT NULL DEFAULT 0,
-  b             DOUBLE NOT NULL DEFAULT 0,
-  r             DOUBLE NOT NULL DEFAULT 0,
-  TargetType    INT NOT NULL DEFAULT 0,
-  k2            DOUBLE NOT NULL DEFAULT 0,
-  k3            DOUBLE NOT NULL DEFAULT 0,
-  PRIMARY KEY (ID),
-  UNIQUE KEY ux_calcompound (CalibrateGuid, CompoundGuid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_calibrateCompoundInfoQuantify (
-  CalibrateGuid   VARCHAR(64) NOT NULL,
-  CompoundGuid    VARCHAR(64) NOT NULL,
-  RetainTime      DOUBLE NOT NULL DEFAULT 0,
-  QualitativeType INT NOT NULL DEFAULT 0,
-  WindowValue     DOUBLE NOT NULL DEFAULT 5,
-  BandValue       DOUBLE NOT NULL DEFAULT 0.01,
-  QuantifyType    INT NOT NULL DEFAULT 1,
-  ResponseBase    INT NOT NULL DEFAULT 0,
-  CarlibrateCount INT NOT NULL DEFAULT 5,
-  CurveFitType    INT NOT NULL DEFAULT 0,
-  Origin          INT NOT NULL DEFAULT 0,
-  WeightMethod    INT NOT NULL DEFAULT 0,
-  Unit            VARCHAR(64) NOT NULL DEFAULT 'mg/L',
-  BEraseEmpty     INT NOT NULL DEFAULT 0,
-  PRIMARY KEY (CalibrateGuid, CompoundGuid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_calibratechrom (
-  ID             INT NOT NULL AUTO_INCREMENT,
-  CalibrateGuid  VARCHAR(64) NOT NULL,
-  CompoundGuid   VARCHAR(64) NOT NULL DEFAULT '',
-  ChromGuid      VARCHAR(64) NOT NULL,
-  RetainTime     DOUBLE NOT NULL DEFAULT 0,
-  SampleName     VARCHAR(255) NOT NULL DEFAULT '',
-  SampleType     INT NOT NULL DEFAULT 0,
-  CalibrateLevel INT NOT NULL DEFAULT 0,
-  HalfPeakWidth  DOUBLE NOT NULL DEFAULT 0,
-  Slope          DOUBLE NOT NULL DEFAULT 0,
-  Drift          DOUBLE NOT NULL DEFAULT 0,
-  TDBL           DOUBLE NOT NULL DEFAULT 0,
-  PRIMARY KEY (ID),
-  KEY ix_calchrom (CalibrateGuid, CompoundGuid, ChromGuid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_calibratechromUnknow LIKE tb_calibratechrom;
-
-CREATE TABLE IF NOT EXISTS tb_calibratechrompeak (
-  ID              INT NOT NULL AUTO_INCREMENT,
-  CalibrateGuid   VARCHAR(64) NOT NULL,
-  CompoundGuid    VARCHAR(64) NOT NULL DEFAULT '',
-  ChromGuid       VARCHAR(64) NOT NULL,
-  ChromRetainTime DOUBLE NOT NULL DEFAULT 0,
-  RetainTime      DOUBLE NOT NULL DEFAULT 0,
-  Name            VARCHAR(255) NOT NULL DEFAULT '',
-  Type            INT NOT NULL DEFAULT 0,
-  Level           INT NOT NULL DEFAULT 0,
-  Area            DOUBLE NOT NULL DEFAULT 0,
-  Height          DOUBLE NOT NULL DEFAULT 0,
-  X               DOUBLE NOT NULL DEFAULT 0,
-  Y               DOUBLE NOT NULL DEFAULT 0,
-  XUnit           VARCHAR(64) NOT NULL DEFAULT '',
-  YUnit           VARCHAR(64) NOT NULL DEFAULT '',
-  ResponseFactor  DOUBLE NOT NULL DEFAULT 0,
-  CorrectFactor   DOUBLE NOT NULL DEFAULT 0,
-  bCalc           INT NOT NULL DEFAULT 0,
-  ResponseBase    INT NOT NULL DEFAULT 0,
-  TargetType      INT NOT NULL DEFAULT 0,
-  ISTDVol         DOUBLE NOT NULL DEFAULT 0,
-  ForceName       VARCHAR(255) NOT NULL DEFAULT '',
-  PRIMARY KEY (ID),
-  KEY ix_calchrompeak (CalibrateGuid, CompoundGuid, ChromGuid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_calibratechrompeakUnknow LIKE tb_calibratechrompeak;
-
--- System-suitability tests: the test row, its chromatograms with the
--- calibration each is evaluated with, and one result row per compound.
-CREATE TABLE IF NOT EXISTS tb_SST (
-  ID         INT NOT NULL AUTO_INCREMENT,
-  Guid       VARCHAR(64) NOT NULL,
-  Name       VARCHAR(255) NOT NULL DEFAULT '',
-  CreateTime VARCHAR(64) NOT NULL DEFAULT '',
-  PRIMARY KEY (ID),
-  UNIQUE KEY ux_sst_guid (Guid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_SSTchroms (
-  SSTGuid       VARCHAR(64) NOT NULL,
-  ChromGuid     VARCHAR(64) NOT NULL,
-  CalibrateGuid VARCHAR(64) NOT NULL DEFAULT '',
-  PRIMARY KEY (SSTGuid, ChromGuid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_SSTresult (
-  ID            INT NOT NULL AUTO_INCREMENT,
-  SSTGuid       VARCHAR(64) NOT NULL,
-  CompoundName  VARCHAR(255) NOT NULL DEFAULT '',
-  ChromGuids    TEXT NOT NULL,
-  AvgRetainTime DOUBLE NOT NULL DEFAULT 0,
-  RSDRetainTime DOUBLE NOT NULL DEFAULT 0,
-  AvgArea       DOUBLE NOT NULL DEFAULT 0,
-  RSDArea       DOUBLE NOT NULL DEFAULT 0,
-  AvgHeight     DOUBLE NOT NULL DEFAULT 0,
-  RSDHeight     DOUBLE NOT NULL DEFAULT 0,
-  AvgConcent    DOUBLE NOT NULL DEFAULT 0,
-  RSDConcent    DOUBLE NOT NULL DEFAULT 0,
-  IsCalc        INT NOT NULL DEFAULT 1,
-  PRIMARY KEY (ID),
-  KEY ix_sstresult (SSTGuid, CompoundName)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
--- Integration methods: the library of named methods with their timed
--- operations, and the method each chromatogram was integrated with.
-CREATE TABLE IF NOT EXISTS tb_integralinfo (
-  ID                INT NOT NULL AUTO_INCREMENT,
-  Guid              VARCHAR(64) NOT NULL,
-  Name              VARCHAR(255) NOT NULL DEFAULT '',
-  Width             DOUBLE NOT NULL DEFAULT 0,
-  Slope             DOUBLE NOT NULL DEFAULT 0,
-  Drift             DOUBLE NOT NULL DEFAULT 0,
-  TDBL              DOUBLE NOT NULL DEFAULT 0,
-  MinHeight         DOUBLE NOT NULL DEFAULT 0,
-  MinArea           DOUBLE NOT NULL DEFAULT 0,
-  RisingTrend       INT NOT NULL DEFAULT 3,
-  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
-  PRIMARY KEY (ID),
-  KEY ix_integralinfo_guid (Guid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_integralop (
-  ID           INT NOT NULL AUTO_INCREMENT,
-  IntegralGuid VARCHAR(64) NOT NULL,
-  Guid         VARCHAR(64) NOT NULL DEFAULT '',
-  Name         VARCHAR(255) NOT NULL DEFAULT '',
-
 -- projects, sequences and tasks ------------------------------------------
 
 -- Only what the project load needs of an instrument: a sequence of a
@@ -730,32 +568,6 @@ CREATE TABLE IF NOT EXISTS tb_ChromOp (
   EndOpX       DOUBLE NOT NULL DEFAULT 0,
   EndOpY       DOUBLE NOT NULL DEFAULT 0,
   EndOpIndex   INT NOT NULL DEFAULT 0,
-  Value        DOUBLE NOT NULL DEFAULT 0,
-  ChromGuid    VARCHAR(64) NOT NULL DEFAULT '',
-  SortIndex    INT NOT NULL DEFAULT 0,
-  PRIMARY KEY (ID),
-  KEY ix_integralop (IntegralGuid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_chromintegralNew (
-  ID                INT NOT NULL AUTO_INCREMENT,
-  ChromGuid         VARCHAR(64) NOT NULL,
-  Guid              VARCHAR(64) NOT NULL DEFAULT '',
-  Name              VARCHAR(255) NOT NULL DEFAULT '',
-  Width             DOUBLE NOT NULL DEFAULT 0,
-  Slope             DOUBLE NOT NULL DEFAULT 0,
-  Drift             DOUBLE NOT NULL DEFAULT 0,
-  TDBL              DOUBLE NOT NULL DEFAULT 0,
-  MinHeight         DOUBLE NOT NULL DEFAULT 0,
-  MinArea           DOUBLE NOT NULL DEFAULT 0,
-  RisingTrend       INT NOT NULL DEFAULT 3,
-  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
-  PRIMARY KEY (ID),
-  UNIQUE KEY ux_chromintegral (ChromGuid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
-CREATE TABLE IF NOT EXISTS tb_chromintegralop LIKE tb_integralop;
-
   bValid       INT NOT NULL DEFAULT 1,
   OpTime       VARCHAR(50) NOT NULL DEFAULT '',
   DoFlag       INT NOT NULL DEFAULT 1,
@@ -812,3 +624,197 @@ CREATE TABLE IF NOT EXISTS tb_chromopshapepeak (
   EndPType   INT NOT NULL DEFAULT 0,
   KEY ix_chromopshapepeak_shape (ShapeGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Calibrations: the calibration row, its compounds with their settings,
+-- the standard entries with their records, and the unknown-sample results
+-- (entries and records per calibration). CompoundGuid keys a compound's
+-- rows within its calibration; unknown-sample rows hold it empty.
+CREATE TABLE IF NOT EXISTS tb_calibrate (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       VARCHAR(64) NOT NULL,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  BCalculate INT NOT NULL DEFAULT 0,
+  CreateTime VARCHAR(64) NOT NULL DEFAULT '',
+  BChanged   INT NOT NULL DEFAULT 0,
+  ChromGuid  VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_calibrate_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibrateCompoundInfo (
+  ID            INT NOT NULL AUTO_INCREMENT,
+  CalibrateGuid VARCHAR(64) NOT NULL,
+  CompoundGuid  VARCHAR(64) NOT NULL,
+  Name          VARCHAR(255) NOT NULL DEFAULT '',
+  RetainTime    DOUBLE NOT NULL DEFAULT 0,
+  Area          DOUBLE NOT NULL DEFAULT 0,
+  Height        DOUBLE NOT NULL DEFAULT 0,
+  Concents      TEXT NOT NULL,
+  ISTDGroupID   INT NOT NULL DEFAULT 1,
+  k             DOUBLE NOT NULL DEFAULT 0,
+  b             DOUBLE NOT NULL DEFAULT 0,
+  r             DOUBLE NOT NULL DEFAULT 0,
+  TargetType    INT NOT NULL DEFAULT 0,
+  k2            DOUBLE NOT NULL DEFAULT 0,
+  k3            DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_calcompound (CalibrateGuid, CompoundGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibrateCompoundInfoQuantify (
+  CalibrateGuid   VARCHAR(64) NOT NULL,
+  CompoundGuid    VARCHAR(64) NOT NULL,
+  RetainTime      DOUBLE NOT NULL DEFAULT 0,
+  QualitativeType INT NOT NULL DEFAULT 0,
+  WindowValue     DOUBLE NOT NULL DEFAULT 5,
+  BandValue       DOUBLE NOT NULL DEFAULT 0.01,
+  QuantifyType    INT NOT NULL DEFAULT 1,
+  ResponseBase    INT NOT NULL DEFAULT 0,
+  CarlibrateCount INT NOT NULL DEFAULT 5,
+  CurveFitType    INT NOT NULL DEFAULT 0,
+  Origin          INT NOT NULL DEFAULT 0,
+  WeightMethod    INT NOT NULL DEFAULT 0,
+  Unit            VARCHAR(64) NOT NULL DEFAULT 'mg/L',
+  BEraseEmpty     INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (CalibrateGuid, CompoundGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechrom (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  CalibrateGuid  VARCHAR(64) NOT NULL,
+  CompoundGuid   VARCHAR(64) NOT NULL DEFAULT '',
+  ChromGuid      VARCHAR(64) NOT NULL,
+  RetainTime     DOUBLE NOT NULL DEFAULT 0,
+  SampleName     VARCHAR(255) NOT NULL DEFAULT '',
+  SampleType     INT NOT NULL DEFAULT 0,
+  CalibrateLevel INT NOT NULL DEFAULT 0,
+  HalfPeakWidth  DOUBLE NOT NULL DEFAULT 0,
+  Slope          DOUBLE NOT NULL DEFAULT 0,
+  Drift          DOUBLE NOT NULL DEFAULT 0,
+  TDBL           DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_calchrom (CalibrateGuid, CompoundGuid, ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechromUnknow LIKE tb_calibratechrom;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechrompeak (
+  ID              INT NOT NULL AUTO_INCREMENT,
+  CalibrateGuid   VARCHAR(64) NOT NULL,
+  CompoundGuid    VARCHAR(64) NOT NULL DEFAULT '',
+  ChromGuid       VARCHAR(64) NOT NULL,
+  ChromRetainTime DOUBLE NOT NULL DEFAULT 0,
+  RetainTime      DOUBLE NOT NULL DEFAULT 0,
+  Name            VARCHAR(255) NOT NULL DEFAULT '',
+  Type            INT NOT NULL DEFAULT 0,
+  Level           INT NOT NULL DEFAULT 0,
+  Area            DOUBLE NOT NULL DEFAULT 0,
+  Height          DOUBLE NOT NULL DEFAULT 0,
+  X               DOUBLE NOT NULL DEFAULT 0,
+  Y               DOUBLE NOT NULL DEFAULT 0,
+  XUnit           VARCHAR(64) NOT NULL DEFAULT '',
+  YUnit           VARCHAR(64) NOT NULL DEFAULT '',
+  ResponseFactor  DOUBLE NOT NULL DEFAULT 0,
+  CorrectFactor   DOUBLE NOT NULL DEFAULT 0,
+  bCalc           INT NOT NULL DEFAULT 0,
+  ResponseBase    INT NOT NULL DEFAULT 0,
+  TargetType      INT NOT NULL DEFAULT 0,
+  ISTDVol         DOUBLE NOT NULL DEFAULT 0,
+  ForceName       VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_calchrompeak (CalibrateGuid, CompoundGuid, ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechrompeakUnknow LIKE tb_calibratechrompeak;
+
+-- System-suitability tests: the test row, its chromatograms with the
+-- calibration each is evaluated with, and one result row per compound.
+CREATE TABLE IF NOT EXISTS tb_SST (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       VARCHAR(64) NOT NULL,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  CreateTime VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_sst_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SSTchroms (
+  SSTGuid       VARCHAR(64) NOT NULL,
+  ChromGuid     VARCHAR(64) NOT NULL,
+  CalibrateGuid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (SSTGuid, ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SSTresult (
+  ID            INT NOT NULL AUTO_INCREMENT,
+  SSTGuid       VARCHAR(64) NOT NULL,
+  CompoundName  VARCHAR(255) NOT NULL DEFAULT '',
+  ChromGuids    TEXT NOT NULL,
+  AvgRetainTime DOUBLE NOT NULL DEFAULT 0,
+  RSDRetainTime DOUBLE NOT NULL DEFAULT 0,
+  AvgArea       DOUBLE NOT NULL DEFAULT 0,
+  RSDArea       DOUBLE NOT NULL DEFAULT 0,
+  AvgHeight     DOUBLE NOT NULL DEFAULT 0,
+  RSDHeight     DOUBLE NOT NULL DEFAULT 0,
+  AvgConcent    DOUBLE NOT NULL DEFAULT 0,
+  RSDConcent    DOUBLE NOT NULL DEFAULT 0,
+  IsCalc        INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (ID),
+  KEY ix_sstresult (SSTGuid, CompoundName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Integration methods: the library of named methods with their timed
+-- operations, and the method each chromatogram was integrated with.
+CREATE TABLE IF NOT EXISTS tb_integralinfo (
+  ID                INT NOT NULL AUTO_INCREMENT,
+  Guid              VARCHAR(64) NOT NULL,
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  Width             DOUBLE NOT NULL DEFAULT 0,
+  Slope             DOUBLE NOT NULL DEFAULT 0,
+  Drift             DOUBLE NOT NULL DEFAULT 0,
+  TDBL              DOUBLE NOT NULL DEFAULT 0,
+  MinHeight         DOUBLE NOT NULL DEFAULT 0,
+  MinArea           DOUBLE NOT NULL DEFAULT 0,
+  RisingTrend       INT NOT NULL DEFAULT 3,
+  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_integralinfo_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_integralop (
+  ID           INT NOT NULL AUTO_INCREMENT,
+  IntegralGuid VARCHAR(64) NOT NULL,
+  Guid         VARCHAR(64) NOT NULL DEFAULT '',
+  Name         VARCHAR(255) NOT NULL DEFAULT '',
+  OpType       INT NOT NULL DEFAULT 0,
+  StartOpX     DOUBLE NOT NULL DEFAULT 0,
+  StartOpY     DOUBLE NOT NULL DEFAULT 0,
+  StartOpIndex INT NOT NULL DEFAULT 0,
+  EndOpX       DOUBLE NOT NULL DEFAULT 0,
+  EndOpY       DOUBLE NOT NULL DEFAULT 0,
+  EndOpIndex   INT NOT NULL DEFAULT 0,
+  Value        DOUBLE NOT NULL DEFAULT 0,
+  ChromGuid    VARCHAR(64) NOT NULL DEFAULT '',
+  SortIndex    INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_integralop (IntegralGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromintegralNew (
+  ID                INT NOT NULL AUTO_INCREMENT,
+  ChromGuid         VARCHAR(64) NOT NULL,
+  Guid              VARCHAR(64) NOT NULL DEFAULT '',
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  Width             DOUBLE NOT NULL DEFAULT 0,
+  Slope             DOUBLE NOT NULL DEFAULT 0,
+  Drift             DOUBLE NOT NULL DEFAULT 0,
+  TDBL              DOUBLE NOT NULL DEFAULT 0,
+  MinHeight         DOUBLE NOT NULL DEFAULT 0,
+  MinArea           DOUBLE NOT NULL DEFAULT 0,
+  RisingTrend       INT NOT NULL DEFAULT 3,
+  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_chromintegral (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromintegralop LIKE tb_integralop;
