@@ -879,3 +879,59 @@ CREATE TABLE IF NOT EXISTS tb_printtemplatecorpinfo (
   Type         INT NOT NULL DEFAULT 0,
   KEY ix_printtemplatecorpinfo_guid (TemplateGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Integration methods: the library of named methods with their timed
+-- operations, and the method each chromatogram was integrated with.
+CREATE TABLE IF NOT EXISTS tb_integralinfo (
+  ID                INT NOT NULL AUTO_INCREMENT,
+  Guid              VARCHAR(64) NOT NULL,
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  Width             DOUBLE NOT NULL DEFAULT 0,
+  Slope             DOUBLE NOT NULL DEFAULT 0,
+  Drift             DOUBLE NOT NULL DEFAULT 0,
+  TDBL              DOUBLE NOT NULL DEFAULT 0,
+  MinHeight         DOUBLE NOT NULL DEFAULT 0,
+  MinArea           DOUBLE NOT NULL DEFAULT 0,
+  RisingTrend       INT NOT NULL DEFAULT 3,
+  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_integralinfo_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_integralop (
+  ID           INT NOT NULL AUTO_INCREMENT,
+  IntegralGuid VARCHAR(64) NOT NULL,
+  Guid         VARCHAR(64) NOT NULL DEFAULT '',
+  Name         VARCHAR(255) NOT NULL DEFAULT '',
+  OpType       INT NOT NULL DEFAULT 0,
+  StartOpX     DOUBLE NOT NULL DEFAULT 0,
+  StartOpY     DOUBLE NOT NULL DEFAULT 0,
+  StartOpIndex INT NOT NULL DEFAULT 0,
+  EndOpX       DOUBLE NOT NULL DEFAULT 0,
+  EndOpY       DOUBLE NOT NULL DEFAULT 0,
+  EndOpIndex   INT NOT NULL DEFAULT 0,
+  Value        DOUBLE NOT NULL DEFAULT 0,
+  ChromGuid    VARCHAR(64) NOT NULL DEFAULT '',
+  SortIndex    INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_integralop (IntegralGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromintegralNew (
+  ID                INT NOT NULL AUTO_INCREMENT,
+  ChromGuid         VARCHAR(64) NOT NULL,
+  Guid              VARCHAR(64) NOT NULL DEFAULT '',
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  Width             DOUBLE NOT NULL DEFAULT 0,
+  Slope             DOUBLE NOT NULL DEFAULT 0,
+  Drift             DOUBLE NOT NULL DEFAULT 0,
+  TDBL              DOUBLE NOT NULL DEFAULT 0,
+  MinHeight         DOUBLE NOT NULL DEFAULT 0,
+  MinArea           DOUBLE NOT NULL DEFAULT 0,
+  RisingTrend       INT NOT NULL DEFAULT 3,
+  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_chromintegral (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromintegralop LIKE tb_integralop;

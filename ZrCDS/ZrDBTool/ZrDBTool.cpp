@@ -1049,7 +1049,7 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
         return false;
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
-    if (!LoadPeaks(c))
+    if (!LoadPeaks(c) || !GetChromIntegral(c))
         return false;
     return ReadShowRange(c);
 }

@@ -31,6 +31,7 @@ struct tagInstrumentFilter;
 class ZrPeak;
 class ZrPeakShape;
 class ZrCompoundInfo;
+class IntegralInfo;
 class ZrSST;
 class ZrSSTResult;
 class ZrInstrument;
@@ -210,6 +211,26 @@ public:
     bool SaveColAutoStart(const std::string& colNo, const std::vector<StartCmdParam*>& list);
     bool GetDeviceProtect(ZrDevice* device);
 
+
+    // Integration-method tables: tb_integralinfo, tb_integralop (the
+    // library), tb_chromintegralNew, tb_chromintegralop (a chromatogram's).
+    // Appends every library method, newest first, with its operations.
+    bool GetIntegrals(std::vector<IntegralInfo*>& out);
+    // Stores a library method (taking its id) with its operations.
+    bool AddIntegral(IntegralInfo* info);
+    // Replaces the stored library method by this one, all or nothing.
+    bool UpdateIntegral(IntegralInfo* info);
+    bool DelIntegral(const std::string& guid);
+    bool UpdateIntegralName(const std::string& guid, const std::string& name);
+    // Reads the chromatogram's stored method into its own; true without one.
+    bool GetChromIntegral(IC_Chromatogram* chrom);
+    // First save of a chromatogram's integration: its flag and check code,
+    // and (unless stored already) its method with the operations.
+    bool AddChromIntegral(const std::string& chromGuid, IntegralInfo* info,
+                          const std::string& checkCode);
+    // Later saves: the method row and its operations replaced together.
+    bool UpdateChromIntegral(const std::string& chromGuid, IntegralInfo* info);
+    bool UpdateBaseLine(const std::string& chromGuid, const std::string& baselineGuid);
     // tb_ProjectNew, tb_projectusers, tb_Seq, tb_projecttemplate,
     // tb_instrument_filter, tb_seq_filter, tb_Task and the task method copy.
     bool AddProject(ZrProject* project);
