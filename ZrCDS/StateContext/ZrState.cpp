@@ -75,11 +75,12 @@ void ZrState::Report(const std::string& text)
 
 void ZrState::Fail(int code, bool taskException)
 {
-    m_pContext->SetCode(ZrStateContext::CODE_FAILED);
     if (taskException)
         Task()->SetTaskState(TASK_EXCEPTION);
     SetRunState(code);
     Report();
+    // Last, so whoever sees the failure also sees its task state and record.
+    m_pContext->SetCode(ZrStateContext::CODE_FAILED);
 }
 
 bool ZrState_CommonTimer::IsTimeUp()
