@@ -33,8 +33,9 @@ public:
 
     const ZrModelInfo* GetModelInfo() const { return m_model; }
     ZrFamilyRWConfig* GetFamilyConfig();
-    // The top per-pump of a VQ7Plus model; null elsewhere.
-    ZrSubDevice* GetPerPumpSubDevice();
+    // The top per-pump of a VQ7Plus model (its protocol is a
+    // ZrSubDeviceProtocol_VQ7PlusPerPump); null elsewhere.
+    virtual ZrSubDevice* GetPerPumpSubDevice();
 
 private:
     void SyncConfigKind();
@@ -44,6 +45,9 @@ private:
 };
 
 using ZrFamilyDevice = ZrFamilyDeviceT<ZrDevice>;
+
+// The device number (GetDevNo) of the VQ7Plus models.
+constexpr int ZrVQ7PlusDevNo = 16;
 
 // The model of a device of the models; null for any other device.
 const ZrModelInfo* ZrFamilyModelOf(ZrDevice* device);

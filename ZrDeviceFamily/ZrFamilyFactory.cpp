@@ -2,11 +2,15 @@
 
 #include <mutex>
 
+#include "ZrDeviceFamily/ZrFamilyAS.h"
 #include "ZrDeviceFamily/ZrFamilyDevice.h"
 #include "ZrDeviceFamily/ZrFamilyException.h"
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
+#include "ZrDeviceFamily/ui/ZrFamilyRWConfigDlgNew.h"
+#include "ZrDeviceFamily/ui/ZrFamilyUiNew.h"
 #include "ZrDeviceFamily/ZrFamilyUnits.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModbusRtuPipeProtocol.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
@@ -30,12 +34,21 @@ int VialCount(const ZrModelInfo* model)
     const std::string name = model->model;
     return name == "ASK3" || name == "ASK4" || name == "ASK8" ? 120 : 60;
 }
+
+bool IsModel(const ZrModelInfo* model, const char* name)
+{
+    return std::string(model->model) == name;
+}
 }
 
 ZrDevice* ZrFamilyFactory::CreateDevice(int)
 {
     ZrDevice* device = nullptr;
-    if (m_model->machineType == ZrMachineType_AS)
+    if (IsModel(m_model, "ASK8"))
+        device = new ZrDevice_ASK8;
+    else if (IsModel(m_model, "ASK4"))
+        device = new ZrDevice_ASK4;
+    else if (m_model->machineType == ZrMachineType_AS)
         device = new ZrFamilyDevice_AS(m_model);
     else
         device = new ZrFamilyDevice(m_model);
@@ -61,7 +74,12 @@ ZrSubDeviceProtocol* ZrFamilyFactory::CreateProtocol(ZrSubDevice* subDevice)
         return new ZrFamilyProtocol_Valve(subDevice, std::string(m_model->model) == "VQ5Valve" ? 6116 : 6105);
     case ZrUnitKind::TopPump: return new ZrSubDeviceProtocol_VQ7PlusPerPump(subDevice, 1);
     case ZrUnitKind::BottomPump: return new ZrSubDeviceProtocol_VQ7PlusPerPump(subDevice, 2);
-    case ZrUnitKind::AS: return new ZrFamilyProtocol_AS(subDevice);
+    case ZrUnitKind::AS:
+        if (IsModel(m_model, "ASK8"))
+            return new ZrSubDeviceProtocol_ASK8(subDevice);
+        if (IsModel(m_model, "ASK4"))
+            return new ZrSubDeviceProtocol_ASK4(subDevice);
+        return new ZrFamilyProtocol_AS(subDevice);
     }
     return nullptr;
 }
@@ -73,10 +91,46 @@ ZrRWConfig* ZrFamilyFactory::CreateRWConfig()
     return config;
 }
 
+ZrRWConfigDlg* ZrFamilyFactory::CreateRWConfigDlg(ZrDevice* device, ZrSubDevice*, QWidget* parent)
+{
+    return ZrNewFamilyRWConfigDlg(device, parent);
+}
+
+ZrMethodPropertyBaseDlg* ZrFamilyFactory::CreatePropertyDlg(const GUID* iface)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit ? ZrNewFamilyPropertyDlg(unit->kind) : nullptr;
+}
+
+ZrRuntimeDlg* ZrFamilyFactory::CreateRTDlg(const GUID* iface, ZrSubDevice* subDevice)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit ? ZrNewFamilyRTDlg(unit->kind, subDevice) : nullptr;
+}
+
+ZrChartControlController* ZrFamilyFactory::CreateRTChartController(const GUID* iface, ZrSubDevice* subDevice)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit ? ZrNewFamilyRTChartController(unit->kind, subDevice) : nullptr;
+}
+
+CZrSubDeviceGridItemController* ZrFamilyFactory::CreateGridItemController(ZrSubDevice* subDevice,
+                                                                          ZrInstrumentGridController* grid)
+{
+    const ZrUnitInfo* unit = subDevice ? UnitOf(m_model, subDevice->GetInterfaceCLSID()) : nullptr;
+    return unit ? ZrNewFamilyGridItemController(unit->kind, subDevice, grid) : nullptr;
+}
+
+ZrPrintPdfHelper* ZrFamilyFactory::CreatePdfHelper(const GUID* iface, ZrMethod* method, const std::string& picturePath)
+{
+    const ZrUnitInfo* unit = UnitOf(m_model, iface);
+    return unit && iface ? ZrNewFamilyPdfHelper(unit->kind, *iface, method, picturePath) : nullptr;
+}
+
 ZrDeviceException* ZrFamilyFactory::CreateException(ZrDevice* device)
 {
     if (m_model->machineType == ZrMachineType_AS)
-        return new ZrDeviceException_AS(device);
+        return new ZrFamilyException_AS(device);
     return new ZrFamilyException(device);
 }
 
@@ -111,7 +165,12 @@ ZrSubDeviceState* ZrFamilyFactory::CreateState(const GUID* iface)
     case ZrUnitKind::Valve:
     case ZrUnitKind::TopPump:
     case ZrUnitKind::BottomPump: return new ZrFamilyState_Valve;
-    case ZrUnitKind::AS: return new ZrSubDeviceState_AS;
+    case ZrUnitKind::AS:
+        if (IsModel(m_model, "ASK8"))
+            return new ZrSubDeviceState_ASK8;
+        if (IsModel(m_model, "ASK4"))
+            return new ZrSubDeviceState_ASK4;
+        return new ZrFamilyState_AS;
     }
     return nullptr;
 }
@@ -130,8 +189,17 @@ ZrMethod* ZrFamilyFactory::CreateMethod(const GUID* iface)
     case ZrUnitKind::Supp: return new ZrMethod_Supp;
     case ZrUnitKind::EluentVQ5:
     case ZrUnitKind::EluentExt: return new ZrFamilyMethod_Eluent;
-    case ZrUnitKind::AS: return new ZrMethod_AS;
+    case ZrUnitKind::AS:
+        if (IsModel(m_model, "ASK8"))
+            return new ZrMethod_ASK8;
+        if (IsModel(m_model, "ASK4"))
+            return new ZrMethod_ASK4;
+        return new ZrMethod_AS;
     case ZrUnitKind::Valve:
+        // The VQ5Valve's valve never takes the per-pump path.
+        if (IsModel(m_model, "VQ5Valve"))
+            return new ZrMethod;
+        return new ZrMethod_Valve6VQ7Plus;
     case ZrUnitKind::TopPump:
     case ZrUnitKind::BottomPump: return new ZrMethod;
     }
@@ -160,7 +228,15 @@ ZrSubDevice* ZrFamilyFactory::CreateSubDevice(ZrDevice* device, const GUID* ifac
     case ZrUnitKind::TopPump:
     case ZrUnitKind::BottomPump: sub = new ZrFamilyUnit_Valve(device, unit); break;
     case ZrUnitKind::AS: {
-        auto* as = new ZrFamilyUnit_AS(device, unit);
+        ZrFamilyUnit_AS* as = nullptr;
+        if (IsModel(m_model, "ASK8"))
+            as = new ZrSubDevice_ASK8(device, unit);
+        else if (IsModel(m_model, "ASK4"))
+            as = new ZrSubDevice_ASK4(device, unit);
+        else if (IsModel(m_model, "ASSpark"))
+            as = new ZrSubDevice_ASSpark(device, unit);
+        else
+            as = new ZrFamilyUnit_AS(device, unit);
         // The kind's device constructor leaves the vial count at 0.
         as->m_value1 = VialCount(m_model);
         sub = as;

@@ -16,6 +16,15 @@ public:
     using ZrModuleFactory::CreateProtocol;
     ZrRWConfig* CreateRWConfig() override;
     ZrDeviceException* CreateException(ZrDevice* device) override;
+    ZrRWConfigDlg* CreateRWConfigDlg(ZrDevice* device, ZrSubDevice* subDevice, QWidget* parent) override;
+    // The method page; the framework's panel, chart, grid category and print
+    // section by unit kind.
+    ZrMethodPropertyBaseDlg* CreatePropertyDlg(const GUID* iface) override;
+    ZrRuntimeDlg* CreateRTDlg(const GUID* iface, ZrSubDevice* subDevice) override;
+    ZrChartControlController* CreateRTChartController(const GUID* iface, ZrSubDevice* subDevice) override;
+    CZrSubDeviceGridItemController* CreateGridItemController(ZrSubDevice* subDevice,
+                                                              ZrInstrumentGridController* grid) override;
+    ZrPrintPdfHelper* CreatePdfHelper(const GUID* iface, ZrMethod* method, const std::string& picturePath) override;
     std::wstring GetPortFamilyName() override { return L"Modbus RTU"; }
     // The kind of the model's connection type (the device switches it when
     // the stored type differs).

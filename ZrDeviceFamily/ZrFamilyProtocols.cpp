@@ -6,6 +6,7 @@
 
 #include "ZrDeviceFamily/ZrFamilyDevice.h"
 #include "ZrDeviceFamily/ZrFamilyUnits.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -93,6 +94,7 @@ bool ZrFamilyProtocol<Base>::CheckIdentity(int channel)
     }
     device->SetValue(a);
     m_identityOk = true;
+    ++m_connectionNo;
     return true;
 }
 
@@ -247,7 +249,51 @@ LOADSTATE ZrFamilyProtocol_Detector::CmdLoadState(int channel)
         state->SetExceptionCode(Word(a, 11));
         state->SetEnabled(true);
     }
-    return LOADSTATE_LOADED;
+    return ReadRunBuffer() ? LOADSTATE_LOADED : LOADSTATE_FAILED;
+}
+
+bool ZrFamilyProtocol_Detector::ReadRunBuffer()
+{
+    unsigned char* a = ReadBlock(6300, 6, GetCmdChannel());
+    if (!a)
+        return false;
+    auto* state = StateOf<ZrFamilyState_Detector>(this);
+    if (!state)
+        return true;
+    ZrCSLock lock(*GetSubDevice());
+    state->m_runCount = static_cast<long long>(Word(a, 0)) << 16 | Word(a, 1);
+    state->m_runBits = Word(a, 2);
+    state->m_runHz = Word(a, 3);
+    state->m_runNo = Word(a, 5);
+    const int input = Word(a, 4);
+    if (m_countedConnection == GetConnectionNo())
+        state->m_pendingStarts += (input - state->m_inputCount) & 0xFFFF;
+    m_countedConnection = GetConnectionNo();
+    state->m_inputCount = input;
+    return true;
+}
+
+bool ZrFamilyProtocol_Detector::SetRunBuffer(int mode)
+{
+    static const char* const keys[] = {"采集停止", "采集开始", "采集准备"};
+    if (mode < 0 || mode > 2)
+        return false;
+    return Write(5301, mode, keys[mode], mode);
+}
+
+bool ZrFamilyProtocol_Detector::ReadPoints(long long first, int count, std::vector<double>& out)
+{
+    const long long slot = first % kWindowPoints;
+    if (count <= 0 || count > kPointsPerRead || slot + count > kWindowPoints)
+        return false;
+    unsigned char* a = ReadBlock(10000 + static_cast<int>(2 * slot), 2 * count, GetCmdChannel());
+    if (!a)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* p = a + 3 + 4 * i;
+        out.push_back(ZrSubDeviceState::GetValue_float(p[0], p[1], p[2], p[3]));
+    }
+    return true;
 }
 
 bool ZrFamilyProtocol_Detector::CmdGetCond()
@@ -380,6 +426,11 @@ bool ZrFamilyProtocol_Valve::SetPosition(int position)
     return Write(5502, position, "六通阀", position);
 }
 
+bool ZrFamilyProtocol_Valve::CmdSendMethod(bool, ZrMethod*)
+{
+    return m_positionReg != 6116 || SetPosition(1);
+}
+
 ZrSubDeviceProtocol_VQ7PlusPerPump::ZrSubDeviceProtocol_VQ7PlusPerPump(ZrSubDevice* subDevice, int mode)
     : ZrFamilyProtocol(subDevice), m_mode(mode)
 {
@@ -427,8 +478,24 @@ int ZrSubDeviceProtocol_VQ7PlusPerPump::RunSeconds(int vol) const
     return perSecond > 0 ? static_cast<int>(std::ceil(vol / perSecond)) : 0;
 }
 
+double ZrSubDeviceProtocol_VQ7PlusPerPump::MethodFlow()
+{
+    ZrDevice* device = GetDevice();
+    if (!device)
+        return m_flow;
+    for (ZrSubDevice* unit : device->GetSubDevices())
+        if (auto* m = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(unit->GetMethod()))
+            return m->m_perPumpFlow > 0 ? m->m_perPumpFlow : m_flow;
+    return m_flow;
+}
+
 bool ZrSubDeviceProtocol_VQ7PlusPerPump::Inject(int vol)
 {
+    m_flow = MethodFlow();
+    if (vol <= 0) {
+        UNITLOG(ERROR) << "蠕动泵进样体积无效：" << vol;
+        return false;
+    }
     return Write(5502, 1, "六通阀", 1) && Write(5507, 1, "蠕动泵模式", 1) &&
            Write(5086, Scaled(m_flow, 20), "蠕动泵流速", m_flow) &&
            Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) && Write(5506, 1, "蠕动泵开关", 1);
@@ -438,19 +505,4 @@ bool ZrSubDeviceProtocol_VQ7PlusPerPump::Wash(int vol)
 {
     return Write(5507, 3, "蠕动泵模式", 3) && Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) &&
            Write(5506, 1, "蠕动泵开关", 1);
-}
-
-// Autosampler: FC04 1601 x8: activity, error; ready when idle.
-LOADSTATE ZrFamilyProtocol_AS::CmdLoadState(int channel)
-{
-    unsigned char* a = ReadBlock(1601, 8, channel);
-    if (!a)
-        return LOADSTATE_FAILED;
-    if (ZrSubDeviceState* state = GetState()) {
-        const int error = Word(a, 1);
-        state->SetReady(Word(a, 0) == 0);
-        state->SetExceptionCode(error == 18105 ? 3 : error == 18106 ? 4 : error != 0 ? 5 : 0);
-        state->SetEnabled(true);
-    }
-    return LOADSTATE_LOADED;
 }

@@ -6,6 +6,8 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 
+#include <vector>
+
 template <class Base>
 class ZrFamilyProtocol : public Base {
 public:
@@ -29,7 +31,12 @@ protected:
     bool Write(int reg, int value, const char* key, double shown);
     static int Word(const unsigned char* a, int index) { return a[3 + 2 * index] * 256 + a[4 + 2 * index]; }
 
+    // Counts up with every connection whose identity was checked: a start
+    // counter's first read on a new connection only sets its base.
+    int GetConnectionNo() const { return m_connectionNo; }
+
     bool m_identityOk = false;
+    int m_connectionNo = 0;
 };
 
 class ZrFamilyProtocol_Pump : public ZrFamilyProtocol<ZrSubDeviceProtocol_Pump> {
@@ -68,8 +75,24 @@ private:
 
 class ZrFamilyProtocol_Detector : public ZrFamilyProtocol<ZrSubDeviceProtocol_Dectector> {
 public:
+    // Points one read may carry (120 registers), and the instrument's
+    // window of the last points of a run.
+    static constexpr int kPointsPerRead = 60;
+    static constexpr long long kWindowPoints = 25000;
+
     using ZrFamilyProtocol::ZrFamilyProtocol;
+    // The signal block, then the run buffer's status.
     LOADSTATE CmdLoadState(int channel) override;
+    // Run buffer: 0 stop, 1 start now, 2 arm for the next contact.
+    bool SetRunBuffer(int mode);
+    // Run buffer status into the state (6300-6305).
+    bool ReadRunBuffer();
+    // Points first .. first + count - 1 of the current run (count at most
+    // kPointsPerRead, not crossing the window's end), appended to out.
+    bool ReadPoints(long long first, int count, std::vector<double>& out);
+
+private:
+    int m_countedConnection = -1;
     bool CmdGetCond() override;
     bool CmdZero() override;
     bool CmdReset() override;
@@ -126,6 +149,8 @@ public:
     LOADSTATE CmdLoadState(int channel) override;
     // 1 load, 2 inject.
     bool SetPosition(int position);
+    // VQ5Valve: to load for the coming injection; VQ7Plus: nothing to send.
+    bool CmdSendMethod(bool flag, ZrMethod* method) override;
 
 private:
     int m_positionReg;
@@ -142,22 +167,17 @@ public:
     bool SetOpen(int on);
     // mL/min; sent as flow × 20.
     bool SetFlow(double flow);
-    // Valve to load, load mode, flow, run time for vol µL, start.
+    // Valve to load, load mode, flow, run time for vol µL, start; the flow
+    // is the valve method's per-pump flow when it has one.
     bool Inject(int vol);
     // Wash mode, run time for vol µL, start.
     bool Wash(int vol);
 
 private:
     int RunSeconds(int vol) const;
+    double MethodFlow();
     int m_mode;
     double m_flow = 1.0;
-};
-
-// Autosampler until the injection work: readiness and error code only.
-class ZrFamilyProtocol_AS : public ZrFamilyProtocol<ZrSubDeviceProtocol> {
-public:
-    using ZrFamilyProtocol::ZrFamilyProtocol;
-    LOADSTATE CmdLoadState(int channel) override;
 };
 
 extern template class ZrFamilyProtocol<ZrSubDeviceProtocol>;

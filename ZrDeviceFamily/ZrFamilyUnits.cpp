@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -215,4 +217,12 @@ void ZrFamilyUnit_Valve::DoCmd(const std::string& name, const std::string& value
         return;
     }
     ZrFamilyUnit::DoCmd(name, value);
+}
+
+bool ZrFamilyUnit_Valve::SendMethod(ZrMethod* method)
+{
+    ZrMethod* own = GetMethod();
+    if (method && own && method != own && typeid(*method) == typeid(*own))
+        own->CopyFrom(method);
+    return ZrFamilyUnit::SendMethod(method);
 }

@@ -69,11 +69,18 @@ public:
     int m_fault = 0;
 };
 
-// Detector state: status bits and the error register as exception code.
+// Detector state: status bits and the error register as exception code;
+// the run buffer's status (6300-6305) as last read.
 class ZrFamilyState_Detector : public ZrSubDeviceState_Detector {
 public:
     std::wstring GetException() override;
     int m_status = 0;
+    long long m_runCount = 0;  // points of the current run
+    int m_runBits = 0;         // bit0 active, bit1 started by a contact, bit2 overflow, bit3 armed
+    int m_runHz = 0;           // rate in effect
+    int m_inputCount = 0;      // external start counter
+    int m_pendingStarts = 0;   // external starts not yet raised (under the unit's lock)
+    int m_runNo = 0;
 };
 
 // Valve and per-pump state: position (1 load, 2 inject), running, flow.
@@ -93,12 +100,40 @@ public:
     void GetGradParamDataBuff(unsigned short* buffer) override;
 };
 
+// The detector's points travel by index through the instrument's run
+// buffer, which starts at the injection contact: the chromatogram's time
+// axis then never depends on when the host polls or collects.
 class ZrFamilyUnit_Detector : public ZrFamilyUnit<ZrSubDevice_Detector> {
 public:
     using ZrFamilyUnit::ZrFamilyUnit;
     ZrObj* Copy() override { return new ZrFamilyUnit_Detector(m_info); }
     // "mAU" (20) for UV, "nA" (21) for amperometric detectors.
     int GetUnit(std::wstring& text) override;
+
+    // The state poll, the points while acquiring, then one
+    // IC_Event_Trigger_Detector per new external start, outside every lock.
+    bool Pool() override;
+    // Keeps a run the injection contact started since the buffer was armed;
+    // otherwise starts one now (software start). Then acquisition runs.
+    bool StartAcquisition() override;
+    // Stops the run buffer.
+    bool FinishAcquisition() override;
+    // Moves the instrument's new points into the host queue (poll thread).
+    void PushData() override;
+    // Every point queued since the last call; false when there is none.
+    bool GetRTData(std::vector<ZrValueSmart>& values) override;
+
+    // Points of the current run read so far, and those the instrument
+    // overwrote before they were read (each loss is logged).
+    long long GetPointsRead();
+    long long GetLostPoints();
+
+private:
+    int TakeNewStarts();
+
+    std::vector<double> m_queue;
+    long long m_next = 0;
+    long long m_lost = 0;
 };
 
 // The external generator and the VQ5 built-in one.
@@ -127,16 +162,12 @@ public:
     ZrObj* Copy() override { return new ZrFamilyUnit_Valve(m_info); }
     // Valve: "load", "inject"; per-pumps: "enable", "disable", "flow".
     void DoCmd(const std::string& name, const std::string& value) override;
+    // Valve: keeps the method (the per-pump injects at its flow), then the
+    // protocol's download.
+    bool SendMethod(ZrMethod* method) override;
     bool IsShowMonitor() override { return false; }
     bool IsShowChart() override { return false; }
     bool IsShowProperty() override { return m_info->kind == ZrUnitKind::Valve; }
-};
-
-class ZrFamilyUnit_AS : public ZrFamilyUnit<ZrSubDevice_AS> {
-public:
-    using ZrFamilyUnit::ZrFamilyUnit;
-    ZrObj* Copy() override { return new ZrFamilyUnit_AS(m_info); }
-    bool IsTray() override { return false; }
 };
 
 using ZrFamilyUnit_Pump = ZrFamilyUnit<ZrSubDevice_LC>;

@@ -402,18 +402,230 @@ CREATE TABLE IF NOT EXISTS tb_noisedrift (
   PRIMARY KEY (ChromGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- projects, sequences and tasks ------------------------------------------
+-- Calibrations: the calibration row, its compounds with their settings,
+-- the standard entries with their records, and the unknown-sample results
+-- (entries and records per calibration). CompoundGuid keys a compound's
+-- rows within its calibration; unknown-sample rows hold it empty.
+CREATE TABLE IF NOT EXISTS tb_calibrate (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       VARCHAR(64) NOT NULL,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  BCalculate INT NOT NULL DEFAULT 0,
+  CreateTime VARCHAR(64) NOT NULL DEFAULT '',
+  BChanged   INT NOT NULL DEFAULT 0,
+  ChromGuid  VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_calibrate_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Only what the project load needs of an instrument: a sequence of a
--- deleted instrument is not loaded.
+CREATE TABLE IF NOT EXISTS tb_calibrateCompoundInfo (
+  ID            INT NOT NULL AUTO_INCREMENT,
+  CalibrateGuid VARCHAR(64) NOT NULL,
+  CompoundGuid  VARCHAR(64) NOT NULL,
+  Name          VARCHAR(255) NOT NULL DEFAULT '',
+  RetainTime    DOUBLE NOT NULL DEFAULT 0,
+  Area          DOUBLE NOT NULL DEFAULT 0,
+  Height        DOUBLE NOT NULL DEFAULT 0,
+  Concents      TEXT NOT NULL,
+  ISTDGroupID   INT NOT NULL DEFAULT 1,
+  k             DOUBLE NOT NULL DEFAULT 0,
+  b             DOUBLE NOT NULL DEFAULT 0,
+  r             DOUBLE NOT NULL DEFAULT 0,
+  TargetType    INT NOT NULL DEFAULT 0,
+  k2            DOUBLE NOT NULL DEFAULT 0,
+  k3            DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_calcompound (CalibrateGuid, CompoundGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibrateCompoundInfoQuantify (
+  CalibrateGuid   VARCHAR(64) NOT NULL,
+  CompoundGuid    VARCHAR(64) NOT NULL,
+  RetainTime      DOUBLE NOT NULL DEFAULT 0,
+  QualitativeType INT NOT NULL DEFAULT 0,
+  WindowValue     DOUBLE NOT NULL DEFAULT 5,
+  BandValue       DOUBLE NOT NULL DEFAULT 0.01,
+  QuantifyType    INT NOT NULL DEFAULT 1,
+  ResponseBase    INT NOT NULL DEFAULT 0,
+  CarlibrateCount INT NOT NULL DEFAULT 5,
+  CurveFitType    INT NOT NULL DEFAULT 0,
+  Origin          INT NOT NULL DEFAULT 0,
+  WeightMethod    INT NOT NULL DEFAULT 0,
+  Unit            VARCHAR(64) NOT NULL DEFAULT 'mg/L',
+  BEraseEmpty     INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (CalibrateGuid, CompoundGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechrom (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  CalibrateGuid  VARCHAR(64) NOT NULL,
+  CompoundGuid   VARCHAR(64) NOT NULL DEFAULT '',
+  ChromGuid      VARCHAR(64) NOT NULL,
+  RetainTime     DOUBLE NOT NULL DEFAULT 0,
+  SampleName     VARCHAR(255) NOT NULL DEFAULT '',
+  SampleType     INT NOT NULL DEFAULT 0,
+  CalibrateLevel INT NOT NULL DEFAULT 0,
+  HalfPeakWidth  DOUBLE NOT NULL DEFAULT 0,
+  Slope          DOUBLE NOT NULL DEFAULT 0,
+  Drift          DOUBLE NOT NULL DEFAULT 0,
+  TDBL           DOUBLE NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_calchrom (CalibrateGuid, CompoundGuid, ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechromUnknow LIKE tb_calibratechrom;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechrompeak (
+  ID              INT NOT NULL AUTO_INCREMENT,
+  CalibrateGuid   VARCHAR(64) NOT NULL,
+  CompoundGuid    VARCHAR(64) NOT NULL DEFAULT '',
+  ChromGuid       VARCHAR(64) NOT NULL,
+  ChromRetainTime DOUBLE NOT NULL DEFAULT 0,
+  RetainTime      DOUBLE NOT NULL DEFAULT 0,
+  Name            VARCHAR(255) NOT NULL DEFAULT '',
+  Type            INT NOT NULL DEFAULT 0,
+  Level           INT NOT NULL DEFAULT 0,
+  Area            DOUBLE NOT NULL DEFAULT 0,
+  Height          DOUBLE NOT NULL DEFAULT 0,
+  X               DOUBLE NOT NULL DEFAULT 0,
+  Y               DOUBLE NOT NULL DEFAULT 0,
+  XUnit           VARCHAR(64) NOT NULL DEFAULT '',
+  YUnit           VARCHAR(64) NOT NULL DEFAULT '',
+  ResponseFactor  DOUBLE NOT NULL DEFAULT 0,
+  CorrectFactor   DOUBLE NOT NULL DEFAULT 0,
+  bCalc           INT NOT NULL DEFAULT 0,
+  ResponseBase    INT NOT NULL DEFAULT 0,
+  TargetType      INT NOT NULL DEFAULT 0,
+  ISTDVol         DOUBLE NOT NULL DEFAULT 0,
+  ForceName       VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_calchrompeak (CalibrateGuid, CompoundGuid, ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_calibratechrompeakUnknow LIKE tb_calibratechrompeak;
+
+-- System-suitability tests: the test row, its chromatograms with the
+-- calibration each is evaluated with, and one result row per compound.
+CREATE TABLE IF NOT EXISTS tb_SST (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       VARCHAR(64) NOT NULL,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  CreateTime VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_sst_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SSTchroms (
+  SSTGuid       VARCHAR(64) NOT NULL,
+  ChromGuid     VARCHAR(64) NOT NULL,
+  CalibrateGuid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (SSTGuid, ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SSTresult (
+  ID            INT NOT NULL AUTO_INCREMENT,
+  SSTGuid       VARCHAR(64) NOT NULL,
+  CompoundName  VARCHAR(255) NOT NULL DEFAULT '',
+  ChromGuids    TEXT NOT NULL,
+  AvgRetainTime DOUBLE NOT NULL DEFAULT 0,
+  RSDRetainTime DOUBLE NOT NULL DEFAULT 0,
+  AvgArea       DOUBLE NOT NULL DEFAULT 0,
+  RSDArea       DOUBLE NOT NULL DEFAULT 0,
+  AvgHeight     DOUBLE NOT NULL DEFAULT 0,
+  RSDHeight     DOUBLE NOT NULL DEFAULT 0,
+  AvgConcent    DOUBLE NOT NULL DEFAULT 0,
+  RSDConcent    DOUBLE NOT NULL DEFAULT 0,
+  IsCalc        INT NOT NULL DEFAULT 1,
+  PRIMARY KEY (ID),
+  KEY ix_sstresult (SSTGuid, CompoundName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- instruments and run control
+-- Instruments with their devices (modules), the sub-devices of devices,
+-- proxies and shared sources (one table), the proxies an instrument holds,
+-- its analysis methods and the start-command lists of instruments and
+-- columns.
 CREATE TABLE IF NOT EXISTS tb_Instrument (
   ID   INT NOT NULL AUTO_INCREMENT,
-  Guid VARCHAR(64) NOT NULL,
+  Guid CHAR(36) NOT NULL DEFAULT '',
   Name VARCHAR(255) NOT NULL DEFAULT '',
   bDel INT NOT NULL DEFAULT 0,
   PRIMARY KEY (ID),
-  UNIQUE KEY ux_instrument_guid (Guid)
+  UNIQUE KEY ix_instrument_guid (Guid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_Device (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  InstrumentGuid CHAR(36) NOT NULL DEFAULT '',
+  Guid           CHAR(36) NOT NULL DEFAULT '',
+  ModuleGuid     CHAR(36) NOT NULL DEFAULT '',
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  Type           INT NOT NULL DEFAULT 0,
+  ConnType       INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_device_instrument (InstrumentGuid, Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_SubDevice (
+  ID         INT NOT NULL AUTO_INCREMENT,
+  Guid       CHAR(36) NOT NULL DEFAULT '',
+  ModuleGuid CHAR(36) NOT NULL DEFAULT '',
+  DeviceGuid CHAR(36) NOT NULL DEFAULT '',
+  Type       INT NOT NULL DEFAULT 0,
+  Name       VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_subdevice_device (DeviceGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_deviceproxy (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  InstrumentGuid CHAR(36) NOT NULL DEFAULT '',
+  SourceGuid     CHAR(36) NOT NULL DEFAULT '',
+  ModuleGuid     CHAR(36) NOT NULL DEFAULT '',
+  Guid           CHAR(36) NOT NULL DEFAULT '',
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  Proxy          INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_deviceproxy_instrument (InstrumentGuid, Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_AnalyseMed (
+  ID             INT NOT NULL AUTO_INCREMENT,
+  Guid           CHAR(36) NOT NULL DEFAULT '',
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  InstrumentGuid CHAR(36) NOT NULL DEFAULT '',
+  ColumnParam    TEXT NULL,
+  MobilePhase    TEXT NULL,
+  bDel           INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_analysemed_guid (Guid),
+  KEY ix_analysemed_instrument (InstrumentGuid, bDel)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_deviceautostart (
+  deviceguid    CHAR(36) NOT NULL DEFAULT '',
+  `Index`       INT NOT NULL DEFAULT 0,
+  Module        VARCHAR(255) NOT NULL DEFAULT '',
+  SubDeviceType INT NOT NULL DEFAULT 0,
+  Param         VARCHAR(255) NOT NULL DEFAULT '',
+  Value         TEXT NULL,
+  KEY ix_deviceautostart_device (deviceguid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_colautostart (
+  ColNo         VARCHAR(64) NOT NULL DEFAULT '',
+  `Index`       INT NOT NULL DEFAULT 0,
+  Module        VARCHAR(255) NOT NULL DEFAULT '',
+  SubDeviceType INT NOT NULL DEFAULT 0,
+  Param         VARCHAR(255) NOT NULL DEFAULT '',
+  Value         TEXT NULL,
+  KEY ix_colautostart_col (ColNo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- projects, sequences and tasks ------------------------------------------
+
+-- tb_Instrument (the project load skips sequences of deleted instruments)
+-- is defined with the instruments above.
 
 CREATE TABLE IF NOT EXISTS tb_ProjectNew (
   ID   INT NOT NULL AUTO_INCREMENT,
@@ -624,3 +836,102 @@ CREATE TABLE IF NOT EXISTS tb_chromopshapepeak (
   EndPType   INT NOT NULL DEFAULT 0,
   KEY ix_chromopshapepeak_shape (ShapeGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Print templates: the template, its page header and its company and footer
+-- lines (Type 0 company, 1 footer).
+CREATE TABLE IF NOT EXISTS tb_printtemplate (
+  Guid           VARCHAR(64) NOT NULL,
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  TemplateType   INT NOT NULL DEFAULT 0,
+  Method         INT NOT NULL DEFAULT 0,
+  Chrom          INT NOT NULL DEFAULT 0,
+  Result         INT NOT NULL DEFAULT 0,
+  Summary        INT NOT NULL DEFAULT 0,
+  SST            INT NOT NULL DEFAULT 0,
+  Calibrate      INT NOT NULL DEFAULT 0,
+  CreateTime     VARCHAR(32) NOT NULL DEFAULT '',
+  LastModifyTime VARCHAR(32) NOT NULL DEFAULT '',
+  PRIMARY KEY (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_printtemplateheader (
+  TemplateGuid  VARCHAR(64) NOT NULL,
+  bPrint        INT NOT NULL DEFAULT 1,
+  bUseChromName INT NOT NULL DEFAULT 1,
+  Text          VARCHAR(1024) NOT NULL DEFAULT '',
+  bCorp         INT NOT NULL DEFAULT 1,
+  bGrid         INT NOT NULL DEFAULT 0,
+  bPrintFooter  INT NOT NULL DEFAULT 1,
+  FooterMode    INT NOT NULL DEFAULT 0,
+  Reserved      VARCHAR(255) NOT NULL DEFAULT '',
+  bTime         INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (TemplateGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_printtemplatecorpinfo (
+  TemplateGuid VARCHAR(64) NOT NULL,
+  CorpInfo     VARCHAR(1024) NOT NULL DEFAULT '',
+  FaceName     VARCHAR(64),
+  Height       INT,
+  Weight       INT,
+  ChartSet     INT,
+  `index`      INT NOT NULL DEFAULT 0,
+  Type         INT NOT NULL DEFAULT 0,
+  KEY ix_printtemplatecorpinfo_guid (TemplateGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Integration methods: the library of named methods with their timed
+-- operations, and the method each chromatogram was integrated with.
+CREATE TABLE IF NOT EXISTS tb_integralinfo (
+  ID                INT NOT NULL AUTO_INCREMENT,
+  Guid              VARCHAR(64) NOT NULL,
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  Width             DOUBLE NOT NULL DEFAULT 0,
+  Slope             DOUBLE NOT NULL DEFAULT 0,
+  Drift             DOUBLE NOT NULL DEFAULT 0,
+  TDBL              DOUBLE NOT NULL DEFAULT 0,
+  MinHeight         DOUBLE NOT NULL DEFAULT 0,
+  MinArea           DOUBLE NOT NULL DEFAULT 0,
+  RisingTrend       INT NOT NULL DEFAULT 3,
+  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  KEY ix_integralinfo_guid (Guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_integralop (
+  ID           INT NOT NULL AUTO_INCREMENT,
+  IntegralGuid VARCHAR(64) NOT NULL,
+  Guid         VARCHAR(64) NOT NULL DEFAULT '',
+  Name         VARCHAR(255) NOT NULL DEFAULT '',
+  OpType       INT NOT NULL DEFAULT 0,
+  StartOpX     DOUBLE NOT NULL DEFAULT 0,
+  StartOpY     DOUBLE NOT NULL DEFAULT 0,
+  StartOpIndex INT NOT NULL DEFAULT 0,
+  EndOpX       DOUBLE NOT NULL DEFAULT 0,
+  EndOpY       DOUBLE NOT NULL DEFAULT 0,
+  EndOpIndex   INT NOT NULL DEFAULT 0,
+  Value        DOUBLE NOT NULL DEFAULT 0,
+  ChromGuid    VARCHAR(64) NOT NULL DEFAULT '',
+  SortIndex    INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (ID),
+  KEY ix_integralop (IntegralGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromintegralNew (
+  ID                INT NOT NULL AUTO_INCREMENT,
+  ChromGuid         VARCHAR(64) NOT NULL,
+  Guid              VARCHAR(64) NOT NULL DEFAULT '',
+  Name              VARCHAR(255) NOT NULL DEFAULT '',
+  Width             DOUBLE NOT NULL DEFAULT 0,
+  Slope             DOUBLE NOT NULL DEFAULT 0,
+  Drift             DOUBLE NOT NULL DEFAULT 0,
+  TDBL              DOUBLE NOT NULL DEFAULT 0,
+  MinHeight         DOUBLE NOT NULL DEFAULT 0,
+  MinArea           DOUBLE NOT NULL DEFAULT 0,
+  RisingTrend       INT NOT NULL DEFAULT 3,
+  baselinechromguid VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (ID),
+  UNIQUE KEY ux_chromintegral (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chromintegralop LIKE tb_integralop;

@@ -10,6 +10,7 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrMathUtil.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -262,7 +263,36 @@ bool IC_CalibrateData::Calc()
     }
     BCalculate = true;
     BChanged = false;
+    Save();
     return true;
+}
+
+void IC_CalibrateData::SetName(const std::wstring& name)
+{
+    IC_Object::SetName(name);
+    ZrDBTool::GetInstance().UpdateCalibrateName(m_guid, m_name);
+}
+
+bool IC_CalibrateData::Save()
+{
+    std::lock_guard guard(m_lock);
+    const bool changed = BChanged;
+    BChanged = false;
+    if (!Save_Sql()) {
+        BChanged = changed;
+        return false;
+    }
+    return true;
+}
+
+bool IC_CalibrateData::Save_Sql()
+{
+    return ZrDBTool::GetInstance().SaveCalibrate(this);
+}
+
+bool IC_CalibrateData::UpdateChromUnKnow_Sql(std::vector<IC_CalibrateData_Chrom*>& entries)
+{
+    return ZrDBTool::GetInstance().UpdateChromUnKnow(this, entries);
 }
 
 bool IC_CalibrateData::ReCalc()
@@ -464,7 +494,9 @@ bool IC_CalibrateData::CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bo
     SortCompoundsByTargetType(m_compounds);
     for (ZrCompoundInfo* c : m_compounds)
         CalcUnStdChrom(c, entries);
-    if (store)
+    if (store) {
         UpdateChromCalibrateGuid(entries);
+        UpdateChromUnKnow_Sql(entries);
+    }
     return false;
 }

@@ -55,6 +55,14 @@ public:
     // the compound name is reduced to a safe file-name part.
     std::string GetTempJpgPath(ZrCompoundInfo* compound);
     void Init();
+    // Sets the name and stores it at once.
+    void SetName(const std::wstring& name) override;
+    // Stores the calibration with everything it owns and clears BChanged;
+    // false (logged, the stored rows as they were) when the store failed.
+    bool Save();
+    bool Save_Sql();
+    // Stores the entries' unknown-sample results.
+    bool UpdateChromUnKnow_Sql(std::vector<IC_CalibrateData_Chrom*>& entries);
     // Every chromatogram of the entries that exists names this calibration.
     void UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);
 

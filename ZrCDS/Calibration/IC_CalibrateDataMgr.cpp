@@ -3,11 +3,36 @@
 #include <algorithm>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 
 IC_CalibrateDataMgr* IC_CalibrateDataMgr::GetInstance()
 {
     static IC_CalibrateDataMgr instance;
     return &instance;
+}
+
+IC_CalibrateDataMgr::IC_CalibrateDataMgr()
+{
+    GetCalibrates_Sql();
+}
+
+void IC_CalibrateDataMgr::InitDatas()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_datas.empty())
+            return;
+    }
+    GetCalibrates_Sql();
+}
+
+bool IC_CalibrateDataMgr::GetCalibrates_Sql()
+{
+    std::vector<IC_CalibrateData*> loaded;
+    const bool ok = ZrDBTool::GetInstance().GetCalibrates(loaded);
+    std::lock_guard guard(m_lock);
+    m_datas.insert(m_datas.end(), loaded.begin(), loaded.end());
+    return ok;
 }
 
 IC_CalibrateDataMgr::~IC_CalibrateDataMgr()
@@ -60,12 +85,18 @@ void IC_CalibrateDataMgr::GetCalibrateDataByChromGuid(std::string chromGuid,
             out.push_back(d);
 }
 
-void IC_CalibrateDataMgr::DeleteCalibrateData(IC_CalibrateData* data)
+bool IC_CalibrateDataMgr::DeleteCalibrateData(IC_CalibrateData* data)
 {
+    if (data == nullptr)
+        return false;
+    // A calibration never stored has no rows to delete.
+    if (data->m_id >= 0 && !ZrDBTool::GetInstance().DelCalibrate(data->m_guid))
+        return false;
     std::lock_guard guard(m_lock);
     auto it = std::find(m_datas.begin(), m_datas.end(), data);
     if (it != m_datas.end())
         m_datas.erase(it);
+    return true;
 }
 
 bool IC_CalibrateDataMgr::IsNameExist(const std::string& name)

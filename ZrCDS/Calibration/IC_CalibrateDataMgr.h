@@ -14,6 +14,11 @@ public:
     IC_CalibrateDataMgr(const IC_CalibrateDataMgr&) = delete;
     IC_CalibrateDataMgr& operator=(const IC_CalibrateDataMgr&) = delete;
 
+    // Loads and appends every stored calibration when the list is empty.
+    void InitDatas();
+    // Loads and appends every stored calibration (meant for an empty list).
+    bool GetCalibrates_Sql();
+
     IC_CalibrateData* CreateCalibrateData();
     // Takes a loaded calibration into the list (ownership passes).
     void AppendCalibrateData(IC_CalibrateData* data);
@@ -21,12 +26,15 @@ public:
     // The calibrations, newest creation time first.
     void GetChromDatas(std::vector<IC_CalibrateData*>& out);
     void GetCalibrateDataByChromGuid(std::string chromGuid, std::vector<IC_CalibrateData*>& out);
-    // Takes the calibration out of the list; the caller disposes of it.
-    void DeleteCalibrateData(IC_CalibrateData* data);
+    // Deletes the calibration's rows and takes it out of the list; the
+    // caller disposes of it. When the rows could not be deleted it stays in
+    // the list and the answer is false.
+    bool DeleteCalibrateData(IC_CalibrateData* data);
     bool IsNameExist(const std::string& name);
 
 private:
-    IC_CalibrateDataMgr() = default;
+    // Loads every stored calibration.
+    IC_CalibrateDataMgr();
 
     std::mutex m_lock;
     std::vector<IC_CalibrateData*> m_datas;

@@ -7,6 +7,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
@@ -193,6 +194,7 @@ void ZrSST::Init()
         if (it != samples.end())
             SetValues(r, it->second);
     }
+    ZrDBTool::GetInstance().AddSST(this);
 }
 
 void ZrSST::Recalc(ZrSSTResult* r, const std::vector<IC_CalibrateData_Chrom*>& entries)
@@ -219,6 +221,7 @@ void ZrSST::Do()
     Collect(entries);
     for (ZrSSTResult* r : m_results)
         Recalc(r, entries);
+    ZrDBTool::GetInstance().AddSST(this);
 }
 
 void ZrSST::CalcSSTResult(ZrSSTResult* result)
@@ -227,19 +230,34 @@ void ZrSST::CalcSSTResult(ZrSSTResult* result)
     Collect(entries);
     Recalc(result, entries);
     result->IsCalc = 1;
+    ZrDBTool::GetInstance().UpdateSSTResult(m_guid, result);
 }
 
-void ZrSST::Del()
+bool ZrSST::UpdateCompoundCalc(const std::string& compoundName, bool calc)
 {
+    return ZrDBTool::GetInstance().UpdateSSTCompoundCalc(m_guid, compoundName, calc);
+}
+
+bool ZrSST::Del()
+{
+    // A test never stored has no rows.
+    if (m_id >= 0 && !ZrDBTool::GetInstance().DelSST(this))
+        return false;
     for (const auto& [chromGuid, calGuid] : m_chroms)
         if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(chromGuid, false))
             c->SetSSTGuid("");
+    return true;
 }
 
 ZrSSTManager* ZrSSTManager::GetInstance()
 {
     static ZrSSTManager instance;
     return &instance;
+}
+
+ZrSSTManager::ZrSSTManager()
+{
+    ZrDBTool::GetInstance().GetSSTs(m_ssts);
 }
 
 ZrSSTManager::~ZrSSTManager()
@@ -254,17 +272,17 @@ void ZrSSTManager::AddSST(ZrSST* sst)
     m_ssts.push_back(sst);
 }
 
-void ZrSSTManager::DelSST(ZrSST* sst)
+bool ZrSSTManager::DelSST(ZrSST* sst)
 {
-    if (sst == nullptr)
-        return;
-    sst->Del();
+    if (sst == nullptr || !sst->Del())
+        return false;
     std::lock_guard guard(m_lock);
     auto it = std::find(m_ssts.begin(), m_ssts.end(), sst);
     if (it != m_ssts.end()) {
         m_ssts.erase(it);
         delete sst;
     }
+    return true;
 }
 
 ZrSST* ZrSSTManager::GetSST(const std::string& guid)

@@ -56,12 +56,18 @@ public:
     int GetStatus();
     IC_Chromatogram* GetCanUseChrom();
     std::wstring GetCreateTimeStr() const { return CreateTime; }
+    // Init and Do store the test with its chromatograms and results;
+    // CalcSSTResult stores the one result. The in-memory values stay when
+    // the store fails (logged).
     void Init();
     void Do();
     void CalcSSTResult(ZrSSTResult* result);
+    // Stores the compound's calculation flag; the caller sets the result's.
+    bool UpdateCompoundCalc(const std::string& compoundName, bool calc);
     void AddResult(ZrSSTResult* result) { m_results.push_back(result); }
-    // Every chromatogram of the test that exists is detached from it.
-    void Del();
+    // Deletes the stored test, then detaches every chromatogram of it that
+    // exists; false (nothing changed) when the delete failed.
+    bool Del();
 
     std::wstring CreateTime;
 
@@ -85,14 +91,16 @@ public:
     ZrSSTManager& operator=(const ZrSSTManager&) = delete;
 
     void AddSST(ZrSST* sst);
-    // Detaches its chromatograms, takes it out and destroys it.
-    void DelSST(ZrSST* sst);
+    // Deletes it (ZrSST::Del), takes it out and destroys it; a test whose
+    // delete failed stays and the answer is false.
+    bool DelSST(ZrSST* sst);
     ZrSST* GetSST(const std::string& guid);
     std::vector<ZrSST*>& GetSSTs() { return m_ssts; }
     bool IsSSTNameExist(const std::string& name);
 
 private:
-    ZrSSTManager() = default;
+    // Loads every stored test.
+    ZrSSTManager();
 
     std::mutex m_lock;
     std::vector<ZrSST*> m_ssts;

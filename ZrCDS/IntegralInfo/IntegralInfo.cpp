@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
@@ -86,6 +87,15 @@ bool IntegralInfo::IsEqual(const IntegralInfo& other) const
 void IntegralInfo::SetName(const std::wstring& name)
 {
     IC_Object::SetName(name);
+    // A chromatogram's own method shares its GUID with the library method
+    // it came from: only a library method renames the stored row.
+    if (m_id > 0 && ChromGuid.empty())
+        ZrDBTool::GetInstance().UpdateIntegralName(m_guid, m_name);
+}
+
+bool IntegralInfo::UpdateIntegral_Sql()
+{
+    return ZrDBTool::GetInstance().UpdateIntegral(this);
 }
 
 void IntegralInfo::GetSpans(std::vector<ZrIntegralOp>& out)

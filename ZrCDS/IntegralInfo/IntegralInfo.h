@@ -22,7 +22,10 @@ public:
 
     void SetValue(const IntegralInfo& other);
     bool IsEqual(const IntegralInfo& other) const;
+    // A stored library method stores its new name at once.
     void SetName(const std::wstring& name) override;
+    // Replaces the stored library method by this one.
+    bool UpdateIntegral_Sql();
 
     // The merged integration ranges; empty without range operations.
     void GetSpans(std::vector<ZrIntegralOp>& out);

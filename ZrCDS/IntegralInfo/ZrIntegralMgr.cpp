@@ -3,11 +3,25 @@
 #include <algorithm>
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 
 ZrIntegralMgr* ZrIntegralMgr::GetInstance()
 {
-    static ZrIntegralMgr instance;
-    return &instance;
+    static ZrIntegralMgr* instance = [] {
+        static ZrIntegralMgr mgr;
+        mgr.GetIntegrals_Sql();
+        return &mgr;
+    }();
+    return instance;
+}
+
+bool ZrIntegralMgr::GetIntegrals_Sql()
+{
+    std::vector<IntegralInfo*> loaded;
+    const bool ok = ZrDBTool::GetInstance().GetIntegrals(loaded);
+    std::lock_guard lock(m_lock);
+    m_methods.insert(m_methods.end(), loaded.begin(), loaded.end());
+    return ok;
 }
 
 ZrIntegralMgr::~ZrIntegralMgr()
@@ -20,6 +34,7 @@ void ZrIntegralMgr::AddIntegral(IntegralInfo* method)
 {
     if (method == nullptr)
         return;
+    ZrDBTool::GetInstance().AddIntegral(method);
     std::lock_guard lock(m_lock);
     m_methods.push_back(method);
 }
@@ -32,14 +47,19 @@ IntegralInfo* ZrIntegralMgr::AddIntegral(const std::string& name)
     return method;
 }
 
-void ZrIntegralMgr::DelIntegral(IntegralInfo* method)
+bool ZrIntegralMgr::DelIntegral(IntegralInfo* method)
 {
+    // A method never stored has no rows.
+    if (method == nullptr
+        || (method->m_id > 0 && !ZrDBTool::GetInstance().DelIntegral(method->m_guid)))
+        return false;
     std::lock_guard lock(m_lock);
     auto it = std::find(m_methods.begin(), m_methods.end(), method);
     if (it == m_methods.end())
-        return;
+        return true;
     delete *it;
     m_methods.erase(it);
+    return true;
 }
 
 IntegralInfo* ZrIntegralMgr::GetIntegral(const std::string& guid)

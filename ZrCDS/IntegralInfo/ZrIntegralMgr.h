@@ -16,12 +16,17 @@ public:
     ZrIntegralMgr(const ZrIntegralMgr&) = delete;
     ZrIntegralMgr& operator=(const ZrIntegralMgr&) = delete;
 
-    // Appends the method (ownership passes).
+    // Loads and appends every stored library method (the process-wide
+    // manager does so when it is made).
+    bool GetIntegrals_Sql();
+    // Appends the method (ownership passes) and stores it.
     void AddIntegral(IntegralInfo* method);
     // A new method with the defaults and this name, appended.
     IntegralInfo* AddIntegral(const std::string& name);
-    // Removes and deletes the method when it is in the list.
-    void DelIntegral(IntegralInfo* method);
+    // Deletes the stored method, then removes and deletes it when it is in
+    // the list; a method whose stored rows could not be deleted stays and
+    // the answer is false.
+    bool DelIntegral(IntegralInfo* method);
     IntegralInfo* GetIntegral(const std::string& guid);
     bool IsNameExist(const std::string& name);
     std::vector<IntegralInfo*> GetIntegrals();

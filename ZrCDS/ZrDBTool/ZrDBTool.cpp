@@ -22,23 +22,12 @@ namespace {
 const char* const kModule = "ZrDBTool";
 constexpr int kDetector = 18;
 
-// A real as the text the store writes ("%.Nf"); the check code is built
-// from the same text's value, so row and code agree.
-std::string Fixed(double value, int decimals)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
+const auto Fixed = &ZrDBTool::Fixed;
+const auto ReadDouble = &ZrDBTool::ReadDouble;
 
 double Rounded(double value, int decimals)
 {
     return std::strtod(Fixed(value, decimals).c_str(), nullptr);
-}
-
-double ReadDouble(const ZrQueryResult& row, const char* name)
-{
-    return std::strtod(row.GetValue(name).c_str(), nullptr);
 }
 
 // The stored retention time of a peak: its apex time, 0 without an apex.
@@ -189,6 +178,18 @@ ZrDBTool& ZrDBTool::GetInstance()
 {
     static ZrDBTool instance;
     return instance;
+}
+
+std::string ZrDBTool::Fixed(double value, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+double ZrDBTool::ReadDouble(const ZrQueryResult& row, const char* name)
+{
+    return std::strtod(row.GetValue(name).c_str(), nullptr);
 }
 
 ZrDBPool_MySql& ZrDBTool::GetDBObj()
@@ -1048,7 +1049,7 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
         return false;
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
-    if (!LoadPeaks(c))
+    if (!LoadPeaks(c) || !GetChromIntegral(c))
         return false;
     return ReadShowRange(c);
 }

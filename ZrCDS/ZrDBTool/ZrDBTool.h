@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class IC_CalibrateData;
+class IC_CalibrateData_Chrom;
 class IC_ChromOp;
 class IC_Chromatogram;
 class IC_ChromatogramMgr;
@@ -28,8 +30,18 @@ class ZrProject;
 struct tagInstrumentFilter;
 class ZrPeak;
 class ZrPeakShape;
+class ZrCompoundInfo;
+class IntegralInfo;
+class ZrSST;
+class ZrSSTResult;
+class ZrInstrument;
+class ZrMethod_Analyse;
+class ZrMethod;
+class ZrDevice;
+class StartCmdParam;
 class ZrDBPool_MySql;
 class CValueNode;
+class ZrPrintTemplate;
 
 class ZrDBTool {
 public:
@@ -59,6 +71,11 @@ public:
     // text that is not (empty, or another form) is logged and gives
     // 2020-01-01 00:00:00.
     static std::time_t StrToTime(const std::string& text);
+    // A real as the text the store writes ("%.Nf"); values that must agree
+    // with a stored row (the check code) are built from the same text.
+    static std::string Fixed(double value, int decimals);
+    // A real column as written (no offset added).
+    static double ReadDouble(const ZrQueryResult& row, const char* name);
     // Hands the detail loaders to the chromatogram model.
     static void InstallLoaders();
 
@@ -130,6 +147,90 @@ public:
     bool UpdateNoise(IC_Chromatogram* chrom);
     bool UpdateDrift(IC_Chromatogram* chrom);
 
+    // Calibration tables: tb_calibrate, tb_calibrateCompoundInfo(Quantify),
+    // tb_calibratechrom, tb_calibratechrompeak and their Unknow pairs.
+    // Inserts the calibration (taking its id) or updates it, and rewrites
+    // its compounds, settings and standard entries, all in one transaction.
+    bool SaveCalibrate(IC_CalibrateData* cal);
+    // Replaces the entries' unknown-sample results of this calibration.
+    bool UpdateChromUnKnow(IC_CalibrateData* cal, std::vector<IC_CalibrateData_Chrom*>& chroms);
+    bool UpdateCalibrateName(const std::string& guid, const std::string& name);
+    // Deletes the calibration with every row of it; nothing when it fails.
+    bool DelCalibrate(const std::string& guid);
+    // Appends every stored calibration, newest id first, with its content.
+    bool GetCalibrates(std::vector<IC_CalibrateData*>& out);
+    bool GetCalibrateCompounds(IC_CalibrateData* cal);
+    bool GetCompoundQuantify(const std::string& calGuid, ZrCompoundInfo* compound);
+    bool GetCompoundChroms(const std::string& calGuid, ZrCompoundInfo* compound);
+    bool GetUnknowChroms(IC_CalibrateData* cal);
+
+    // System-suitability tables: tb_SST, tb_SSTchroms, tb_SSTresult.
+    // Inserts a new test (taking its id) and replaces its chromatogram and
+    // result rows, all in one transaction.
+    bool AddSST(ZrSST* sst);
+    // Updates of one result row; false also when the row does not exist.
+    bool UpdateSSTCompoundCalc(const std::string& sstGuid, const std::string& compoundName,
+                               bool calc);
+    bool UpdateSSTResult(const std::string& sstGuid, ZrSSTResult* result);
+    // Deletes the test's results, chromatograms and row together.
+    bool DelSST(ZrSST* sst);
+    // Appends every stored test with its chromatograms and results.
+    bool GetSSTs(std::vector<ZrSST*>& ssts);
+    bool GetSSTChroms(ZrSST* sst);
+    bool GetSSTResults(ZrSST* sst);
+    // Instruments, devices, analysis methods and start commands
+    // (tb_Instrument, tb_Device, tb_SubDevice, tb_deviceproxy, tb_AnalyseMed,
+    // tb_SubDeviceMed, tb_deviceautostart, tb_colautostart, tb_deviceprotect).
+    bool GetInstruments(std::vector<ZrInstrument*>& list);
+    bool AddInstrument(ZrInstrument* instrument);
+    bool UpdateInstrumentName(const std::string& guid, const std::string& name);
+    bool DelInstrument(ZrInstrument* instrument);
+    // Devices are identified by their own GUID; devices without sub-device
+    // rows are kept; an unknown model is skipped and logged.
+    bool GetDevices(ZrInstrument* instrument);
+    bool GetDeviceProxies(ZrInstrument* instrument);
+    bool ClearDevices(const std::string& instrumentGuid);
+    bool AddDevice(ZrDevice* device, const std::string& instrumentGuid);
+    bool AddDeviceProxy(ZrDevice* device, const std::string& instrumentGuid);
+    bool GetAnalyseMeds(ZrInstrument* instrument);
+    bool GetSubDeviceMeds(ZrMethod_Analyse* method);
+    bool BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMethod_Analyse* owner);
+    bool GetMedUserProgs(ZrMethod* method, const std::string& analyseGuid, const std::string& moduleGuid);
+    bool AddAnalyseMed(ZrMethod_Analyse* method, const std::string& instrumentGuid);
+    // The part's values go in one transaction: all or none.
+    bool AddSubDeviceMed(ZrMethod* part, const std::string& analyseGuid, const std::string& moduleGuid,
+                         const std::string& moduleDeviceGuid);
+    bool DelSubDeviceMed(const std::string& analyseGuid, const std::string& moduleGuid);
+    bool UpdateMedDiscribe(ZrMethod_Analyse* method);
+    bool UpdateAnalyseMedName(const std::string& guid, const std::string& name);
+    bool DelAnalyseMed(ZrMethod_Analyse* method);
+    // Command lists; a replacement runs in one transaction.
+    bool GetAutoStart(ZrInstrument* instrument);
+    bool WriteAutoStart(ZrInstrument* instrument);
+    bool GetColAutoStart(const std::string& colNo, std::vector<StartCmdParam*>& list);
+    bool SaveColAutoStart(const std::string& colNo, const std::vector<StartCmdParam*>& list);
+    bool GetDeviceProtect(ZrDevice* device);
+
+
+    // Integration-method tables: tb_integralinfo, tb_integralop (the
+    // library), tb_chromintegralNew, tb_chromintegralop (a chromatogram's).
+    // Appends every library method, newest first, with its operations.
+    bool GetIntegrals(std::vector<IntegralInfo*>& out);
+    // Stores a library method (taking its id) with its operations.
+    bool AddIntegral(IntegralInfo* info);
+    // Replaces the stored library method by this one, all or nothing.
+    bool UpdateIntegral(IntegralInfo* info);
+    bool DelIntegral(const std::string& guid);
+    bool UpdateIntegralName(const std::string& guid, const std::string& name);
+    // Reads the chromatogram's stored method into its own; true without one.
+    bool GetChromIntegral(IC_Chromatogram* chrom);
+    // First save of a chromatogram's integration: its flag and check code,
+    // and (unless stored already) its method with the operations.
+    bool AddChromIntegral(const std::string& chromGuid, IntegralInfo* info,
+                          const std::string& checkCode);
+    // Later saves: the method row and its operations replaced together.
+    bool UpdateChromIntegral(const std::string& chromGuid, IntegralInfo* info);
+    bool UpdateBaseLine(const std::string& chromGuid, const std::string& baselineGuid);
     // tb_ProjectNew, tb_projectusers, tb_Seq, tb_projecttemplate,
     // tb_instrument_filter, tb_seq_filter, tb_Task and the task method copy.
     bool AddProject(ZrProject* project);
@@ -178,6 +279,13 @@ public:
     bool ReadChromOp(const ZrQueryResult& row, IC_ChromOp*& op);
     // Makes the operation managers store their steps here.
     static void InstallOpStore();
+
+    // Print templates: tb_printtemplate, tb_printtemplateheader, tb_printtemplatecorpinfo.
+    bool GetPrintTemplates(std::vector<ZrPrintTemplate*>& templates);
+    bool AddPrintTemplate(ZrPrintTemplate* t);
+    bool UpdatePrintTemplate(ZrPrintTemplate* t);
+    bool DelPrintTemplate(ZrPrintTemplate* t);
+    bool UpdatePrintTemplateName(const std::string& guid, const std::string& name);
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,

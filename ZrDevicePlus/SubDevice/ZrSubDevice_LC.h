@@ -10,7 +10,8 @@ public:
     // Leaves them to the loader of the stored row.
     explicit ZrSubDevice_LC(ZrDevice* device);
 
-    std::wstring GetChartTitle() override { return L"压力："; }
+    // The chart draws the main buffer, which holds the flow.
+    std::wstring GetChartTitle() override { return L"流速："; }
     ZrSubDeviceState_LC* GetState() override { return dynamic_cast<ZrSubDeviceState_LC*>(ZrSubDevice::GetState()); }
     bool GetRTData(std::vector<ZrValueSmart>& values) override;
     void InitRTData() override;

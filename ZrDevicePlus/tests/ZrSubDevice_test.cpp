@@ -115,7 +115,7 @@ TEST_F(Bench, KindsFeedTheirBuffersAndAcquiredValuesFromTheirStates)
     };
     const Expect cases[] = {
         {supp, 12.0, {{"", 12}}, L"电流："},
-        {pump, 1.0, {{"process", 8.5}, {"flow", 1.0}}, L"压力："},
+        {pump, 1.0, {{"process", 8.5}, {"flow", 1.0}}, L"流速："},
         {temp, 35.5, {{"col", 35.5}, {"detector", 36.25}}, L"温度："},
         {det, 2.75, {{"", 2.75}}, L"电导值："},
         {eluent, 30.1, {{"", 30.1}}, L"浓度："},

@@ -31,13 +31,18 @@ protected:
 
     // Starts the simulator with one module "m" of that model on the
     // transport and builds the device with all of the model's units.
-    void Build(const std::string& model, Transport transport)
+    // moduleJson and scenarioJson are further members (each with a leading
+    // comma) of the module and of the scenario.
+    void Build(const std::string& model, Transport transport, const std::string& moduleJson = "",
+               const std::string& scenarioJson = "")
     {
         ASSERT_TRUE(db.Ok()) << db.Error();
         const char* kind = transport == Transport::Pty ? "\"pty\": \"\""
                            : transport == Transport::Tcp ? "\"tcp\": 0"
                                                          : "\"udp\": 0";
-        StartSim(R"({"modules":[{"id":"m","model":")" + model + R"(","transports":[{)" + kind + "}]}]}");
+        const std::string simModel = simModelOverride.empty() ? model : simModelOverride;
+        StartSim(R"({"modules":[{"id":"m","model":")" + simModel + R"(","transports":[{)" + kind + "}]" + moduleJson +
+                 "}]" + scenarioJson + "}");
         ZrRegisterFamilyModels();
         info = ZrFindModelByName(model);
         ASSERT_NE(info, nullptr);
@@ -113,6 +118,8 @@ protected:
     }
 
     TestDatabase db;
+    // The simulated module's model, when it is not the device's.
+    std::string simModelOverride;
     const ZrModelInfo* info = nullptr;
     std::unique_ptr<ZrDevice> device;
 };

@@ -1,0 +1,233 @@
+#pragma once
+// One ion-chromatography instrument: a named group of devices with the
+// analysis methods written for it, its automatic and timed start, and the
+// event dispatcher its run listens on.
+//
+// Threads: the lists (devices, methods, start commands) change on the
+// user-interface thread only, while nothing runs; the automatic-start and
+// timed-start threads read them. A start command list being run is copied
+// first, so an edit made meanwhile never pulls it away.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ZrDevicePlus/IC_Object.h"
+#include "ZrDevicePlus/StartCmdParam.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/platform/ZrWinTypes.h"
+
+class ZrDevice;
+class ZrMethod_Analyse;
+class ZrSubDevice_AS;
+class ZrSubDevice_Detector;
+class ZrExceptionInfo;
+class ZrAutoStartContextThread;
+class ZrTimedStartThread;
+class IC_EventListenerTaskOver;
+class IC_Chromatogram;
+class IC_Seq;
+class IC_Task;
+class CZrCollectThread;
+class CZrSeqThread;
+class ZrSeqQueue;
+class ZrStateContext;
+class ZrStateContextThread;
+
+// The instrument's own task-over listener: posts WM_SEQ_FINISH.
+class IC_EventListenerTaskOver : public ZrEventListener {
+public:
+    IC_EventListenerTaskOver() { m_listenerId = "IC_EventListenerTaskOver"; }
+};
+
+class ZrInstrument : public IC_Object {
+public:
+    ZrInstrument();
+    ~ZrInstrument() override;
+    ZrInstrument(const ZrInstrument&) = delete;
+    ZrInstrument& operator=(const ZrInstrument&) = delete;
+
+    void SetName(const std::wstring& name) override;
+    virtual bool IsConnected();
+
+    void Init(HWND mainWnd);
+    void InitDispatcher();
+    ZrEventDispatcher* GetDispatcher() { return m_pDispatcher.get(); }
+    std::string GetIniName() const;
+
+    // Devices.
+    std::vector<ZrDevice*>& GetDevices() { return m_vecDevice; }
+    void AddDevice(ZrDevice* device);
+    void AddDevice_Sql(ZrDevice* device);
+    void ClearDevices();
+    void ClearDevices_Sql();
+    void GetDeviceProxy(std::vector<ZrDevice*>& out);
+    ZrDevice* GetDeviceBySubDevice(ZrSubDevice* subDevice);
+    ZrDevice* GetVQ7PlusDevice();
+    void GetExceptionsFromDB();
+    void GetExceptions(std::vector<ZrExceptionInfo*>& out);
+    bool IsException(std::wstring& text);
+    bool IsCheckProtect() const { return m_bCheckProtect; }
+    void SetCheckProtect(bool on);
+    void SetDigitOut(int value);
+
+    // Sub-device lists, built anew on every call.
+    void GetSubDevices(std::vector<ZrSubDevice*>& out);
+    void GetSubDeviceProxys(std::vector<ZrSubDevice*>& out);
+    void GetSubDevices_propertys(std::vector<ZrSubDevice*>& out);
+    int GetSubDeviceIndex(ZrSubDevice* subDevice);
+    ZrSubDevice* GetSubDevice(const GUID& clsid);
+    void GetSubDeviceByType(ZrMachineType type, std::vector<ZrSubDevice*>& out);
+    void GetDetectorDevices(std::vector<ZrSubDevice_Detector*>& out);
+    ZrSubDevice_AS* GetSubDeviceAS();
+    void UpdateMonitor();
+
+    // Connection. Message boxes only when showMessages (the user-interface
+    // thread); elsewhere the failures are logged.
+    bool ConnectDevice(bool showMessages = true);
+    bool DisConnectDevice();
+    void CloseDevice();
+    bool ShutDown();
+    // A pump of the instrument stopped: eluent generator, detector and
+    // suppressor are turned off.
+    bool StopPump();
+
+    // Analysis methods.
+    std::vector<ZrMethod_Analyse*>& GetMeds() { return m_vecMed; }
+    ZrMethod_Analyse* GetMed(const std::string& guid);
+    void AddMed(ZrMethod_Analyse* method);
+    void AddAnalyseMed_Sql(ZrMethod_Analyse* method);
+    void DelAnalyseMed_Sql(ZrMethod_Analyse* method);
+    bool IsMedNameExist(const std::string& guid, const std::string& name);
+    ZrMethod_Analyse* CreateAnalyseMed();
+    void PrevCheckMethod(ZrMethod_Analyse* method);
+    void SetMethod(ZrMethod_Analyse* method);
+    bool SendSubMethod(std::string guid, ZrMethod* method);
+
+    // Automatic and timed start.
+    std::vector<StartCmdParam*>& GetCmdParams() { return m_vecCmdParam; }
+    void SetCmdParams(const std::vector<StartCmdParam*>& params);
+    void WriteAutoStart_Sql();
+    void GetCmdConfigs(std::vector<CmdParamConfig*>& out);
+    // interactive: called on the user-interface thread (message boxes);
+    // the timed start calls it with false and only logs.
+    void AutoStart(bool interactive = true);
+    void AutoStart_();
+    bool IsAutoStarting() const { return m_bAutoStarting; }
+    bool IsTimedStart() const { return m_bTimedStart; }
+    void TimedStart(int minutes);
+    void TimedStop();
+    void GetTimedStartInfo(unsigned long& startTick, unsigned long& lengthMs);
+
+    // Sequences: the queue, starting a sequence, the next task.
+    bool StartSeq(IC_Seq* seq);
+    bool StartNextTask();
+    bool TaskFinish();
+    bool DoException2();
+    ZrSeqQueue* GetSeqQueue() { return m_pSeqQueue.get(); }
+
+    // Run control (the run-state thread calls the device steps).
+    bool StartRun(IC_Task* task);
+    bool StopRun(IC_Task* task, int state);
+    // The failure report with code: task and instrument code, both windows
+    // told, sequence marked failed.
+    bool ExecRun(int code);
+    bool CanRun(std::string& text, bool& offline);
+    bool IsReadyRun();
+    bool SendMethod(ZrMethod_Analyse* method);
+    bool SendMedAutoZero(ZrMethod_Analyse* method);
+    bool PerformInjection();
+    bool CheckASException(int& code, std::string& text);
+    bool DoException();
+    bool IsRunning();
+    bool IsWaitingTrigger();
+    void UpdateTaskRecordState();
+    IC_Seq* GetRunSeq() const { return m_pRunSeq; }
+    void SetRunSeq(IC_Seq* seq) { m_pRunSeq = seq; }
+    ZrStateContext* GetStateContext() { return m_pStateContext.get(); }
+    // Limits in process-clock minutes from "setinfo.ini" section "Run"
+    // (0 switches a limit off).
+    static int GetReadyTimeoutMin();
+    static int GetInjectStartTimeoutMin();
+
+    // Acquisition and the start trigger.
+    bool StartAcquisition(IC_Task* task);
+    bool FinishAcquisition(IC_Task* task);
+    bool _StartCollect(IC_Task* task);
+    void _StopCollect(IC_Task* task);
+    int GetTimeInterval();
+    void StartTimer();
+    void ChangeTimer();
+    void StopTimer();
+    static void TimerRoutine(void* instrument, BOOLEAN fired);
+    void AddDetectorHwnd(ZrSubDevice* detector, HWND window);
+    void Trigger(ZrSubDevice_Detector* detector);
+    void Trigger();
+    // A start trigger kept while the run injects or waits for it; taken
+    // once by the wait for the start.
+    bool TakeTrigger(ZrSubDevice_Detector*& detector);
+    void ClearTrigger();
+    // One acquisition pass over the used sub-devices.
+    void Collect();
+    // Detector points of the running injection so far.
+    int RunPointCount();
+    IC_Chromatogram* GetRunChrom() const { return m_pRunChrom; }
+    int GetHz();
+    int GetCurTaskTimes();
+
+    HWND m_hMainWnd = nullptr;
+    HWND m_hQueueWnd = nullptr;
+    int m_nExceptionCode = 0;
+
+private:
+    void StopStateThread();
+    // Sleeps up to seconds, ending early when the instrument goes away.
+    void WaitSeconds(int seconds);
+
+    std::vector<ZrMethod_Analyse*> m_vecMed;  // owned
+    std::vector<ZrDevice*> m_vecDevice;       // owned
+    std::unique_ptr<ZrEventDispatcher> m_pDispatcher;
+    std::unique_ptr<IC_EventListenerTaskOver> m_pTaskOverListener;
+
+    std::unique_ptr<ZrAutoStartContextThread> m_pAutoStartThread;
+    HANDLE m_hAutoStartEvent = INVALID_HANDLE_VALUE;
+    HANDLE m_hAutoStartStop = INVALID_HANDLE_VALUE;  // set by the destructor: ends a "wait"
+    std::atomic<bool> m_bAutoStarting{false};
+    std::atomic<bool> m_bTimedStart{false};
+    std::unique_ptr<ZrTimedStartThread> m_pTimedStartThread;
+    std::mutex m_cmdLock;  // guards m_vecCmdParam against the automatic-start thread
+    bool m_bCheckProtect = false;
+    std::vector<StartCmdParam*> m_vecCmdParam;  // owned
+
+    std::unique_ptr<ZrSeqQueue> m_pSeqQueue;
+    std::unique_ptr<CZrSeqThread> m_pSeqThread;
+    HANDLE m_hTaskFinish = INVALID_HANDLE_VALUE;
+    HANDLE m_hTaskExec = INVALID_HANDLE_VALUE;
+    HANDLE m_hTaskExecContinue = INVALID_HANDLE_VALUE;
+    std::atomic<bool> m_bClosing{false};
+    IC_Seq* m_pRunSeq = nullptr;            // not owned
+    IC_Chromatogram* m_pRunChrom = nullptr; // owned by the chromatogram manager
+    std::unique_ptr<ZrStateContext> m_pStateContext;
+    std::unique_ptr<ZrStateContextThread> m_pStateThread;
+    std::unique_ptr<CZrCollectThread> m_pCollectThread;
+    HANDLE m_hCollectEvent = INVALID_HANDLE_VALUE;
+    HANDLE m_hTimer = INVALID_HANDLE_VALUE;
+    int m_nTimeInterval = 0;
+    std::mutex m_wndLock;  // the chart windows, registered on the UI thread
+    std::map<std::string, HWND> m_mapDetectorWnd;
+    std::mutex m_trigLock;
+    bool m_bTrigPending = false;
+    ZrSubDevice_Detector* m_pTrigPending = nullptr;
+    std::atomic<bool> m_bSelfTrigger{false};
+    std::atomic<int> m_nRunPoints{0};  // detector points a run holds
+    std::map<ZrSubDevice*, int> m_runCounts;  // values per sub-device this run
+    std::mutex m_collectLock;  // one collect pass at a time (thread or last pass)
+
+    friend class ZrAutoStartContextThread;
+    friend class CZrCollectThread;
+    friend class CZrSeqThread;
+    friend class ZrTimedStartThread;
+};

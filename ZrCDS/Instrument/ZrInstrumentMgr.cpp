@@ -1,0 +1,246 @@
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+
+#include "ZrCDS/Instrument/InstrumentLog.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrDevicePlus/ZrDeviceEvents.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+
+ZrInstrumentMgr* ZrInstrumentMgr::GetInstance()
+{
+    static ZrInstrumentMgr instance;
+    return &instance;
+}
+
+ZrInstrumentMgr::ZrInstrumentMgr()
+    : m_triggerASListener(std::make_unique<IC_EventListenerTriggerAS>()),
+      m_triggerDetectorListener(std::make_unique<IC_EventListenerTriggerDetector>()),
+      m_stopPumpListener(std::make_unique<IC_EventListenerStopPump>())
+{
+    m_triggerASListener->m_callback = [this](ZrEvent* event) {
+        auto* trigger = dynamic_cast<IC_Event_TriggerAS*>(event);
+        if (trigger == nullptr || trigger->m_autosampler == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_autosampler->m_guid, trigger->m_value))
+            instrument->Trigger();
+    };
+    m_triggerDetectorListener->m_callback = [this](ZrEvent* event) {
+        auto* trigger = dynamic_cast<IC_Event_Trigger_Detector*>(event);
+        if (trigger == nullptr || trigger->m_detector == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_detector->m_guid, 0))
+            instrument->Trigger(trigger->m_detector);
+    };
+    ZrEventDispatcher::GetInstance().AddEventListener(m_triggerASListener.get());
+    ZrEventDispatcher::GetInstance().AddEventListener(m_triggerDetectorListener.get());
+    m_stopPumpListener->m_callback = [this](ZrEvent* event) {
+        auto* stop = dynamic_cast<ZrEvent_StopPump*>(event);
+        if (stop == nullptr || stop->m_device == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentByDeviceGuid(stop->m_device->m_guid))
+            instrument->StopPump();
+    };
+    ZrEventDispatcher::GetInstance().AddEventListener(m_stopPumpListener.get());
+}
+
+ZrInstrumentMgr::~ZrInstrumentMgr()
+{
+    // The dispatcher deletes what is still filed with it at exit.
+    EraseListeners();
+}
+
+void ZrInstrumentMgr::EraseListeners()
+{
+    for (ZrEventListener* listener :
+         {static_cast<ZrEventListener*>(m_triggerASListener.get()),
+          static_cast<ZrEventListener*>(m_triggerDetectorListener.get()),
+          static_cast<ZrEventListener*>(m_stopPumpListener.get())})
+        if (listener)
+            ZrEventDispatcher::GetInstance().EraseEventListener(listener);
+    m_triggerASListener.reset();
+    m_triggerDetectorListener.reset();
+    m_stopPumpListener.reset();
+}
+
+bool ZrInstrumentMgr::LoadData()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // Shared device sources are not loaded yet: proxies stay unbound.
+    return ZrDBTool::GetInstance().GetInstruments(m_instruments);
+}
+
+void ZrInstrumentMgr::Init(HWND mainWnd)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_hMainWnd = mainWnd;
+    for (ZrInstrument* instrument : m_instruments)
+        instrument->Init(mainWnd);
+}
+
+void ZrInstrumentMgr::Release()
+{
+    EraseListeners();
+    std::vector<ZrInstrument*> instruments;
+    std::vector<ZrDevice*> sources;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        instruments.swap(m_instruments);
+        sources.swap(m_sources);
+    }
+    for (ZrInstrument* instrument : instruments)
+        delete instrument;
+    for (ZrDevice* source : sources)
+        delete source;
+}
+
+ZrInstrument* ZrInstrumentMgr::CreateInstrument()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto* instrument = new ZrInstrument;
+    instrument->m_name = "Instrument" + std::to_string(m_instruments.size() + 1);
+    return instrument;
+}
+
+void ZrInstrumentMgr::AddInstrument(ZrInstrument* instrument)
+{
+    AddInstrument_Sql(instrument);
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_instruments.push_back(instrument);
+}
+
+void ZrInstrumentMgr::AddInstrument_Sql(ZrInstrument* instrument)
+{
+    ZrDBTool::GetInstance().AddInstrument(instrument);
+}
+
+bool ZrInstrumentMgr::DelInstrument(ZrInstrument* instrument)
+{
+    if (instrument->IsConnected() && !instrument->GetDevices().empty()) {
+        ZrMessageBox(QString::fromUtf8("仪器正处于在线状态，不能删除"), MB_OK);
+        return false;
+    }
+    SendMessage(m_hMainWnd, WM_INSTRUMENT_DELETE, reinterpret_cast<WPARAM>(instrument), 0);
+    DelInstrument_Sql(instrument);
+    instrument->SetDel();
+    return true;
+}
+
+void ZrInstrumentMgr::DelInstrument_Sql(ZrInstrument* instrument)
+{
+    ZrDBTool::GetInstance().DelInstrument(instrument);
+}
+
+void ZrInstrumentMgr::GetInstruments_Visible(std::vector<ZrInstrument*>& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (ZrInstrument* instrument : m_instruments)
+        if (instrument->IsVisible())
+            out.push_back(instrument);
+}
+
+int ZrInstrumentMgr::GetCount()
+{
+    std::vector<ZrInstrument*> visible;
+    GetInstruments_Visible(visible);
+    return static_cast<int>(visible.size());
+}
+
+int ZrInstrumentMgr::GetMachineIndex(ZrInstrument* instrument)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (size_t i = 0; i < m_instruments.size(); ++i)
+        if (m_instruments[i] == instrument)
+            return static_cast<int>(i);
+    return -1;
+}
+
+ZrInstrument* ZrInstrumentMgr::GetInstrumentByGuid(const std::string& guid)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (ZrInstrument* instrument : m_instruments)
+        if (instrument->m_guid == guid)
+            return instrument;
+    return nullptr;
+}
+
+ZrInstrument* ZrInstrumentMgr::GetInstrumentByDeviceGuid(const std::string& guid)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (ZrInstrument* instrument : m_instruments)
+            for (ZrDevice* device : instrument->GetDevices())
+                if (device->m_guid == guid)
+                    return instrument;
+    }
+    INSTRMGRLOG(ERROR) << "GetInstrumentByDeviceGuid 未找到";
+    return nullptr;
+}
+
+ZrInstrument* ZrInstrumentMgr::GetInstrumentBySubGuid(const std::string& guid, int proxyType)
+{
+    (void)proxyType;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (ZrInstrument* instrument : m_instruments) {
+            std::vector<ZrSubDevice*> subs;
+            instrument->GetSubDeviceProxys(subs);
+            for (ZrSubDevice* sub : subs) {
+                if (sub->m_guid != guid)
+                    continue;
+                ZrDevice* device = instrument->GetDeviceBySubDevice(sub);
+                // A shared device's trigger belongs to the instrument whose
+                // run waits for it; runs are not built yet, so no proxy
+                // matches.
+                if (device && !device->IsProxy())
+                    return instrument;
+            }
+        }
+    }
+    INSTRMGRLOG(ERROR) << "GetInstrumentBySubGuid 未找到";
+    return nullptr;
+}
+
+bool ZrInstrumentMgr::IsInstrumentNameExist(const std::string& guid, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (ZrInstrument* instrument : m_instruments)
+        if (instrument->IsVisible() && instrument->m_name == name && instrument->m_guid != guid)
+            return true;
+    return false;
+}
+
+bool ZrInstrumentMgr::IsRunning()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (ZrInstrument* instrument : m_instruments)
+        if (instrument->IsVisible() && instrument->IsConnected())
+            return true;
+    return false;
+}
+
+void ZrInstrumentMgr::StopRunning()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (ZrInstrument* instrument : m_instruments)
+        if (instrument->IsConnected())
+            instrument->CloseDevice();
+}
+
+ZrDevice* ZrInstrumentMgr::GetProxySource(const std::string& guid)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (ZrDevice* source : m_sources)
+        if (source->m_guid == guid)
+            return source;
+    return nullptr;
+}
+
+bool ZrInstrumentMgr::IsFindSource(ZrDevice* device)
+{
+    return device && GetProxySource(device->m_guid) != nullptr;
+}

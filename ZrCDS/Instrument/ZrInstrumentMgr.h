@@ -1,0 +1,64 @@
+#pragma once
+// The process-wide owner of every instrument and every shared device
+// source: loads them, hands out windows, finds instruments by GUID, device
+// or sub-device, and listens for the stop-pump event.
+//
+// Threads: the lists change on the user-interface thread; the event
+// listener runs on device threads and reads them, so a lock guards them.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ZrTool/platform/ZrWinTypes.h"
+
+class ZrDevice;
+class ZrInstrument;
+class IC_EventListenerStopPump;
+class IC_EventListenerTriggerAS;
+class IC_EventListenerTriggerDetector;
+
+class ZrInstrumentMgr {
+public:
+    static ZrInstrumentMgr* GetInstance();
+    ZrInstrumentMgr(const ZrInstrumentMgr&) = delete;
+    ZrInstrumentMgr& operator=(const ZrInstrumentMgr&) = delete;
+
+    bool LoadData();
+    bool GetInstruments_Sql() { return LoadData(); }
+    void Init(HWND mainWnd);
+    void Release();
+
+    ZrInstrument* CreateInstrument();
+    void AddInstrument(ZrInstrument* instrument);
+    void AddInstrument_Sql(ZrInstrument* instrument);
+    bool DelInstrument(ZrInstrument* instrument);
+    void DelInstrument_Sql(ZrInstrument* instrument);
+    std::vector<ZrInstrument*>& GetInstruments() { return m_instruments; }
+    void GetInstruments_Visible(std::vector<ZrInstrument*>& out);
+    int GetCount();
+    int GetMachineIndex(ZrInstrument* instrument);
+    ZrInstrument* GetInstrumentByGuid(const std::string& guid);
+    ZrInstrument* GetInstrumentByDeviceGuid(const std::string& guid);
+    ZrInstrument* GetInstrumentBySubGuid(const std::string& guid, int proxyType);
+    bool IsInstrumentNameExist(const std::string& guid, const std::string& name);
+    bool IsRunning();
+    void StopRunning();
+
+    std::vector<ZrDevice*>& GetSources() { return m_sources; }
+    ZrDevice* GetProxySource(const std::string& guid);
+    bool IsFindSource(ZrDevice* device);
+
+private:
+    ZrInstrumentMgr();
+    ~ZrInstrumentMgr();
+    void EraseListeners();
+
+    std::recursive_mutex m_lock;
+    HWND m_hMainWnd = nullptr;
+    std::vector<ZrInstrument*> m_instruments;  // owned, deleted ones included
+    std::vector<ZrDevice*> m_sources;          // owned
+    std::unique_ptr<IC_EventListenerTriggerAS> m_triggerASListener;
+    std::unique_ptr<IC_EventListenerTriggerDetector> m_triggerDetectorListener;
+    std::unique_ptr<IC_EventListenerStopPump> m_stopPumpListener;
+};

@@ -1,0 +1,656 @@
+// The run side of an instrument: starting and stopping a task's run on the
+// run-state machine, the device steps the run states call, the failure
+// report, acquisition and the start trigger.
+#include "ZrCDS/Instrument/ZrInstrument.h"
+
+#include "ZrCDS/Instrument/InstrumentLog.h"
+#include "ZrCDS/Instrument/ZrCollectThread.h"
+#include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Instrument/ZrSeqThread.h"
+#include "ZrCDS/Project/ZrSeqQueue.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/StateContext/ZrStateContext.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrDevicePlus/ZrDeviceEvents.h"
+#include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrTool/ZrTool/ZrTimerQueue.h"
+#include "ZrTool/platform/ZrTick.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/platform/ZrWinEvent.h"
+#include "ZrTool/platform/ZrWindow.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+// How long the end of a run waits for the detector's last points.
+constexpr DWORD kTailWaitMs = 3000;
+
+// Run-state codes the instrument writes.
+constexpr int kInjecting = 5;
+constexpr int kWaitingStart = 6;
+
+std::string Utf8(const std::wstring& text)
+{
+    return ZrTool::WideToString(text.c_str());
+}
+
+std::string SetInfoPath()
+{
+    return ZrTool::GetApplicationPath() + "/setinfo.ini";
+}
+
+}
+
+bool ZrInstrument::StartSeq(IC_Seq* seq)
+{
+    m_pRunSeq = seq;
+    if (m_pSeqQueue->AddSeq(seq))
+        PostMessage(m_hQueueWnd, WM_SEQ_QUEUE_ADD, 0, 0);
+    IC_Task* task = seq->GetNextStartTask();
+    if (task == nullptr)
+        return false;
+    if (!m_pSeqThread) {
+        m_hTaskFinish = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        m_hTaskExec = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        m_hTaskExecContinue = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        m_pSeqThread = std::make_unique<CZrSeqThread>(this);
+        m_pSeqThread->ReStart();
+    }
+    SetDigitOut(seq->Mode);
+    return StartRun(task);
+}
+
+bool ZrInstrument::StartNextTask()
+{
+    IC_Task* cur = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    INSTRLOG(INFO) << "CurOverTask:" << (cur ? cur->m_name : std::string());
+    IC_Task* next = m_pRunSeq ? m_pRunSeq->GetNextStartTask(cur) : nullptr;
+    if (next) {
+        INSTRLOG(INFO) << " next Tast:" << next->m_name;
+        return StartRun(next);
+    }
+    INSTRLOG(INFO) << "no next Tast";
+    PostMessage(m_hMainWnd, WM_SEQ_FINISH, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
+    PostMessage(m_hQueueWnd, WM_SEQ_FINISH, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
+    if (m_pRunSeq == nullptr)
+        return false;
+    m_pRunSeq->SetState(IC_Seq::SEQ_FINISHED);
+    IC_Seq* s = m_pSeqQueue->GetNextSeq(m_pRunSeq);
+    while (s && s->GetNextStartTask() == nullptr)
+        s = m_pSeqQueue->GetNextSeq(s);
+    if (s == nullptr) {
+        if (m_pRunSeq->IsShutDown())
+            ShutDown();
+        return false;
+    }
+    return StartSeq(s);
+}
+
+bool ZrInstrument::TaskFinish()
+{
+    if (m_hTaskFinish != INVALID_HANDLE_VALUE)
+        SetEvent(m_hTaskFinish);
+    return true;
+}
+
+bool ZrInstrument::DoException2()
+{
+    // Only a cancelled manual injection is stopped here; the main window
+    // stops every other failure.
+    if (m_nExceptionCode != 13)
+        return false;
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    StopRun(task, TASK_STOP);
+    if (m_pRunSeq)
+        m_pRunSeq->SetState(IC_Seq::SEQ_EXCEPTION);
+    return true;
+}
+
+void ZrInstrument::StopStateThread()
+{
+    if (m_pStateThread)
+        m_pStateThread->Stop();
+}
+
+bool ZrInstrument::StartRun(IC_Task* task)
+{
+    StopStateThread();
+    ClearTrigger();
+    m_pRunSeq = task->GetSeq();
+    if (m_pRunSeq)
+        m_pRunSeq->SetCurTask(task);
+    SetMethod(GetMed(task->MedGuid));
+    if (ZrSubDevice_AS* as = GetSubDeviceAS())
+        as->AddRow(task->VialNum, task->CurIndex, task->LoopCount, static_cast<double>(task->InjectVol));
+    if (!m_pStateContext) {
+        m_pStateContext = std::make_unique<ZrStateContext>(this);
+        m_pStateThread = std::make_unique<ZrStateContextThread>(m_pStateContext.get());
+    }
+    m_nExceptionCode = 0;
+    m_pStateContext->Init(task);
+    task->StartRun();
+    m_pStateThread->ReStart();
+    PostMessage(m_hMainWnd, WM_TASK_START, reinterpret_cast<WPARAM>(task), 0);
+    PostMessage(m_hQueueWnd, WM_TASK_START, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
+    if (m_pRunSeq)
+        m_pRunSeq->SetState(IC_Seq::SEQ_RUNNING);
+    return true;
+}
+
+bool ZrInstrument::StopRun(IC_Task* task, int state)
+{
+    if (task)
+        task->SetTaskState(static_cast<IC_TaskState>(state));
+    if (!IsRunning())
+        return true;
+    PostMessage(m_hMainWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
+    PostMessage(m_hQueueWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
+    if (m_pRunSeq)
+        m_pRunSeq->SetState(IC_Seq::SEQ_STOPPED);
+    StopStateThread();
+    if (m_pStateContext)
+        m_pStateContext->Stop();
+    ClearTrigger();
+    _StopCollect(task);
+    std::vector<ZrSubDevice*> subs;
+    GetSubDeviceProxys(subs);
+    const bool baseline = task && task->IsBaseLineSample();
+    for (ZrSubDevice* sub : subs) {
+        sub->FinishAcquisition();
+        if (!(baseline && sub->GetMachineType() == ZrMachineType_AS))
+            sub->StopRun();
+    }
+    return true;
+}
+
+bool ZrInstrument::ExecRun(int code)
+{
+    m_nExceptionCode = code;
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    IC_Seq* seq = task ? task->GetSeq() : m_pRunSeq;
+    if (task)
+        task->m_runState = code;
+    INSTRLOG(WARNING) << m_name << " 运行异常：" << Utf8(IC_Task::GetRunStateText(code));
+    PostMessage(m_hMainWnd, WM_TASK_EXCEPTION, reinterpret_cast<WPARAM>(seq), code);
+    PostMessage(m_hQueueWnd, WM_TASK_EXCEPTION, reinterpret_cast<WPARAM>(seq), code);
+    if (m_pRunSeq)
+        m_pRunSeq->SetState(IC_Seq::SEQ_EXCEPTION);
+    // An empty vial lets the sequence go on with its next task.
+    const HANDLE event = code == 17 ? m_hTaskExecContinue : m_hTaskExec;
+    if (event != INVALID_HANDLE_VALUE)
+        SetEvent(event);
+    return true;
+}
+
+bool ZrInstrument::CanRun(std::string& text, bool& offline)
+{
+    (void)text;
+    ClearTrigger();
+    std::vector<ZrSubDevice*> subs;
+    GetSubDeviceProxys(subs);
+    for (ZrSubDevice* sub : subs) {
+        ZrSubDeviceState* state = sub->GetState();
+        if (state == nullptr)
+            continue;
+        if (state->GetHWFound() != HWFound_Yes || !sub->IsConnected()) {
+            offline = true;
+            ExecRun(21);
+            return false;
+        }
+        if (state->IsException() && !state->IsExceptionCanRun()) {
+            ExecRun(22);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZrInstrument::IsReadyRun()
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    const bool baseline = task && task->IsBaseLineSample();
+    for (ZrDevice* device : m_vecDevice) {
+        if (baseline && device->GetMachineType() == ZrMachineType_AS)
+            continue;
+        if (!device->IsReadyRun())
+            return false;
+    }
+    return true;
+}
+
+bool ZrInstrument::SendMethod(ZrMethod_Analyse* method)
+{
+    if (method == nullptr) {
+        INSTRLOG(ERROR) << m_name << " 任务没有分析方法";
+        ExecRun(14);
+        return false;
+    }
+    std::vector<ZrSubDevice*> subs;
+    GetSubDeviceProxys(subs);
+    for (ZrSubDevice* sub : subs) {
+        const GUID* clsid = sub->GetInterfaceCLSID();
+        ZrMethod* part = clsid ? method->GetMethod(*clsid) : nullptr;
+        if (part == nullptr || !part->bUse)
+            continue;
+        if (!sub->SendMethod(part)) {
+            INSTRLOG(WARNING) << m_name << " 方法发送失败：" << sub->m_name;
+            ExecRun(14);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZrInstrument::SendMedAutoZero(ZrMethod_Analyse* method)
+{
+    std::vector<ZrSubDevice*> detectors;
+    GetSubDeviceByType(ZrMachineType_Detector, detectors);
+    bool ok = true;
+    for (ZrSubDevice* detector : detectors) {
+        const GUID* clsid = detector->GetInterfaceCLSID();
+        auto* part = dynamic_cast<ZrMethod_Detector*>(clsid && method ? method->GetMethod(*clsid) : nullptr);
+        auto* protocol = dynamic_cast<ZrSubDeviceProtocol_Dectector*>(detector->GetProtocol());
+        if (part == nullptr || !part->bUse || !part->bAutoZero || protocol == nullptr)
+            continue;
+        ok = protocol->CmdZero();
+    }
+    if (!ok)
+        ExecRun(15);
+    return ok;
+}
+
+bool ZrInstrument::PerformInjection()
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    std::vector<ZrSubDevice*> subs;
+    GetSubDevices(subs);
+    for (ZrSubDevice* sub : subs) {
+        if (sub->GetMachineType() == ZrMachineType_AS && task) {
+            auto* as = dynamic_cast<ZrSubDevice_AS*>(sub);
+            if (auto* method = as ? dynamic_cast<ZrMethod_AS*>(as->GetMethod()) : nullptr)
+                method->injectIndex = task->CurIndex;
+        }
+        if (!sub->PerformInjection()) {
+            INSTRLOG(WARNING) << m_name << " 进样失败：" << sub->m_name;
+            ExecRun(16);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZrInstrument::CheckASException(int& code, std::string& text)
+{
+    for (ZrDevice* device : m_vecDevice) {
+        if (device->GetMachineType() != ZrMachineType_AS || device->GetException() == nullptr)
+            continue;
+        ZrDeviceException* exception = device->GetException();
+        std::wstring message;
+        exception->GetException(message);
+        text = Utf8(message);
+        auto* as = dynamic_cast<ZrDeviceException_AS*>(exception);
+        int found = 0;
+        if (exception->IsDisconn())
+            found = 20;
+        else if (as && as->IsMissVial() && !as->IsMissVialStop())
+            found = 17;
+        else if (exception->IsException())
+            found = as && as->m_code == 4 ? 19 : 22;
+        if (found != 0) {
+            code = found;
+            ExecRun(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZrInstrument::DoException()
+{
+    for (ZrDevice* device : m_vecDevice) {
+        ZrDeviceException* exception = device->GetException();
+        if (exception == nullptr)
+            continue;
+        if (exception->IsDisconn()) {
+            ExecRun(21);
+            return true;
+        }
+        if (exception->IsException()) {
+            ExecRun(22);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZrInstrument::IsRunning()
+{
+    std::vector<ZrSubDevice*> subs;
+    GetSubDeviceProxys(subs);
+    for (ZrSubDevice* sub : subs)
+        if (sub->GetState() && sub->GetState()->IsRunning())
+            return true;
+    return m_pStateContext && m_pStateContext->GetCode() == ZrStateContext::CODE_RUNNING;
+}
+
+bool ZrInstrument::IsWaitingTrigger()
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    return task && task->m_runState == kWaitingStart;
+}
+
+void ZrInstrument::UpdateTaskRecordState()
+{
+    PostMessage(m_hMainWnd, WM_TASK_RECORD_STATE, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
+}
+
+int ZrInstrument::GetReadyTimeoutMin()
+{
+    return ZrTool::GetIniInt("Run", "ReadyTimeoutMin", "30", SetInfoPath());
+}
+
+int ZrInstrument::GetInjectStartTimeoutMin()
+{
+    return ZrTool::GetIniInt("Run", "InjectStartTimeoutMin", "10", SetInfoPath());
+}
+
+bool ZrInstrument::StartAcquisition(IC_Task* task)
+{
+    _StartCollect(task);
+    std::vector<ZrSubDevice*> subs;
+    GetSubDevices(subs);
+    for (ZrSubDevice* sub : subs) {
+        if (task && task->IsBaseLineSample() && sub->GetMachineType() == ZrMachineType_AS)
+            continue;
+        if (!sub->StartAcquisition())
+            return false;
+    }
+    return true;
+}
+
+bool ZrInstrument::FinishAcquisition(IC_Task* task)
+{
+    _StopCollect(task);
+    std::vector<ZrSubDevice*> subs;
+    GetSubDevices(subs);
+    for (ZrSubDevice* sub : subs)
+        if (!sub->FinishAcquisition())
+            return false;
+    return true;
+}
+
+bool ZrInstrument::_StartCollect(IC_Task* task)
+{
+    auto* chrom = new IC_Chromatogram;
+    chrom->m_name = task ? task->GetName3() : m_name;
+    if (task) {
+        chrom->SetIds(task->GetProjectGuid(), m_pRunSeq ? m_pRunSeq->m_guid : std::string(), task->m_guid);
+        chrom->SetSampleType(static_cast<SampleType>(task->SampleType));
+        chrom->SetVialNum(task->VialNum);
+    }
+    chrom->SetHZ(GetHz());
+    // Time zero is the injection contact: the run holds run time x rate
+    // points, whatever the host's timing.
+    m_nRunPoints = task ? task->InjectTime * 60 * GetHz() : 0;
+    chrom->SetCreateTime(std::time(nullptr));
+    IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
+    {
+        std::lock_guard<std::mutex> lock(m_collectLock);
+        m_pRunChrom = chrom;
+        m_runCounts.clear();
+    }
+    if (m_pCollectThread) {
+        ChangeTimer();
+    } else {
+        m_pCollectThread = std::make_unique<CZrCollectThread>(this);
+        StartTimer();
+    }
+    m_pCollectThread->ReStart();
+    return true;
+}
+
+void ZrInstrument::_StopCollect(IC_Task* task)
+{
+    if (m_pCollectThread)
+        m_pCollectThread->Stop();
+    // The points that came in since the last tick belong to the run: the
+    // last passes wait a little for the detector to deliver the run's tail.
+    const DWORD start = GetTickCount();
+    do {
+        Collect();
+        if (m_nRunPoints <= 0 || RunPointCount() >= m_nRunPoints)
+            break;
+        Sleep(50);
+    } while (static_cast<DWORD>(GetTickCount() - start) < kTailWaitMs);
+    m_nRunPoints = 0;
+    (void)task;
+    if (m_pRunChrom)
+        m_pRunChrom->DoStop();
+}
+
+int ZrInstrument::RunPointCount()
+{
+    std::lock_guard<std::mutex> lock(m_collectLock);
+    int most = 0;
+    for (const auto& [sub, count] : m_runCounts)
+        most = std::max(most, count);
+    return most;
+}
+
+int ZrInstrument::GetTimeInterval()
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    if (method) {
+        std::vector<ZrSubDevice_Detector*> detectors;
+        GetDetectorDevices(detectors);
+        for (ZrSubDevice_Detector* detector : detectors) {
+            const GUID* clsid = detector->GetInterfaceCLSID();
+            auto* part = dynamic_cast<ZrMethod_Detector*>(clsid ? method->GetMethod(*clsid) : nullptr);
+            if (part && part->bUse)
+                return part->GetTimeInterval();
+        }
+    }
+    return 200;
+}
+
+void ZrInstrument::StartTimer()
+{
+    m_hCollectEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_nTimeInterval = GetTimeInterval();
+    if (ZrTimerQueue::GetInstance()->CreateTimer(&m_hTimer, &ZrInstrument::TimerRoutine, this, m_nTimeInterval))
+        INSTRLOG(INFO) << m_name << "创建定时器" << m_nTimeInterval;
+    else
+        INSTRLOG(ERROR) << m_name << " 创建定时器失败";
+}
+
+void ZrInstrument::ChangeTimer()
+{
+    const int period = GetTimeInterval();
+    if (period == m_nTimeInterval)
+        return;
+    m_nTimeInterval = period;
+    ZrTimerQueue::GetInstance()->DeleteTimer(&m_hTimer);
+    ZrTimerQueue::GetInstance()->CreateTimer(&m_hTimer, &ZrInstrument::TimerRoutine, this, period);
+}
+
+void ZrInstrument::StopTimer()
+{
+    if (m_pCollectThread) {
+        m_pCollectThread->Stop();
+        m_pCollectThread.reset();
+    }
+    if (m_hTimer != INVALID_HANDLE_VALUE)
+        ZrTimerQueue::GetInstance()->DeleteTimer(&m_hTimer);
+    m_hTimer = INVALID_HANDLE_VALUE;
+    if (m_hCollectEvent != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hCollectEvent);
+    m_hCollectEvent = INVALID_HANDLE_VALUE;
+}
+
+void ZrInstrument::TimerRoutine(void* instrument, BOOLEAN)
+{
+    SetEvent(static_cast<ZrInstrument*>(instrument)->m_hCollectEvent);
+}
+
+void ZrInstrument::AddDetectorHwnd(ZrSubDevice* detector, HWND window)
+{
+    std::lock_guard<std::mutex> lock(m_wndLock);
+    m_mapDetectorWnd[detector->m_guid] = window;
+}
+
+void ZrInstrument::Collect()
+{
+    std::lock_guard<std::mutex> lock(m_collectLock);
+    IC_Chromatogram* chrom = m_pRunChrom;
+    if (chrom == nullptr) {
+        INSTRLOG(WARNING) << "无谱图：" << m_name;
+        return;
+    }
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    std::vector<ZrSubDevice*> subs;
+    GetSubDevices(subs);
+    for (ZrSubDevice* sub : subs) {
+        const GUID* clsid = sub->GetInterfaceCLSID();
+        ZrMethod* part = clsid && method ? method->GetMethod(*clsid) : nullptr;
+        if (part == nullptr || !part->bUse)
+            continue;
+        std::vector<ZrValueSmart> values;
+        if (!sub->GetRTData(values))
+            continue;
+        const bool detector = sub->GetMachineType() == ZrMachineType_Detector;
+        int& n = m_runCounts[sub];
+        for (ZrValueSmart& value : values) {
+            if (detector && m_nRunPoints > 0 && n >= m_nRunPoints)
+                break;
+            n = chrom->AddCollectData(sub->GetMachineType(), value.type, sub->m_name, value, *clsid);
+        }
+        if (sub->GetMachineType() != ZrMachineType_Detector || values.empty())
+            continue;
+        HWND window = nullptr;
+        {
+            std::lock_guard<std::mutex> wndLock(m_wndLock);
+            const auto it = m_mapDetectorWnd.find(sub->m_guid);
+            if (it != m_mapDetectorWnd.end())
+                window = it->second;
+        }
+        if (window)
+            PostMessage(window, WM_DETECTOR_POINTS, static_cast<WPARAM>(n), 0);
+    }
+}
+
+void ZrInstrument::Trigger(ZrSubDevice_Detector* detector)
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    const bool running = m_pStateContext && m_pStateContext->GetCode() == ZrStateContext::CODE_RUNNING;
+    const bool waiting =
+        running && task && (task->m_runState == kInjecting || task->m_runState == kWaitingStart);
+    const bool self = m_bSelfTrigger.exchange(false);
+    // A trigger nobody waits for neither restarts the chart nor starts a run.
+    if (!waiting && !self) {
+        INSTRLOG(WARNING) << m_name << " 未等待启动，忽略触发";
+        return;
+    }
+    HWND window = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_wndLock);
+        const auto it = m_mapDetectorWnd.find(detector ? detector->m_guid : std::string());
+        if (it != m_mapDetectorWnd.end())
+            window = it->second;
+    }
+    if (window)
+        SendMessage(window, WM_DETECTOR_TRIGGER, reinterpret_cast<WPARAM>(this), 0);
+    else
+        INSTRLOG(INFO) << "消息窗口未找到，仍触发";
+    {
+        std::lock_guard<std::mutex> lock(m_trigLock);
+        m_bTrigPending = !self;
+        m_pTrigPending = detector;
+    }
+    if (m_pDispatcher) {
+        IC_Event_Trigger event(detector);
+        m_pDispatcher->DispatchEvent(&event);
+    }
+}
+
+void ZrInstrument::Trigger()
+{
+    if (!m_pStateContext || !m_pStateContext->GetTask())
+        return;
+    ZrMethod_Analyse* method = GetMed(m_pStateContext->GetTask()->MedGuid);
+    std::vector<ZrSubDevice_Detector*> detectors;
+    GetDetectorDevices(detectors);
+    for (ZrSubDevice_Detector* detector : detectors) {
+        const GUID* clsid = detector->GetInterfaceCLSID();
+        ZrMethod* part = clsid && method ? method->GetMethod(*clsid) : nullptr;
+        if (part && part->bUse) {
+            m_bSelfTrigger = true;
+            Trigger(detector);
+            return;
+        }
+    }
+}
+
+bool ZrInstrument::TakeTrigger(ZrSubDevice_Detector*& detector)
+{
+    std::lock_guard<std::mutex> lock(m_trigLock);
+    if (!m_bTrigPending)
+        return false;
+    m_bTrigPending = false;
+    detector = m_pTrigPending;
+    return true;
+}
+
+void ZrInstrument::ClearTrigger()
+{
+    std::lock_guard<std::mutex> lock(m_trigLock);
+    m_bTrigPending = false;
+    m_pTrigPending = nullptr;
+}
+
+int ZrInstrument::GetHz()
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    GUID clsid{};
+    ZrMethod_Detector* part = nullptr;
+    if (task) {
+        if (ZrMethod_Analyse* method = GetMed(task->MedGuid)) {
+            std::vector<ZrSubDevice_Detector*> detectors;
+            GetDetectorDevices(detectors);
+            for (ZrSubDevice_Detector* detector : detectors) {
+                const GUID* id = detector->GetInterfaceCLSID();
+                auto* p = dynamic_cast<ZrMethod_Detector*>(id ? method->GetMethod(*id) : nullptr);
+                if (p && (part == nullptr || p->bUse))
+                    part = p;
+                if (p && p->bUse)
+                    break;
+            }
+        }
+    } else {
+        std::vector<ZrSubDevice_Detector*> detectors;
+        GetDetectorDevices(detectors);
+        if (!detectors.empty())
+            part = dynamic_cast<ZrMethod_Detector*>(detectors.front()->GetMethod());
+    }
+    (void)clsid;
+    return part ? part->GetHZ() : 5;
+}
+
+int ZrInstrument::GetCurTaskTimes()
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    return task ? task->InjectTime : 2;
+}

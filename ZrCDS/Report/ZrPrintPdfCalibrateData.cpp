@@ -1,0 +1,242 @@
+#include "ZrCDS/Report/ZrPrintPdfCalibrateData.h"
+
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Report/ZrPrintPdfHelper_Chrom.h"
+#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
+#include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    return ZrTool::WideToUTF8(text.c_str());
+}
+
+ZrPdfPageCell* Cell(const std::string& text, bool left = false)
+{
+    return new ZrPdfPageCell(text, left ? CellHAlign_Left : CellHAlign_Center, CellVAlign_Bottom);
+}
+
+std::string Decimals(double value, int column)
+{
+    if (!std::isfinite(value))
+        return "--";
+    return ZrResultColumnInfo::GetInstance()->FormatValue(value, column);
+}
+
+}  // namespace
+
+ZrPrintCalibrateWriter::ZrPrintCalibrateWriter(IC_CalibrateData* data, bool report)
+    : m_data(data), m_report(report), m_bold(ZrPrintPdf::BoldFont(10)), m_text(ZrPrintPdf::TextFont())
+{
+}
+
+std::vector<IC_CalibrateData_Chrom*> ZrPrintCalibrateWriter::Standards(ZrCompoundInfo* compound)
+{
+    std::vector<IC_CalibrateData_Chrom*> list;
+    for (IC_CalibrateData_Chrom* e : compound->GetChroms())
+        if (e != nullptr && e->CalibrateLevel > 0)
+            list.push_back(e);
+    std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) {
+        return a->CalibrateLevel < b->CalibrateLevel;
+    });
+    return list;
+}
+
+void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* compound,
+                                         const std::wstring& signalUnit)
+{
+    tool->SetFont(m_bold);
+    tool->WriteText(ZrTextAlign_Left, compound->m_name + " 校准点信息", m_bold, 12);
+    const bool height = compound->GetQuantitativeInfo().ResponseBase == 1;
+    const std::wstring unit =
+        ZrPrintTempalteSingle::GetColumnUnit(height ? L"height" : L"area", signalUnit);
+    ZrPdfPageTable table(tool, 5);
+    table.SetFont(-1, -1, m_text);
+    auto* header = table.AddRow(new ZrPdfPageRow());
+    header->AddCell(Cell("谱图名称"));
+    header->AddCell(Cell("响应值" + Utf8(unit)));
+    header->AddCell(Cell("浓度[" + compound->GetQuantitativeInfo().GetUnit() + "]"));
+    header->AddCell(Cell("响应因子"));
+    header->AddCell(Cell("校准等级"));
+    table.SetFont(0, -1, m_bold);
+    for (IC_CalibrateData_Chrom* e : Standards(compound)) {
+        IC_CalibrateData_Chrom_Peak* p = m_data->GetCalibratePeak_Qualitative(compound, e);
+        if (p == nullptr && !m_report)
+            continue;
+        auto* row = table.AddRow(new ZrPdfPageRow());
+        row->AddCell(Cell(e->m_name, true));
+        if (p == nullptr) {
+            for (int i = 0; i < 3; ++i)
+                row->AddCell(Cell("ND"));
+        } else {
+            const double response = height ? p->Height : p->Area;
+            const double concent = compound->GetStdConcent(e);
+            row->AddCell(Cell(Decimals(response, height ? 8 : 7)));
+            row->AddCell(Cell(Decimals(concent, 5)));
+            row->AddCell(Cell(Decimals(concent / response, 16)));
+        }
+        row->AddCell(Cell(std::to_string(e->CalibrateLevel)));
+    }
+    tool->WriteTable(&table, false, 0);
+    tool->AddOffSet(5);
+}
+
+void ZrPrintCalibrateWriter::WriteMethod(ZrDynaPdfTool* tool, ZrCompoundInfo* compound)
+{
+    const QuantitativeInfo& q = compound->GetQuantitativeInfo();
+    const std::vector<std::string> lines{
+        "定量方法：" + q.GetMethodStr(),        "响应基础：" + q.GetResponseStr(),
+        "峰类型：" + compound->GetTargetTypeName(), "拟合类型：" + q.GetFitStr(),
+        "原点方式：" + q.GetOriginStr(),        "权重方法：" + q.GetWeightStr(),
+        "方程式：" + Utf8(compound->GetEquation()),
+        "相关系数：r = " + ZrPrintPdfHelper_Chrom::Number(compound->r)};
+    ZrPdfPageTable table(tool, int(lines.size()), 1, tool->GetClientWidth() / 2.0f, 0);
+    table.SetNoBorder();
+    table.SetNoGrid();
+    table.SetFont(-1, -1, m_text);
+    for (const std::string& line : lines)
+        table.AddRow(new ZrPdfPageRow())->AddCell(Cell(line, true));
+    const std::string picture = m_data->GetTempJpgPath(compound);
+    std::error_code ec;
+    // The curve picture is drawn by the calibration view; without it the
+    // settings stand alone.
+    if (std::filesystem::exists(picture, ec))
+        tool->WriteTable_Image(&table, picture, table.GetHeight());
+    else
+        tool->WriteTable(&table, false, 0);
+    tool->AddOffSet(5);
+}
+
+bool ZrPrintPdfItem_CalibrateEx::Draw()
+{
+    ZrDynaPdfTool* tool = m_owner->GetTool();
+    if (tool == nullptr || m_data == nullptr || !m_data->BCalculate)
+        return false;
+    IC_Chromatogram* sel = m_data->GetSelChrom();
+    const std::wstring signal = sel != nullptr ? sel->GetYUnitStr() : std::wstring();
+    ZrPrintCalibrateWriter writer(m_data, true);
+    for (ZrCompoundInfo* compound : m_data->GetCompunds()) {
+        writer.WritePoints(tool, compound, signal);
+        writer.WriteMethod(tool, compound);
+    }
+    return true;
+}
+
+ZrPrintPdfItem* ZrPrintPdfCalibrateData::CreatePdfHeaderItem()
+{
+    IC_Chromatogram* sel = m_data != nullptr ? m_data->GetSelChrom() : nullptr;
+    const ZrPrintTemplateItem_Header* header = &m_defaultHeader;
+    if (sel != nullptr)
+        header = ZrPrintTemplateMgr::GetInstance()
+                     .GetPrintTemplate(sel->GetPrintTemplateGuid())
+                     ->GetHeader();
+    return new ZrPrintPdfItem_Header(this, sel, header);
+}
+
+void ZrPrintPdfCalibrateData::FillItems()
+{
+    SetHeaderItem(CreatePdfHeaderItem());
+    ClearItems();
+    AddPdfItem(new ZrPrintPdfItem_CalibrateEx(this, m_data));
+}
+
+bool ZrPrintPdfItem_Calibrate::Draw()
+{
+    ZrDynaPdfTool* tool = m_owner->GetTool();
+    if (tool == nullptr || m_chrom == nullptr || (m_flags & 0x1) == 0 ||
+        m_chrom->GetCalibrateGuid().empty())
+        return false;
+    IC_CalibrateData* data =
+        IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_chrom->GetCalibrateGuid());
+    if (data == nullptr || !data->BCalculate)
+        return false;
+    ZrPrintCalibrateWriter writer(data, false);
+    for (ZrCompoundInfo* compound : data->GetCompunds()) {
+        writer.WritePoints(tool, compound, m_chrom->GetYUnitStr());
+        writer.WriteMethod(tool, compound);
+    }
+    return true;
+}
+
+bool ZrPrintPdfItem_SST::Draw()
+{
+    ZrDynaPdfTool* tool = m_owner->GetTool();
+    if (tool == nullptr || m_chrom == nullptr || m_flags == 0)
+        return false;
+    ZrSST* sst = ZrSSTManager::GetInstance()->GetSST(m_chrom->GetSSTGuid());
+    if (sst == nullptr)
+        return false;
+    std::vector<ZrSSTResult*> results;
+    sst->GetSSTResults(results);
+    if (results.empty())
+        return false;
+    const ZrPdfFont title = ZrPrintPdf::BoldFont(12), bold = ZrPrintPdf::BoldFont(10);
+    tool->SetFont(title);
+    tool->WriteText(ZrTextAlign_Left, "SST结果表", title, 14);
+    IC_CalibrateData* cal =
+        IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_chrom->GetCalibrateGuid());
+    if (cal == nullptr)
+        return true;
+    const std::wstring signal = m_chrom->GetYUnitStr();
+    for (ZrSSTResult* r : results) {
+        const auto& guids = r->ChromGuids;
+        if (r->IsCalc == 0 || std::find(guids.begin(), guids.end(), m_chrom->m_guid) == guids.end())
+            continue;
+        ZrCompoundInfo* compound = cal->GetCompoundByName(r->CompoundName);
+        ZrPdfPageTable table(tool, 5);
+        table.SetFont(-1, -1, ZrPrintPdf::TextFont());
+        auto* header = table.AddRow(new ZrPdfPageRow());
+        header->AddCell(Cell("谱图名称"));
+        header->AddCell(Cell("保留时间[min]"));
+        header->AddCell(Cell("峰面积" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"area", signal))));
+        header->AddCell(Cell("峰高" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"height", signal))));
+        header->AddCell(Cell("浓度[" +
+                             (compound != nullptr ? compound->GetQuantitativeInfo().GetUnit()
+                                                  : std::string("mg/L")) +
+                             "]"));
+        table.SetFont(0, -1, bold);
+        const int decimals[4] = {1, 7, 8, 5};
+        std::vector<double> values[4];
+        std::vector<IC_Chromatogram*> chroms;
+        r->GetChroms(chroms);
+        for (IC_Chromatogram* c : chroms) {
+            IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(c->m_guid);
+            IC_CalibrateData_Chrom_Peak* p =
+                entry != nullptr ? entry->GetPeakByName(r->CompoundName) : nullptr;
+            if (p == nullptr)
+                continue;
+            const double v[4] = {p->RetainTime, p->Area, p->Height, p->Y};
+            auto* row = table.AddRow(new ZrPdfPageRow());
+            row->AddCell(Cell(entry->m_name));
+            for (int i = 0; i < 4; ++i) {
+                values[i].push_back(v[i]);
+                row->AddCell(Cell(Decimals(v[i], decimals[i])));
+            }
+        }
+        const char* const names[3] = {"平均值", "SD", "RSD(%)"};
+        for (int s = 0; s < 3; ++s) {
+            auto* row = table.AddRow(new ZrPdfPageRow());
+            row->AddCell(Cell(names[s]));
+            for (int i = 0; i < 4; ++i) {
+                const double mean = values[i].empty() ? NAN : ZrTool::CalcAvg(values[i]);
+                const double sd = values[i].empty() ? NAN : ZrTool::CalcSd(values[i]);
+                const double v = s == 0 ? mean : s == 1 ? sd : sd / mean * 100.0;
+                row->AddCell(Cell(Decimals(v, decimals[i])));
+            }
+        }
+        tool->WriteTable_Text(&table, ZrTextAlign_Left, r->CompoundName, bold, 12, true);
+    }
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The calibration report: for every compound of a calculated calibration its
+// calibration-point table, its quantitation settings and its curve picture.
+// The calibration section of chromatogram reports uses the same layout.
+#include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ZrPrintPdfItem.h"
+#include "ZrCDS/Report/ZrPrintTemplate.h"
+
+class IC_CalibrateData;
+class IC_CalibrateData_Chrom;
+class ZrCompoundInfo;
+
+// Writes the calibration tables of one compound.
+class ZrPrintCalibrateWriter {
+public:
+    // report: the calibration report's form (bold sub-titles, "ND" rows for
+    // standards without the compound's peak, no source-sequence column).
+    ZrPrintCalibrateWriter(IC_CalibrateData* data, bool report);
+    void WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* compound, const std::wstring& signalUnit);
+    void WriteMethod(ZrDynaPdfTool* tool, ZrCompoundInfo* compound);
+    // Standards of the compound with a level above 0, by level.
+    static std::vector<IC_CalibrateData_Chrom*> Standards(ZrCompoundInfo* compound);
+
+private:
+    IC_CalibrateData* m_data;
+    bool m_report;
+    ZrPdfFont m_bold;
+    ZrPdfFont m_text;
+};
+
+class ZrPrintPdfItem_CalibrateEx : public ZrPrintPdfItem {
+public:
+    ZrPrintPdfItem_CalibrateEx(ZrPrintPdf* owner, IC_CalibrateData* data)
+        : ZrPrintPdfItem(owner, nullptr, 0), m_data(data)
+    {
+    }
+    bool Draw() override;
+
+private:
+    IC_CalibrateData* m_data;
+};
+
+class ZrPrintPdfCalibrateData : public ZrPrintPdf {
+public:
+    explicit ZrPrintPdfCalibrateData(IC_CalibrateData* data) : m_data(data) {}
+    void FillItems() override;
+    virtual ZrPrintPdfItem* CreatePdfHeaderItem();
+
+private:
+    ZrPrintTemplateItem_Header m_defaultHeader;
+    IC_CalibrateData* m_data;
+};

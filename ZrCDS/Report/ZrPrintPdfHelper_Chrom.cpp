@@ -1,0 +1,409 @@
+#include "ZrCDS/Report/ZrPrintPdfHelper_Chrom.h"
+
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
+#include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ZrPrintTemplate.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
+#include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+#include "ZrTool/ZrTool/ZrMathUtil.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    return ZrTool::WideToUTF8(text.c_str());
+}
+
+// printf into a string of any length.
+template <class... Args>
+std::string Format(const char* format, Args... args)
+{
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0)
+        return {};
+    std::string out(size_t(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, args...);
+    out.resize(size_t(n));
+    return out;
+}
+
+ZrPdfPageCell* Cell(const std::string& text, bool left = false)
+{
+    return new ZrPdfPageCell(text, left ? CellHAlign_Left : CellHAlign_Center, CellVAlign_Bottom);
+}
+
+bool ZeroAt8(double value)
+{
+    return std::fabs(value) < 0.5e-8;
+}
+
+IC_CalibrateData* CalibrationOf(IC_Chromatogram* c)
+{
+    if (c == nullptr || c->GetCalibrateGuid().empty())
+        return nullptr;
+    return IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(c->GetCalibrateGuid());
+}
+
+}  // namespace
+
+ZrPrintPdfHelper_Chrom::ZrPrintPdfHelper_Chrom(IC_Chromatogram* chrom)
+    : m_chrom(chrom),
+      m_titleFont(ZrPrintPdf::BoldFont(12)),
+      m_subTitleFont(ZrPrintPdf::BoldFont(10)),
+      m_textFont(ZrPrintPdf::TextFont())
+{
+}
+
+std::string ZrPrintPdfHelper_Chrom::Number(double value, const char* format)
+{
+    if (!std::isfinite(value))
+        return "--";
+    return Format(format, value);
+}
+
+void ZrPrintPdfHelper_Chrom::WriteTitle(ZrDynaPdfTool* tool, const std::string& text)
+{
+    tool->SetFont(m_titleFont);
+    tool->WriteText(ZrTextAlign_Left, text, m_titleFont, 14);
+}
+
+void ZrPrintPdfHelper_Chrom::WriteSubTitle(ZrDynaPdfTool* tool, const std::string& text)
+{
+    tool->SetFont(m_subTitleFont);
+    tool->WriteText(ZrTextAlign_Left, text, m_subTitleFont, 12);
+}
+
+void ZrPrintPdfHelper_Chrom::WriteSubText(ZrDynaPdfTool* tool, const std::string& text)
+{
+    tool->SetFont(m_textFont);
+    tool->WriteText(ZrTextAlign_Left, text, m_textFont, 12);
+}
+
+void ZrPrintPdfHelper_Chrom::WritePairs(
+    ZrDynaPdfTool* tool, const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    ZrPdfPageTable table(tool, 2);
+    table.SetNoBorder();
+    table.SetNoGrid();
+    table.SetFont(-1, -1, ZrPrintPdf::TextFont());
+    for (const auto& [a, b] : rows) {
+        auto* row = table.AddRow(new ZrPdfPageRow());
+        row->AddCell(Cell(a, true));
+        row->AddCell(Cell(b, true));
+    }
+    tool->WriteTable(&table, false, table.GetHeight());
+}
+
+bool ZrPrintPdfHelper_Header::Write(ZrDynaPdfTool* tool)
+{
+    ZrPdfPageTable table(tool, 2);
+    table.SetNoBorder();
+    table.SetNoGrid();
+    table.SetFont(-1, -1, m_textFont);
+    auto* row = table.AddRow(new ZrPdfPageRow());
+    if (m_printTime) {
+        const std::time_t now = std::time(nullptr);
+        std::tm t{};
+        localtime_r(&now, &t);
+        char buf[64];
+        std::strftime(buf, sizeof buf, "%Y\\%m\\%d %H:%M", &t);
+        row->AddCell(Cell(std::string("打印时间：") + buf, true));
+    }
+    row->AddCell(Cell(m_title, true));
+    tool->WriteTable(&table, false, 0);
+    return true;
+}
+
+bool ZrPrintPdfHelper_HeaderCorp::Write(ZrDynaPdfTool* tool)
+{
+    if (m_header == nullptr)
+        return false;
+    const int n = std::min({m_header->CorpCount, int(m_header->CorpInfos.size()),
+                            int(m_header->CorpFonts.size())});
+    if (n <= 0)
+        return false;
+    ZrPdfPageTable table(tool, 1);
+    if (!m_header->bGrid)
+        table.SetNoGrid();
+    table.SetFont(-1, -1, m_textFont);
+    for (int i = 0; i < n; ++i) {
+        auto* row = table.AddRow(new ZrPdfPageRow());
+        row->AddCell(Cell(m_header->CorpInfos[i]));
+        table.SetFont(i, -1, ZrPrintPdf::ToPdfFont(m_header->CorpFonts[i]));
+    }
+    tool->WriteTable(&table, false, 0);
+    return true;
+}
+
+bool ZrPrintPdfHelper_ChromChromFile::Write(ZrDynaPdfTool* tool)
+{
+    if (m_chrom == nullptr)
+        return false;
+    // The analysis method belongs to the run-control model; its name is not
+    // known to the chromatogram here.
+    IC_CalibrateData* cal = CalibrationOf(m_chrom);
+    WriteSubTitle(tool, "校准方法：" + (cal != nullptr ? cal->m_name : std::string()));
+    WritePairs(tool, {{"开始采集时间：" + m_chrom->GetStartTimeStr(),
+                       "采集结束时间：" + m_chrom->GetEndTimeStr()}});
+    tool->AddOffSet(5);
+    return true;
+}
+
+bool ZrPrintPdfHelper_ChromChromSample::Write(ZrDynaPdfTool* tool)
+{
+    if (m_chrom == nullptr)
+        return false;
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.emplace_back("样品ID：" + m_chrom->GetSampleID(), "样品名称：" + m_chrom->GetSampleName());
+    if (m_flags & 0x100)
+        rows.emplace_back("重量[g]：" + Number(m_chrom->GetMassic(), "%.4f"),
+                          "定容体积[mL]：" + Number(m_chrom->GetMateVol(), "%.4f"));
+    rows.emplace_back("进样体积[μL]：" + std::to_string(m_chrom->GetVol()),
+                      "稀释因子：" +
+                          ZrResultColumnInfo::GetInstance()->FormatValue(m_chrom->GetDilute(), 4));
+    // The source sequence's name lives with the sequences (run-control
+    // model), which this library does not hold yet.
+    WritePairs(tool, rows);
+    tool->AddOffSet(5);
+    return true;
+}
+
+bool ZrPrintPdfHelper_ChromChromImage::Write(ZrDynaPdfTool* tool)
+{
+    if (m_chrom == nullptr)
+        return false;
+    tool->WriteImage(ZrTextAlign_Center, m_chrom->GetTempJpgPath(), 595, 367);
+    tool->AddOffSet(5);
+    return true;
+}
+
+bool ZrPrintPdfHelper_ChromMed_Integral::Write(ZrDynaPdfTool* tool)
+{
+    IntegralInfo* info = m_chrom != nullptr ? m_chrom->GetIntegral() : nullptr;
+    if (info == nullptr)
+        return false;
+    double width = 0, height = 0, area = 0, slope = 0;
+    info->GetMinValueByType(ChromOp_MinWidth, width);
+    info->GetMinValueByType(ChromOp_MinHeight, height);
+    info->GetMinValueByType(ChromOp_MinArea, area);
+    info->GetMinValueByType(ChromOp_MinSlope, slope);
+    WriteSubTitle(tool, "积分参数");
+    WriteSubText(tool, Format("最小峰宽：%.6lf", width));
+    WriteSubText(tool, Format("最小峰高：%.6lf", height));
+    WriteSubText(tool, Format("最小峰面积：%.6lf", area));
+    WriteSubText(tool, Format("最小斜率：%.6lf", slope));
+    return true;
+}
+
+bool ZrPrintPdfHelper_ChromMed_Integral::WriteRangeOps(ZrDynaPdfTool* tool)
+{
+    return WriteOps(tool, false);
+}
+
+bool ZrPrintPdfHelper_ChromMed_Integral::WriteManualOps(ZrDynaPdfTool* tool)
+{
+    return WriteOps(tool, true);
+}
+
+bool ZrPrintPdfHelper_ChromMed_Integral::WriteOps(ZrDynaPdfTool* tool, bool manual)
+{
+    IntegralInfo* info = m_chrom != nullptr ? m_chrom->GetIntegral() : nullptr;
+    if (info == nullptr)
+        return false;
+    std::vector<ZrIntegralOp*> ops;
+    if (manual)
+        info->GetChromOpsManual(ops);
+    else
+        info->GetChromOpsRange(ops);
+    if (ops.empty())
+        return false;
+    ZrPdfPageTable table(tool, 3);
+    table.SetNoBorder();
+    table.SetFont(-1, -1, m_textFont);
+    auto* header = table.AddRow(new ZrPdfPageRow());
+    for (const char* caption : {manual ? "手动积分操作" : "积分区间操作", "时间A", "时间B"})
+        header->AddCell(Cell(caption, true));
+    table.SetFont(0, -1, m_subTitleFont);
+    for (ZrIntegralOp* op : ops) {
+        auto* row = table.AddRow(new ZrPdfPageRow());
+        row->AddCell(Cell(ZrIntegralOp::GetTypeName(op->GetType()), true));
+        row->AddCell(new ZrPdfPageCell(op->GetPointA().x, CellHAlign_Center, CellVAlign_Bottom));
+        row->AddCell(new ZrPdfPageCell(op->GetPointB().x, CellHAlign_Center, CellVAlign_Bottom));
+    }
+    tool->WriteTable(&table, false, table.GetHeight());
+    return true;
+}
+
+bool ZrPrintPdfHelper_Result::Write(ZrDynaPdfTool* tool)
+{
+    if (m_chrom == nullptr)
+        return false;
+    const auto columns = ZrPrintTempalteSingle::GetCheckedResultColumns(m_flags);
+    if (columns.empty())
+        return false;
+    IC_CalibrateData* cal = CalibrationOf(m_chrom);
+    const std::wstring signal = m_chrom->GetYUnitStr();
+
+    std::vector<std::unique_ptr<ZrPeakResult>> results;
+    std::vector<ZrPeak*> peaks;
+    m_chrom->GetAllPeaks(peaks);
+    for (ZrPeak* peak : peaks) {
+        IC_CalibrateData_Chrom_Peak* calPeak =
+            cal != nullptr ? cal->GetCalibrateChromPeak(m_chrom->m_guid, peak) : nullptr;
+        if (cal != nullptr && calPeak == nullptr)
+            continue;
+        auto r = std::make_unique<ZrPeakResult>();
+        r->SetPeak(peak);
+        r->m_name = calPeak != nullptr && !calPeak->m_name.empty() ? calPeak->m_name
+                                                                   : m_chrom->GetPeakName(peak);
+        r->m_dilution = m_chrom->GetDilute();
+        if (calPeak != nullptr) {
+            r->m_concentration = calPeak->Y;
+            r->m_responseFactor = calPeak->ResponseFactor;
+            r->m_correctFactor = calPeak->CorrectFactor;
+            r->m_responseBase = calPeak->ResponseBase;
+            r->m_targetType = calPeak->TargetType;
+        }
+        results.push_back(std::move(r));
+    }
+    // The concentration unit of the header: the compounds' common unit,
+    // none when two compounds differ.
+    std::wstring concUnit;
+    if (cal != nullptr) {
+        for (ZrCompoundInfo* compound : cal->GetCompunds()) {
+            const std::wstring unit = compound->GetQuantitativeInfo().Unit;
+            if (concUnit.empty()) {
+                concUnit = unit;
+            } else if (!unit.empty() && unit != concUnit) {
+                concUnit.clear();
+                break;
+            }
+        }
+        // Calibrated compounds that no peak of this run matches: not found.
+        for (ZrCompoundInfo* compound : cal->GetCompunds()) {
+            const bool found = std::any_of(results.begin(), results.end(), [&](const auto& r) {
+                return r->m_name == compound->m_name;
+            });
+            if (found)
+                continue;
+            auto r = std::make_unique<ZrPeakResult>();
+            r->m_name = compound->m_name;
+            r->m_retentionTime = compound->RetainTime;
+            r->m_notDetected = true;
+            results.push_back(std::move(r));
+        }
+        for (auto& r : results) {
+            r->m_showUnit = concUnit.empty();
+            if (!r->m_notDetected)
+                if (ZrCompoundInfo* c = cal->GetCompoundByName(r->m_name))
+                    r->m_unit = c->GetQuantitativeInfo().Unit;
+        }
+    }
+    std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) {
+        return a->m_retentionTime < b->m_retentionTime;
+    });
+
+    ZrPdfPageTable table(tool, int(columns.size()));
+    table.SetFont(-1, -1, m_textFont);
+    auto* header = table.AddRow(new ZrPdfPageRow());
+    for (const auto& [key, caption] : columns)
+        header->AddCell(Cell(Utf8(caption + (key == L"cententul"
+                                                  ? (concUnit.empty() ? L"" : L"[" + concUnit + L"]")
+                                                  : ZrPrintTempalteSingle::GetColumnUnit(key, signal)))));
+    table.SetFont(0, -1, m_subTitleFont);
+    for (const auto& r : results) {
+        auto* row = table.AddRow(new ZrPdfPageRow());
+        for (const auto& column : columns)
+            row->AddCell(Cell(Utf8(r->GetValueText(column.first))));
+    }
+    tool->WriteTable_Text(&table, ZrTextAlign_Left, "结果表", m_titleFont, 16, true);
+    tool->AddOffSet(5);
+    return true;
+}
+
+bool ZrPrintPdfHelper_NoiseDrift::Write(ZrDynaPdfTool* tool)
+{
+    if (m_chrom == nullptr)
+        return false;
+    const ZrNoiseDriftData data = m_chrom->GetNoiseDrift();
+    const double perMinute = m_chrom->GetHZ() > 0 ? m_chrom->GetHZ() * 60.0 : 0.0;
+    auto minutes = [&](int index) { return perMinute > 0 ? index / perMinute : 0.0; };
+    const double noise = data.GetNoise();
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (ZeroAt8(noise))
+        rows.emplace_back("噪声：--", "时间区间：--");
+    else
+        rows.emplace_back(Format("噪声：%.6lf", noise),
+                          Format("时间区间：%.6lf ~ %.6lf", minutes(data.NoiseStartIndex),
+                                 minutes(data.NoiseEndIndex)));
+    if (ZeroAt8(data.Drift))
+        rows.emplace_back("漂移：--", "时间区间：--");
+    else
+        rows.emplace_back(Format("漂移：%.6lf", data.Drift),
+                          Format("时间区间：%.6lf ~ %.6lf", minutes(data.DriftStartIndex),
+                                 minutes(data.DriftEndIndex)));
+    WritePairs(tool, rows);
+    tool->AddOffSet(5);
+    return true;
+}
+
+bool ZrPrintPdfHelper_SNR::Write(ZrDynaPdfTool* tool)
+{
+    if (m_chrom == nullptr)
+        return false;
+    auto caption = [](const wchar_t* key) { return ZrPrintTempalteSingle::GetColumnCaption(key); };
+    ZrPdfPageTable table(tool, 6);
+    table.SetFont(-1, -1, m_textFont);
+    auto* header = table.AddRow(new ZrPdfPageRow());
+    header->AddCell(Cell(Utf8(caption(L"name"))));
+    header->AddCell(Cell(Utf8(caption(L"retentiontime"))));
+    header->AddCell(Cell(Utf8(caption(L"height") + ZrPrintTempalteSingle::GetColumnUnit(L"height", m_chrom->GetYUnitStr()))));
+    header->AddCell(Cell(Utf8(caption(L"SNR"))));
+    header->AddCell(Cell(Utf8(caption(L"cententul"))));
+    header->AddCell(Cell(Utf8(caption(L"mincententul"))));
+    table.SetFont(0, -1, m_subTitleFont);
+
+    IC_CalibrateData* cal = CalibrationOf(m_chrom);
+    const double noise = m_chrom->GetNoise();
+    std::vector<ZrPeak*> peaks;
+    m_chrom->GetAllPeaks(peaks);
+    for (ZrPeak* peak : peaks) {
+        ZrFPoint apex;
+        const double rt = peak->GetFPoint(ZrFPoint::Apex, apex) ? apex.x : 0.0;
+        // Without noise the ratio is undefined: shown as "--".
+        const double snr = ZeroAt8(noise) ? NAN : peak->Height / noise;
+        IC_CalibrateData_Chrom_Peak* calPeak =
+            cal != nullptr ? cal->GetCalibrateChromPeak(m_chrom->m_guid, peak) : nullptr;
+        std::string concent = "--", qmin = "--";
+        if (calPeak != nullptr) {
+            concent = Number(calPeak->Y);
+            if (!ZeroAt8(noise))
+                qmin = Number(ZrMathUtil::CalcQMin(noise, peak->Height, calPeak->Y,
+                                                   m_chrom->GetVol()));
+        }
+        auto* row = table.AddRow(new ZrPdfPageRow());
+        row->AddCell(Cell(m_chrom->GetPeakName(peak)));
+        row->AddCell(Cell(Number(rt)));
+        row->AddCell(Cell(Number(peak->Height)));
+        row->AddCell(Cell(Number(snr)));
+        row->AddCell(Cell(concent));
+        row->AddCell(Cell(qmin));
+    }
+    tool->WriteTable_Text(&table, ZrTextAlign_Left, "信噪比", m_titleFont, 16, true);
+    tool->AddOffSet(5);
+    return true;
+}

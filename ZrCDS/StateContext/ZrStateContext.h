@@ -1,0 +1,63 @@
+#pragma once
+// The run-state machine of one instrument: the context owns the current
+// state of one injection; its thread steps it every 100 ms.
+//
+// Threads: Loop, and every state's Enter, IsOver and Next, run on the
+// context's thread. The instrument stops that thread before it touches the
+// context (Init, Stop), so states are never used by two threads. The code
+// is read by other threads (IsRunning, the trigger).
+#include <atomic>
+#include <memory>
+
+#include "ZrTool/ZrTool/CWorkerThread.h"
+
+class IC_Task;
+class ZrInstrument;
+class ZrMethod_Analyse;
+class ZrState;
+class ZrSubDevice_Detector;
+
+class ZrStateContext {
+public:
+    enum Code { CODE_IDLE = 0, CODE_INIT = 1, CODE_RUNNING = 2, CODE_PAUSED = 3, CODE_FINISHED = 4, CODE_FAILED = 5 };
+
+    explicit ZrStateContext(ZrInstrument* instrument);
+    virtual ~ZrStateContext();
+    ZrStateContext(const ZrStateContext&) = delete;
+    ZrStateContext& operator=(const ZrStateContext&) = delete;
+
+    virtual void Init(IC_Task* task);
+    virtual bool Do();
+    bool Loop();
+    bool Stop();
+    void Pause() { m_nCode = CODE_PAUSED; }
+
+    ZrState* CreateFirstState();
+    ZrState* GetState() { return m_pState.get(); }
+    IC_Task* GetTask() const { return m_pTask; }
+    ZrInstrument* GetInstrument() const { return m_pInstrument; }
+    // The task's analysis method, as the instrument holds it.
+    ZrMethod_Analyse* GetMed();
+    int GetCode() const { return m_nCode; }
+    void SetCode(int code) { m_nCode = code; }
+
+    std::atomic<ZrSubDevice_Detector*> m_pTrigDetector{nullptr};
+
+private:
+    std::unique_ptr<ZrState> m_pState;
+    ZrInstrument* m_pInstrument;
+    std::atomic<int> m_nCode{CODE_IDLE};
+    IC_Task* m_pTask = nullptr;
+};
+
+class ZrStateContextThread : public CWorkerThread {
+public:
+    explicit ZrStateContextThread(ZrStateContext* context) : m_pContext(context) {}
+    ~ZrStateContextThread() override { Stop(); }
+
+protected:
+    void LoopFun() override;
+
+private:
+    ZrStateContext* m_pContext;
+};

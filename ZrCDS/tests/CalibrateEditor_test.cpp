@@ -1,0 +1,309 @@
+// The calibration editor: a calibration built from standard chromatograms
+// through its tables, pages and choosers, and the checks that refuse one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include "support/CalibTestKit.h"
+#include "support/DialogScript.h"
+#include "ZrDevicePlus/tests/support/UiTestApp.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChooseChromDlg.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateEditConcDlg.h"
+#include "ZrCDS/Calibration/ui/QuantitativeParameter_Dlg.h"
+#include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
+#include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPToolBar.h"
+
+using calibkit::Compound;
+using calibkit::Entry;
+
+namespace {
+
+CXTPReportRow* RowOf(CEditReport& grid, CXTPReportRecord* record)
+{
+    return grid.GetRows()->Find(record);
+}
+
+void Edit(CEditReport& grid, CXTPReportRecord* record, int column, const QString& text)
+{
+    CXTPReportRow* row = RowOf(grid, record);
+    ASSERT_NE(row, nullptr);
+    grid.CommitEdit(row, grid.GetColumns()->Find(column), text);
+}
+
+void Tick(CEditReport& grid, int record, bool on)
+{
+    grid.ToggleCheck(RowOf(grid, grid.GetRecords()->GetAt(record)), grid.GetColumns()->Find(0), on);
+}
+
+void ClickOk(QWidget& dlg)
+{
+    QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+}
+
+void Press(CEditReportPane& pane, int id)
+{
+    pane.GetToolBar().FindButton(id)->Execute();
+}
+
+// Sets the level cell of every chromatogram row of the chooser.
+void ChooseLevels(IC_CalibrateChooseChromDlg& dlg, const std::vector<IC_Chromatogram*>& chroms,
+                  const std::vector<QString>& levels)
+{
+    ZrCalibrateChromController* c = dlg.GetController();
+    c->AddSequence("", "序列1", chroms);
+    CEditReport& grid = dlg.GetPane().m_report;
+    CXTPReportRecords* rows = grid.GetRecords()->GetAt(0)->GetChilds();
+    for (int i = 0; i < rows->GetCount(); ++i)
+        if (!levels[i].isEmpty())
+            Edit(grid, rows->GetAt(i), 4, levels[i]);
+}
+
+// The page owns its own copy of the compound, as the editor gives it.
+ZrCompoundInfo* PageCopy(ZrCompoundInfo* c)
+{
+    auto* copy = new ZrCompoundInfo;
+    copy->CopyFrom(c);
+    return copy;
+}
+
+std::vector<double> Keys(ZrCalibrateTabController* tabs)
+{
+    return tabs->GetKeys();
+}
+
+QStringList Captions(ZrCalibrateTabController* tabs)
+{
+    QStringList out;
+    QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        out << bar->tabText(i);
+    return out;
+}
+
+}  // namespace
+
+TEST(CalibrateEditor, BuildsACalibrationFromThreeStandardsAndShowsItAgain)
+{
+    calibkit::Messages boxes;
+    std::vector<IC_Chromatogram*> stds;
+    for (int i = 1; i <= 3; ++i)
+        stds.push_back(calibkit::Chrom("std" + std::to_string(i), 1, {{3.0, 10.0 * i, 1.0 * i}, {5.0, 30.0 * i, 3.0 * i}}));
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->ChromGuid = stds[0]->m_guid;
+
+    int changes = 0;
+    QWidget host;
+    host.resize(1400, 600);
+    CZrCalibrateView view(cal, OPEN_MODIFY, [&] { ++changes; });
+    ASSERT_EQ(view.CreatePaneWnd(QRect(0, 0, 1400, 600), &host), 1);
+    host.show();
+    ZrCalibrateTabController* tabs = view.GetTabController();
+    EXPECT_EQ(Captions(tabs), (QStringList{"选择定量计算的峰", "化合物表"}));
+
+    // Peaks ticked in reverse order still give pages in retention order.
+    CEditReport& peaks = tabs->GetPeakPane().m_report;
+    Tick(peaks, 1, true);
+    Tick(peaks, 0, true);
+    EXPECT_EQ(Keys(tabs), (std::vector<double>{3.0, 5.0}));
+    EXPECT_EQ(Captions(tabs), (QStringList{"选择定量计算的峰", "化合物表", "3.000000", "5.000000"}));
+    EXPECT_EQ(changes, 2);
+
+    CEditReport& table = tabs->GetCompoundPane().m_report;
+    Edit(table, table.GetRecords()->GetAt(0), 1, "氟");
+    Edit(table, table.GetRecords()->GetAt(1), 1, "氯");
+    EXPECT_EQ(Captions(tabs).mid(2), (QStringList{"氟", "氯"}));
+
+    for (QuanParameterSub_Dlg* page : tabs->GetPages()) {
+        page->findChild<QComboBox*>("1044")->setCurrentIndex(2);
+        EXPECT_EQ(page->GetLevelTree()->GetEditReport()->GetRecords()->GetCount(), 3);
+        OnNextDialog<IC_CalibrateChooseChromDlg>([&](IC_CalibrateChooseChromDlg& dlg) {
+            ChooseLevels(dlg, stds, {"等级1", "等级2", "等级3"});
+            ClickOk(dlg);
+        });
+        Press(page->GetLevelPane(), ZrCalcChromSubController::ID_CHOOSE);
+        CXTPReportRecords* levels = page->GetLevelTree()->GetEditReport()->GetRecords();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(levels->GetAt(i)->GetChilds()->GetCount(), 1) << i;
+    }
+
+    // Concentrations: the first compound in its tree, both from a pasted sheet.
+    QuanParameterSub_Dlg* fluoride = tabs->GetPages()[0];
+    CEditReport& tree = *fluoride->GetLevelTree()->GetEditReport();
+    Edit(tree, tree.GetRecords()->GetAt(0), 1, "0.5");
+    OnNextDialog<IC_CalibrateEditConcDlg>([](IC_CalibrateEditConcDlg& dlg) {
+        dlg.GetController()->Paste("1\t2\t4\n10\t20\t40");
+        ClickOk(dlg);
+    });
+    Press(fluoride->GetLevelPane(), ZrCalcChromSubController::ID_CONC);
+
+    ASSERT_TRUE(tabs->Check()) << (boxes.texts.empty() ? "" : boxes.texts.back());
+    ASSERT_TRUE(tabs->Done());
+    ASSERT_EQ(cal->GetCompunds().size(), 2u);
+    const std::vector<std::pair<std::string, std::vector<double>>> expected{{"氟", {1, 2, 4}}, {"氯", {10, 20, 40}}};
+    for (size_t i = 0; i < 2; ++i) {
+        ZrCompoundInfo* c = cal->GetCompunds()[i];
+        EXPECT_EQ(c->m_name, expected[i].first);
+        EXPECT_EQ(c->Concents, expected[i].second);
+        EXPECT_EQ(c->GetQuantitativeInfo().CarlibrateCount, 3);
+        ASSERT_EQ(c->GetChroms().size(), 3u);
+        for (int level = 1; level <= 3; ++level) {
+            std::vector<IC_CalibrateData_Chrom*> at;
+            c->GetChromsByLevel(level, at);
+            ASSERT_EQ(at.size(), 1u);
+            EXPECT_EQ(at[0]->m_guid, stds[level - 1]->m_guid);
+        }
+    }
+    EXPECT_TRUE(cal->Calc()) << cal->GetLastError();
+
+    // Shown again read-only: the same compounds, levels and concentrations.
+    QWidget host2;
+    CZrCalibrateView again(cal, OPEN_VIEW, {});
+    ASSERT_EQ(again.CreatePaneWnd(QRect(0, 0, 1400, 600), &host2), 1);
+    EXPECT_EQ(Captions(again.GetTabController()).mid(2), (QStringList{"氟", "氯"}));
+    for (size_t i = 0; i < 2; ++i) {
+        CXTPReportRecords* levels = again.GetTabController()->GetPages()[i]->GetLevelTree()->GetEditReport()->GetRecords();
+        ASSERT_EQ(levels->GetCount(), 3);
+        for (int l = 0; l < 3; ++l) {
+            EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(levels->GetAt(l)->GetItem(1))->GetValue(),
+                      expected[i].second[l]);
+            EXPECT_EQ(levels->GetAt(l)->GetChilds()->GetCount(), 1);
+        }
+    }
+    EXPECT_FALSE(again.GetTabController()->GetPeakPane().m_report.IsAllowEdit());
+}
+
+TEST(CalibrateEditor, LevelChecksRefuseMissingStandardsAndFlatConcentrations)
+{
+    struct Case {
+        std::vector<double> concents;
+        int fit;
+        bool withLevel2;
+        const char* message;   // null: passes
+    };
+    const Case cases[] = {
+        {{0, 1, 2}, 0, true, nullptr},
+        {{0, 5, 5}, 0, true, "A确保等级高的浓度比等级低的浓度值大"},
+        {{1, 2, 3}, 0, false, "A 等级2 至少需要选择一个谱图"},
+    };
+    for (const Case& c : cases) {
+        calibkit::Messages boxes;
+        IC_CalibrateData cal;
+        ZrCompoundInfo* a = Compound("A", 4.0, 3, c.concents);
+        a->GetQuantitativeInfo().CurveFitType = c.fit;
+        for (int level = 1; level <= 3; ++level)
+            if (level != 2 || c.withLevel2)
+                a->AddChrom(Entry("e" + std::to_string(level), level, 1, {{4.0, 1.0 * level}}));
+        cal.AddCompound(a);
+        QWidget host;
+        QuanParameterSub_Dlg page(PageCopy(a), &cal, OPEN_MODIFY, &host);
+        page.CreateWnd(&host);
+        EXPECT_EQ(page.Check(), c.message == nullptr);
+        if (c.message) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], c.message);
+        }
+    }
+    // A quadratic curve needs two levels.
+    calibkit::Messages boxes;
+    IC_CalibrateData cal;
+    ZrCompoundInfo* a = Compound("A", 4.0, 1, {1});
+    a->GetQuantitativeInfo().CurveFitType = 1;
+    cal.AddCompound(a);
+    QWidget host;
+    QuanParameterSub_Dlg page(PageCopy(a), &cal, OPEN_MODIFY, &host);
+    page.CreateWnd(&host);
+    EXPECT_FALSE(page.Check());
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"二次方程校准点数必须大于等于2"}));
+}
+
+TEST(CalibrateEditor, ChooserRefusesBlanksAboveLevelOneAndMissingLevels)
+{
+    IC_Chromatogram* s1 = calibkit::Chrom("s1", 1, {{4.0, 1}});
+    IC_Chromatogram* blank = calibkit::Chrom("空白1", 3, {{4.0, 1}});
+    IC_Chromatogram* s3 = calibkit::Chrom("s3", 1, {{4.0, 3}});
+    struct Case {
+        std::vector<QString> levels;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {{"", "", ""}, {"尚未选择等级"}},
+        {{"等级1", "等级2", "等级3"}, {"空白1为空白样品，只能作为等级1"}},
+        {{"等级1", "", "等级3"}, {"尚未选择等级2"}},
+        {{"等级2", "等级1", "等级3"}, {}},
+    };
+    for (const Case& c : cases) {
+        calibkit::Messages boxes;
+        IC_CalibrateChooseChromDlg dlg("", 3, nullptr);
+        bool open = false;
+        OnNextDialog<IC_CalibrateChooseChromDlg>([&](IC_CalibrateChooseChromDlg& d) {
+            ChooseLevels(d, {s1, blank, s3}, c.levels);
+            ClickOk(d);
+            open = d.isVisible();
+            if (open)
+                static_cast<QDialog&>(d).reject();
+            EXPECT_EQ(open, !c.messages.empty());
+        });
+        const int result = dlg.DoModal();
+        EXPECT_EQ(boxes.texts, c.messages);
+        EXPECT_EQ(result == IDOK, c.messages.empty());
+        LevelChroms levels;
+        const bool edited = std::any_of(c.levels.begin(), c.levels.end(), [](const QString& l) { return !l.isEmpty(); });
+        EXPECT_EQ(dlg.GetLevelChroms(levels), edited);
+        if (c.messages.empty()) {
+            EXPECT_EQ(levels[1], (std::vector<std::string>{blank->m_guid}));
+            EXPECT_EQ(levels[2], (std::vector<std::string>{s1->m_guid}));
+        } else {
+            EXPECT_TRUE(levels.empty());
+        }
+    }
+}
+
+TEST(CalibrateEditor, PasteTakesEitherLineEndAndTheLastLine)
+{
+    struct Case {
+        const char* text;
+        std::vector<double> a, b;
+    };
+    const Case cases[] = {
+        {"1\t2\r\n3\t4\r\n", {1, 2, 0}, {3, 4, 0}},
+        {"1\t2\n3\t4\n", {1, 2, 0}, {3, 4, 0}},
+        {"1\t2\n3\t4", {1, 2, 0}, {3, 4, 0}},
+        {"1\t\t3\n", {1, 0, 3}, {0, 0, 0}},
+        {"1\t2\t3\t4\t5\n6\n7\n", {1, 2, 3}, {6, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ZrCompoundInfo> a(Compound("A", 3.0, 3, {0, 0, 0}));
+        std::unique_ptr<ZrCompoundInfo> b(Compound("B", 5.0, 3, {0, 0, 0}));
+        IC_CalibrateEditConcDlg dlg;
+        dlg.m_compounds = {a.get(), b.get()};
+        dlg.EnsureInitDialog();
+        dlg.GetController()->Paste(QString::fromUtf8(c.text));
+        std::vector<ZrCompoundInfo*> list{a.get(), b.get()};
+        dlg.GetConc(list);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(a->Concents, c.a) << c.text;
+        EXPECT_EQ(b->Concents, c.b) << c.text;
+    }
+    // Levels beyond the ten columns still take pasted values.
+    std::unique_ptr<ZrCompoundInfo> wide(Compound("W", 3.0, 12, {}));
+    IC_CalibrateEditConcDlg dlg;
+    dlg.m_compounds = {wide.get()};
+    dlg.EnsureInitDialog();
+    dlg.GetController()->Paste("1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12");
+    std::vector<ZrCompoundInfo*> list{wide.get()};
+    dlg.GetConc(list);
+    EXPECT_EQ(wide->Concents.back(), 12);
+}

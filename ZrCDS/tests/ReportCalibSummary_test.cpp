@@ -1,0 +1,219 @@
+// Calibration and summary reports written as PDFs and read back.
+#include "ZrCDS/tests/support/CalibTestKit.h"
+#include "ZrCDS/tests/support/ReportTestKit.h"
+#include "testing/TestDatabase.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Report/ZrPrintChrom.h"
+#include "ZrCDS/Report/ZrPrintPdfCalibrateData.h"
+#include "ZrCDS/Report/ZrPrintPdfChromSummary.h"
+#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using reportkit::PdfText;
+
+namespace {
+
+class ReportCalibSummary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        reportkit::EnsureApp();
+        ZrPrintTemplateMgr::GetInstance().Reload();
+    }
+    std::string Out(const std::string& name) const
+    {
+        return dir.path().toStdString() + "/" + name;
+    }
+
+    TestDatabase db;
+    QTemporaryDir dir;
+};
+
+std::vector<std::string> Lines(const std::string& text, const std::string& containing)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find(containing) != std::string::npos)
+            out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ReportCalibSummary, CalibrationReportListsStandardsByLevelWithNDForMissingPeaks)
+{
+    IC_CalibrateData cal;
+    cal.m_name = "校准一";
+    ZrCompoundInfo* a = calibkit::Compound("Cl", 4.0, 3, {1.0, 2.0, 4.0});
+    // Levels 3, 1, 2 in that order; the level-2 standard lacks the peak; a
+    // level-0 entry is no standard at all.
+    struct Std { const char* name; int level; double rt; double area; };
+    for (const Std& s : {Std{"std-L3", 3, 4.0, 40.0}, Std{"std-L1", 1, 4.0, 10.0},
+                         Std{"std-L2", 2, 9.0, 20.0}, Std{"std-L0", 0, 4.0, 5.0}}) {
+        IC_CalibrateData_Chrom* e = calibkit::Entry(s.name, s.level, 1, {{s.rt, s.area}});
+        e->m_name = s.name;
+        a->AddChrom(e);
+    }
+    cal.AddCompound(a);
+    cal.BCalculate = true;
+
+    ZrPrintPdfCalibrateData report(&cal);
+    const std::string pdf = Out("cal.pdf");
+    ASSERT_TRUE(report.CreatePdf(pdf));
+    const std::string text = PdfText(pdf);
+    const size_t l1 = text.find("std-L1"), l2 = text.find("std-L2"), l3 = text.find("std-L3");
+    ASSERT_NE(l3, std::string::npos) << text;
+    EXPECT_LT(l1, l2);
+    EXPECT_LT(l2, l3);
+    EXPECT_EQ(text.find("std-L0"), std::string::npos);
+    const auto nd = Lines(text, "std-L2");
+    ASSERT_EQ(nd.size(), 1u);
+    EXPECT_NE(nd[0].find("ND"), std::string::npos) << nd[0];
+    EXPECT_NE(text.find("Cl 校准点信息"), std::string::npos);
+    EXPECT_NE(text.find("相关系数：r = "), std::string::npos);
+    EXPECT_NE(text.find("校准等级"), std::string::npos);
+
+    // A calibration not calculated: the page header only.
+    cal.BCalculate = false;
+    ASSERT_TRUE(report.CreatePdf(Out("cal0.pdf")));
+    const std::string empty = PdfText(Out("cal0.pdf"));
+    EXPECT_EQ(empty.find("校准点信息"), std::string::npos);
+    EXPECT_NE(empty.find("OrvelLab"), std::string::npos);
+}
+
+TEST_F(ReportCalibSummary, SummaryMergedAndGrouped)
+{
+    std::unique_ptr<IC_Chromatogram> c(reportkit::TwoPeakChrom("汇总谱图"));
+    ZrSummaryGrid grid;
+    grid.captions = {"谱图", "Cl", "NO3"};
+    for (int i = 0; i < 9; ++i)
+        grid.records.push_back({"r" + std::to_string(i), std::to_string(i) + ".1",
+                                std::to_string(i) + ".2"});
+    grid.groups = {"G1", "", "G3"};
+    {
+        ZrPrintPdfChromSummary merged(c.get(), &grid, 3, true);
+        ASSERT_TRUE(merged.CreatePdf(Out("merged.pdf")));
+        const std::string text = PdfText(Out("merged.pdf"));
+        EXPECT_NE(text.find("汇总表"), std::string::npos);
+        for (int i = 0; i <= 3; ++i)
+            EXPECT_NE(text.find("r" + std::to_string(i)), std::string::npos) << i;
+        EXPECT_EQ(text.find("r4"), std::string::npos);
+    }
+    ZrPrintPdfChromSummary grouped(c.get(), &grid, 2, false);
+    ASSERT_TRUE(grouped.CreatePdf(Out("grouped.pdf")));
+    const std::string text = PdfText(Out("grouped.pdf"));
+    const size_t g1 = text.find("汇总表(G1)"), g3 = text.find("汇总表(G3)");
+    ASSERT_NE(g1, std::string::npos) << text;
+    ASSERT_NE(g3, std::string::npos);
+    // Group 1: records 0-2; group 2 has no name; group 3: records 6-8.
+    EXPECT_LT(g1, text.find("r2"));
+    EXPECT_LT(text.find("r2"), g3);
+    EXPECT_EQ(text.find("r3"), std::string::npos);
+    EXPECT_LT(g3, text.find("r6"));
+    EXPECT_NE(text.find("r8"), std::string::npos);
+    // Without a chromatogram: the page header only.
+    ZrPrintPdfChromSummary none(nullptr, &grid, 2, true);
+    ASSERT_TRUE(none.CreatePdf(Out("none.pdf")));
+    EXPECT_EQ(PdfText(Out("none.pdf")).find("汇总表"), std::string::npos);
+}
+
+TEST_F(ReportCalibSummary, SuitabilitySectionListsTheRunsOfItsResults)
+{
+    // Two runs of one standard, quantified by a calibration, in one SST.
+    IC_Chromatogram* runs[2] = {calibkit::Chrom("run1", 1, {{4.0, 10.0, 2.0}}),
+                                calibkit::Chrom("run2", 1, {{4.1, 12.0, 3.0}})};
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->AddCompound(calibkit::Compound("Cl", 4.0, 1, {1.0}));
+    auto* sst = new ZrSST();
+    auto* result = new ZrSSTResult();
+    result->CompoundName = "Cl";
+    for (IC_Chromatogram* c : runs) {
+        IC_CalibrateData_Chrom* e = calibkit::Entry(c->m_guid, 0, 0, {{c == runs[0] ? 4.0 : 4.1,
+                                                                        c == runs[0] ? 10.0 : 12.0}});
+        e->m_name = c->m_name;
+        e->GetPeaks()[0]->m_name = "Cl";
+        cal->GetCaribrateChromsUnknow().push_back(e);
+        result->AddChrom(c->m_guid);
+        c->SetCalibrateGuid(cal->m_guid);
+        c->SetSSTGuid(sst->m_guid);
+    }
+    sst->AddResult(result);
+    ZrSSTManager::GetInstance()->AddSST(sst);
+
+    ZrPrintTempalteSingle tmpl;
+    tmpl.Method = tmpl.Chrom = tmpl.Result = tmpl.Calibrate = 0;
+    ZrPrintChromSingle report(runs[0]);
+    report.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(report.CreatePdf(Out("sst.pdf")));
+    const std::string text = PdfText(Out("sst.pdf"));
+    const size_t title = text.find("SST结果表");
+    ASSERT_NE(title, std::string::npos) << text;
+    // The header names run1 too: look below the title.
+    const size_t r1 = text.find("run1", title), r2 = text.find("run2", title);
+    ASSERT_NE(r2, std::string::npos) << text;
+    EXPECT_LT(r1, r2);
+    for (const char* stat : {"平均值", "SD", "RSD(%)"})
+        EXPECT_NE(text.find(stat), std::string::npos) << stat;
+    EXPECT_NE(text.find("11"), std::string::npos);  // mean area of 10 and 12
+
+    // A run no result lists: the title alone.
+    IC_Chromatogram* other = calibkit::Chrom("other", 1, {{4.0, 1.0, 1.0}});
+    other->SetSSTGuid(sst->m_guid);
+    other->SetCalibrateGuid(cal->m_guid);
+    ZrPrintChromSingle alone(other);
+    alone.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(alone.CreatePdf(Out("sst2.pdf")));
+    const std::string text2 = PdfText(Out("sst2.pdf"));
+    EXPECT_NE(text2.find("SST结果表"), std::string::npos);
+    EXPECT_EQ(text2.find("平均值"), std::string::npos);
+    ZrSSTManager::GetInstance()->DelSST(sst);
+}
+
+TEST_F(ReportCalibSummary, ResultTableOfACalibratedRunListsCompoundsNotFound)
+{
+    IC_Chromatogram* run = calibkit::Chrom("run", 0, {{1.5, 10.0, 2.0}, {3.0, 6.0, 1.0}});
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->AddCompound(calibkit::Compound("Cl", 1.5, 1, {1.0}));
+    cal->AddCompound(calibkit::Compound("SO4", 6.0, 1, {1.0}));
+    IC_CalibrateData_Chrom* e = calibkit::Entry(run->m_guid, 0, 0, {{1.5, 10.0}});
+    e->GetPeaks()[0]->m_name = "Cl";
+    e->GetPeaks()[0]->Y = 2.5;
+    cal->GetCaribrateChromsUnknow().push_back(e);
+    run->SetCalibrateGuid(cal->m_guid);
+
+    ZrPrintTempalteSingle tmpl;
+    tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Calibrate = 0;
+    tmpl.Result = 1 | (1 << 3) | (1 << 4) | (1 << 5);  // name, retention time, concentration
+    ZrPrintChromSingle report(run);
+    report.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(report.CreatePdf(Out("calrun.pdf")));
+    const std::string text = PdfText(Out("calrun.pdf"));
+    // The common unit is in the header; the 3.0 peak no compound matches is
+    // left out; SO4 is listed as not found, after Cl by retention time.
+    EXPECT_NE(text.find("浓度[mg/L]"), std::string::npos) << text;
+    const auto cl = Lines(text, "Cl");
+    ASSERT_FALSE(cl.empty()) << text;
+    EXPECT_NE(cl.back().find("2.5"), std::string::npos) << cl.back();
+    EXPECT_EQ(cl.back().find("mg/L"), std::string::npos) << "no unit in the cells";
+    const auto so4 = Lines(text, "SO4");
+    ASSERT_EQ(so4.size(), 1u) << text;
+    EXPECT_NE(so4[0].find("ND"), std::string::npos);
+    EXPECT_LT(text.find("Cl "), text.find("SO4"));
+    EXPECT_EQ(text.find("3.000"), std::string::npos);
+}

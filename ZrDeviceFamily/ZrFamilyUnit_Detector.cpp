@@ -1,0 +1,148 @@
+// The detector unit's run buffer and start input.
+#include <algorithm>
+
+#include "ZrDeviceFamily/ZrFamilyProtocols.h"
+#include "ZrDeviceFamily/ZrFamilyUnits.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/ZrDeviceEvents.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/ZrTool/ZrLog.h"
+
+struct ZrFamilyDetectorLog;
+#define DETLOG(severity) ZRLOG(ZrFamilyDetectorLog, "ZrDeviceFamily", severity)
+
+namespace {
+// Reads one poll may make: a host that fell behind catches up over a few
+// polls without holding the channel for long.
+constexpr int kMaxReadsPerPoll = 50;
+constexpr int kBitActive = 1;
+constexpr int kBitByContact = 2;
+}
+
+bool ZrFamilyUnit_Detector::Pool()
+{
+    const bool ok = ZrFamilyUnit::Pool();
+    // Raised here, after the poll's commands returned: no channel,
+    // protocol or unit lock is held.
+    for (int starts = TakeNewStarts(); starts > 0; --starts) {
+        DETLOG(INFO) << "检测器外部启动：" << m_name;
+        IC_Event_Trigger_Detector event(this);
+        ZrEventDispatcher::GetInstance().DispatchEvent(&event);
+    }
+    return ok;
+}
+
+int ZrFamilyUnit_Detector::TakeNewStarts()
+{
+    auto* state = dynamic_cast<ZrFamilyState_Detector*>(ZrSubDevice::GetState());
+    if (!state)
+        return 0;
+    ZrCSLock lock(*this);
+    const int starts = state->m_pendingStarts;
+    state->m_pendingStarts = 0;
+    return starts;
+}
+
+bool ZrFamilyUnit_Detector::StartAcquisition()
+{
+    auto* protocol = dynamic_cast<ZrFamilyProtocol_Detector*>(GetProtocol());
+    auto* state = dynamic_cast<ZrFamilyState_Detector*>(ZrSubDevice::GetState());
+    if (!protocol || !state)
+        return false;
+    {
+        ZrCSLock lock(*this);
+        m_queue.clear();
+        m_next = 0;
+        m_lost = 0;
+    }
+    bool ok = protocol->ReadRunBuffer();
+    if (ok && !((state->m_runBits & kBitActive) && (state->m_runBits & kBitByContact))) {
+        // No contact since arming (a baseline sample, an injection with no
+        // wired contact): the run starts now. A stale software run is
+        // dropped first.
+        if (state->m_runBits & kBitActive)
+            ok = protocol->SetRunBuffer(2);
+        ok = ok && protocol->SetRunBuffer(1) && protocol->ReadRunBuffer();
+    }
+    if (!ok) {
+        DETLOG(ERROR) << "采集缓冲区启动失败：" << m_name;
+        return false;
+    }
+    auto* method = dynamic_cast<ZrMethod_Detector*>(GetMethod());
+    const int hz = method && method->GetHZ() > 0 ? method->GetHZ() : ZrMethod_Detector::kDefaultHZ;
+    if (state->m_runHz != hz)
+        DETLOG(ERROR) << "检测器采集频率不符：" << m_name << " 方法" << hz << "Hz，仪器" << state->m_runHz << "Hz";
+    // Run state 1 last: from then on the poll thread pushes points.
+    return ZrFamilyUnit::StartAcquisition();
+}
+
+bool ZrFamilyUnit_Detector::FinishAcquisition()
+{
+    ZrFamilyUnit::FinishAcquisition();
+    auto* protocol = dynamic_cast<ZrFamilyProtocol_Detector*>(GetProtocol());
+    if (!protocol || !protocol->SetRunBuffer(0)) {
+        DETLOG(ERROR) << "采集缓冲区停止失败：" << m_name;
+        return false;
+    }
+    return true;
+}
+
+void ZrFamilyUnit_Detector::PushData()
+{
+    auto* protocol = dynamic_cast<ZrFamilyProtocol_Detector*>(GetProtocol());
+    auto* state = dynamic_cast<ZrFamilyState_Detector*>(ZrSubDevice::GetState());
+    if (!protocol || !state || !protocol->ReadRunBuffer())
+        return;
+    const long long count = state->m_runCount;
+    long long next;
+    {
+        ZrCSLock lock(*this);
+        next = m_next;
+    }
+    if (count - next > ZrFamilyProtocol_Detector::kWindowPoints) {
+        const long long lost = count - ZrFamilyProtocol_Detector::kWindowPoints - next;
+        DETLOG(ERROR) << "检测器数据溢出，丢失" << lost << "点：" << m_name;
+        next += lost;
+        ZrCSLock lock(*this);
+        m_lost += lost;
+        m_next = next;
+    }
+    std::vector<double> points;
+    for (int reads = 0; next < count && reads < kMaxReadsPerPoll; ++reads) {
+        const long long slot = next % ZrFamilyProtocol_Detector::kWindowPoints;
+        const long long upTo = std::min({count - next, static_cast<long long>(ZrFamilyProtocol_Detector::kPointsPerRead),
+                                         ZrFamilyProtocol_Detector::kWindowPoints - slot});
+        points.clear();
+        // A failed read is repeated at the next poll: reads change nothing.
+        if (!protocol->ReadPoints(next, static_cast<int>(upTo), points))
+            return;
+        ZrCSLock lock(*this);
+        m_queue.insert(m_queue.end(), points.begin(), points.end());
+        next += upTo;
+        m_next = next;
+    }
+}
+
+bool ZrFamilyUnit_Detector::GetRTData(std::vector<ZrValueSmart>& values)
+{
+    std::vector<double> taken;
+    {
+        ZrCSLock lock(*this);
+        taken.swap(m_queue);
+    }
+    for (double v : taken)
+        values.emplace_back(v);
+    return !taken.empty();
+}
+
+long long ZrFamilyUnit_Detector::GetPointsRead()
+{
+    ZrCSLock lock(*this);
+    return m_next;
+}
+
+long long ZrFamilyUnit_Detector::GetLostPoints()
+{
+    ZrCSLock lock(*this);
+    return m_lost;
+}

@@ -1,0 +1,72 @@
+// The VQ7Plus per-pump path: the injection's register writes, the valve
+// switch after the computed loading time raising one detector trigger, and
+// the wash, which raises none.
+#include "ZrDeviceFamily/ZrFamilyProtocols.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
+#include "ZrDevicePlus/ZrDeviceEvents.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+
+#include "support/FamilyOnSim.h"
+
+#include <atomic>
+
+namespace {
+class FamilyPerPump : public FamilyOnSim {};
+}
+
+TEST_F(FamilyPerPump, InjectLoadsTheLoopThenTheValveSwitchTriggersTheDetector)
+{
+    Build("VQ7Plus", Transport::Udp);
+    for (ZrSubDevice* unit : device->GetSubDevices())
+        ASSERT_TRUE(unit->OpenCommunication()) << unit->m_name;
+    auto* vq = dynamic_cast<ZrFamilyDevice*>(device.get());
+    ASSERT_NE(vq, nullptr);
+    EXPECT_EQ(vq->GetDevNo(), ZrVQ7PlusDevNo);
+    ZrSubDevice* perPump = vq->GetPerPumpSubDevice();
+    ASSERT_NE(perPump, nullptr);
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_VQ7PlusPerPump*>(perPump->GetProtocol());
+    ASSERT_NE(protocol, nullptr);
+    auto* det = Unit<ZrSubDevice>(ZrUnitKind::Detector);
+    auto* valve = Unit<ZrSubDevice>(ZrUnitKind::Valve);
+    ASSERT_NE(dynamic_cast<ZrMethod_Valve6VQ7Plus*>(valve->GetMethod()), nullptr);
+
+    std::atomic<int> triggers{0};
+    IC_EventListenerTriggerDetector listener;
+    listener.m_callback = [&](ZrEvent* e) {
+        if (static_cast<IC_Event_Trigger_Detector*>(e)->m_detector == det)
+            ++triggers;
+    };
+    ZrEventDispatcher::GetInstance().AddEventListener(&listener);
+
+    // The run's valve part: manual, 0.5 mL/min.
+    ZrMethod_Valve6VQ7Plus part;
+    part.m_bManual = 1;
+    part.m_perPumpFlow = 0.5;
+    ASSERT_TRUE(valve->SendMethod(&part));
+    det->Pool();
+
+    uint64_t seq = LastSeq();
+    ASSERT_TRUE(protocol->Inject(25));
+    // 25 µL at 0.5 mL/min (8.33 µL/s): 3 s.
+    EXPECT_EQ(Requests(seq), (std::vector<std::string>{Write06(5502, 1), Write06(5507, 1), Write06(5086, 10),
+                                                        Write06(5087, 3), Write06(5506, 1)}));
+    SimOk("advance 2");
+    det->Pool();
+    EXPECT_EQ(triggers, 0);
+    EXPECT_EQ(Reg(6105), 1);
+    SimOk("advance 1.5");
+    det->Pool();
+    EXPECT_EQ(triggers, 1);
+    EXPECT_EQ(Reg(6105), 2);
+    det->Pool();
+    EXPECT_EQ(triggers, 1);
+
+    seq = LastSeq();
+    ASSERT_TRUE(protocol->Wash(25));
+    EXPECT_EQ(Requests(seq), (std::vector<std::string>{Write06(5507, 3), Write06(5087, 3), Write06(5506, 1)}));
+    SimOk("advance 10");
+    det->Pool();
+    EXPECT_EQ(triggers, 1);
+    EXPECT_FALSE(protocol->Inject(0));
+    ZrEventDispatcher::GetInstance().EraseEventListener(&listener);
+}

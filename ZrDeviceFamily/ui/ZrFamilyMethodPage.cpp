@@ -1,0 +1,192 @@
+#include "ZrDeviceFamily/ui/ZrFamilyMethodPage.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrUI/Dialog/ZrDialog.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/Edit/CEditNumber.h"
+
+namespace {
+constexpr int kUseId = 4002;
+constexpr int kRowTop = 24;
+constexpr int kRowStep = 20;
+
+void PlaceAt(QWidget* w, int id, const QRect& dlu)
+{
+    w->setObjectName(QString::number(id));
+    w->setGeometry(ZrDialog::DluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
+}
+
+template <class M>
+ZrFamilyMethodPage::Field Value(int id, const char* caption, const char* unit, double minimum, double maximum,
+                                int decimals, double M::*member)
+{
+    return {id,
+            QString::fromUtf8(caption),
+            QString::fromUtf8(unit),
+            minimum,
+            maximum,
+            decimals,
+            [member](ZrMethod* m) { auto* k = dynamic_cast<M*>(m); return k ? k->*member : 0.0; },
+            [member](ZrMethod* m, double v) {
+                if (auto* k = dynamic_cast<M*>(m))
+                    k->*member = v;
+            }};
+}
+
+template <class M>
+ZrFamilyMethodPage::Field Value(int id, const char* caption, const char* unit, double minimum, double maximum,
+                                int M::*member)
+{
+    return {id,
+            QString::fromUtf8(caption),
+            QString::fromUtf8(unit),
+            minimum,
+            maximum,
+            0,
+            [member](ZrMethod* m) { auto* k = dynamic_cast<M*>(m); return k ? double(k->*member) : 0.0; },
+            [member](ZrMethod* m, double v) {
+                if (auto* k = dynamic_cast<M*>(m))
+                    k->*member = static_cast<int>(v);
+            }};
+}
+}
+
+ZrFamilyMethodPage::ZrFamilyMethodPage(int templateId, std::vector<Field> fields)
+    : ZrMethodPropertyBaseDlg(templateId), m_fields(std::move(fields))
+{
+}
+
+BOOL ZrFamilyMethodPage::OnInitDialog()
+{
+    ZrMethodPropertyBaseDlg::OnInitDialog();
+    auto* use = new QCheckBox(QStringLiteral("启用"), this);
+    PlaceAt(use, kUseId, QRect(4, 4, 32, 10));
+    connect(use, &QCheckBox::toggled, this, [this] { SetChanged(true); });
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        const int y = kRowTop + static_cast<int>(i) * kRowStep;
+        auto* caption = new QLabel(f.caption, this);
+        caption->setGeometry(ZrDialog::DluRect(23, y + 2, 60, 10));
+        auto* edit = new CEditNumber(this);
+        PlaceAt(edit, f.id, QRect(88, y, 50, 14));
+        edit->SetInt(f.decimals == 0);
+        if (f.decimals > 0)
+            edit->SetDLen(f.decimals);
+        edit->SetFormat(f.decimals > 0 ? QStringLiteral("%.%1f").arg(f.decimals) : QStringLiteral("%d"));
+        connect(edit, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
+        auto* unit = new QLabel(f.unit, this);
+        unit->setGeometry(ZrDialog::DluRect(142, y + 2, 40, 10));
+        m_edits.push_back(edit);
+    }
+    Flush();
+    InitOpenFlag();
+    SetChanged(false);
+    return TRUE;
+}
+
+CEditNumber* ZrFamilyMethodPage::GetEdit(int id) const
+{
+    for (size_t i = 0; i < m_fields.size() && i < m_edits.size(); ++i)
+        if (m_fields[i].id == id)
+            return m_edits[i];
+    return nullptr;
+}
+
+void ZrFamilyMethodPage::Flush()
+{
+    ZrMethodPropertyBaseDlg::Flush();
+    if (!m_pMethod)
+        return;
+    for (size_t i = 0; i < m_fields.size() && i < m_edits.size(); ++i) {
+        if (m_fields[i].decimals > 0)
+            m_edits[i]->SetDValue(m_fields[i].get(m_pMethod));
+        else
+            m_edits[i]->SetIValue(static_cast<int>(m_fields[i].get(m_pMethod)));
+    }
+}
+
+bool ZrFamilyMethodPage::Check()
+{
+    for (size_t i = 0; i < m_fields.size() && i < m_edits.size(); ++i) {
+        const Field& f = m_fields[i];
+        bool ok = false;
+        const double v = m_edits[i]->text().trimmed().toDouble(&ok);
+        if (!ok || v < f.minimum || v > f.maximum) {
+            ZrMessageBox(this,
+                         QStringLiteral("%1须在%2到%3%4之间").arg(f.caption).arg(f.minimum).arg(f.maximum).arg(f.unit),
+                         QString(), MB_OK | MB_ICONWARNING);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZrFamilyMethodPage::Done()
+{
+    if (m_pMethod)
+        for (size_t i = 0; i < m_fields.size() && i < m_edits.size(); ++i)
+            m_fields[i].set(m_pMethod, m_edits[i]->text().trimmed().toDouble());
+    ZrMethodPropertyBaseDlg::Done();
+    return true;
+}
+
+// ---- the kinds ----------------------------------------------------------------
+
+ZrFamilyMethodPage* ZrNewFamilyPumpPage()
+{
+    return new ZrFamilyMethodPage(
+        16001, {Value<ZrMethod_Pump>(3001, "流速", "mL/min", 0.0, 10.0, 3, &ZrMethod_Pump::pumpFlow)});
+}
+
+ZrFamilyMethodPage* ZrNewFamilySuppPage()
+{
+    return new ZrFamilyMethodPage(16002, {Value<ZrMethod_Supp>(3001, "电流", "mA", 0, 200, &ZrMethod_Supp::suppElec)});
+}
+
+ZrFamilyMethodPage* ZrNewFamilyTempPage()
+{
+    return new ZrFamilyMethodPage(
+        16003, {Value<ZrMethod_Temp>(3001, "柱温", "℃", 0.0, 80.0, 2, &ZrMethod_Temp::tempCol),
+                Value<ZrMethod_Temp>(3002, "池温", "℃", 0.0, 80.0, 2, &ZrMethod_Temp::tempDec)});
+}
+
+ZrFamilyMethodPage_Detector::ZrFamilyMethodPage_Detector()
+    : ZrFamilyMethodPage(16004, {Value<ZrMethod_Detector>(3001, "采集频率", "Hz", 1, 100, &ZrMethod_Detector::HZ),
+                                 Value<ZrMethod_Detector>(3002, "归零时间", "min", 0, 1000,
+                                                          &ZrMethod_Detector::AutoZeroTime)})
+{
+}
+
+BOOL ZrFamilyMethodPage_Detector::OnInitDialog()
+{
+    ZrFamilyMethodPage::OnInitDialog();
+    m_autoZero = new QCheckBox(QStringLiteral("自动归零"), this);
+    PlaceAt(m_autoZero, IDC_AUTOZERO, QRect(23, kRowTop + 2 * kRowStep, 60, 10));
+    connect(m_autoZero, &QCheckBox::toggled, this, [this] { SetChanged(true); });
+    Flush();
+    SetChanged(false);
+    return TRUE;
+}
+
+void ZrFamilyMethodPage_Detector::Flush()
+{
+    ZrFamilyMethodPage::Flush();
+    if (auto* m = dynamic_cast<ZrMethod_Detector*>(m_pMethod); m && m_autoZero)
+        m_autoZero->setChecked(m->bAutoZero);
+}
+
+bool ZrFamilyMethodPage_Detector::Done()
+{
+    if (auto* m = dynamic_cast<ZrMethod_Detector*>(m_pMethod); m && m_autoZero)
+        m->bAutoZero = m_autoZero->isChecked();
+    return ZrFamilyMethodPage::Done();
+}
+
+bool ZrFamilyMethodPage_Detector::IsDetectorUsed()
+{
+    auto* use = findChild<QCheckBox*>(QString::number(kUseId));
+    return use && use->isChecked();
+}

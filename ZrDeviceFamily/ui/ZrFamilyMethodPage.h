@@ -1,0 +1,67 @@
+#pragma once
+// The model's method pages for the pump, suppressor, temperature and
+// detector parts: the enable box "启用" (4002) and one numeric field per
+// value of the part, checked against the unit's range.
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "ZrDevicePlus/ui/ZrMethodPropertyBaseDlg.h"
+
+class CEditNumber;
+class QCheckBox;
+
+class ZrFamilyMethodPage : public ZrMethodPropertyBaseDlg {
+    Q_OBJECT
+public:
+    struct Field {
+        int id;
+        QString caption;
+        QString unit;
+        double minimum;
+        double maximum;
+        int decimals;  // 0: an integer
+        std::function<double(ZrMethod*)> get;
+        std::function<void(ZrMethod*, double)> set;
+    };
+
+    ZrFamilyMethodPage(int templateId, std::vector<Field> fields);
+
+    void Flush() override;
+    // Every field in its range; the first that is not is named.
+    bool Check() override;
+    bool Done() override;
+
+    CEditNumber* GetEdit(int id) const;
+
+protected:
+    BOOL OnInitDialog() override;
+
+    std::vector<Field> m_fields;
+    std::vector<CEditNumber*> m_edits;
+};
+
+// The detector's page also offers the automatic zero; the detector takes
+// part in the run exactly when its box is ticked.
+class ZrFamilyMethodPage_Detector : public ZrFamilyMethodPage {
+    Q_OBJECT
+public:
+    enum : int { IDC_AUTOZERO = 4010 };
+
+    ZrFamilyMethodPage_Detector();
+
+    void Flush() override;
+    bool Done() override;
+    bool IsDetectorUsed() override;
+
+protected:
+    BOOL OnInitDialog() override;
+
+private:
+    QCheckBox* m_autoZero = nullptr;
+};
+
+ZrFamilyMethodPage* ZrNewFamilyPumpPage();
+ZrFamilyMethodPage* ZrNewFamilySuppPage();
+ZrFamilyMethodPage* ZrNewFamilyTempPage();
