@@ -1,0 +1,199 @@
+// The audit-trail window: pages of stored records in record order, the
+// user filter per role, the live list, and the week and month ranges.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/TestDatabase.h"
+#include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "ZrUser/DBTool/ZrUserDBTool.h"
+#include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+namespace {
+
+class AuditTrailView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        SetUser(ROLE_ADMIN, -1, "ADMIN-GUID");
+    }
+    void TearDown() override { SetUser(ROLE_NULL, -1, ""); }
+
+    static void SetUser(int role, int id, const std::string& guid)
+    {
+        ZrUserInfo* user = ZrUserInfoMgr::GetInstance()->GetCurrentUser();
+        user->m_roleType = role;
+        user->m_id = id;
+        user->m_guid = guid;
+    }
+    void Insert(const std::string& user, const std::string& content)
+    {
+        ZrUserOperate op;
+        op.UserGuid = user;
+        op.UserName = user;
+        op.OperateModule = MODULE_SEQ;
+        op.ModuleName = ZrUserRight::GetModuleText(MODULE_SEQ);
+        op.Content = content;
+        op.OpTime = "2024-01-01 08:00:00";
+        ASSERT_TRUE(ZrUserDBTool::GetInstance().AddUserOperate(op));
+    }
+    void Open(ZrAuditTrailViewDlg& dlg)
+    {
+        ASSERT_TRUE(dlg.CreateWnd(nullptr));
+        ASSERT_TRUE(dlg.isVisible());
+    }
+    static CEditReport* Grid(ZrAuditTrailViewDlg& dlg) { return dlg.GetController()->GetEditReport(); }
+    static QString Cell(ZrAuditTrailViewDlg& dlg, int row, int col)
+    {
+        CXTPReportRecord* rec = Grid(dlg)->GetRecords()->GetAt(row);
+        return rec ? rec->GetItem(col)->GetCaption(nullptr) : QString("<none>");
+    }
+    static QString PageText(ZrAuditTrailViewDlg& dlg)
+    {
+        return static_cast<QLabel*>(dlg.GetDlgItem(1034))->text();
+    }
+    static QPushButton* Button(ZrAuditTrailViewDlg& dlg, int id)
+    {
+        return static_cast<QPushButton*>(dlg.GetDlgItem(id));
+    }
+
+    TestDatabase db;
+};
+
+TEST_F(AuditTrailView, PagesFiftyRecordsInRecordOrder)
+{
+    // All at the same time: only the record id keeps the pages apart.
+    for (int i = 1; i <= 101; ++i)
+        Insert("U1", "op " + std::to_string(i));
+    ZrAuditTrailViewDlg dlg;
+    Open(dlg);
+    EXPECT_FALSE(dlg.GetDlgItem(1034)->isVisible()) << "no pages in the live list";
+
+    dlg.OnClickQuery();
+    EXPECT_FALSE(dlg.IsLive());
+    EXPECT_EQ(PageText(dlg), QString("第1页（共3页）（50记录）"));
+    EXPECT_FALSE(Button(dlg, 1024)->isEnabled());
+    EXPECT_TRUE(Button(dlg, 1025)->isEnabled());
+    ASSERT_EQ(Grid(dlg)->GetRecords()->GetCount(), 50);
+    EXPECT_EQ(Cell(dlg, 0, 0), QString("1"));
+    EXPECT_EQ(Cell(dlg, 0, 2), QString("用户操作"));
+    EXPECT_EQ(Cell(dlg, 0, 4), QString("op 1"));
+    EXPECT_EQ(Cell(dlg, 49, 4), QString("op 50"));
+
+    dlg.OnClickBtnPageDown();
+    EXPECT_EQ(PageText(dlg), QString("第2页（共3页）（50记录）"));
+    EXPECT_EQ(Cell(dlg, 0, 4), QString("op 51"));
+    EXPECT_TRUE(Button(dlg, 1024)->isEnabled());
+
+    dlg.OnClickBtnPageDown();
+    EXPECT_EQ(PageText(dlg), QString("第3页（共3页）（1记录）"));
+    ASSERT_EQ(Grid(dlg)->GetRecords()->GetCount(), 1);
+    EXPECT_EQ(Cell(dlg, 0, 4), QString("op 101"));
+    EXPECT_FALSE(Button(dlg, 1025)->isEnabled());
+    dlg.OnClickBtnPageDown();
+    EXPECT_EQ(dlg.GetCurPage(), 3) << "no page after the last";
+
+    auto* edit = static_cast<QLineEdit*>(dlg.GetDlgItem(1035));
+    edit->setText("1");
+    dlg.OnClickBtnPageGoto();
+    EXPECT_EQ(dlg.GetCurPage(), 1);
+    EXPECT_EQ(Cell(dlg, 0, 4), QString("op 1"));
+    dlg.OnClickBtnPageUp();
+    EXPECT_EQ(dlg.GetCurPage(), 1) << "no page before the first";
+    dlg.close();
+}
+
+TEST_F(AuditTrailView, OnlyAdministratorsChooseTheUserAndNamesAreBound)
+{
+    ZrUserInfo stored;
+    stored.m_userName = "o'brien";
+    stored.m_name = "O'Brien";
+    stored.m_roleType = ROLE_OPERATOR;
+    ASSERT_TRUE(ZrUserDBTool::GetInstance().AddUser(&stored));
+    Insert(stored.m_guid, "own");
+    Insert("OTHER", "someone else's");
+
+    // An operator sees only the own records, the filter locked.
+    SetUser(ROLE_OPERATOR, stored.m_id, stored.m_guid);
+    {
+        ZrAuditTrailViewDlg dlg;
+        Open(dlg);
+        auto* users = static_cast<QComboBox*>(dlg.GetDlgItem(5009));
+        EXPECT_FALSE(users->isEnabled());
+        EXPECT_EQ(users->currentText(), QString("o'brien"));
+        dlg.OnClickQuery();
+        ASSERT_EQ(Grid(dlg)->GetRecords()->GetCount(), 1);
+        EXPECT_EQ(Cell(dlg, 0, 4), QString("own"));
+        EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgItem(1033))->text(), QString("用户‘o'brien’ "));
+        dlg.close();
+    }
+    // An administrator may ask for every user's records.
+    SetUser(ROLE_ADMIN, stored.m_id, stored.m_guid);
+    {
+        ZrAuditTrailViewDlg dlg;
+        Open(dlg);
+        auto* users = static_cast<QComboBox*>(dlg.GetDlgItem(5009));
+        EXPECT_TRUE(users->isEnabled());
+        users->setCurrentIndex(0);
+        dlg.OnClickQuery();
+        EXPECT_EQ(Grid(dlg)->GetRecords()->GetCount(), 2);
+        dlg.close();
+    }
+}
+
+TEST_F(AuditTrailView, LiveListUntilAQueryAndBackAfterShowingAgain)
+{
+    ZrAuditTrailViewDlg dlg;
+    Open(dlg);
+    const int before = Grid(dlg)->GetRecords()->GetCount();
+    auto* entry = new ZrAuditTrail();
+    entry->Content = "live one";
+    ZrAuditTrailMgr::GetInstance()->AddTrail(entry);
+    ASSERT_TRUE(PumpUntil([&] { return Grid(dlg)->GetRecords()->GetCount() == before + 1; }));
+    EXPECT_EQ(Cell(dlg, before, 4), QString("live one"));
+
+    dlg.OnClickQuery();
+    const int shown = Grid(dlg)->GetRecords()->GetCount();
+    auto* late = new ZrAuditTrail();
+    late->Content = "while querying";
+    ZrAuditTrailMgr::GetInstance()->AddTrail(late);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Grid(dlg)->GetRecords()->GetCount(), shown);
+
+    dlg.hide();
+    dlg.show();
+    EXPECT_TRUE(dlg.IsLive());
+    EXPECT_EQ(Grid(dlg)->GetRecords()->GetCount(), before + 2) << "the live list holds every entry";
+    dlg.close();
+}
+
+TEST(AuditTrailRange, WeekBeginsOnSundayMonthOnTheFirst)
+{
+    struct Case { QDateTime now; int mode; QDate start; };
+    const Case cases[] = {
+        {QDateTime(QDate(2024, 1, 10), QTime(15, 30)), 0, QDate(2024, 1, 10)},   // Wednesday
+        {QDateTime(QDate(2024, 1, 10), QTime(15, 30)), 1, QDate(2024, 1, 7)},
+        {QDateTime(QDate(2024, 1, 7), QTime(9, 0)), 1, QDate(2024, 1, 7)},        // Sunday itself
+        {QDateTime(QDate(2024, 1, 6), QTime(9, 0)), 1, QDate(2023, 12, 31)},      // Saturday
+        {QDateTime(QDate(2024, 3, 31), QTime(23, 0)), 2, QDate(2024, 3, 1)},
+    };
+    for (const Case& c : cases) {
+        const __int64 start = ZrAuditTrailViewDlg::RangeStart(c.mode, c.now.toSecsSinceEpoch());
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(start), QDateTime(c.start, QTime(0, 0)))
+            << c.now.toString().toStdString() << " mode " << c.mode;
+    }
+}
+
+} // namespace
