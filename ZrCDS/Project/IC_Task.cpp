@@ -1,5 +1,6 @@
 #include "ZrCDS/Project/IC_Task.h"
 
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ProjectLog.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -50,8 +51,14 @@ IC_Task::IC_Task(IC_Seq* seq)
     }
 }
 
+IC_Task::~IC_Task()
+{
+    delete m_med;
+}
+
 void IC_Task::InitDefault()
 {
+    m_med = nullptr;
     m_objType = static_cast<ICObjectType>(IC_OBJ_TASK);
     m_seq = nullptr;
     m_remaining = 0;
@@ -76,6 +83,7 @@ void IC_Task::CopyFrom(ZrObj* other)
     Massic = task->Massic;
     MateVol = task->MateVol;
     Dilute = task->Dilute;
+    SetMed(task->m_med);
     SetMed(task->MedGuid, task->MedName);
     IntegralGuid = task->IntegralGuid;
     CalibrateGuid = task->CalibrateGuid;
@@ -284,6 +292,19 @@ void IC_Task::SetMed(const std::string& guid, const std::string& name)
 {
     MedGuid = guid;
     MedName = name;
+}
+
+void IC_Task::SetMed(ZrMethod_Analyse* method)
+{
+    if (method == m_med)
+        return;
+    delete m_med;
+    m_med = nullptr;
+    if (method == nullptr)
+        return;
+    m_med = new ZrMethod_Analyse;
+    m_med->CopyFrom(method);
+    SetMed(method->m_guid, method->m_name);
 }
 
 void IC_Task::UpdateSampleType(::SampleType type)

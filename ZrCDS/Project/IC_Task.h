@@ -3,9 +3,9 @@
 // methods, and where it stands while it runs. Stored as a row of tb_Task;
 // each stored change goes through ZrDBTool at once.
 //
-// The task keeps the GUID and name of its analysis method. Its own copy of
-// the method (and the checks against the instrument's sub-devices) come
-// with the instrument's analysis method.
+// The task keeps the GUID and name of its analysis method and its own copy
+// of that method (owned), so a later change of the instrument's method
+// leaves the task's as it was chosen.
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrDevicePlus/IC_Object.h"
 
@@ -15,6 +15,7 @@
 class IC_Seq;
 class ZrMethod_AS;
 class ZrMethod_Eluent;
+class ZrMethod_Analyse;
 
 enum IC_TaskState : int {
     TASK_WAIT = 0,
@@ -38,7 +39,9 @@ public:
     // The defaults, then the sequence and its integration, calibration and
     // print-template GUIDs.
     explicit IC_Task(IC_Seq* seq);
-    ~IC_Task() override = default;
+    ~IC_Task() override;
+    IC_Task(const IC_Task&) = delete;
+    IC_Task& operator=(const IC_Task&) = delete;
 
     // The sample fields, the method, the template GUIDs and the sequence;
     // not bCheck, State, CurIndex or the run-time fields.
@@ -82,6 +85,10 @@ public:
 
     // The analysis method, by GUID and name.
     void SetMed(const std::string& guid, const std::string& name);
+    // Replaces the task's copy by a new copy of the method (none for null)
+    // and takes its GUID and name; the task never points at the caller's.
+    void SetMed(ZrMethod_Analyse* method);
+    ZrMethod_Analyse* GetAnalyseMed() const { return m_med; }
     bool HasMed() const { return !MedGuid.empty(); }
 
     void UpdateSampleType(::SampleType type);
@@ -122,4 +129,5 @@ public:
 
 private:
     IC_Seq* m_seq = nullptr;
+    ZrMethod_Analyse* m_med = nullptr;  // owned
 };

@@ -259,7 +259,9 @@ public:
     bool GetSeqFilters(std::map<int, int>& filters, std::string projectGuid);
     bool UpdateSeqFilter(IC_Seq* seq, int filterId);
     bool GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks);
+    // The task's row and its method copy, all or nothing.
     bool AddTask(std::string seqGuid, IC_Task* task);
+    // Field 12 replaces the method copy with the row's method, all or nothing.
     bool UpdateTask(IC_Task* task, int field);
     bool UpdateTaskCurIndex(std::string guid, int curIndex);
     bool UpdateTaskState(std::string guid, int state);
@@ -269,6 +271,12 @@ public:
     bool ClearTasks(std::string seqGuid);
     // Removes the task's method copy in one transaction.
     bool DelTaskMed(std::string taskGuid);
+    // Stores the task's method copy (head, values, user programs) in one
+    // transaction; true at once for a task without method.
+    bool AddTaskMed(IC_Task* task);
+    // Gives the task its stored method copy with the copy's own user
+    // programs; true with no copy stored (the task keeps none).
+    bool GetTaskMed(IC_Task* task);
 
     // Manual operations: tb_ChromOp, tb_ChromOp_Log, tb_chromopshape, tb_chromopshapepeak.
     // One step of an operation: 1 done, 0 undone (its row goes), 2 redone.

@@ -1,12 +1,16 @@
 // Projects, their members, sequences with their templates and filters, and
 // tasks. Values enter statements only as bound parameters.
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/InstrumentFilter.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrTool/ZrTool/CKeyNode.h"
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 
 #include <cstdio>
@@ -27,6 +31,52 @@ double Four(double value)
 const char* const kTaskColumns[] = {"bCheck",  "SampleID",  "Name",     "LoopCount", "Massic",
                                     "MateVol", "Dilute",    "InjectVol", "InjectTime",
                                     "VialNum", "ChromName", "SampleType"};
+
+// The task's method copy: head row, value rows (one batch) and user
+// programs, on the caller's transaction. Nothing for a task without copy.
+bool WriteTaskMed(ZrDBTransaction& t, IC_Task* task)
+{
+    ZrMethod_Analyse* med = task->GetAnalyseMed();
+    if (med == nullptr)
+        return true;
+    if (!t.Do("insert into tb_taskmedmain(Guid, Name, InstrumentGuid, TaskGuid, ColumnParam, MobilePhase) "
+              "values(?, ?, ?, ?, ?, ?)",
+              {med->m_guid, med->m_name, med->m_instrumentGuid, task->m_guid, med->m_columnParam,
+               med->m_mobilePhase},
+              "插入成功", "插入失败"))
+        return false;
+    std::vector<ZrDBParams> values;
+    for (int i = 0; i < med->GetCount(); ++i) {
+        ZrMethod* part = med->GetMethodAt(i);
+        if (part == nullptr)
+            continue;
+        const std::string moduleGuid = ZrTool::FormatGuid(med->GetModuleSubDeviceGuid(i));
+        const std::string deviceGuid = ZrTool::FormatGuid(med->GetModuleDeviceGuid(i));
+        CKeyNode tree;
+        part->ToTree(&tree);
+        for (CValue* v = tree.GetFirst(); v != nullptr; v = v->GetNext())
+            values.push_back({med->m_guid, v->GetName(), v->GetValueStr(), moduleGuid,
+                              static_cast<int>(v->GetType()), deviceGuid, task->m_guid});
+        for (const auto& p : part->GetCmdParams())
+            if (!t.Do("insert into tb_TaskMedUserProg(TaskGuid, AnalyseGuid, ModuleGuid, Module, VarName, "
+                      "Value, `Index`) values(?, ?, ?, ?, ?, ?, ?)",
+                      {task->m_guid, med->m_guid, moduleGuid, p->Module, p->VarName, p->Value, p->Index},
+                      "", "插入失败"))
+                return false;
+    }
+    return t.BatchInsert("tb_taskMed", "AnalyseGuid, VarName, Value, ModuleGuid, Type, ModuleDeviceGuid, TaskGuid",
+                         values);
+}
+
+bool DeleteTaskMed(ZrDBTransaction& t, const std::string& taskGuid)
+{
+    return t.Do("delete from tb_taskMed where TaskGuid = ?", {taskGuid}, "删除tb_taskMed成功",
+                "删除tb_taskMed失败") &&
+           t.Do("delete from tb_TaskMedUserProg where TaskGuid = ?", {taskGuid},
+                "删除tb_taskMedUserProg方法成功", "删除tb_taskMedUserProg失败") &&
+           t.Do("delete from tb_taskmedmain where TaskGuid = ?", {taskGuid}, "删除tb_taskMedmain方法成功",
+                "删除tb_taskMedmain失败");
+}
 
 }  // namespace
 
@@ -310,6 +360,7 @@ bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
         task->PrintTemplateGuid = row.GetValue("PrintTemplateGuid");
         task->MedGuid = row.GetValue("MedGuid");
         task->MedName = row.GetValue("MedName");
+        GetTaskMed(task);
         tasks.push_back(task);
     }
     return true;
@@ -324,7 +375,10 @@ bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
         "InjectTime, VialNum, SampleType, MedGuid, MedName, ChromName, ChromPath, State, CurIndex, "
         "bDel, SortIndex, Massic, Dilute, MateVol, IntegralGuid, CalibrateGuid, PrintTemplateGuid) "
         "values(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
-    int id = Insert(sql, {task->m_guid,         seqGuid,           task->bCheck,
+    int id = -1;
+    const bool ok = Transaction(
+        [&](ZrDBTransaction& t) {
+            id = t.Insert(sql, {task->m_guid,         seqGuid,           task->bCheck,
                                task->SampleID,       task->m_name,      task->LoopCount,
                                task->InjectVol,      task->InjectTime,  task->VialNum,
                                task->SampleType,     task->MedGuid,     task->MedName,
@@ -333,7 +387,10 @@ bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
                                Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
                                task->CalibrateGuid,  task->PrintTemplateGuid},
                     "新增任务成功", "新增任务失败");
-    if (id < 0)
+            return id >= 0 && WriteTaskMed(t, task);
+        },
+        "", "新增任务失败");
+    if (!ok)
         return false;
     task->m_id = id;
     return true;
@@ -343,8 +400,18 @@ bool ZrDBTool::UpdateTask(IC_Task* task, int field)
 {
     const std::string guid = task->m_guid;
     if (field == 12)
-        return WriteRow("update tb_Task set MedGuid = ?, MedName = ? where Guid = ?",
-                     {task->MedGuid, task->MedName, guid}, "更新任务成功", "更新任务失败");
+        // The old copy goes, the current one is written and the row names
+        // it, all or nothing.
+        return Transaction(
+            [&](ZrDBTransaction& t) {
+                std::vector<ZrQueryResult> rows;
+                if (!t.Query("select ID from tb_Task where Guid = ?", {guid}, rows) || rows.empty())
+                    return false;
+                return DeleteTaskMed(t, guid) && WriteTaskMed(t, task) &&
+                       t.Do("update tb_Task set MedGuid = ?, MedName = ? where Guid = ?",
+                            {task->MedGuid, task->MedName, guid}, "更新任务成功", "更新任务失败");
+            },
+            "", "更新任务失败");
     if (field < 0 || field > 11) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "UpdateTask: no field " << field;
         return false;
@@ -442,14 +509,60 @@ bool ZrDBTool::ClearTasks(std::string seqGuid)
 
 bool ZrDBTool::DelTaskMed(std::string taskGuid)
 {
-    return Transaction(
-        [&](ZrDBTransaction& t) {
-            return t.Do("delete from tb_taskMed where TaskGuid = ?", {taskGuid}, "删除tb_taskMed成功",
-                        "删除tb_taskMed失败") &&
-                   t.Do("delete from tb_taskMedUserProg where TaskGuid = ?", {taskGuid},
-                        "删除tb_taskMedUserProg方法成功", "删除tb_taskMedUserProg失败") &&
-                   t.Do("delete from tb_taskMedmain where TaskGuid = ?", {taskGuid},
-                        "删除tb_taskMedmain方法成功", "删除tb_taskMedmain失败");
-        },
-        "", "DelTaskMed");
+    return Transaction([&](ZrDBTransaction& t) { return DeleteTaskMed(t, taskGuid); }, "", "DelTaskMed");
+}
+
+bool ZrDBTool::AddTaskMed(IC_Task* task)
+{
+    if (task->GetAnalyseMed() == nullptr)
+        return true;
+    return Transaction([&](ZrDBTransaction& t) { return WriteTaskMed(t, task); }, "", "插入失败");
+}
+
+bool ZrDBTool::GetTaskMed(IC_Task* task)
+{
+    std::vector<ZrQueryResult> heads;
+    if (!Query("select Guid, Name, InstrumentGuid, ColumnParam, MobilePhase from tb_taskmedmain "
+               "where TaskGuid = ?",
+               {task->m_guid}, heads))
+        return false;
+    if (heads.empty())
+        return true;
+    ZrMethod_Analyse med;
+    med.m_guid = heads[0].GetValue("Guid");
+    med.m_name = heads[0].GetValue("Name");
+    med.m_instrumentGuid = heads[0].GetValue("InstrumentGuid");
+    med.m_columnParam = heads[0].GetValue("ColumnParam");
+    med.m_mobilePhase = heads[0].GetValue("MobilePhase");
+    std::vector<ZrQueryResult> values;
+    if (!Query("select * from tb_taskMed where AnalyseGuid = ? and TaskGuid = ?", {med.m_guid, task->m_guid},
+               values)) {
+        task->SetMed(&med);
+        return false;
+    }
+    BuildSubDeviceMeds(values, &med);
+    // The parts came with the stored method's user programs; the copy has
+    // its own, which may differ since the method was chosen.
+    for (int i = 0; i < med.GetCount(); ++i)
+        if (ZrMethod* part = med.GetMethodAt(i))
+            part->ClearCmdParams();
+    std::vector<ZrQueryResult> progs;
+    const bool ok = Query("select ModuleGuid, `Index`, Module, VarName, Value from tb_TaskMedUserProg "
+                          "where TaskGuid = ? and AnalyseGuid = ? order by `Index`",
+                          {task->m_guid, med.m_guid}, progs);
+    for (const ZrQueryResult& row : progs) {
+        ZrMethod* part = med.GetMethod(ZrTool::GetGuid(row.GetValue("ModuleGuid")));
+        if (part == nullptr) {
+            ZRLOG(ZrDBTool, kModule, WARNING) << "用户程序无对应子设备方法：" << row.GetValue("ModuleGuid");
+            continue;
+        }
+        ZrMethodCmdParam p;
+        p.Index = row.GetValue_Int("Index");
+        p.Module = row.GetValue("Module");
+        p.VarName = row.GetValue("VarName");
+        p.Value = row.GetValue("Value");
+        part->AddCmdParam(p);
+    }
+    task->SetMed(&med);
+    return ok;
 }

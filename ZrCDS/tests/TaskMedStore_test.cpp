@@ -1,0 +1,227 @@
+// A task's own copy of its analysis method through its tables on a fresh
+// database: the copy round-trips with its parts and its own user programs,
+// and writing or replacing it is all or nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/TestDatabase.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDeviceFamily/ZrModelInfo.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrDevicePlus/ZrFactoryMgr.h"
+#include "ZrDevicePlus/ZrModuleFactory.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+namespace {
+
+const std::string kOddText = "it's \"q\" \\ 100% 谱图 🧪";
+
+ZrDBTool& Store()
+{
+    return ZrDBTool::GetInstance();
+}
+
+ZrDevice* MakeDevice(const char* model)
+{
+    const ZrModelInfo* info = ZrFindModelByName(model);
+    ZrModuleFactory* factory = info ? ZrFactoryMgr::GetInstance()->CreateFactory(info->typeId) : nullptr;
+    if (factory == nullptr)
+        return nullptr;
+    ZrDevice* device = factory->CreateDevice(0);
+    device->m_name = model;
+    for (const ZrUnitInfo& u : info->units) {
+        const GUID iface = ZrTool::GetGuid(u.iface);
+        device->AddSubDevice(factory->CreateSubDevice(device, &iface));
+    }
+    return device;
+}
+
+ZrMethodCmdParam Prog(int index, const std::string& module, const std::string& name, const std::string& value)
+{
+    ZrMethodCmdParam p;
+    p.Index = index;
+    p.Module = module;
+    p.VarName = name;
+    p.Value = value;
+    return p;
+}
+
+// Gives every part of the method the same user program, marked by tag.
+void SetProgs(ZrMethod_Analyse* method, const std::string& tag)
+{
+    for (int i = 0; i < method->GetCount(); ++i) {
+        ZrMethod* part = method->GetMethodAt(i);
+        part->ClearCmdParams();
+        part->AddCmdParam(Prog(0, "pump", "flow", tag));
+        part->AddCmdParam(Prog(1, kOddText, "wait", tag + std::to_string(i)));
+    }
+}
+
+void ExpectSameCopy(ZrMethod_Analyse* back, ZrMethod_Analyse* want)
+{
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_guid, want->m_guid);
+    EXPECT_EQ(back->m_name, want->m_name);
+    EXPECT_EQ(back->m_instrumentGuid, want->m_instrumentGuid);
+    EXPECT_EQ(back->m_columnParam, want->m_columnParam);
+    EXPECT_EQ(back->m_mobilePhase, want->m_mobilePhase);
+    ASSERT_EQ(back->GetCount(), want->GetCount());
+    EXPECT_TRUE(back->IsEqual(want));
+    EXPECT_TRUE(want->IsEqual(back));
+    for (int i = 0; i < want->GetCount(); ++i) {
+        ZrMethod* w = want->GetMethodAt(i);
+        ZrMethod* b = back->GetMethod(want->GetModuleSubDeviceGuid(i));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->bUse, w->bUse);
+        ASSERT_EQ(b->GetCmdParams().size(), w->GetCmdParams().size());
+        for (size_t k = 0; k < w->GetCmdParams().size(); ++k) {
+            EXPECT_EQ(b->GetCmdParams()[k]->Index, w->GetCmdParams()[k]->Index);
+            EXPECT_EQ(b->GetCmdParams()[k]->Module, w->GetCmdParams()[k]->Module);
+            EXPECT_EQ(b->GetCmdParams()[k]->VarName, w->GetCmdParams()[k]->VarName);
+            EXPECT_EQ(b->GetCmdParams()[k]->Value, w->GetCmdParams()[k]->Value);
+        }
+    }
+}
+
+class TaskMedStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        instrument.m_name = "ic";
+        ZrDevice* vq = MakeDevice("VQ7");
+        ZrDevice* as = MakeDevice("ASK3");
+        ASSERT_TRUE(vq && as);
+        instrument.AddDevice(vq);
+        instrument.AddDevice(as);
+        project.m_name = "p";
+        ASSERT_TRUE(Store().AddProject(&project));
+        seq = new IC_Seq(&project);
+        seq->m_name = "s";
+        seq->InstrumentGuid = instrument.m_guid;
+        ASSERT_EQ(project.AddSeq(seq), seq);
+    }
+    // A method of the instrument, not stored.
+    std::unique_ptr<ZrMethod_Analyse> NewMethod(const std::string& name)
+    {
+        std::unique_ptr<ZrMethod_Analyse> method(instrument.CreateAnalyseMed());
+        EXPECT_GT(method->GetCount(), 1);
+        method->m_name = name;
+        method->m_columnParam = kOddText;
+        method->m_mobilePhase = kOddText + " 2";
+        method->GetMethodAt(0)->bUse = false;
+        SetProgs(method.get(), name);
+        return method;
+    }
+    std::string Count(const char* table, const std::string& taskGuid)
+    {
+        return db.Value(std::string("select count(*) from ") + table + " where TaskGuid = '" + taskGuid + "'");
+    }
+
+    TestDatabase db;
+    ZrInstrument instrument;
+    ZrProject project;
+    IC_Seq* seq = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TaskMedStore, CopyRoundTripsWithItsOwnUserPrograms)
+{
+    std::unique_ptr<ZrMethod_Analyse> method = NewMethod(kOddText);
+    // The stored analysis method has user programs of its own.
+    ASSERT_TRUE(Store().AddAnalyseMed(method.get(), instrument.m_guid));
+
+    auto* task = new IC_Task(seq);
+    task->SetMed(method.get());
+    ASSERT_NE(task->GetAnalyseMed(), nullptr);
+    EXPECT_NE(task->GetAnalyseMed(), method.get());
+    EXPECT_EQ(task->MedGuid, method->m_guid);
+    EXPECT_EQ(task->MedName, kOddText);
+    // The task's copy is changed after it was chosen.
+    SetProgs(task->GetAnalyseMed(), "task");
+    ASSERT_TRUE(seq->AddTask(task));
+    EXPECT_EQ(Count("tb_taskmedmain", task->m_guid), "1");
+
+    auto* plain = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(plain));
+    EXPECT_EQ(Count("tb_taskmedmain", plain->m_guid), "0");
+
+    IC_Seq reread(&project);
+    reread.m_guid = seq->m_guid;
+    std::vector<IC_Task*>& tasks = reread.GetTasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    ExpectSameCopy(tasks[0]->GetAnalyseMed(), task->GetAnalyseMed());
+    EXPECT_EQ(tasks[0]->GetAnalyseMed()->GetMethodAt(0)->GetCmdParams()[0]->Value, "task");
+    EXPECT_EQ(tasks[1]->GetAnalyseMed(), nullptr);
+
+    // A copied task has a copy of its own.
+    std::unique_ptr<IC_Task> twin(tasks[0]->Copy());
+    EXPECT_NE(twin->GetAnalyseMed(), tasks[0]->GetAnalyseMed());
+    ExpectSameCopy(twin->GetAnalyseMed(), tasks[0]->GetAnalyseMed());
+
+    EXPECT_TRUE(Store().DelTaskMed(task->m_guid));
+    for (const char* table : {"tb_taskmedmain", "tb_taskMed", "tb_TaskMedUserProg"})
+        EXPECT_EQ(Count(table, task->m_guid), "0") << table;
+}
+
+TEST_F(TaskMedStore, ReplacementIsAllOrNothing)
+{
+    std::unique_ptr<ZrMethod_Analyse> first = NewMethod("first");
+    auto* task = new IC_Task(seq);
+    task->SetMed(first.get());
+    ASSERT_TRUE(seq->AddTask(task));
+    const std::string values = Count("tb_taskMed", task->m_guid);
+    const std::string progs = Count("tb_TaskMedUserProg", task->m_guid);
+    ASSERT_NE(values, "0");
+    ASSERT_NE(progs, "0");
+    const std::string where = " from tb_taskmedmain where TaskGuid = '" + task->m_guid + "'";
+
+    // A user-program row too long for its column fails half-way.
+    std::unique_ptr<ZrMethod_Analyse> bad = NewMethod("bad");
+    bad->GetMethodAt(1)->AddCmdParam(Prog(2, "pump", std::string(300, 'x'), "v"));
+    task->SetMed(bad.get());
+    EXPECT_FALSE(task->Update_Sql(12));
+    EXPECT_EQ(db.Value("select Name" + where), "first");
+    EXPECT_EQ(Count("tb_taskMed", task->m_guid), values);
+    EXPECT_EQ(Count("tb_TaskMedUserProg", task->m_guid), progs);
+    EXPECT_EQ(db.Value("select MedName from tb_Task where Guid = '" + task->m_guid + "'"), "first");
+
+    // A task whose copy cannot be written is not stored at all.
+    auto* refused = new IC_Task(seq);
+    refused->SetMed(bad.get());
+    EXPECT_FALSE(Store().AddTask(seq->m_guid, refused));
+    EXPECT_EQ(db.Value("select count(*) from tb_Task where Guid = '" + refused->m_guid + "'"), "0");
+    EXPECT_EQ(Count("tb_taskmedmain", refused->m_guid), "0");
+    delete refused;
+
+    std::unique_ptr<ZrMethod_Analyse> second = NewMethod("second");
+    task->SetMed(second.get());
+    EXPECT_TRUE(task->Update_Sql(12));
+    EXPECT_EQ(db.Value("select Name" + where), "second");
+    EXPECT_EQ(db.Value("select count(*)" + where), "1");
+    IC_Seq reread(&project);
+    reread.m_guid = seq->m_guid;
+    ASSERT_EQ(reread.GetTasks().size(), 1u);
+    EXPECT_EQ(reread.GetTasks()[0]->MedName, "second");
+    ExpectSameCopy(reread.GetTasks()[0]->GetAnalyseMed(), second.get());
+
+    // A task without method clears its copy; a missing task changes nothing.
+    task->SetMed(nullptr);
+    task->SetMed("", "");
+    EXPECT_TRUE(task->Update_Sql(12));
+    EXPECT_EQ(db.Value("select count(*)" + where), "0");
+    IC_Task ghost;
+    ghost.SetMed(second.get());
+    EXPECT_FALSE(Store().UpdateTask(&ghost, 12));
+    EXPECT_EQ(Count("tb_taskmedmain", ghost.m_guid), "0");
+}
