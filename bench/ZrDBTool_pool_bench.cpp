@@ -2,10 +2,7 @@
 // through the pool and, as the reference, the same statements through the
 // plain `mariadb` client (one process per batch) and the bare client
 // library on one connection. Runs on a server of its own (scripts/db).
-#include "ZrDBTool/db/ZrDBPool_MySql.h"
-#include "testing/TestServer.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/BenchDatabase.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,7 +27,7 @@ double RatePerSecond(int64_t items, std::chrono::steady_clock::time_point start)
 constexpr int kBatch = 500;        // statements per client process
 constexpr int kBlobDoubles = 1000000;
 
-ZrDBPool_MySql& Pool() { return ZrDBPool_MySql::GetInstance(); }
+using benchdb::Pool;
 
 void Truncate()
 {
@@ -230,24 +227,8 @@ BENCHMARK(BM_ClientBlobRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("ORVEL_SOURCE_DIR")) {
-        std::string src = std::filesystem::path(__FILE__).parent_path().parent_path().string();
-        setenv("ORVEL_SOURCE_DIR", src.c_str(), 1);
-    }
-    benchmark::Initialize(&argc, argv);
-    TestServer server;
-    if (!server.Ok() || !server.Load()) {
-        std::fprintf(stderr, "no server: %s\n", server.Error().c_str());
-        return 1;
-    }
-    g_server = &server;
-    setenv("ORVEL_APP_DIR", server.AppDir().c_str(), 1);
-    if (!Pool().InitConnect()) {
-        std::fprintf(stderr, "the pool cannot connect\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ZrDBPool_MySql::Release();
-    return 0;
+    return benchdb::Main(argc, argv, __FILE__, [](TestServer& server) {
+        g_server = &server;
+        return true;
+    });
 }

@@ -1,0 +1,201 @@
+#pragma once
+// What a database benchmark shares: a server of its own with the schema
+// loaded and the pool connected to it, and the bare client library's
+// prepared statements as the reference the store is measured against.
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "testing/TestServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace benchdb {
+
+inline ZrDBPool_MySql& Pool() { return ZrDBPool_MySql::GetInstance(); }
+
+using Clock = std::chrono::steady_clock;
+
+// Mean seconds per iteration of the time summed in `total`.
+inline double PerIteration(const benchmark::State& state, Clock::duration total)
+{
+    return std::chrono::duration<double>(total).count() / std::max<int64_t>(1, state.iterations());
+}
+
+// Counter "of_reference": the mean time per iteration as a multiple of the
+// reference's (mean seconds of the reference run, which ran before).
+inline void Ratio(benchmark::State& state, Clock::duration total, double reference)
+{
+    if (reference > 0 && state.iterations() > 0)
+        state.counters["of_reference"] = PerIteration(state, total) / reference;
+}
+
+// Starts a server, loads the schema, points the pool at it and runs the
+// registered benchmarks; `prepare` runs once the pool is connected.
+inline int Main(int argc, char** argv, const char* sourceFile,
+                const std::function<bool(TestServer&)>& prepare = {})
+{
+    if (!std::getenv("ORVEL_SOURCE_DIR")) {
+        std::string src = std::filesystem::path(sourceFile).parent_path().parent_path().string();
+        setenv("ORVEL_SOURCE_DIR", src.c_str(), 1);
+    }
+    benchmark::Initialize(&argc, argv);
+    TestServer server;
+    if (!server.Ok() || !server.Load()) {
+        std::fprintf(stderr, "no server: %s\n", server.Error().c_str());
+        return 1;
+    }
+    setenv("ORVEL_APP_DIR", server.AppDir().c_str(), 1);
+    if (!Pool().InitConnect()) {
+        std::fprintf(stderr, "the pool cannot connect\n");
+        return 1;
+    }
+    if (prepare && !prepare(server)) {
+        std::fprintf(stderr, "the benchmark's data could not be prepared\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ZrDBPool_MySql::Release();
+    return 0;
+}
+
+// One connection of the pool held for the bare library.
+class HeldConnect {
+public:
+    HeldConnect() : m_c(Pool().GetConnect()) {}
+    ~HeldConnect()
+    {
+        if (m_c)
+            m_c->m_busy = false;
+    }
+    HeldConnect(const HeldConnect&) = delete;
+    HeldConnect& operator=(const HeldConnect&) = delete;
+    bool Ok() const { return m_c != nullptr; }
+    MYSQL* Get() { return &m_c->m_mysql; }
+
+private:
+    DBConnect* m_c;
+};
+
+// A parameter as the library binds it: an integer, a text or a blob.
+struct Value {
+    Value(long long v) : type(MYSQL_TYPE_LONGLONG), i(v) {}
+    Value(int v) : type(MYSQL_TYPE_LONGLONG), i(v) {}
+    Value(std::string v) : type(MYSQL_TYPE_STRING), text(std::move(v)) {}
+    Value(const char* v) : type(MYSQL_TYPE_STRING), text(v) {}
+    static Value Blob(const void* p, size_t n)
+    {
+        Value v(0);
+        v.type = MYSQL_TYPE_BLOB;
+        v.data = p;
+        v.size = n;
+        return v;
+    }
+    enum_field_types type;
+    long long i = 0;
+    std::string text;
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
+// A prepared statement of the bare library: executed with bound values,
+// its rows fetched value by value.
+class Statement {
+public:
+    Statement(MYSQL* mysql, const std::string& sql) : m_stmt(mysql_stmt_init(mysql))
+    {
+        m_ok = m_stmt && mysql_stmt_prepare(m_stmt, sql.data(), sql.size()) == 0;
+    }
+    ~Statement()
+    {
+        if (m_stmt)
+            mysql_stmt_close(m_stmt);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return m_ok; }
+    const char* Error() const { return m_stmt ? mysql_stmt_error(m_stmt) : "no statement"; }
+
+    bool Execute(const std::vector<Value>& values)
+    {
+        if (!m_ok)
+            return false;
+        std::vector<MYSQL_BIND> binds(values.size());
+        std::vector<unsigned long> lengths(values.size());
+        for (size_t k = 0; k < values.size(); ++k) {
+            const Value& v = values[k];
+            MYSQL_BIND& b = binds[k];
+            std::memset(&b, 0, sizeof b);
+            b.buffer_type = v.type;
+            if (v.type == MYSQL_TYPE_LONGLONG) {
+                b.buffer = const_cast<long long*>(&v.i);
+            } else {
+                const void* p = v.type == MYSQL_TYPE_BLOB ? v.data : v.text.data();
+                lengths[k] = v.type == MYSQL_TYPE_BLOB ? v.size : v.text.size();
+                b.buffer = const_cast<void*>(p);
+                b.buffer_length = lengths[k];
+                b.length = &lengths[k];
+            }
+        }
+        return (values.empty() || mysql_stmt_bind_param(m_stmt, binds.data()) == 0) &&
+               mysql_stmt_execute(m_stmt) == 0;
+    }
+
+    // Executes, then hands every row to `row` as its columns' bytes. Each
+    // value is fetched by its length (unbuffered, straight into its string).
+    bool Query(const std::vector<Value>& values,
+               const std::function<void(const std::vector<std::string>&)>& row)
+    {
+        if (!Execute(values))
+            return false;
+        MYSQL_RES* meta = mysql_stmt_result_metadata(m_stmt);
+        if (!meta)
+            return false;
+        const unsigned n = mysql_num_fields(meta);
+        mysql_free_result(meta);
+        std::vector<MYSQL_BIND> binds(n);
+        std::vector<unsigned long> lengths(n);
+        std::vector<my_bool> nulls(n);
+        for (unsigned k = 0; k < n; ++k) {
+            std::memset(&binds[k], 0, sizeof binds[k]);
+            binds[k].buffer_type = MYSQL_TYPE_STRING;
+            binds[k].length = &lengths[k];
+            binds[k].is_null = &nulls[k];
+        }
+        bool ok = mysql_stmt_bind_result(m_stmt, binds.data()) == 0;
+        std::vector<std::string> columns(n);
+        int rc = 0;
+        while (ok && ((rc = mysql_stmt_fetch(m_stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED)) {
+            for (unsigned k = 0; k < n && ok; ++k) {
+                columns[k].resize(nulls[k] ? 0 : lengths[k]);
+                if (columns[k].empty())
+                    continue;
+                MYSQL_BIND b;
+                std::memset(&b, 0, sizeof b);
+                b.buffer_type = MYSQL_TYPE_STRING;
+                b.buffer = columns[k].data();
+                b.buffer_length = columns[k].size();
+                ok = mysql_stmt_fetch_column(m_stmt, &b, k, 0) == 0;
+            }
+            if (ok)
+                row(columns);
+        }
+        mysql_stmt_free_result(m_stmt);
+        return ok && rc == MYSQL_NO_DATA;
+    }
+
+private:
+    MYSQL_STMT* m_stmt;
+    bool m_ok = false;
+};
+
+} // namespace benchdb

@@ -1,0 +1,240 @@
+// A project of 100 sequences with 50 tasks each loaded (the project load,
+// then every sequence's tasks), and a sequence of 200 tasks saved (its old
+// tasks cleared, the new ones inserted), each against the same rows read and
+// written by a loop of prepared statements over the bare client library.
+// Counter "of_reference": the store's time as a multiple of the reference's.
+#include "bench/BenchDatabase.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using benchdb::Clock;
+using benchdb::PerIteration;
+using benchdb::Pool;
+using benchdb::Ratio;
+
+constexpr int kSeqs = 100;
+constexpr int kTasksPerSeq = 50;
+constexpr int kSavedTasks = 200;
+
+ZrDBTool& Store() { return ZrDBTool::GetInstance(); }
+
+double g_refLoad = 0;
+double g_refSave = 0;
+std::string g_saveSeq;  // the sequence the saves go to
+
+std::string NewGuid() { return ZrTool::FormatGuid(ZrTool::NewGuid()); }
+
+void FillTask(IC_Task* task, int i)
+{
+    task->m_guid = NewGuid();
+    task->m_name = "sample " + std::to_string(i);
+    task->SampleID = "S-" + std::to_string(i);
+    task->bCheck = true;
+    task->LoopCount = 1;
+    task->InjectVol = 25;
+    task->InjectTime = 30;
+    task->VialNum = i % 120 + 1;
+    task->SampleType = 1;
+    task->MedGuid = "MED";
+    task->MedName = "anions";
+    task->ChromName = "run";
+    task->SortIndex = i + 1;
+    task->Massic = 1.25;
+    task->Dilute = 10;
+    task->MateVol = 1;
+}
+
+// One project on one instrument, its sequences and their tasks, written
+// through the store; the admin is logged in so that the load sees it.
+bool Prepare()
+{
+    ZrUserInfo* user = ZrUserInfoMgr::GetInstance()->GetCurrentUser();
+    user->m_roleType = ROLE_ADMIN;
+    user->m_guid = "ADMIN-GUID";
+    if (!Pool().Do("insert into tb_Instrument(Guid, Name, bDel) values('I1', 'ic', 0)"))
+        return false;
+    auto project = std::make_unique<ZrProject>();
+    project->m_guid = NewGuid();
+    project->m_name = "benchmark";
+    if (!Store().AddProject(project.get()))
+        return false;
+    for (int s = 0; s <= kSeqs; ++s) {
+        IC_Seq seq(project.get());
+        seq.m_guid = NewGuid();
+        seq.m_name = "seq " + std::to_string(s);
+        seq.InstrumentGuid = "I1";
+        if (!Store().AddSeq(project->m_guid, &seq))
+            return false;
+        if (s == kSeqs) {  // one more, the saves' (its tasks are not part of the load)
+            g_saveSeq = seq.m_guid;
+            break;
+        }
+        for (int t = 0; t < kTasksPerSeq; ++t) {
+            IC_Task task(&seq);
+            FillTask(&task, t);
+            if (!Store().AddTask(seq.m_guid, &task))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The store's project query as it stands in its source, so that both read
+// the same rows.
+const char* const kProjectSql =
+    "select p.Guid as pGuid, p.Name as pName, q.InstrumentGuid, q.ID as qID, q.ShutDown, "
+    "q.Mode as qMode, ifnull(q.Guid, '') as qGuid, ifnull(q.Name, '') as qName, t.* "
+    "from tb_ProjectNew p "
+    "left join tb_Seq q on q.ProjectGuid = p.Guid and q.bDel = 0 and q.InstrumentGuid in "
+    "(select i.Guid from tb_Instrument i where i.bDel = 0) "
+    "left join tb_projecttemplate t on t.ProjectGuid = q.Guid "
+    "where p.bDel = 0";
+const char* const kTasksSql = "select * from tb_Task where SeqGuid = ? and bDel = 0 "
+                              "order by SortIndex asc";
+
+void BM_ReferenceLoadProject(benchmark::State& state)
+{
+    benchdb::HeldConnect c;
+    benchdb::Statement projects(c.Get(), kProjectSql);
+    benchdb::Statement tasks(c.Get(), kTasksSql);
+    if (!c.Ok() || !projects.Ok() || !tasks.Ok()) {
+        state.SkipWithError("no statement");
+        return;
+    }
+    Clock::duration total{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::vector<std::string> seqs;
+        bool ok = projects.Query({}, [&](const std::vector<std::string>& row) {
+            if (!row[6].empty() && row[6] != g_saveSeq)
+                seqs.push_back(row[6]);
+        });
+        size_t count = 0;
+        for (const std::string& seq : seqs)
+            ok = ok && tasks.Query({seq}, [&](const std::vector<std::string>&) { ++count; });
+        total += Clock::now() - start;
+        if (!ok || seqs.size() != kSeqs || count != kSeqs * kTasksPerSeq)
+            state.SkipWithError("wrong rows");
+    }
+    g_refLoad = PerIteration(state, total);
+    state.SetItemsProcessed(state.iterations() * kSeqs * kTasksPerSeq);
+}
+
+void BM_LoadProject(benchmark::State& state)
+{
+    Clock::duration total{};
+    for (auto _ : state) {
+        std::vector<ZrProject*> projects;
+        const auto start = Clock::now();
+        bool ok = Store().GetProjects(projects);
+        size_t count = 0;
+        for (ZrProject* p : projects)
+            for (IC_Seq* seq : p->Seqs())
+                count += seq->GetTasks().size();
+        total += Clock::now() - start;
+        if (!ok || projects.size() != 1 || projects[0]->Seqs().size() != kSeqs + 1 ||
+            count != kSeqs * kTasksPerSeq)
+            state.SkipWithError("wrong project");
+        state.PauseTiming();
+        for (ZrProject* p : projects)
+            delete p;
+        state.ResumeTiming();
+    }
+    Ratio(state, total, g_refLoad);
+    state.SetItemsProcessed(state.iterations() * kSeqs * kTasksPerSeq);
+}
+
+const char* const kInsertTask =
+    "insert into tb_Task(ID, Guid, SeqGuid, bCheck, SampleID, Name, LoopCount, InjectVol, "
+    "InjectTime, VialNum, SampleType, MedGuid, MedName, ChromName, ChromPath, State, CurIndex, "
+    "bDel, SortIndex, Massic, Dilute, MateVol, IntegralGuid, CalibrateGuid, PrintTemplateGuid) "
+    "values(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
+
+std::vector<std::unique_ptr<IC_Task>> NewTasks()
+{
+    std::vector<std::unique_ptr<IC_Task>> tasks;
+    for (int i = 0; i < kSavedTasks; ++i) {
+        tasks.push_back(std::make_unique<IC_Task>());
+        FillTask(tasks.back().get(), i);
+    }
+    return tasks;
+}
+
+std::string Four(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", v);
+    return text;
+}
+
+void BM_ReferenceSaveSeq(benchmark::State& state)
+{
+    benchdb::HeldConnect c;
+    benchdb::Statement clear(c.Get(), "update tb_Task set bDel = 1 where SeqGuid = ?");
+    benchdb::Statement insert(c.Get(), kInsertTask);
+    if (!c.Ok() || !clear.Ok() || !insert.Ok()) {
+        state.SkipWithError("no statement");
+        return;
+    }
+    Clock::duration total{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tasks = NewTasks();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        bool ok = clear.Execute({g_saveSeq});
+        for (const auto& t : tasks)
+            ok = ok && insert.Execute({t->m_guid, g_saveSeq, int(t->bCheck), t->SampleID,
+                                       t->m_name, t->LoopCount, t->InjectVol, t->InjectTime,
+                                       t->VialNum, t->SampleType, t->MedGuid, t->MedName,
+                                       t->ChromName, t->ChromPath, t->State, t->CurIndex,
+                                       t->SortIndex, Four(t->Massic), Four(t->Dilute),
+                                       Four(t->MateVol), t->IntegralGuid, t->CalibrateGuid,
+                                       t->PrintTemplateGuid});
+        total += Clock::now() - start;
+        if (!ok)
+            state.SkipWithError(insert.Error());
+    }
+    g_refSave = PerIteration(state, total);
+    state.SetItemsProcessed(state.iterations() * kSavedTasks);
+}
+
+void BM_SaveSeq(benchmark::State& state)
+{
+    Clock::duration total{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tasks = NewTasks();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        bool ok = Store().ClearTasks(g_saveSeq);
+        for (const auto& t : tasks)
+            ok = ok && Store().AddTask(g_saveSeq, t.get());
+        total += Clock::now() - start;
+        if (!ok)
+            state.SkipWithError("save failed");
+    }
+    Ratio(state, total, g_refSave);
+    state.SetItemsProcessed(state.iterations() * kSavedTasks);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReferenceLoadProject)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LoadProject)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReferenceSaveSeq)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SaveSeq)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+int main(int argc, char** argv)
+{
+    return benchdb::Main(argc, argv, __FILE__, [](TestServer&) { return Prepare(); });
+}
