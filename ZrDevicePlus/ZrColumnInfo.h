@@ -22,7 +22,7 @@ public:
 
     std::string No;            // key of the gradient rows
     std::string Name;
-    std::string Guige;         // specification
+    std::string Guige;         // dimensions (length × inner diameter)
     double Speed = 0;          // flow rate
     double Temp = 0;
     int EluentMode = 0;        // 0 isocratic, otherwise gradient
