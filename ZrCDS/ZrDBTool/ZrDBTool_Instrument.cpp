@@ -153,6 +153,29 @@ bool ZrDBTool::DelInstrument(ZrInstrument* instrument)
                  "删除仪器失败");
 }
 
+namespace {
+
+// The device of this GUID the instrument already holds (rows repeat a
+// device once per sub-device), or null.
+ZrDevice* FindLoadedDevice(ZrInstrument* instrument, const std::string& guid)
+{
+    for (ZrDevice* d : instrument->GetDevices())
+        if (d->m_guid == guid)
+            return d;
+    return nullptr;
+}
+
+// The factory of the row's model; an unknown model is logged and skipped.
+ZrModuleFactory* RowFactory(const ZrQueryResult& row)
+{
+    ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(row.GetValue("dModuleGuid"));
+    if (factory == nullptr)
+        ZRLOG(ZrDBTool, kModule, WARNING) << "未知设备型号，跳过：" << row.GetValue("dModuleGuid");
+    return factory;
+}
+
+}
+
 bool ZrDBTool::GetDevices(ZrInstrument* instrument)
 {
     // A left join keeps devices without sub-device rows.
@@ -166,15 +189,10 @@ bool ZrDBTool::GetDevices(ZrInstrument* instrument)
     GetAutoStart(instrument);
     for (const ZrQueryResult& row : rows) {
         const std::string deviceGuid = row.GetValue("dGuid");
-        ZrDevice* device = nullptr;
-        for (ZrDevice* d : instrument->GetDevices())
-            if (d->m_guid == deviceGuid)
-                device = d;
-        ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(row.GetValue("dModuleGuid"));
-        if (factory == nullptr) {
-            ZRLOG(ZrDBTool, kModule, WARNING) << "未知设备型号，跳过：" << row.GetValue("dModuleGuid");
+        ZrDevice* device = FindLoadedDevice(instrument, deviceGuid);
+        ZrModuleFactory* factory = RowFactory(row);
+        if (factory == nullptr)
             continue;
-        }
         if (device == nullptr) {
             device = factory->CreateDevice(0);
             if (device == nullptr)
@@ -204,15 +222,10 @@ bool ZrDBTool::GetDeviceProxies(ZrInstrument* instrument)
         return false;
     for (const ZrQueryResult& row : rows) {
         const std::string deviceGuid = row.GetValue("dGuid");
-        ZrDevice* device = nullptr;
-        for (ZrDevice* d : instrument->GetDevices())
-            if (d->m_guid == deviceGuid)
-                device = d;
-        ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(row.GetValue("dModuleGuid"));
-        if (factory == nullptr) {
-            ZRLOG(ZrDBTool, kModule, WARNING) << "未知设备型号，跳过：" << row.GetValue("dModuleGuid");
+        ZrDevice* device = FindLoadedDevice(instrument, deviceGuid);
+        ZrModuleFactory* factory = RowFactory(row);
+        if (factory == nullptr)
             continue;
-        }
         if (device == nullptr) {
             device = factory->CreateDeviceProxy(0);
             if (device == nullptr)

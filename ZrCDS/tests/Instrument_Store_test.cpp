@@ -9,6 +9,7 @@
 #include "ZrDevicePlus/ZrFactoryMgr.h"
 #include "ZrDevicePlus/ZrModuleFactory.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "support/ModelDevice.h"
 #include "testing/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,6 @@
 namespace {
 
 const char* const kOddText = "a'b\"c\\d%e_f 中文 😀";
-
-// A device of the model with all of its units, as the instrument dialog
-// builds it.
-ZrDevice* MakeDevice(const char* model)
-{
-    const ZrModelInfo* info = ZrFindModelByName(model);
-    if (info == nullptr)
-        return nullptr;
-    ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(info->typeId);
-    if (factory == nullptr)
-        return nullptr;
-    ZrDevice* device = factory->CreateDevice(0);
-    device->m_name = model;
-    for (const ZrUnitInfo& u : info->units) {
-        const GUID iface = ZrTool::GetGuid(u.iface);
-        device->AddSubDevice(factory->CreateSubDevice(device, &iface));
-    }
-    return device;
-}
 
 StartCmdParam Cmd(int index, int type, const char* module, const char* param, const char* value)
 {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ModelDevice.h"
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
@@ -28,21 +29,6 @@ const std::string kOddText = "it's \"q\" \\ 100% 谱图 🧪";
 ZrDBTool& Store()
 {
     return ZrDBTool::GetInstance();
-}
-
-ZrDevice* MakeDevice(const char* model)
-{
-    const ZrModelInfo* info = ZrFindModelByName(model);
-    ZrModuleFactory* factory = info ? ZrFactoryMgr::GetInstance()->CreateFactory(info->typeId) : nullptr;
-    if (factory == nullptr)
-        return nullptr;
-    ZrDevice* device = factory->CreateDevice(0);
-    device->m_name = model;
-    for (const ZrUnitInfo& u : info->units) {
-        const GUID iface = ZrTool::GetGuid(u.iface);
-        device->AddSubDevice(factory->CreateSubDevice(device, &iface));
-    }
-    return device;
 }
 
 ZrMethodCmdParam Prog(int index, const std::string& module, const std::string& name, const std::string& value)
