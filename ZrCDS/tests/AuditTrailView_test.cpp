@@ -1,3 +1,4 @@
+// Widget test: one QApplication.
 // The audit-trail window: pages of stored records in record order, the
 // user filter per role, the live list, and the week and month ranges.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// Widget test: one QApplication.
 // The object dialogs of projects and sequences on the shared dialog base:
 // titles per mode and module, the operation records of opening, confirming
 // and cancelling, read-only viewing, and the reason asked for a change.

@@ -1,3 +1,4 @@
+// Widget test: one QApplication.
 // Chart commands of manual integration, the operation event and the
 // operation table, on real widgets of the offscreen platform.
 #include <gtest/gtest.h>
