@@ -1,8 +1,13 @@
 // The report lines that come from the analysis method a chromatogram was
 // run with (name, column, mobile phase, the models' sub-device sections) and
 // from its sequence (the source-sequence line), read back from real PDFs.
+#include "support/CalibTestKit.h"
 #include "support/ReportTestKit.h"
 #include "testing/TestDatabase.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Report/ZrPrintChrom.h"
 #include "ZrCDS/Report/ZrPrintChromPicture.h"
@@ -164,4 +169,38 @@ TEST_F(ReportMethodSeq, SampleAmountsArePrintedWhole)
     tmpl.Chrom = 0x7 | 0x100;
     ZrPrintChromSingle report(chrom.get());
     EXPECT_NE(Write(report, "amount.pdf").find("重量[g]：12345.6789"), std::string::npos);
+}
+
+TEST_F(ReportMethodSeq, CalibrationPointsNameTheirSourceSequenceWhenAsked)
+{
+    ASSERT_TRUE(db.Exec("insert into tb_Seq(Guid, Name) values('SEQ-S', '标样序列')"));
+    ASSERT_TRUE(db.Exec("insert into tb_chromatogram(Guid, SeqGuid, Name) values('STD-1', 'SEQ-S', 'std')"));
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    ZrCompoundInfo* cl = calibkit::Compound("Cl", 4.0, 2, {1.0, 2.0});
+    for (const auto& [guid, level] : {std::pair<const char*, int>{"STD-1", 1}, {"STD-2", 2}}) {
+        IC_CalibrateData_Chrom* e = calibkit::Entry(guid, level, 1, {{4.0, 10.0 * level}});
+        e->m_name = std::string("标样") + std::to_string(level);
+        cl->AddChrom(e);
+    }
+    cal->AddCompound(cl);
+    cal->BCalculate = true;
+    chrom->SetCalibrateGuid(cal->m_guid);
+    tmpl.Method = tmpl.Chrom = tmpl.Result = tmpl.SST = 0;
+
+    tmpl.Calibrate = 0x3;
+    ZrPrintChromSingle with(chrom.get());
+    const std::string text = Write(with, "calseq.pdf");
+    ASSERT_NE(text.find("来源序列"), std::string::npos) << text;
+    const size_t first = text.find("标样1");
+    ASSERT_NE(first, std::string::npos);
+    // The first standard's row ends with its sequence; the second has none.
+    const std::string row = text.substr(first, text.find('\n', first) - first);
+    EXPECT_NE(row.find("标样序列"), std::string::npos) << row;
+    EXPECT_EQ(text.find("标样序列", first + row.size()), std::string::npos);
+
+    tmpl.Calibrate = 0x1;
+    ZrPrintChromSingle without(chrom.get());
+    const std::string plain = Write(without, "cal.pdf");
+    EXPECT_NE(plain.find("标样1"), std::string::npos);
+    EXPECT_EQ(plain.find("来源序列"), std::string::npos);
 }
