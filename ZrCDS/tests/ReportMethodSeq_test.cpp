@@ -17,6 +17,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrDevicePlus/ZrFactoryMgr.h"
 #include "ZrDevicePlus/ZrModuleFactory.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 using reportkit::After;
@@ -203,4 +205,43 @@ TEST_F(ReportMethodSeq, CalibrationPointsNameTheirSourceSequenceWhenAsked)
     const std::string plain = Write(without, "cal.pdf");
     EXPECT_NE(plain.find("标样1"), std::string::npos);
     EXPECT_EQ(plain.find("来源序列"), std::string::npos);
+}
+
+TEST_F(ReportMethodSeq, GradientPictureAndTableOfTheEluentPart)
+{
+    std::unique_ptr<ZrMethod_Analyse> gradient = ModelMethod("EluentExt");
+    ASSERT_TRUE(gradient);
+    ZrMethod_Eluent* eluent = nullptr;
+    for (int i = 0; i < gradient->GetCount() && eluent == nullptr; ++i)
+        eluent = dynamic_cast<ZrMethod_Eluent*>(gradient->GetMethodAt(i));
+    ASSERT_NE(eluent, nullptr);
+    eluent->m_eluentMode = 1;
+    GradParam& grad = eluent->GetGrad();
+    ASSERT_GE(grad.GetCount(), 3);
+    const double rows[3][2] = {{0.0, 5.0}, {12.5, 30.0}, {20.0, 30.0}};
+    for (int i = 0; i < 3; ++i) {
+        grad.SetRow(i, rows[i][0], rows[i][1]);
+        grad.SetSelected(i, true);
+    }
+    ZrPrintPdf::MethodOf() = [&gradient](IC_Chromatogram*) { return gradient.get(); };
+    const std::string picture = chrom->GetTempEluentJpgPath();
+    std::filesystem::remove(picture);
+    ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
+    ASSERT_TRUE(std::filesystem::exists(picture));
+
+    tmpl.Method = 0x2;
+    ZrPrintChromSingle report(chrom.get());
+    const std::string text = Write(report, "eluent.pdf");
+    size_t at = 0;
+    for (const char* next : {"淋洗液", "时间(min)", "12.5", "30.0"}) {
+        const size_t found = After(text, next, at);
+        ASSERT_NE(found, std::string::npos) << next << "\n" << text;
+        at = found;
+    }
+
+    // A method without an eluent part leaves the older picture in place.
+    ZrPrintPdf::MethodOf() = [this](IC_Chromatogram*) { return method.get(); };
+    const auto stamp = std::filesystem::last_write_time(picture);
+    ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
+    EXPECT_EQ(std::filesystem::last_write_time(picture), stamp);
 }
