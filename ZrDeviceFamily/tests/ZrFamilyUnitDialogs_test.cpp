@@ -43,6 +43,18 @@ const ZrUnitInfo* UnitOf(const char* model, ZrUnitKind kind)
     return nullptr;
 }
 
+// The model's autosampler unit, added to a new device of the model.
+ZrFamilyUnit_AS* NewAS(const char* model, std::unique_ptr<ZrDevice>& device)
+{
+    ZrModuleFactory* factory = FactoryOf(model);
+    device.reset(factory->CreateDevice(0));
+    const GUID iface = ZrTool::GetGuid(UnitOf(model, ZrUnitKind::AS)->iface);
+    auto* as = dynamic_cast<ZrFamilyUnit_AS*>(factory->CreateSubDevice(device.get(), &iface));
+    if (as)
+        device->AddSubDevice(as);
+    return as;
+}
+
 std::unique_ptr<ZrMethodPropertyBaseDlg> PageOf(const char* model, ZrUnitKind kind)
 {
     const GUID iface = ZrTool::GetGuid(UnitOf(model, kind)->iface);
@@ -211,13 +223,12 @@ TEST(FamilyUnitPages, OutOfRangeValuesAreRefused)
 
 TEST(FamilyManualDlg, AsksForTheInjectionOrTheWashAndAnswersOk)
 {
-    const ZrModelInfo* model = ZrFindModelByName("VQ7Plus");
     ZrModuleFactory* factory = FactoryOf("VQ7Plus");
     std::unique_ptr<ZrDevice> device(factory->CreateDevice(0));
     const GUID iface = ZrTool::GetGuid(UnitOf("VQ7Plus", ZrUnitKind::TopPump)->iface);
     ZrSubDevice* perPump = factory->CreateSubDevice(device.get(), &iface);
+    ASSERT_NE(perPump, nullptr);
     device->AddSubDevice(perPump);
-    ASSERT_NE(model, nullptr);
     struct Case {
         int mode;
         int button;
@@ -255,12 +266,9 @@ TEST(FamilyTray, TheUiSideOpensTheModelsTrayPicker)
         {"ASK3", "K3", 61}, {"ASK4", "K4", 1}, {"ASK8", "K8_F", 1}, {"ASK1", "", 0}, {"ASSpark", "", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        ZrModuleFactory* factory = FactoryOf(c.model);
-        std::unique_ptr<ZrDevice> device(factory->CreateDevice(0));
-        const GUID iface = ZrTool::GetGuid(UnitOf(c.model, ZrUnitKind::AS)->iface);
-        auto* as = dynamic_cast<ZrFamilyUnit_AS*>(factory->CreateSubDevice(device.get(), &iface));
+        std::unique_ptr<ZrDevice> device;
+        ZrFamilyUnit_AS* as = NewAS(c.model, device);
         ASSERT_NE(as, nullptr);
-        device->AddSubDevice(as);
         EXPECT_EQ(as->GetTrayKind(), c.kind);
         const bool hasTray = *c.kind != 0;
         // The library's user-interface side registered its creator at load.
@@ -292,11 +300,9 @@ TEST(FamilyTray, TheUiSideOpensTheModelsTrayPicker)
     // Without the creator no model offers a tray.
     ZrSetTrayWndCreator(nullptr);
     {
-        ZrModuleFactory* factory = FactoryOf("ASK3");
-        std::unique_ptr<ZrDevice> device(factory->CreateDevice(0));
-        const GUID iface = ZrTool::GetGuid(UnitOf("ASK3", ZrUnitKind::AS)->iface);
-        auto* as = dynamic_cast<ZrFamilyUnit_AS*>(factory->CreateSubDevice(device.get(), &iface));
-        device->AddSubDevice(as);
+        std::unique_ptr<ZrDevice> device;
+        ZrFamilyUnit_AS* as = NewAS("ASK3", device);
+        ASSERT_NE(as, nullptr);
         EXPECT_FALSE(as->IsTray());
         EXPECT_EQ(as->CreateTrayWnd(nullptr), nullptr);
     }
