@@ -10,7 +10,10 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_SeqMgr_Archival.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -276,8 +279,13 @@ void ZrAuditTrailViewDlg::InitComboUser()
 
 void ZrAuditTrailViewDlg::InitCombo()
 {
-    // No instrument manager yet: the instrument filter offers "不限" only.
     ResetCombo(m_cmbInstrument);
+    std::vector<ZrInstrument*> instruments;
+    ZrInstrumentMgr::GetInstance()->GetInstruments_Visible(instruments);
+    m_cmbInstrument->blockSignals(true);
+    for (ZrInstrument* instrument : instruments)
+        m_cmbInstrument->addItem(QString::fromStdString(instrument->m_name), QVariant::fromValue<void*>(instrument));
+    m_cmbInstrument->blockSignals(false);
     InitComboSeq();
     InitComboChrom();
 }
@@ -285,15 +293,19 @@ void ZrAuditTrailViewDlg::InitCombo()
 void ZrAuditTrailViewDlg::InitComboSeq()
 {
     ResetCombo(m_cmbSeq);
-    ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
-    if (project == nullptr)
-        return;
     std::vector<IC_Seq*> seqs;
-    auto* instrument = ComboData<ZrObj>(m_cmbInstrument);
-    if (instrument)
-        project->GetSeqsByInstrument(instrument->m_guid, seqs);
-    else
-        project->GetSeqs(seqs);
+    if (IC_ChromatogramMgr::bArchive) {
+        seqs = IC_SeqMgr_Archival::GetInstance().GetSeqs();
+    } else {
+        ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
+        if (project == nullptr)
+            return;
+        auto* instrument = ComboData<ZrObj>(m_cmbInstrument);
+        if (instrument)
+            project->GetSeqsByInstrument(instrument->m_guid, seqs);
+        else
+            project->GetSeqs(seqs);
+    }
     m_cmbSeq->blockSignals(true);
     for (IC_Seq* seq : seqs)
         m_cmbSeq->addItem(QString::fromStdString(seq->m_name), QVariant::fromValue<void*>(seq));

@@ -12,7 +12,13 @@
 #include <string>
 
 #include "testing/TestDatabase.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
@@ -198,3 +204,78 @@ TEST(AuditTrailRange, WeekBeginsOnSundayMonthOnTheFirst)
 }
 
 } // namespace
+
+namespace {
+
+// An operation record on the object with the given GUID.
+void InsertOn(const std::string& classGuid, const std::string& content)
+{
+    ZrUserOperate op;
+    op.UserGuid = "U1";
+    op.UserName = "U1";
+    op.ClassGuid = classGuid;
+    op.OperateModule = MODULE_SEQ;
+    op.ModuleName = ZrUserRight::GetModuleText(MODULE_SEQ);
+    op.Content = content;
+    op.OpTime = "2024-01-01 08:00:00";
+    ASSERT_TRUE(ZrUserDBTool::GetInstance().AddUserOperate(op));
+}
+
+}  // namespace
+
+TEST_F(AuditTrailView, TheInstrumentFilterListsInstrumentsAndNarrowsSequencesAndRecords)
+{
+    ZrInstrument a, b, gone;
+    a.m_name = "IC-A";
+    b.m_name = "IC-B";
+    gone.m_name = "deleted";
+    gone.SetDel();
+    auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+    list.insert(list.end(), {&a, &b, &gone});
+    struct Restore {
+        std::vector<ZrInstrument*>& list;
+        ~Restore() { list.resize(list.size() - 3); }
+    } restore{list};
+
+    auto* project = new ZrProject();
+    project->m_name = "audit";
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddProject(project));
+    delete project;
+    ZrProjectMgr& mgr = ZrProjectMgr::GetInstance();
+    mgr.Reload();
+    ASSERT_EQ(mgr.GetProjects().size(), 1u);
+    mgr.SetCurProject(mgr.GetProjects()[0]);
+    for (auto [name, instrument] : {std::pair{"on A", &a}, std::pair{"on B", &b}}) {
+        auto* seq = new IC_Seq(mgr.GetCurProject());
+        seq->m_name = name;
+        seq->InstrumentGuid = instrument->m_guid;
+        ASSERT_NE(mgr.GetCurProject()->AddSeq(seq), nullptr);
+    }
+    InsertOn(a.m_guid, "instrument A itself");
+    InsertOn(mgr.GetCurProject()->Seqs()[0]->m_guid, "sequence on A");
+    InsertOn(b.m_guid, "instrument B");
+
+    ZrAuditTrailViewDlg dlg;
+    Open(dlg);
+    auto* instruments = static_cast<QComboBox*>(dlg.GetDlgItem(5010));
+    auto* seqs = static_cast<QComboBox*>(dlg.GetDlgItem(5011));
+    auto items = [](QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(items(instruments), (QStringList{"不限", "IC-A", "IC-B"})) << "deleted instruments are left out";
+    EXPECT_EQ(items(seqs), (QStringList{"不限", "on B", "on A"}));
+
+    static_cast<QComboBox*>(dlg.GetDlgItem(5009))->setCurrentIndex(0);
+    instruments->setCurrentIndex(1);
+    EXPECT_EQ(items(seqs), (QStringList{"不限", "on A"}));
+    dlg.OnClickQuery();
+    EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgItem(1033))->text(), QString("仪器‘IC-A’ "));
+    ASSERT_EQ(Grid(dlg)->GetRecords()->GetCount(), 2);
+    EXPECT_EQ(Cell(dlg, 0, 4), QString("instrument A itself"));
+    EXPECT_EQ(Cell(dlg, 1, 4), QString("sequence on A"));
+    dlg.close();
+    mgr.Reload();
+}
