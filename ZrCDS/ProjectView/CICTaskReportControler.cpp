@@ -212,6 +212,11 @@ bool CICTaskRecord::UpdateItem(int column, const std::string* reason)
     if (!item || !m_pTask || column == COL_MED || column == COL_STATE)
         return false;
     IC_Task* t = m_pTask;
+    // An editor opened before the task started must not change it.
+    if (!CICTaskReportControler::IsTaskEditable(t)) {
+        RefreshItem(column);
+        return false;
+    }
     const TaskFields before = TaskFields::Of(t);
     auto number = [item] {
         auto* cell = dynamic_cast<CXTPReportRecordItemNumber*>(item);
@@ -232,7 +237,7 @@ bool CICTaskRecord::UpdateItem(int column, const std::string* reason)
         int vial = 0;
         ZrSubDevice_AS* as = m_pController->GetAS();
         ZrMethod_AS* part = m_pController->GetASMethod(t);
-        if (as && part)
+        if (as && t->GetAnalyseMed())
             as->GetVialNumber(part, text.toStdString(), vial);
         else if (as)
             as->GetVialNumber(text.toStdString(), vial);

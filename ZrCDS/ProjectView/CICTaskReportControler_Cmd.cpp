@@ -573,7 +573,8 @@ bool CICTaskReportControler::CopyFromExcelNumber(int column, CXTPReportRow* row)
 
 bool CICTaskReportControler::ClickBtnSelMed(CICTaskRecord* record)
 {
-    if (!record || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_MODIFY))
+    // A running or finished task keeps the methods it ran with.
+    if (!record || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_MODIFY) || !IsTaskEditable(record->GetTask()))
         return false;
     IC_Task* task = record->GetTask();
     ResourceChange change(QStringLiteral("ZrCDS.dll"));

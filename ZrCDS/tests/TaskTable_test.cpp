@@ -6,16 +6,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QToolButton>
 #include <QPushButton>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/DialogScript.h"
+#include "support/ModelDevice.h"
 #include "support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -25,12 +29,14 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/ProjectView/IC_TaskSelMedDlg.h"
 #include "ZrCDS/ProjectView/ZrFillTextDlg.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "ZrUser/ZrUser/ZrUserRole.h"
+#include "ZrTool/platform/ZrWindow.h"
 
 namespace {
 
@@ -140,6 +146,19 @@ protected:
         for (int i = 0; i < Grid().GetRows()->GetCount(); ++i)
             out.push_back(Cell(i, column));
         return out;
+    }
+    // Clicks the in-place button of a cell as the user does; the click is
+    // queued, so a dialog it opens is scripted in afterClick.
+    void ClickCellButton(int row, int column, const std::function<void()>& afterClick = {})
+    {
+        XTP_REPORTRECORDITEM_ARGS args(&Grid(), Row(row), Grid().GetColumns()->GetAt(column));
+        args.pItem = Rec(row)->GetItem(column);
+        Grid().EditItem(&args);
+        QToolButton* button = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (button = Grid().findChild<QToolButton*>("InplaceButton")); }));
+        button->click();
+        if (afterClick)
+            afterClick();
     }
     QStringList Menu(int row, int column)
     {
@@ -511,6 +530,115 @@ TEST_F(TaskTable, ClearWaitsForTasksToRunAndResetAsksAReason)
     EXPECT_EQ(db.Value("select count(*) from tb_Task where bDel = 0"), "0");
     EXPECT_EQ(reasons.asked, 2);
     EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务设置为等待‘t2’ | again", "清空序列任务‘s’ | again"}));
+}
+
+TEST_F(TaskTable, AnAutosamplerTrayPicksTheVials)
+{
+    ZrDevice* as = MakeDevice("ASK8");
+    ASSERT_NE(as, nullptr);
+    instrument->AddDevice(as);
+    AddTasks(1);
+    Show();
+    ASSERT_NE(table->GetAS(), nullptr);
+    const int count = table->GetVialCount();
+    EXPECT_GT(count, 60);
+    EXPECT_EQ(table->GetColumn(C::COL_VIAL)->GetEditOptions()->GetConstraints()->GetCount(), count);
+    EXPECT_EQ(Cell(0, C::COL_VIAL), "R 1") << "the model's vial text";
+    EXPECT_TRUE(Editable(0, C::COL_NAME));
+
+    // The tray's click lands in the focused row.
+    ReasonAnswer reasons;
+    Grid().SetFocusedRow(Row(0));
+    table->UpdateSampleNo(count);
+    EXPECT_EQ(Stored(Task(0), "VialNum"), std::to_string(count));
+    table->UpdateSampleNo(count + 1);
+    EXPECT_EQ(Stored(Task(0), "VialNum"), std::to_string(count)) << "no vial past the tray";
+}
+
+TEST_F(TaskTable, ChromNameButtonAppendsAPlaceholder)
+{
+    AddTasks(2);
+    Task(0)->ChromName = "x_";
+    Task(1)->State = TASK_FINISH;
+    Show();
+    ReasonAnswer reasons;
+    MenuAnswer vial(1);
+    ClickCellButton(0, C::COL_CHROMNAME);
+    ASSERT_TRUE(PumpUntil([&] { return Stored(Task(0), "ChromName") == "x_%#"; }));
+    EXPECT_EQ(Cell(0, C::COL_CHROMNAME), "x_%#");
+    ASSERT_EQ(vial.entries.size(), 13u);
+    EXPECT_EQ(vial.entries.front(), "样品名称(%s)");
+    EXPECT_EQ(vial.entries.back(), "进样体积(μL%v)");
+    EXPECT_FALSE(table->ChooseChromNameToken(Rec(1))) << "a finished task opens no menu";
+    EXPECT_EQ(vial.shown, 1);
+}
+
+TEST_F(TaskTable, MethodButtonAndMethodFillChooseAnotherMethod)
+{
+    auto* second = instrument->CreateAnalyseMed();
+    second->m_name = "M2";
+    instrument->AddMed(second);
+    AddTasks(3);
+    Show();
+    ReasonAnswer reasons("switch");
+    ClickCellButton(0, C::COL_MED, [] {
+        OnNextDialog<IC_TaskSelMedDlg>([](IC_TaskSelMedDlg& d) {
+            QComboBox* methods = d.findChild<QComboBox*>("1126");
+            EXPECT_EQ(methods->currentText(), QString("M1"));
+            methods->setCurrentIndex(methods->findText("M2"));
+            d.findChild<QPushButton*>("1")->click();
+        });
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Task(0)->MedName == "M2"; }));
+    EXPECT_EQ(Stored(Task(0), "MedName"), "M2");
+    EXPECT_EQ(Cell(0, C::COL_MED), "M2");
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改选择方法‘t1’ | switch"}));
+
+    OnNextDialog<ZrFillMedDlg>([](ZrFillMedDlg& d) {
+        QComboBox* methods = d.findChild<QComboBox*>("1126");
+        methods->setCurrentIndex(methods->findText("M2"));
+        d.findChild<QLineEdit*>("1005")->setText("2");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->FillMedInfo(C::COL_MED, Row(1)));
+    EXPECT_EQ(Column(C::COL_MED), (std::vector<QString>{"M2", "M2", "M2"}));
+    EXPECT_EQ(db.Value("select group_concat(MedName order by SortIndex) from tb_Task"), "M2,M2,M2");
+    EXPECT_EQ(reasons.asked, 2);
+}
+
+// Keeps the messages posted to its handle.
+class PostBox : public ZrWindowReceiver {
+public:
+    PostBox() : hwnd(ZrCreateWindowHandle(this)) {}
+    ~PostBox() override { ZrDestroyWindowHandle(hwnd); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override
+    {
+        posts.push_back({msg, wParam});
+        return 0;
+    }
+    void MessagesPending() override {}
+    HWND hwnd;
+    std::vector<std::pair<UINT, WPARAM>> posts;
+};
+
+TEST_F(TaskTable, DoubleClickAsksToOpenTheChromatogramWithTheViewRight)
+{
+    AddTasks(2);
+    Show();
+    PostBox frame;
+    table->SetMainWnd(frame.hwnd);
+    const QPoint second = Grid().visualRect(Grid().IndexOf(Row(1), C::COL_NAME)).center();
+    table->OnLButtonDblClk(0, second);
+    ZrDispatchMessages(frame.hwnd);
+    ASSERT_EQ(frame.posts.size(), 1u);
+    EXPECT_EQ(frame.posts[0].first, WM_TASK_OPEN_CHROM);
+    EXPECT_EQ(frame.posts[0].second, reinterpret_cast<WPARAM>(Task(1)));
+
+    ZrUserRole::GetInstance()->SetRoleRight(ROLE_OPERATOR, MODULE_CHROM, RIGHT_ADD);
+    LogIn(ROLE_OPERATOR);
+    table->OnLButtonDblClk(0, second);
+    ZrDispatchMessages(frame.hwnd);
+    EXPECT_EQ(frame.posts.size(), 1u);
 }
 
 } // namespace
