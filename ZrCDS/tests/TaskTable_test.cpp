@@ -30,6 +30,7 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/ProjectView/IC_TaskSelMedDlg.h"
+#include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
 #include "ZrCDS/ProjectView/ZrFillTextDlg.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReportPane.h"
@@ -439,6 +440,33 @@ TEST_F(TaskTable, DeletingStopsAtARunningTask)
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_FALSE(table->OnDel());
     EXPECT_EQ(seq->GetCount(), 3);
+
+    // The grid's own row delete asks and records the same way.
+    MessageBoxRecorder yes;
+    EXPECT_TRUE(table->DeleteItemData(Row(0)));
+    EXPECT_EQ(Column(C::COL_NAME), (std::vector<QString>{"t3", "t4"}));
+    EXPECT_EQ(Records().back(), "删除序列任务‘t1’ | dup");
+    EXPECT_FALSE(table->DeleteItemData(Row(0)));
+    EXPECT_EQ(yes.texts.back(), "当前任务正在运行，不可删除！");
+    EXPECT_EQ(seq->GetCount(), 2);
+}
+
+TEST_F(TaskTable, RenamingAFinishedTaskShowsTheNewNames)
+{
+    AddTasks(1);
+    Task(0)->State = TASK_FINISH;
+    Show();
+    ReasonAnswer reasons;
+    OnNextDialog<ZrChangeTaskNameDlg>([](ZrChangeTaskNameDlg& d) {
+        d.findChild<QLineEdit*>("5001")->setText("S-9");
+        d.findChild<QLineEdit*>("5002")->setText("renamed");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->RClickChangeName(Row(0)));
+    EXPECT_EQ(Cell(0, C::COL_SAMPLEID), "S-9");
+    EXPECT_EQ(Cell(0, C::COL_NAME), "renamed");
+    EXPECT_EQ(Stored(Task(0), "Name"), "renamed");
+    EXPECT_EQ(reasons.asked, 1);
 }
 
 TEST_F(TaskTable, FillsNumberTheRowsAndSkipTasksThatCannotRun)
