@@ -164,8 +164,11 @@ void CEditReportPane::OnReportButtonClick(NMHDR* nm, LRESULT* result)
     auto* item = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(nm);
     if (!item->pColumn || !m_pController)
         return;
-    if (!m_pController->IsDateIndex(item->pColumn->GetItemIndex()))
+    // Other cells' buttons belong to the controller.
+    if (!m_pController->IsDateIndex(item->pColumn->GetItemIndex())) {
+        m_pController->OnItemButtonClick(nm, result);
         return;
+    }
     auto* date = dynamic_cast<CXTPReportRecordItemDateTime*>(item->pItem);
     if (!date || !item->pRow)
         return;

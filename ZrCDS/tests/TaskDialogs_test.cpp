@@ -1,0 +1,254 @@
+// Widget test: one QApplication.
+// The task editing dialogs: the numbered fill series, the fill and row
+// dialogs refusing incomplete input, and the change dialogs asking a
+// reason only when something changed, storing and recording what did.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/DialogScript.h"
+#include "support/ReasonAnswer.h"
+#include "testing/TestDatabase.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
+#include "ZrCDS/ProjectView/ZrFillSeries.h"
+#include "ZrCDS/ProjectView/ZrFillTextDlg.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+
+namespace {
+
+template <class W>
+W* Child(QWidget& dlg, const char* id)
+{
+    return dlg.findChild<W*>(QString::fromLatin1(id));
+}
+
+void Click(QWidget& dlg, const char* id)
+{
+    Child<QPushButton>(dlg, id)->click();
+}
+
+TEST(ZrFillSeries, NumbersTheTrailingDigits)
+{
+    struct Case {
+        const char* text;
+        int index;
+        int step;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"S009", 2, 1, "S011"}, {"S009", 2, 500, "S1009"}, {"A10", 1, 1, "A11"}, {"ABC", 0, 1, "ABC0"},
+        {"ABC", 1, 1, "ABC1"},  {"X000", 3, 2, "X006"},    {"7", 2, 3, "13"},    {"S99", 1, 1, "S100"},
+    };
+    for (const Case& c : cases) {
+        ZrFillSeries series;
+        series.Parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(series.GetAt(c.index, c.step), QString::fromUtf8(c.want)) << c.text << " " << c.index;
+    }
+    ZrFillSeries kept;
+    kept.Parse("S009");
+    kept.Parse("");
+    EXPECT_EQ(kept.GetAt(0, 1), QString("S009")) << "an empty text changes nothing";
+}
+
+TEST(ZrFillDialogs, TextDialogRefusesIncompleteInput)
+{
+    ZrFillText result;
+    result.rows = -7;
+    OnNextDialog<ZrFillTextDlg>([](ZrFillTextDlg& dlg) {
+        EXPECT_EQ(Child<QLineEdit>(dlg, "1006")->text(), QString("S009"));
+        EXPECT_TRUE(Child<QCheckBox>(dlg, "5008")->isVisible());
+        Child<QLineEdit>(dlg, "1005")->setText("3");
+        Child<QCheckBox>(dlg, "5008")->setChecked(true);
+        Child<QLineEdit>(dlg, "1007")->clear();
+        Click(dlg, "1");
+        EXPECT_TRUE(dlg.isVisible()) << "a step asked for and left empty";
+        Child<QCheckBox>(dlg, "5008")->setChecked(false);
+        Click(dlg, "1");
+        EXPECT_FALSE(dlg.isVisible()) << "without the step box the step is not checked";
+    });
+    ASSERT_TRUE(ZrFillTextDlg::GetFillText(result, "S009", true));
+    EXPECT_EQ(result.text, QString("S009"));
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_FALSE(result.bStep);
+
+    OnNextDialog<ZrFillTextDlg>([](ZrFillTextDlg& dlg) {
+        EXPECT_FALSE(Child<QCheckBox>(dlg, "5008")->isVisible()) << "no steps offered";
+        Child<QLineEdit>(dlg, "1006")->clear();
+        Child<QLineEdit>(dlg, "1005")->setText("2");
+        Click(dlg, "1");
+        EXPECT_TRUE(dlg.isVisible()) << "an empty text";
+        static_cast<QDialog&>(dlg).reject();
+    });
+    ZrFillText untouched;
+    EXPECT_FALSE(ZrFillTextDlg::GetFillText(untouched, "%s", false));
+    EXPECT_EQ(untouched.rows, 0);
+}
+
+TEST(ZrFillDialogs, NumberDialogKeepsTheCallersRangeAndRowsDialogAcceptsZero)
+{
+    int rows = 0, step = 1;
+    QString text = "58";
+    OnNextDialog<ZrFillNumberDlg>([](ZrFillNumberDlg& dlg) {
+        EXPECT_TRUE(Child<QLineEdit>(dlg, "1007")->isVisible());
+        Child<QLineEdit>(dlg, "1005")->clear();
+        Click(dlg, "1");
+        EXPECT_TRUE(dlg.isVisible()) << "no rows";
+        Child<QLineEdit>(dlg, "1005")->setText("5");
+        Child<QLineEdit>(dlg, "1008")->setText("75");
+        Click(dlg, "1");
+    });
+    ASSERT_TRUE(ZrFillNumberDlg::GetFillNumber(rows, text, step, 0, true, 1, 60, true));
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(text.toInt(), 58) << "a value above the range is refused";
+
+    OnNextDialog<ZrSetRowsDlg>([](ZrSetRowsDlg& dlg) {
+        Child<QLineEdit>(dlg, "1005")->setText("0");
+        Click(dlg, "1");
+    });
+    EXPECT_EQ(ZrSetRowsDlg::GetRows(), 0);
+    OnNextDialog<ZrSetRowsDlg>([](ZrSetRowsDlg& dlg) {
+        Child<QLineEdit>(dlg, "1005")->setText("12");
+        Click(dlg, "1");
+    });
+    EXPECT_EQ(ZrSetRowsDlg::GetRows(), 12);
+    OnNextDialog<ZrSetRowsDlg>([](ZrSetRowsDlg& dlg) {
+        Child<QLineEdit>(dlg, "1005")->setText("12");
+        Click(dlg, "2");
+    });
+    EXPECT_EQ(ZrSetRowsDlg::GetRows(), 0) << "cancel";
+}
+
+class TaskChangeDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        project.m_name = "p";
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddProject(&project));
+        seq = new IC_Seq(&project);
+        seq->m_name = "s";
+        ASSERT_EQ(project.AddSeq(seq), seq);
+        task = new IC_Task(seq);
+        task->m_name = "样品1";
+        task->SampleID = "S1";
+        task->ChromName = "%s";
+        ASSERT_TRUE(seq->AddTask(task));
+        task->State = TASK_FINISH;
+    }
+    std::string Stored(const char* column)
+    {
+        return db.Value(std::string("select ") + column + " from tb_Task where Guid = '" + task->m_guid + "'");
+    }
+    std::vector<std::string> Records()
+    {
+        std::vector<std::string> out;
+        for (const auto& row : db.Rows("select Content, Reason from tb_useroperate order by ID"))
+            out.push_back(row[0] + " | " + row[1]);
+        return out;
+    }
+
+    TestDatabase db;
+    ZrProject project;
+    IC_Seq* seq = nullptr;
+    IC_Task* task = nullptr;
+};
+
+TEST_F(TaskChangeDialogs, NameDialogAsksOnlyForARealChange)
+{
+    ReasonAnswer reasons("typo");
+    {
+        ZrChangeTaskNameDlg dlg(task);
+        OnNextDialog<ZrChangeTaskNameDlg>([](ZrChangeTaskNameDlg& d) { Click(d, "1"); });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    {
+        ZrChangeTaskNameDlg dlg(task);
+        OnNextDialog<ZrChangeTaskNameDlg>([](ZrChangeTaskNameDlg& d) {
+            Child<QLineEdit>(d, "5002")->setText("other");
+            Child<QLineEdit>(d, "5002")->setText("样品1");
+            Click(d, "1");
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(reasons.asked, 0);
+    EXPECT_TRUE(Records().empty());
+
+    ZrChangeTaskNameDlg dlg(task);
+    MenuAnswer vial(1);
+    OnNextDialog<ZrChangeTaskNameDlg>([](ZrChangeTaskNameDlg& d) {
+        Child<QLineEdit>(d, "5001")->setText("S-2");
+        Child<QLineEdit>(d, "5002")->setText("it's 谱");
+        Child<QLineEdit>(d, "5003")->setText("x_");
+        Child<QToolButton>(d, "5004")->click();
+        EXPECT_EQ(Child<QLineEdit>(d, "5003")->text(), QString("x_%#"));
+        Click(d, "1");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(vial.entries.size(), 13u);
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(Stored("SampleID"), "S-2");
+    EXPECT_EQ(Stored("Name"), "it's 谱");
+    EXPECT_EQ(Stored("ChromName"), "x_%#");
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改名称‘it's 谱’ | typo"}));
+}
+
+TEST_F(TaskChangeDialogs, ARefusedReasonKeepsTheDialogOpenAndTheTaskAsItWas)
+{
+    ReasonAnswer reasons("");
+    ZrChangeTaskMassicDlg dlg(task);
+    OnNextDialog<ZrChangeTaskMassicDlg>([&reasons](ZrChangeTaskMassicDlg& d) {
+        EXPECT_EQ(Child<QLineEdit>(d, "1000")->text(), QString("1.0000"));
+        Child<QLineEdit>(d, "1000")->setText("2.5");
+        Click(d, "1");
+        EXPECT_TRUE(PumpUntil([&] { return reasons.asked == 1; }));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_DOUBLE_EQ(d.findChild<QLineEdit*>("1000")->text().toDouble(), 2.5);
+        reasons.Answer("weighed again");
+        Click(d, "1");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(reasons.asked, 2);
+    EXPECT_DOUBLE_EQ(task->Massic, 2.5);
+    EXPECT_EQ(Stored("Massic"), "2.5");
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改配比‘样品1’ | weighed again"}));
+}
+
+TEST_F(TaskChangeDialogs, SampleTypeBackToTheSameAsksNothing)
+{
+    ReasonAnswer reasons;
+    {
+        ZrChangeSampleTypeDlg dlg(task);
+        OnNextDialog<ZrChangeSampleTypeDlg>([](ZrChangeSampleTypeDlg& d) {
+            QComboBox* type = Child<QComboBox>(d, "5009");
+            EXPECT_EQ(type->count(), 4);
+            EXPECT_EQ(type->currentIndex(), 0);
+            type->setCurrentIndex(2);
+            type->setCurrentIndex(0);
+            Click(d, "1");
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(reasons.asked, 0);
+    ZrChangeSampleTypeDlg dlg(task);
+    OnNextDialog<ZrChangeSampleTypeDlg>([](ZrChangeSampleTypeDlg& d) {
+        Child<QComboBox>(d, "5009")->setCurrentIndex(1);
+        Click(d, "1");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(task->SampleType, 1);
+    EXPECT_EQ(Stored("SampleType"), "1");
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改样品类型‘样品1’ | why"}));
+}
+
+} // namespace

@@ -1,0 +1,672 @@
+// Widget test: one QApplication.
+// The task table of a sequence on a fresh database: its columns, the cell
+// edits stored at once with their limits and a reason, the rights and run
+// states that lock rows, new and inserted tasks, deletion, fills, paste,
+// clearing and the reset of a stopped task.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QToolButton>
+#include <QPushButton>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/DialogScript.h"
+#include "support/ModelDevice.h"
+#include "support/ReasonAnswer.h"
+#include "testing/TestDatabase.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/ProjectView/IC_TaskSelMedDlg.h"
+#include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
+#include "ZrCDS/ProjectView/ZrFillTextDlg.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+#include "ZrUser/ZrUser/ZrUserRole.h"
+#include "ZrTool/platform/ZrWindow.h"
+
+namespace {
+
+using C = CICTaskRecord;
+
+template <class W>
+W* Child(QWidget& dlg, const char* id)
+{
+    return dlg.findChild<W*>(QString::fromLatin1(id));
+}
+
+void LogIn(int role)
+{
+    static int n = 0;
+    const std::string name = "tasker" + std::to_string(++n);
+    auto* user = new ZrUserInfo;
+    user->m_name = name;
+    user->m_userName = name;
+    user->m_pwd = "Pw-" + name + "-9x";
+    user->m_roleType = role;
+    ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
+    ASSERT_TRUE(users->AddUser(user));
+    ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
+}
+
+class TaskTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        LogIn(ROLE_ADMIN);
+        instrument = new ZrInstrument;
+        instrument->m_name = "ic";
+        ZrInstrumentMgr::GetInstance()->AddInstrument(instrument);
+        method = instrument->CreateAnalyseMed();
+        method->m_name = "M1";
+        instrument->AddMed(method);
+        project.m_name = "p";
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddProject(&project));
+        seq = new IC_Seq(&project);
+        seq->m_name = "s";
+        seq->InstrumentGuid = instrument->m_guid;
+        seq->ChromMedGuid = method->m_guid;
+        seq->IntegralGuid = "INT-1";
+        seq->CalibrateGuid = "CAL-1";
+        seq->PrintTemplateGuid = "PT-1";
+        ASSERT_EQ(project.AddSeq(seq), seq);
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        table.reset();
+        host.reset();
+        auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+        std::erase(list, instrument);
+        delete instrument;
+    }
+    // Stored tasks with a method, then the table over the sequence.
+    void AddTasks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* task = new IC_Task(seq);
+            task->m_name = "t" + std::to_string(i + 1);
+            task->VialNum = i + 1;
+            task->SetMed(method);
+            ASSERT_TRUE(seq->AddTask(task));
+        }
+    }
+    void Show(IC_Seq* shown = nullptr, bool readOnly = false)
+    {
+        pane.reset();
+        table = std::make_unique<CICTaskReportControler>(shown ? shown : seq);
+        table->m_bReadOnly = readOnly;
+        host = std::make_unique<QWidget>();
+        host->resize(900, 500);
+        pane = std::make_unique<CEditReportPane>();
+        pane->SetController(table.get());
+        ASSERT_EQ(pane->CreatePaneWnd(QRect(0, 0, 880, 480), host.get()), 1);
+    }
+    CEditReport& Grid() { return pane->GetReport(); }
+    CXTPReportRow* Row(int i) { return Grid().GetRows()->GetAt(i); }
+    CICTaskRecord* Rec(int i) { return dynamic_cast<CICTaskRecord*>(Row(i)->GetRecord()); }
+    IC_Task* Task(int i) { return seq->GetTasks()[i]; }
+    QString Cell(int row, int column) { return Rec(row)->GetItem(column)->GetCaption(table->GetColumn(column)); }
+    void Edit(int row, int column, const QString& text)
+    {
+        Grid().CommitEdit(Row(row), Grid().GetColumns()->GetAt(column), text);
+    }
+    bool Editable(int row, int column)
+    {
+        return Grid().model()->flags(Grid().IndexOf(Row(row), column)) & Qt::ItemIsEditable;
+    }
+    std::string Stored(IC_Task* task, const std::string& column)
+    {
+        return db.Value("select " + column + " from tb_Task where Guid = '" + task->m_guid + "'");
+    }
+    std::vector<std::string> Records()
+    {
+        std::vector<std::string> out;
+        for (const auto& row : db.Rows("select Content, Reason from tb_useroperate where OperateModule = 6 order by ID"))
+            out.push_back(row[0] + (row[1].empty() ? "" : " | " + row[1]));
+        return out;
+    }
+    std::vector<QString> Column(int column)
+    {
+        std::vector<QString> out;
+        for (int i = 0; i < Grid().GetRows()->GetCount(); ++i)
+            out.push_back(Cell(i, column));
+        return out;
+    }
+    // Clicks the in-place button of a cell as the user does; the click is
+    // queued, so a dialog it opens is scripted in afterClick.
+    void ClickCellButton(int row, int column, const std::function<void()>& afterClick = {})
+    {
+        XTP_REPORTRECORDITEM_ARGS args(&Grid(), Row(row), Grid().GetColumns()->GetAt(column));
+        args.pItem = Rec(row)->GetItem(column);
+        Grid().EditItem(&args);
+        QToolButton* button = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (button = Grid().findChild<QToolButton*>("InplaceButton")); }));
+        button->click();
+        if (afterClick)
+            afterClick();
+    }
+    QStringList Menu(int row, int column)
+    {
+        QMenu menu;
+        const QPoint at = Grid().visualRect(Grid().IndexOf(Row(row), column)).center();
+        table->CreateRClickMenus(menu, at);
+        QStringList out;
+        for (QAction* a : menu.actions())
+            out << a->text();
+        return out;
+    }
+
+    TestDatabase db;
+    ZrInstrument* instrument = nullptr;
+    ZrMethod_Analyse* method = nullptr;
+    ZrProject project;
+    IC_Seq* seq = nullptr;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<CICTaskReportControler> table;
+    std::unique_ptr<CEditReportPane> pane;
+};
+
+TEST_F(TaskTable, FourteenColumnsOverTasksLoadedOnFirstFill)
+{
+    AddTasks(2);
+    IC_Seq reread(&project);
+    reread.m_guid = seq->m_guid;
+    reread.InstrumentGuid = instrument->m_guid;
+    Show(&reread);
+    QStringList captions;
+    for (int i = 0; i < Grid().GetColumns()->GetCount(); ++i)
+        captions << Grid().GetColumns()->GetAt(i)->GetCaption();
+    EXPECT_EQ(captions, QString("选择,样品ID,样品名称,循环次数,重量[g],定容体积[mL],稀释倍数,进样体积[μL],"
+                                "进样时间[min],进样盘编号,谱图名称,样品类型,选择方法,状态").split(','));
+    ASSERT_EQ(Grid().GetRows()->GetCount(), 2) << "loaded from the store";
+    EXPECT_EQ(table->GetColumn(C::COL_VIAL)->GetEditOptions()->GetConstraints()->GetCount(), 60);
+    EXPECT_EQ(table->GetColumn(C::COL_LOOP)->GetEditOptions()->GetConstraints()->GetCount(), 99);
+    const std::vector<QString> first = {"1", "", "t1", "1", "1.0000", "1.0000", "1.0000", "25", "10", "1",
+                                        "", "未知样品", "M1", "等待"};
+    for (int c = 0; c < C::COL_COUNT; ++c)
+        EXPECT_EQ(Cell(0, c), first[c]) << "column " << c;
+    EXPECT_EQ(Cell(1, C::COL_CHECK), "2");
+    EXPECT_EQ(Rec(0)->GetItem(C::COL_STATE)->GetBackgroundColor(), QColor(181, 230, 29));
+}
+
+TEST_F(TaskTable, AFailedCheckShowsItsMessageInRedAndStaysEditable)
+{
+    auto* bare = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(bare));
+    Show();
+    EXPECT_EQ(Cell(0, C::COL_STATE), "方法不能为空");
+    EXPECT_EQ(Rec(0)->GetItem(C::COL_STATE)->GetBackgroundColor(), QColor(237, 28, 36));
+    EXPECT_TRUE(Editable(0, C::COL_NAME));
+}
+
+TEST_F(TaskTable, CellEditsAreStoredWithTheirLimitsAndFormats)
+{
+    AddTasks(1);
+    Show();
+    ReasonAnswer reasons("fix");
+    struct Case {
+        int column;
+        QString text;
+        const char* stored;
+        const char* storedValue;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {C::COL_SAMPLEID, "S-01", "SampleID", "S-01", "S-01"},
+        {C::COL_SAMPLEID, QString(51, 'a'), "SampleID", "S-01", "S-01"},
+        {C::COL_NAME, "it's 谱", "Name", "it's 谱", "it's 谱"},
+        {C::COL_LOOP, "5", "LoopCount", "5", "5"},
+        {C::COL_MASSIC, "2.5", "Massic", "2.5", "2.5000"},
+        {C::COL_DILUTE, "10.12345", "Dilute", "10.1235", "10.1235"},
+        {C::COL_INJECTVOL, "50", "InjectVol", "50", "50"},
+        {C::COL_INJECTTIME, "121", "InjectTime", "10", "10"},
+        {C::COL_INJECTTIME, "0", "InjectTime", "10", "10"},
+        {C::COL_INJECTTIME, "30", "InjectTime", "30", "30"},
+        {C::COL_VIAL, "7", "VialNum", "7", "7"},
+        {C::COL_CHROMNAME, "%s_%#", "ChromName", "%s_%#", "%s_%#"},
+        {C::COL_SAMPLETYPE, "标准样品", "SampleType", "1", "标准样品"},
+    };
+    int stores = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const std::string before = Stored(Task(0), c.stored);
+        Edit(0, c.column, c.text);
+        EXPECT_EQ(Stored(Task(0), c.stored), c.storedValue);
+        EXPECT_EQ(Cell(0, c.column), QString::fromUtf8(c.shown));
+        if (before != c.storedValue)
+            ++stores;
+        EXPECT_EQ(reasons.asked, stores) << "a reason for each stored change, none for a refused one";
+    }
+    const std::vector<std::string> records = Records();
+    ASSERT_EQ(records.size(), static_cast<size_t>(stores));
+    EXPECT_EQ(records[0], "序列任务修改样品ID‘t1’ | fix");
+    EXPECT_EQ(db.Value("select concat(OldValue, '>', NewValue) from tb_useroperate where Content like '%进样时间%'"),
+              "10>30");
+
+    Grid().ToggleCheck(Row(0), Grid().GetColumns()->GetAt(C::COL_CHECK), false);
+    EXPECT_EQ(Stored(Task(0), "bCheck"), "0");
+}
+
+TEST_F(TaskTable, ARefusedReasonPutsTheCellBack)
+{
+    AddTasks(1);
+    Show();
+    ReasonAnswer reasons("");
+    Edit(0, C::COL_NAME, "renamed");
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(Cell(0, C::COL_NAME), "t1");
+    EXPECT_EQ(Task(0)->m_name, "t1");
+    EXPECT_EQ(Stored(Task(0), "Name"), "t1");
+    EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(TaskTable, OnlyTasksThatCanRunAreEditable)
+{
+    AddTasks(6);
+    struct Case {
+        int state;
+        int curIndex;
+        bool editable;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {TASK_WAIT, 1, true, "等待"},  {TASK_RUNNING, 1, false, "运行中"}, {TASK_PAUSE, 1, true, "暂停"},
+        {TASK_PAUSE, 3, false, "暂停"}, {TASK_FINISH, 3, false, "完成"},  {TASK_STOP, 1, false, "终止"},
+    };
+    for (int i = 0; i < 6; ++i) {
+        Task(i)->LoopCount = 2;
+        Task(i)->State = cases[i].state;
+        Task(i)->CurIndex = cases[i].curIndex;
+    }
+    Show();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Editable(i, C::COL_NAME), cases[i].editable);
+        EXPECT_EQ(Cell(i, C::COL_STATE), QString::fromUtf8(cases[i].shown));
+    }
+    EXPECT_FALSE(Editable(0, C::COL_STATE));
+
+    // The frame starts the first task: its row locks and shows the run step.
+    Task(0)->StartRun();
+    Task(0)->m_runState = 5;
+    EXPECT_TRUE(table->StartRun(Task(0)));
+    EXPECT_TRUE(table->UpdateRunState(Task(0)));
+    EXPECT_FALSE(Editable(0, C::COL_NAME));
+    EXPECT_EQ(Cell(0, C::COL_STATE), "运行中-正在进样");
+    EXPECT_EQ(Rec(0)->GetItem(C::COL_STATE)->GetBackgroundColor(), QColor(255, 201, 14));
+}
+
+TEST_F(TaskTable, RightsDecideEditingMenusAndButtons)
+{
+    AddTasks(1);
+    Show();
+    CXTPToolBar& bar = pane->GetToolBar();
+    ASSERT_EQ(bar.GetButtonCount(), 6);
+    for (int id : {111, 115, 112, 116, 113, 114})
+        EXPECT_TRUE(bar.FindButton(id)->GetEnabled()) << id;
+    EXPECT_FALSE(Menu(0, C::COL_NAME).isEmpty());
+
+    ZrUserRole::GetInstance()->SetRoleRight(ROLE_OPERATOR, MODULE_TASK, RIGHT_VIEW | RIGHT_ADD);
+    LogIn(ROLE_OPERATOR);
+    Show();
+    EXPECT_FALSE(Editable(0, C::COL_NAME));
+    EXPECT_TRUE(Menu(0, C::COL_NAME).isEmpty());
+    EXPECT_TRUE(pane->GetToolBar().FindButton(111)->GetEnabled());
+    EXPECT_FALSE(pane->GetToolBar().FindButton(113)->GetEnabled());
+    MessageBoxRecorder boxes;
+    Grid().selectionModel()->select(Grid().IndexOf(Row(0), 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(table->OnDel()) << "the command checks the right too";
+    EXPECT_EQ(seq->GetCount(), 1);
+
+    LogIn(ROLE_ADMIN);
+    Show(nullptr, true);
+    EXPECT_EQ(pane->GetToolBar().GetButtonCount(), 0) << "read-only: no tool bar";
+    EXPECT_FALSE(Editable(0, C::COL_NAME));
+}
+
+TEST_F(TaskTable, ContextMenuFollowsTheTaskStateAndColumn)
+{
+    AddTasks(2);
+    Task(1)->State = TASK_STOP;
+    Show();
+    struct Case {
+        int row;
+        int column;
+        const char* entries;
+    };
+    const Case cases[] = {
+        {0, C::COL_SAMPLEID, "填充,从excel粘贴"}, {0, C::COL_CHROMNAME, "填充"},
+        {0, C::COL_MASSIC, "填充,从excel粘贴"},  {0, C::COL_VIAL, "填充"},
+        {0, C::COL_MED, "填充"},                 {0, C::COL_STATE, ""},
+        {1, C::COL_STATE, "设置为等待"},         {1, C::COL_NAME, "修改名称"},
+        {1, C::COL_DILUTE, "修改配比"},          {1, C::COL_SAMPLETYPE, "修改样品类型"},
+        {1, C::COL_LOOP, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Menu(c.row, c.column).join(','), QString::fromUtf8(c.entries)) << c.row << "/" << c.column;
+}
+
+TEST_F(TaskTable, NewTasksTakeTheSequenceDefaultsThenCopyThePrevious)
+{
+    Show();
+    ASSERT_TRUE(table->OnNew());
+    IC_Task* first = Task(0);
+    EXPECT_EQ(first->m_name, "样品1");
+    EXPECT_EQ(first->MedGuid, method->m_guid);
+    EXPECT_NE(first->GetAnalyseMed(), method) << "a copy of the sequence's method";
+    EXPECT_EQ(first->IntegralGuid, "INT-1");
+    EXPECT_EQ(first->PrintTemplateGuid, "PT-1");
+    EXPECT_EQ(first->VialNum, 1);
+
+    first->SampleID = "S1";
+    first->VialNum = 59;
+    ASSERT_TRUE(table->OnNew());
+    ASSERT_TRUE(table->OnNew());
+    EXPECT_EQ(Task(1)->m_name, "样品2");
+    EXPECT_NE(Task(1)->m_guid, first->m_guid);
+    EXPECT_EQ(Task(1)->SampleID, "S1");
+    EXPECT_EQ(Task(1)->VialNum, 60);
+    EXPECT_EQ(Task(2)->VialNum, 60) << "never past the vial count";
+    EXPECT_EQ(Column(C::COL_CHECK), (std::vector<QString>{"1", "2", "3"}));
+    EXPECT_EQ(Grid().GetFocusedRow()->GetIndex(), 2);
+
+    // Inserting at the top takes no previous task.
+    Grid().SetFocusedRow(Row(0));
+    ASSERT_TRUE(table->OnInsert());
+    EXPECT_EQ(Task(0)->m_name, "样品4");
+    EXPECT_EQ(Task(0)->SampleID, "");
+    EXPECT_EQ(Task(0)->VialNum, 1);
+    EXPECT_EQ(Column(C::COL_NAME), (std::vector<QString>{"样品4", "样品1", "样品2", "样品3"}));
+    EXPECT_EQ(Column(C::COL_CHECK), (std::vector<QString>{"1", "2", "3", "4"}));
+    EXPECT_EQ(Grid().GetFocusedRow()->GetIndex(), 1);
+    EXPECT_EQ(db.Value("select group_concat(Name order by SortIndex) from tb_Task where bDel = 0"),
+              "样品4,样品1,样品2,样品3");
+
+    OnNextDialog<ZrSetRowsDlg>([](ZrSetRowsDlg& d) {
+        Child<QLineEdit>(d, "1005")->setText("2");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->OnInsertMulti());
+    EXPECT_EQ(Column(C::COL_NAME), (std::vector<QString>{"样品4", "样品5", "样品6", "样品1", "样品2", "样品3"}));
+    EXPECT_EQ(Grid().GetFocusedRow()->GetIndex(), 3) << "the row focused before";
+    EXPECT_EQ(Records().front(), "新建序列任务‘样品1’");
+    EXPECT_EQ(Records().back(), "插入序列任务‘样品6’");
+
+    MessageBoxRecorder boxes;
+    Show();
+    ASSERT_EQ(Grid().GetFocusedRow(), nullptr);
+    EXPECT_FALSE(table->OnInsert());
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"请选中行插入"}));
+}
+
+TEST_F(TaskTable, DeletingStopsAtARunningTask)
+{
+    AddTasks(4);
+    Task(2)->State = TASK_RUNNING;
+    Show();
+    for (int i : {1, 2, 3})
+        Grid().selectionModel()->select(Grid().IndexOf(Row(i), 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::string gone = Task(1)->m_guid;
+    MessageBoxRecorder boxes;
+    ReasonAnswer reasons("dup");
+    EXPECT_FALSE(table->OnDel());
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"确定删除吗，删除后不可撤销！", "当前任务正在运行，不可删除！"}));
+    EXPECT_EQ(Column(C::COL_NAME), (std::vector<QString>{"t1", "t3", "t4"}));
+    EXPECT_EQ(Column(C::COL_CHECK), (std::vector<QString>{"1", "2", "3"}));
+    EXPECT_EQ(db.Value("select bDel from tb_Task where Guid = '" + gone + "'"), "1");
+    EXPECT_EQ(Records(), (std::vector<std::string>{"删除序列任务‘t2’ | dup"}));
+
+    // Cancelling the confirmation deletes nothing.
+    MessageBoxRecorder no(IDCANCEL);
+    Grid().selectionModel()->select(Grid().IndexOf(Row(0), 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_FALSE(table->OnDel());
+    EXPECT_EQ(seq->GetCount(), 3);
+
+    // The grid's own row delete asks and records the same way.
+    MessageBoxRecorder yes;
+    EXPECT_TRUE(table->DeleteItemData(Row(0)));
+    EXPECT_EQ(Column(C::COL_NAME), (std::vector<QString>{"t3", "t4"}));
+    EXPECT_EQ(Records().back(), "删除序列任务‘t1’ | dup");
+    EXPECT_FALSE(table->DeleteItemData(Row(0)));
+    EXPECT_EQ(yes.texts.back(), "当前任务正在运行，不可删除！");
+    EXPECT_EQ(seq->GetCount(), 2);
+}
+
+TEST_F(TaskTable, RenamingAFinishedTaskShowsTheNewNames)
+{
+    AddTasks(1);
+    Task(0)->State = TASK_FINISH;
+    Show();
+    ReasonAnswer reasons;
+    OnNextDialog<ZrChangeTaskNameDlg>([](ZrChangeTaskNameDlg& d) {
+        d.findChild<QLineEdit*>("5001")->setText("S-9");
+        d.findChild<QLineEdit*>("5002")->setText("renamed");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->RClickChangeName(Row(0)));
+    EXPECT_EQ(Cell(0, C::COL_SAMPLEID), "S-9");
+    EXPECT_EQ(Cell(0, C::COL_NAME), "renamed");
+    EXPECT_EQ(Stored(Task(0), "Name"), "renamed");
+    EXPECT_EQ(reasons.asked, 1);
+}
+
+TEST_F(TaskTable, FillsNumberTheRowsAndSkipTasksThatCannotRun)
+{
+    AddTasks(5);
+    Task(2)->State = TASK_FINISH;
+    Show();
+    ReasonAnswer reasons;
+    OnNextDialog<ZrFillTextDlg>([](ZrFillTextDlg& d) {
+        Child<QLineEdit>(d, "1006")->setText("S009");
+        Child<QLineEdit>(d, "1005")->setText("4");
+        d.findChild<QCheckBox*>("5008")->setChecked(true);
+        Child<QLineEdit>(d, "1007")->setText("1");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->FillStringInfo(C::COL_SAMPLEID, Row(0)));
+    EXPECT_EQ(Column(C::COL_SAMPLEID), (std::vector<QString>{"S009", "S010", "", "S012", ""}));
+    EXPECT_EQ(Stored(Task(3), "SampleID"), "S012");
+    EXPECT_EQ(reasons.asked, 1) << "one reason for the whole fill";
+
+    Task(2)->State = TASK_WAIT;
+    Show();
+    OnNextDialog<ZrFillNumberDlg>([](ZrFillNumberDlg& d) {
+        Child<QLineEdit>(d, "1008")->setText("58");
+        Child<QLineEdit>(d, "1005")->setText("5");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->FillNumberInfo(C::COL_VIAL, Row(0)));
+    EXPECT_EQ(Column(C::COL_VIAL), (std::vector<QString>{"58", "59", "60", "60", "60"}));
+    EXPECT_EQ(db.Value("select group_concat(VialNum order by SortIndex) from tb_Task"), "58,59,60,60,60");
+
+    OnNextDialog<ZrFillNumberDlg>([](ZrFillNumberDlg& d) {
+        EXPECT_FALSE(Child<QLineEdit>(d, "1007")->isVisible()) << "no increments for weights";
+        Child<QLineEdit>(d, "1008")->setText("0.25");
+        Child<QLineEdit>(d, "1005")->setText("9");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->FillNumberInfo(C::COL_MASSIC, Row(3)));
+    EXPECT_EQ(Column(C::COL_MASSIC), (std::vector<QString>{"1.0000", "1.0000", "1.0000", "0.2500", "0.2500"}));
+}
+
+TEST_F(TaskTable, PasteTakesEveryLineEndingAndTheLastLine)
+{
+    AddTasks(4);
+    Task(2)->State = TASK_FINISH;
+    Task(3)->State = TASK_PAUSE;
+    Task(3)->CurIndex = 1;
+    Show();
+    ReasonAnswer reasons;
+    struct Case {
+        const char* clip;
+        std::vector<QString> names;
+    };
+    const Case cases[] = {
+        {"a\tx\r\nb\r\nc\r\n", {"t1", "a", "t3", "c"}},
+        {"d\ne\nf", {"t1", "d", "t3", "f"}},
+        {"g", {"t1", "g", "t3", "f"}},
+    };
+    for (const Case& c : cases) {
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        ASSERT_TRUE(table->CopyFromExcelString(C::COL_NAME, Row(1))) << c.clip;
+        EXPECT_EQ(Column(C::COL_NAME), c.names) << c.clip;
+    }
+    QApplication::clipboard()->setText("2.5\tz\nabc\n");
+    ASSERT_TRUE(table->CopyFromExcelNumber(C::COL_MATEVOL, Row(0)));
+    EXPECT_EQ(Column(C::COL_MATEVOL), (std::vector<QString>{"2.5000", "0.0000", "1.0000", "1.0000"}));
+    EXPECT_EQ(Stored(Task(1), "MateVol"), "0");
+    EXPECT_FALSE(table->CopyFromExcelNumber(C::COL_NAME, Row(0))) << "not a number column";
+}
+
+TEST_F(TaskTable, ClearWaitsForTasksToRunAndResetAsksAReason)
+{
+    AddTasks(2);
+    Task(1)->State = TASK_STOP;
+    Show();
+    MessageBoxRecorder boxes;
+    ReasonAnswer reasons("again");
+    EXPECT_FALSE(table->OnRemoveAll());
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"当前序列非等待状态任务，不可清空！"}));
+
+    ASSERT_TRUE(table->RClickReset(Row(1)));
+    EXPECT_EQ(Task(1)->State, TASK_WAIT);
+    EXPECT_EQ(Stored(Task(1), "State"), "0");
+    EXPECT_TRUE(Editable(1, C::COL_NAME));
+    EXPECT_EQ(Cell(1, C::COL_STATE), "等待");
+
+    ASSERT_TRUE(table->OnRemoveAll());
+    EXPECT_EQ(Grid().GetRows()->GetCount(), 0);
+    EXPECT_EQ(db.Value("select count(*) from tb_Task where bDel = 0"), "0");
+    EXPECT_EQ(reasons.asked, 2);
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务设置为等待‘t2’ | again", "清空序列任务‘s’ | again"}));
+}
+
+TEST_F(TaskTable, AnAutosamplerTrayPicksTheVials)
+{
+    ZrDevice* as = MakeDevice("ASK8");
+    ASSERT_NE(as, nullptr);
+    instrument->AddDevice(as);
+    AddTasks(1);
+    Show();
+    ASSERT_NE(table->GetAS(), nullptr);
+    const int count = table->GetVialCount();
+    EXPECT_GT(count, 60);
+    EXPECT_EQ(table->GetColumn(C::COL_VIAL)->GetEditOptions()->GetConstraints()->GetCount(), count);
+    EXPECT_EQ(Cell(0, C::COL_VIAL), "R 1") << "the model's vial text";
+    EXPECT_TRUE(Editable(0, C::COL_NAME));
+
+    // The tray's click lands in the focused row.
+    ReasonAnswer reasons;
+    Grid().SetFocusedRow(Row(0));
+    table->UpdateSampleNo(count);
+    EXPECT_EQ(Stored(Task(0), "VialNum"), std::to_string(count));
+    table->UpdateSampleNo(count + 1);
+    EXPECT_EQ(Stored(Task(0), "VialNum"), std::to_string(count)) << "no vial past the tray";
+}
+
+TEST_F(TaskTable, ChromNameButtonAppendsAPlaceholder)
+{
+    AddTasks(2);
+    Task(0)->ChromName = "x_";
+    Task(1)->State = TASK_FINISH;
+    Show();
+    ReasonAnswer reasons;
+    MenuAnswer vial(1);
+    ClickCellButton(0, C::COL_CHROMNAME);
+    ASSERT_TRUE(PumpUntil([&] { return Stored(Task(0), "ChromName") == "x_%#"; }));
+    EXPECT_EQ(Cell(0, C::COL_CHROMNAME), "x_%#");
+    ASSERT_EQ(vial.entries.size(), 13u);
+    EXPECT_EQ(vial.entries.front(), "样品名称(%s)");
+    EXPECT_EQ(vial.entries.back(), "进样体积(μL%v)");
+    EXPECT_FALSE(table->ChooseChromNameToken(Rec(1))) << "a finished task opens no menu";
+    EXPECT_EQ(vial.shown, 1);
+}
+
+TEST_F(TaskTable, MethodButtonAndMethodFillChooseAnotherMethod)
+{
+    auto* second = instrument->CreateAnalyseMed();
+    second->m_name = "M2";
+    instrument->AddMed(second);
+    AddTasks(3);
+    Show();
+    ReasonAnswer reasons("switch");
+    ClickCellButton(0, C::COL_MED, [] {
+        OnNextDialog<IC_TaskSelMedDlg>([](IC_TaskSelMedDlg& d) {
+            QComboBox* methods = d.findChild<QComboBox*>("1126");
+            EXPECT_EQ(methods->currentText(), QString("M1"));
+            methods->setCurrentIndex(methods->findText("M2"));
+            d.findChild<QPushButton*>("1")->click();
+        });
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Task(0)->MedName == "M2"; }));
+    EXPECT_EQ(Stored(Task(0), "MedName"), "M2");
+    EXPECT_EQ(Cell(0, C::COL_MED), "M2");
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改选择方法‘t1’ | switch"}));
+
+    OnNextDialog<ZrFillMedDlg>([](ZrFillMedDlg& d) {
+        QComboBox* methods = d.findChild<QComboBox*>("1126");
+        methods->setCurrentIndex(methods->findText("M2"));
+        d.findChild<QLineEdit*>("1005")->setText("2");
+        d.findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(table->FillMedInfo(C::COL_MED, Row(1)));
+    EXPECT_EQ(Column(C::COL_MED), (std::vector<QString>{"M2", "M2", "M2"}));
+    EXPECT_EQ(db.Value("select group_concat(MedName order by SortIndex) from tb_Task"), "M2,M2,M2");
+    EXPECT_EQ(reasons.asked, 2);
+}
+
+// Keeps the messages posted to its handle.
+class PostBox : public ZrWindowReceiver {
+public:
+    PostBox() : hwnd(ZrCreateWindowHandle(this)) {}
+    ~PostBox() override { ZrDestroyWindowHandle(hwnd); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override
+    {
+        posts.push_back({msg, wParam});
+        return 0;
+    }
+    void MessagesPending() override {}
+    HWND hwnd;
+    std::vector<std::pair<UINT, WPARAM>> posts;
+};
+
+TEST_F(TaskTable, DoubleClickAsksToOpenTheChromatogramWithTheViewRight)
+{
+    AddTasks(2);
+    Show();
+    PostBox frame;
+    table->SetMainWnd(frame.hwnd);
+    const QPoint second = Grid().visualRect(Grid().IndexOf(Row(1), C::COL_NAME)).center();
+    table->OnLButtonDblClk(0, second);
+    ZrDispatchMessages(frame.hwnd);
+    ASSERT_EQ(frame.posts.size(), 1u);
+    EXPECT_EQ(frame.posts[0].first, WM_TASK_OPEN_CHROM);
+    EXPECT_EQ(frame.posts[0].second, reinterpret_cast<WPARAM>(Task(1)));
+
+    ZrUserRole::GetInstance()->SetRoleRight(ROLE_OPERATOR, MODULE_CHROM, RIGHT_ADD);
+    LogIn(ROLE_OPERATOR);
+    table->OnLButtonDblClk(0, second);
+    ZrDispatchMessages(frame.hwnd);
+    EXPECT_EQ(frame.posts.size(), 1u);
+}
+
+} // namespace

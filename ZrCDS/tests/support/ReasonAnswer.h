@@ -1,0 +1,38 @@
+#pragma once
+// Answers every modification-reason dialog shown while it lives: with the
+// reason text, or by cancelling when the text is empty; counts them.
+#include <QDialog>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+
+#include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
+
+class ReasonAnswer {
+public:
+    explicit ReasonAnswer(const QString& reason = QStringLiteral("why")) : m_reason(reason)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
+            if (dlg == nullptr || !dlg->isVisible() || dlg->property("zrAnswered").toBool())
+                return;
+            dlg->setProperty("zrAnswered", true);
+            ++asked;
+            if (m_reason.isEmpty()) {
+                static_cast<QDialog*>(dlg)->reject();
+                return;
+            }
+            dlg->GetEdit()->setText(m_reason);
+            dlg->findChild<QPushButton*>("1")->click();
+        });
+        m_timer.start(5);
+    }
+    // Later dialogs get this answer (empty: cancel).
+    void Answer(const QString& reason) { m_reason = reason; }
+
+    int asked = 0;
+
+private:
+    QTimer m_timer;
+    QString m_reason;
+};
