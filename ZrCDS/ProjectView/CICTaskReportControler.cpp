@@ -12,10 +12,7 @@
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
 #include "ZrCDS/ProjectView/ZrTaskOp.h"
-// The model library names a parameter like Qt's signals keyword.
-#undef signals
 #include "ZrDeviceFamily/ZrFamilyAS.h"
-#define signals Q_SIGNALS
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrTool/ZrTool/ZrLog.h"

@@ -23,7 +23,7 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/DialogScript.h"
-#include "support/ReasonAnswerer.h"
+#include "support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 
 namespace {
@@ -270,14 +270,14 @@ TEST_F(ProjectDialogs, BrowserAsksAReasonOnlyForAChange)
     ZrPorjectUsers_Dlg* page = dlg.GetTabs()->GetUsersPage();
     EXPECT_EQ(Names(page->GetSelController()->GetUsers()), (std::vector<std::string>{"admin1", "op1"}));
 
-    ReasonAnswerer reason("member left");
+    ReasonAnswer reason("member left");
     ASSERT_TRUE(dlg.OnSave());
-    EXPECT_EQ(reason.Count(), 0) << "nothing changed";
+    EXPECT_EQ(reason.asked, 0) << "nothing changed";
 
     Select(*page->GetSelController(), u.op1);
     page->OnDelUser();
     ASSERT_TRUE(dlg.OnSave());
-    EXPECT_EQ(reason.Count(), 1);
+    EXPECT_EQ(reason.asked, 1);
     EXPECT_TRUE(StoredMembers(p1->m_guid).empty());
     EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content like '确认修改%'"), "member left");
 
@@ -289,7 +289,7 @@ TEST_F(ProjectDialogs, BrowserAsksAReasonOnlyForAChange)
     dlg.GetNameEdit()->setText("P1 renamed");
     emit dlg.GetNameEdit()->textEdited("P1 renamed");
     ASSERT_TRUE(dlg.OnSave());
-    EXPECT_EQ(reason.Count(), 2);
+    EXPECT_EQ(reason.asked, 2);
     EXPECT_EQ(p1->m_name, "P1 renamed");
     dlg.close();
 }

@@ -35,7 +35,7 @@
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
-#include "support/ReasonAnswerer.h"
+#include "support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 
 namespace {
@@ -149,31 +149,31 @@ TEST_F(SeqDialogs, TitlesAndReadOnlyViewPerMode)
 
 TEST_F(SeqDialogs, ModifyAsksAReasonExactlyWhenSomethingChanged)
 {
-    ReasonAnswerer reason("wrong method");
+    ReasonAnswer reason("wrong method");
     {
         ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
         dlg.EnsureInitDialog();
         dlg.OnOk();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(reason.Count(), 0) << "nothing changed";
+    EXPECT_EQ(reason.asked, 0) << "nothing changed";
     EXPECT_EQ(Records().size(), 1u) << "only the opening";
 
     // A cancelled reason applies nothing and keeps the dialog open.
-    reason.SetReason("");
+    reason.Answer("");
     {
         ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
         dlg.EnsureInitDialog();
         dlg.show();
         dlg.GetNameEdit()->setText("S1 new");
         dlg.OnOk();
-        EXPECT_EQ(reason.Count(), 1);
+        EXPECT_EQ(reason.asked, 1);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(first->m_name, "S1");
         dlg.close();
     }
 
-    reason.SetReason("wrong method");
+    reason.Answer("wrong method");
     {
         ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
         dlg.EnsureInitDialog();
@@ -184,7 +184,7 @@ TEST_F(SeqDialogs, ModifyAsksAReasonExactlyWhenSomethingChanged)
         dlg.OnOk();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(reason.Count(), 2);
+    EXPECT_EQ(reason.asked, 2);
     EXPECT_EQ(first->IntegralGuid, integral->m_guid);
     EXPECT_EQ(first->ChromMedGuid, method->m_guid);
     EXPECT_EQ(db.Value("select IntegralGuid from tb_projecttemplate where ProjectGuid = '" + first->m_guid + "'"),
@@ -198,7 +198,7 @@ TEST_F(SeqDialogs, ModifyAsksAReasonExactlyWhenSomethingChanged)
         dlg.GetNameEdit()->setText("S1 o'clock");
         dlg.OnOk();
     }
-    EXPECT_EQ(reason.Count(), 3);
+    EXPECT_EQ(reason.asked, 3);
     EXPECT_EQ(db.Value("select Name from tb_Seq where Guid = '" + first->m_guid + "'"), "S1 o'clock");
     const std::vector<std::string> rows = Records();
     ASSERT_FALSE(rows.empty());
@@ -232,7 +232,7 @@ TEST_F(SeqDialogs, RefusalsKeepTheDialogOpen)
         SCOPED_TRACE(c.box);
         boxes.clear();
         c.seq->PrintTemplateGuid = c.printTemplate;
-        ReasonAnswerer reason;
+        ReasonAnswer reason;
         ZrSeqNew_Dlg dlg(c.seq, OPEN_MODIFY);
         dlg.EnsureInitDialog();
         dlg.show();
@@ -242,7 +242,7 @@ TEST_F(SeqDialogs, RefusalsKeepTheDialogOpen)
         dlg.OnOk();
         EXPECT_EQ(boxes, std::vector<std::string>{c.box});
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(reason.Count(), 0);
+        EXPECT_EQ(reason.asked, 0);
         dlg.close();
         c.seq->PrintTemplateGuid.clear();
     }
@@ -255,13 +255,13 @@ TEST_F(SeqDialogs, NewModeRecordsTheAddition)
     auto seq = std::make_unique<IC_Seq>(ZrProjectMgr::GetInstance().GetCurProject());
     seq->m_name = "fresh";
     seq->InstrumentGuid = instrument.m_guid;
-    ReasonAnswerer reason;
+    ReasonAnswer reason;
     ZrSeqNew_Dlg dlg(seq.get(), OPEN_NEW);
     dlg.EnsureInitDialog();
     Choose(Page(dlg, 0), 0);
     dlg.OnOk();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(reason.Count(), 0);
+    EXPECT_EQ(reason.asked, 0);
     EXPECT_EQ(seq->ChromMedGuid, method->m_guid);
     EXPECT_EQ(Records().back(), "确认增加fresh");
 }
@@ -282,10 +282,10 @@ TEST_F(SeqDialogs, BrowserDeletesWithTheRightAReasonAndARecord)
     IC_SeqOpenDlg dlg(&instrument, OPEN_MODIFY);
     dlg.EnsureInitDialog();
     dlg.GetSeqs()->SelectRowOf(second);
-    ReasonAnswerer reason("duplicate");
+    ReasonAnswer reason("duplicate");
     dlg.GetSeqs()->OnDel();
     EXPECT_EQ(boxes, std::vector<std::string>{"确定要删除吗？"});
-    EXPECT_EQ(reason.Count(), 1);
+    EXPECT_EQ(reason.asked, 1);
     EXPECT_EQ(dlg.GetSeqs()->GetEditReport()->GetRecords()->GetCount(), 1);
     EXPECT_EQ(Records().back(), "删除序列‘S2’ | duplicate");
 

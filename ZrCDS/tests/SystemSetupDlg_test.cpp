@@ -16,7 +16,7 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
-#include "support/ReasonAnswerer.h"
+#include "support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 
 namespace {
@@ -81,16 +81,16 @@ TEST_F(SystemSetupDlg, ChangesAreStoredReadBackAndRecordedWithTheirReason)
     EXPECT_TRUE(dlg.GetDlgItem(1024)->isEnabled());
     Path(dlg)->setText(R"(D:\reports\o'neil)");
     {
-        ReasonAnswerer reason("");
+        ReasonAnswer reason("");
         dlg.OnBnClickedOk();
-        EXPECT_EQ(reason.Count(), 1);
+        EXPECT_EQ(reason.asked, 1);
     }
     EXPECT_TRUE(Stored().empty()) << "a cancelled reason stores nothing";
     EXPECT_TRUE(Records().empty());
 
-    ReasonAnswerer reason("yearly review");
+    ReasonAnswer reason("yearly review");
     dlg.OnBnClickedOk();
-    EXPECT_EQ(reason.Count(), 1);
+    EXPECT_EQ(reason.asked, 1);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     const std::map<std::string, std::string> expected = {
         {"bAuditTrail", "0"}, {"bAutoPDF", "1"}, {"PDFPath", "D:/reports/o'neil"}};
@@ -112,7 +112,7 @@ TEST_F(SystemSetupDlg, ChangesAreStoredReadBackAndRecordedWithTheirReason)
     EXPECT_TRUE(Box(again, 1038)->isChecked());
     EXPECT_EQ(Path(again)->text(), QString("D:/reports/o'neil"));
     again.OnBnClickedOk();
-    EXPECT_EQ(reason.Count(), 1);
+    EXPECT_EQ(reason.asked, 1);
     EXPECT_EQ(again.result(), QDialog::Accepted);
     EXPECT_EQ(Records().size(), 3u);
 }
@@ -123,7 +123,7 @@ TEST_F(SystemSetupDlg, CancelAndOtherUsersChangeNothing)
     for (const Case& c : {Case{ROLE_ADMIN, true}, Case{ROLE_OPERATOR, false}, Case{ROLE_QA, false}}) {
         SetRole(c.role);
         boxes.clear();
-        ReasonAnswerer reason;
+        ReasonAnswer reason;
         ZrSystemSetupDlg dlg;
         dlg.EnsureInitDialog();
         const bool admin = c.role == ROLE_ADMIN;
@@ -137,7 +137,7 @@ TEST_F(SystemSetupDlg, CancelAndOtherUsersChangeNothing)
         else
             dlg.OnBnClickedOk();
         SCOPED_TRACE(c.role);
-        EXPECT_EQ(reason.Count(), 0);
+        EXPECT_EQ(reason.asked, 0);
         EXPECT_TRUE(Stored().empty());
         EXPECT_TRUE(Records().empty());
         EXPECT_EQ(boxes, admin ? std::vector<std::string>{}
