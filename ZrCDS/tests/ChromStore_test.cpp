@@ -26,17 +26,7 @@ ZrDBTool& Store()
 
 std::unique_ptr<IC_Chromatogram> Load(const std::string& guid)
 {
-    std::vector<ZrQueryResult> rows;
-    EXPECT_TRUE(ZrDBPool_MySql::GetInstance().Query("select * from tb_chromatogram where Guid = ?",
-                                                    {guid}, rows));
-    std::vector<IC_Chromatogram*> list;
-    Store().FillChroms(rows, list);
-    if (list.size() != 1) {
-        for (IC_Chromatogram* c : list)
-            delete c;
-        return nullptr;
-    }
-    return std::unique_ptr<IC_Chromatogram>(list[0]);
+    return chromkit::LoadStored(guid);
 }
 
 ZrPeak* MakePeak(int apex, double time, double area)
