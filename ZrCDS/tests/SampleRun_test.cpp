@@ -44,7 +44,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace {
@@ -191,39 +190,6 @@ protected:
             out += "code " + std::to_string(code) + "\n";
         for (ZrAuditTrail* entry : ZrAuditTrailMgr::GetInstance()->GetTrails())
             out += entry->Content + "\n";
-        // DEBUG
-        {
-            std::vector<ZrSimFrame> all = frames;
-            for (auto& f : Frames("as"))
-                all.push_back(f);
-            std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.seq < b.seq; });
-            int arms = 0;
-            std::string lastReq;
-            for (auto& f : all) {
-                const std::string& h = f.hex;
-                if (f.dir == '>' && h.substr(2, 2) == "06" && h.substr(4, 4) == "14B5" && h.substr(8, 4) == "0002")
-                    ++arms;
-                if (arms < 2 || arms > 2)
-                    { lastReq = f.dir == '>' ? h : lastReq; continue; }
-                const bool keep = (h.substr(2, 2) == "06") || (h.substr(2, 2) == "10") ||
-                                  (f.dir == '>' && h.substr(2, 2) == "04" && (h.substr(4, 4) == "189C" || h.substr(4, 4) == "0641")) ||
-                                  (f.dir == '<' && h.substr(2, 2) == "04" && (lastReq.substr(4, 4) == "189C" || lastReq.substr(4, 4) == "0641"));
-                if (keep)
-                    out += std::to_string(f.seq) + f.dir + h.substr(0, 40) + "\n";
-                if (f.dir == '>')
-                    lastReq = h;
-            }
-        }
-        for (const auto& f : std::filesystem::recursive_directory_iterator(getenv("ORVEL_APP_DIR"))) {
-            if (!f.is_regular_file() || f.path().string().find("INFO") == std::string::npos)
-                continue;
-            std::ifstream in(f.path());
-            std::string line;
-            while (std::getline(in, line))
-                if (line.find("触发") != std::string::npos || line.find("信号") != std::string::npos ||
-                    line.find("Start") != std::string::npos || line.find("采集") != std::string::npos)
-                    out += f.path().filename().string() + ": " + line + "\n";
-        }
         return out;
     }
 
@@ -247,10 +213,13 @@ protected:
 
     static std::vector<std::string> ExpectedTrail(int injections)
     {
+        // The end of an injection reports once more when it is over: the
+        // task's end after the last one, the injection's end again before.
         std::vector<std::string> out;
-        for (int i = 0; i < injections; ++i)
+        for (int i = 1; i <= injections; ++i) {
             out.insert(out.end(), std::begin(kInjectionStates), std::end(kInjectionStates));
-        out.emplace_back("完成");
+            out.emplace_back(i < injections ? "当前针采集完成" : "完成");
+        }
         return out;
     }
 
@@ -407,7 +376,9 @@ TEST_F(SampleRun, StandardsCalibrationAndSampleFromInjectionToReport)
         std::vector<ZrValueSmart> values;
         ASSERT_TRUE(stored->CopyNodeValues(node, values));
         ASSERT_EQ(values.size(), static_cast<size_t>(kRunMinutes * 60 * chrom->GetHZ()));
-        ASSERT_EQ(values.size(), simRuns[run].size());
+        // The simulator's buffer runs on until the acquisition stops; the
+        // run keeps its first run time x rate points.
+        ASSERT_GE(simRuns[run].size(), values.size());
         size_t differ = 0;
         for (size_t i = 0; i < values.size(); ++i)
             differ += values[i].type != CValueSmart::Type_Double || values[i].value.doubleValue != simRuns[run][i];
