@@ -423,4 +423,12 @@ TEST_F(SampleRun, StandardsCalibrationAndSampleFromInjectionToReport)
     EXPECT_EQ(db.Value("select group_concat(distinct ChromGuid) from tb_calibratechromUnknow where CalibrateGuid = '" +
                        cal->m_guid + "'"),
               sampleChrom->m_guid);
+
+    // Choosing the calibration again with reprocessing quantifies the task's
+    // chromatogram anew and stores the results.
+    ASSERT_TRUE(db.Exec("delete from tb_calibratechrompeakUnknow"));
+    ASSERT_TRUE(db.Exec("delete from tb_calibratechromUnknow"));
+    ASSERT_TRUE(sample->UpdateCalibrateGuid(cal->m_guid, true));
+    EXPECT_EQ(db.Value("select group_concat(distinct ChromGuid) from tb_calibratechromUnknow"), sampleChrom->m_guid);
+    EXPECT_EQ(db.Value("select CalibrateGuid from tb_Task where Guid = '" + sample->m_guid + "'"), cal->m_guid);
 }
