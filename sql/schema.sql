@@ -935,3 +935,36 @@ CREATE TABLE IF NOT EXISTS tb_chromintegralNew (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS tb_chromintegralop LIKE tb_integralop;
+
+-- A chromatogram's own copy of the analysis method it was run with.
+CREATE TABLE IF NOT EXISTS tb_chrommedmain (
+  Guid           VARCHAR(64) NOT NULL,
+  Name           VARCHAR(255) NOT NULL DEFAULT '',
+  InstrumentGuid VARCHAR(64) NOT NULL DEFAULT '',
+  ChromGuid      VARCHAR(64) NOT NULL,
+  ColumnParam    TEXT NULL,
+  MobilePhase    TEXT NULL,
+  KEY ix_chrommedmain_chrom (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_chrommed (
+  AnalyseGuid      VARCHAR(64) NOT NULL,
+  VarName          VARCHAR(255) NOT NULL DEFAULT '',
+  Value            TEXT NULL,
+  ModuleGuid       VARCHAR(64) NOT NULL DEFAULT '',
+  Type             INT NOT NULL DEFAULT 0,
+  ModuleDeviceGuid VARCHAR(64) NOT NULL DEFAULT '',
+  ChromGuid        VARCHAR(64) NOT NULL,
+  KEY ix_chrommed_chrom (ChromGuid, AnalyseGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tb_ChromMedUserProg (
+  ChromGuid   VARCHAR(64) NOT NULL,
+  AnalyseGuid VARCHAR(64) NOT NULL,
+  ModuleGuid  VARCHAR(64) NOT NULL DEFAULT '',
+  Module      VARCHAR(255) NOT NULL DEFAULT '',
+  VarName     VARCHAR(255) NOT NULL DEFAULT '',
+  Value       TEXT NULL,
+  `Index`     INT NOT NULL DEFAULT 0,
+  KEY ix_chrommeduserprog_chrom (ChromGuid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -393,23 +393,29 @@ bool ZrInstrument::FinishAcquisition(IC_Task* task)
 
 bool ZrInstrument::_StartCollect(IC_Task* task)
 {
-    auto* chrom = new IC_Chromatogram;
-    chrom->m_name = task ? task->GetName3() : m_name;
-    if (task) {
-        chrom->SetIds(task->GetProjectGuid(), m_pRunSeq ? m_pRunSeq->m_guid : std::string(), task->m_guid);
-        chrom->SetSampleType(static_cast<SampleType>(task->SampleType));
-        chrom->SetVialNum(task->VialNum);
+    IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(task, this);
+    if (chrom == nullptr) {
+        chrom = new IC_Chromatogram;
+        chrom->m_name = m_name;
+        chrom->SetHZ(GetHz());
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
     }
-    chrom->SetHZ(GetHz());
     // Time zero is the injection contact: the run holds run time x rate
     // points, whatever the host's timing.
     m_nRunPoints = task ? task->InjectTime * 60 * GetHz() : 0;
-    chrom->SetCreateTime(std::time(nullptr));
-    IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
     {
         std::lock_guard<std::mutex> lock(m_collectLock);
         m_pRunChrom = chrom;
         m_runCounts.clear();
+        // Values the sub-devices delivered after the last run's final
+        // collect pass belong to no run: the new chromatogram starts clean.
+        std::vector<ZrSubDevice*> subs;
+        GetSubDevices(subs);
+        for (ZrSubDevice* sub : subs) {
+            std::vector<ZrValueSmart> stale;
+            if (sub->GetRTData(stale))
+                INSTRLOG(INFO) << m_name << " 丢弃上次采集剩余数据 " << stale.size() << "：" << sub->m_name;
+        }
     }
     if (m_pCollectThread) {
         ChangeTimer();
@@ -576,8 +582,11 @@ void ZrInstrument::Trigger(ZrSubDevice_Detector* detector)
     else
         INSTRLOG(INFO) << "消息窗口未找到，仍触发";
     {
+        // Kept for the wait state also when the autosampler's contact (a
+        // self trigger) comes during the injection's pause, before the wait
+        // state listens; a baseline's own trigger starts no wait.
         std::lock_guard<std::mutex> lock(m_trigLock);
-        m_bTrigPending = !self;
+        m_bTrigPending = waiting;
         m_pTrigPending = detector;
     }
     if (m_pDispatcher) {

@@ -1,6 +1,11 @@
 #include "ZrCDS/Project/IC_Seq.h"
 
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -264,4 +269,28 @@ bool IC_Seq::GetRunInfo(std::wstring& sample, std::wstring& time)
     std::swprintf(buf, 64, L"%02d:%02d", remaining / 60, remaining % 60);
     time = buf;
     return true;
+}
+
+ZrMethod_Analyse* IC_Seq::GetChromMed() const
+{
+    ZrInstrument* instrument = ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(InstrumentGuid);
+    return instrument != nullptr && !ChromMedGuid.empty() ? instrument->GetMed(ChromMedGuid) : nullptr;
+}
+
+IntegralInfo* IC_Seq::GetIntegral() const
+{
+    return IntegralGuid.empty() ? nullptr : ZrIntegralMgr::GetInstance()->GetIntegral(IntegralGuid);
+}
+
+IC_CalibrateData* IC_Seq::GetCalibrateData() const
+{
+    return CalibrateGuid.empty() ? nullptr
+                                 : IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(CalibrateGuid);
+}
+
+ZrPrintTemplate* IC_Seq::GetPrintTemplate() const
+{
+    ZrPrintTemplateMgr& mgr = ZrPrintTemplateMgr::GetInstance();
+    ZrPrintTemplate* t = mgr.GetPrintTemplate(PrintTemplateGuid);
+    return t != nullptr ? t : mgr.GetDefaultTemplate();
 }

@@ -16,6 +16,10 @@
 
 class IC_Task;
 class ZrProject;
+class IC_CalibrateData;
+class IntegralInfo;
+class ZrMethod_Analyse;
+class ZrPrintTemplate;
 
 inline constexpr int IC_OBJ_SEQ = 2;
 
@@ -74,6 +78,13 @@ public:
     void SetTemplate_Calibrate(const std::string& guid) { CalibrateGuid = guid; }
     void SetTemplate_PrintTemplate(const std::string& guid) { PrintTemplateGuid = guid; }
     bool UpdateSeqTemplate_Sql();
+    // The templates by their GUIDs: the analysis method of the sequence's
+    // instrument, the integration method, the calibration (each null when
+    // none has the GUID) and the print template (the default without one).
+    ZrMethod_Analyse* GetChromMed() const;
+    IntegralInfo* GetIntegral() const;
+    IC_CalibrateData* GetCalibrateData() const;
+    ZrPrintTemplate* GetPrintTemplate() const;
 
     // Sets and stores the name.
     void SetName(const std::wstring& name) override;

@@ -1,6 +1,9 @@
 #include "ZrCDS/Project/IC_Task.h"
 
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ProjectLog.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -320,16 +323,51 @@ void IC_Task::UpdateSampleType(::SampleType type)
             chrom->UpdateSampleType(type);
 }
 
-bool IC_Task::UpdateIntegralGuid(const std::string& guid)
+bool IC_Task::UpdateIntegralGuid(const std::string& guid, bool reprocess)
 {
     IntegralGuid = guid;
-    return Store().UpdateTaskGuid(this, 0);
+    const bool stored = Store().UpdateTaskGuid(this, 0);
+    IntegralInfo* method = reprocess ? GetIntegral() : nullptr;
+    if (reprocess && method == nullptr)
+        SEQLOG(WARNING) << "task " << m_name << ": no integration method " << guid;
+    if (method != nullptr) {
+        std::vector<IC_Chromatogram*> chroms;
+        IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, m_guid);
+        for (IC_Chromatogram* chrom : chroms) {
+            if (!chrom->InitData())
+                continue;
+            chrom->SetIntegral(method);
+            chrom->PeakIntegral(true, true);
+        }
+    }
+    return stored;
 }
 
-bool IC_Task::UpdateCalibrateGuid(const std::string& guid)
+bool IC_Task::UpdateCalibrateGuid(const std::string& guid, bool reprocess)
 {
     CalibrateGuid = guid;
-    return Store().UpdateTaskGuid(this, 1);
+    const bool stored = Store().UpdateTaskGuid(this, 1);
+    if (IC_CalibrateData* cal = reprocess ? GetCalibrateData() : nullptr) {
+        std::vector<IC_Chromatogram*> chroms;
+        IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, m_guid);
+        std::vector<IC_Chromatogram*> loaded;
+        for (IC_Chromatogram* chrom : chroms)
+            if (chrom->InitData())
+                loaded.push_back(chrom);
+        cal->CalcUnstd(loaded, true);
+    }
+    return stored;
+}
+
+IntegralInfo* IC_Task::GetIntegral() const
+{
+    return IntegralGuid.empty() ? nullptr : ZrIntegralMgr::GetInstance()->GetIntegral(IntegralGuid);
+}
+
+IC_CalibrateData* IC_Task::GetCalibrateData() const
+{
+    return CalibrateGuid.empty() ? nullptr
+                                 : IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(CalibrateGuid);
 }
 
 bool IC_Task::UpdateTemplateGuid(const std::string& guid)

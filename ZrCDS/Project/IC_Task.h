@@ -13,6 +13,8 @@
 #include <string>
 
 class IC_Seq;
+class IC_CalibrateData;
+class IntegralInfo;
 class ZrMethod_AS;
 class ZrMethod_Eluent;
 class ZrMethod_Analyse;
@@ -92,8 +94,13 @@ public:
     bool HasMed() const { return !MedGuid.empty(); }
 
     void UpdateSampleType(::SampleType type);
-    bool UpdateIntegralGuid(const std::string& guid);
-    bool UpdateCalibrateGuid(const std::string& guid);
+    // Sets and stores the GUID; with reprocess the task's chromatograms are
+    // integrated again with that method (or quantified again against that
+    // calibration) and the main window is told.
+    bool UpdateIntegralGuid(const std::string& guid, bool reprocess = false);
+    bool UpdateCalibrateGuid(const std::string& guid, bool reprocess = false);
+    IntegralInfo* GetIntegral() const;
+    IC_CalibrateData* GetCalibrateData() const;
     bool UpdateTemplateGuid(const std::string& guid);
 
     // Checks before the task is added, changed or started; the message is

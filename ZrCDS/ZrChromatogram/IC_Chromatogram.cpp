@@ -1,5 +1,6 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -652,6 +653,8 @@ void IC_Chromatogram::PeakIntegral(bool, bool)
     CHROMLOG(INFO) << "计算峰结束";
     UpdateLastModifyTime(false);
     CHROMLOG(INFO) << "峰计算结果已更新（未存库）";
+    DoCalibrate(false);
+    CHROMLOG(INFO) << "峰自动定量计算结束";
 }
 
 namespace {
@@ -727,23 +730,6 @@ ZrIntegralOp* IC_Chromatogram::AddIntegralOp(ChromOpType type, const ZrFPoint& a
     std::snprintf(times, sizeof times, "（时间A:%.6lf,时间B:%.6lf）", pa.x, pb.x);
     RecordChromOperation(this, m_name + "：" + ZrIntegralOp::GetTypeName(type) + times);
     return op;
-}
-
-void IC_Chromatogram::UpdateLastModifyTime(bool)
-{
-    m_lastModifyTime = std::time(nullptr);
-}
-
-void IC_Chromatogram::StopCollect()
-{
-    m_lastModifyTime = m_endTime = std::time(nullptr);
-    m_state = 1;
-}
-
-void IC_Chromatogram::DoStop()
-{
-    StopCollect();
-    PeakIntegral(false, false);
 }
 
 bool IC_Chromatogram::DoNoise(int start, int end)

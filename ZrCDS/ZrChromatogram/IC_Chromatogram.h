@@ -29,6 +29,10 @@
 class ZrPeak;
 class ZrPeakShape;
 class IC_ChromOpMgr;
+class IC_CalibrateData;
+class IC_Seq;
+class ZrMethod_Analyse;
+class ZrPrintTemplate;
 
 enum SampleType : int {
     SAMPLE_UNKNOWN = 0,
@@ -41,8 +45,10 @@ enum SampleType : int {
 inline constexpr int kDetectorMachineType = ZrMachineType_Detector;
 
 class IC_Chromatogram : public IC_Object, public ZrLockBase {
-    // The store reads and fills every stored field.
+    // The store reads and fills every stored field; the manager fills a
+    // new injection's fields from its task.
     friend class ZrDBTool;
+    friend class IC_ChromatogramMgr;
 
 public:
     // Loads a chromatogram's details or its other channels from the store;
@@ -111,6 +117,17 @@ public:
     void SetState(int state) { m_state = state; }
     void SetDetailsLoaded(bool loaded) { m_detailsLoaded = loaded; }
     void SetVialNum(int vial) { m_vialNum = vial; }
+    int GetCurIndex() const { return m_curIndex; }
+    int GetLoopCount() const { return m_loopCount; }
+    int GetInjectTime() const { return m_injectTime; }
+    // The chromatogram's own copy of the analysis method it was run with
+    // (owned; null when none was copied or loaded).
+    ZrMethod_Analyse* GetAnalyseMed() const { return m_med.get(); }
+    void SetAnalyseMed(ZrMethod_Analyse* method);
+    // The sequence it belongs to (the archived one in archive mode), or null.
+    IC_Seq* GetSeq() const;
+    // The template of its print-template GUID, else the default; may be null.
+    ZrPrintTemplate* GetPrintTemplate() const;
 
     // Time texts, local time "%Y-%m-%d %H:%M:%S".
     std::wstring GetStartTimeStrW() const;
@@ -186,8 +203,25 @@ public:
     void SetSlopeCurves(const std::vector<double>& slope, const std::vector<double>& curvature);
 
     void UpdateLastModifyTime(bool store);
+    // Finished now, with its stop information and raw data stored.
     void StopCollect();
+    // The end of an acquisition: stop information, integration,
+    // quantitation, storage of the integration and the automatic report.
     void DoStop();
+
+    // Quantitation against the calibration of its calibration GUID; with
+    // store the calibration also stores the results. Nothing without one.
+    void DoCalibrate(bool store);
+    IC_CalibrateData* GetCalibrateData() const;
+    std::string GetCalibrateName() const;
+    // Stores derivative curves, peak shapes, peaks, the integration method,
+    // the row and the calibration's entry for it. Store failures are logged
+    // by the store and do not stop the later steps.
+    bool SaveIntegral();
+    // The report as PDF into the automatic-PDF folder, inside a folder named
+    // after the sequence, when the settings ask for it. Answers the file
+    // written, "" when none was.
+    std::string AutoExportPDF();
 
     // Noise and drift.
     bool DoNoise(int start, int end);
@@ -225,6 +259,7 @@ public:
     void UpdatePeakForceName(double time, const std::string& name);
 
 private:
+    bool AddIntegral_Sql(bool update);
     void DeletePeaksAndShapes();
     bool SlopeCurvesCurrent();
     size_t DetectorValueCount();
@@ -244,6 +279,7 @@ private:
     bool m_integrated = false;
     std::unique_ptr<IntegralInfo> m_integral;
     std::unique_ptr<IC_ChromOpMgr> m_opMgr;
+    std::unique_ptr<ZrMethod_Analyse> m_med;
     std::vector<ZrPeak*> m_peaks;
     std::vector<ZrPeakShape*> m_peakShapes;
     int m_cachedFilter = 0;

@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/ZrChromatogram/ChromLog.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 bool IC_ChromatogramMgr::bArchive = false;
@@ -92,6 +102,68 @@ IC_ChromatogramMgr::~IC_ChromatogramMgr()
         delete chrom;
 }
 
+IC_Chromatogram* IC_ChromatogramMgr::CreateChromatogram(IC_Task* task, ZrInstrument* running)
+{
+    if (task == nullptr)
+        return nullptr;
+    IC_Seq* seq = task->GetSeq();
+    auto* chrom = new IC_Chromatogram;
+    chrom->m_createTime = std::time(nullptr);
+    chrom->SetIds(task->GetProjectGuid(), seq ? seq->m_guid : std::string(), task->m_guid);
+    chrom->m_sampleID = task->SampleID;
+    chrom->m_sampleName = task->m_name;
+    chrom->m_sampleType = static_cast<SampleType>(task->SampleType);
+    chrom->m_loopCount = task->LoopCount;
+    chrom->m_curIndex = task->CurIndex;
+    chrom->m_name = task->GetName2(chrom->m_createTime, task->CurIndex);
+    chrom->m_injectVol = task->InjectVol;
+    chrom->m_injectTime = task->InjectTime;
+    chrom->m_vialNum = task->VialNum;
+    chrom->m_detailsLoaded = true;
+    chrom->CreateFileName(task->ChromPath);
+
+    ZrInstrument* instrument =
+        seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
+    if (instrument == nullptr)
+        instrument = running;
+    ZrMethod_Analyse* source = task->GetAnalyseMed();
+    if (source == nullptr && instrument != nullptr)
+        source = instrument->GetMed(task->MedGuid);
+    auto* copy = new ZrMethod_Analyse;
+    if (source != nullptr)
+        copy->CopyFrom(source);
+    chrom->SetAnalyseMed(copy);
+
+    chrom->m_sampleVol = task->Massic;
+    chrom->m_mateVol = task->MateVol;
+    chrom->m_dilFactor = task->Dilute;
+    if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(task->IntegralGuid))
+        chrom->m_integral->SetValue(*method);
+    chrom->m_printTemplateGuid = task->PrintTemplateGuid;
+    chrom->m_calibrateGuid = task->CalibrateGuid;
+
+    GUID clsid{};
+    ZrMethod_Detector* detector = copy->GetDetectorMed(clsid);
+    if (detector != nullptr) {
+        chrom->m_hz = detector->GetHZ();
+        auto* unit = instrument ? dynamic_cast<ZrSubDevice_Detector*>(instrument->GetSubDevice(clsid))
+                                : nullptr;
+        if (unit != nullptr) {
+            std::wstring text;
+            chrom->m_yUnit = unit->GetUnit(text);
+            chrom->m_yUnitStr = ZrTool::WideToUTF8(text.c_str());
+        }
+    } else if (instrument != nullptr) {
+        chrom->m_hz = instrument->GetHz();
+    }
+    if (instrument == nullptr)
+        CHROMLOG(WARNING) << "chromatogram " << chrom->m_name << ": the task's instrument is unknown";
+
+    AppendChrom(chrom);
+    ZrDBTool::GetInstance().AddChrom(chrom);
+    return chrom;
+}
+
 void IC_ChromatogramMgr::AppendChrom(IC_Chromatogram* chrom)
 {
     if (chrom == nullptr)
@@ -160,6 +232,19 @@ void IC_ChromatogramMgr::GetChromsBySeq(std::vector<IC_Chromatogram*>& out,
         std::lock_guard lock(m_lock);
         for (IC_Chromatogram* chrom : m_chroms)
             if (chrom->GetSeqGuid() == seqGuid && chrom->IsFinished() && chrom->IsVisible())
+                out.push_back(chrom);
+    }
+    SortNewestFirst(out);
+}
+
+void IC_ChromatogramMgr::GetChromsByTask(std::vector<IC_Chromatogram*>& out,
+                                         const std::string& taskGuid)
+{
+    {
+        std::lock_guard lock(m_lock);
+        for (IC_Chromatogram* chrom : m_chroms)
+            if (chrom->GetTaskGuid() == taskGuid
+                && (bArchive || (chrom->IsFinished() && chrom->IsVisible())))
                 out.push_back(chrom);
     }
     SortNewestFirst(out);

@@ -9,6 +9,8 @@
 #include <vector>
 
 class IC_Chromatogram;
+class IC_Task;
+class ZrInstrument;
 
 // A filter of the chromatogram list.
 class ZrChromQueryInfo {
@@ -51,6 +53,11 @@ public:
     // Takes a new or loaded chromatogram into the list (ownership passes);
     // the creators and the store's loader end here.
     void AppendChrom(IC_Chromatogram* chrom);
+    // The chromatogram of the task's current injection, with its own copy
+    // of the task's analysis method, appended and stored. The instrument is
+    // the one of the task's sequence; running stands in when the sequence
+    // names none that the manager knows.
+    IC_Chromatogram* CreateChromatogram(IC_Task* task, ZrInstrument* running = nullptr);
     bool FindChrom(IC_Chromatogram* chrom);
     void DelChrom(IC_Chromatogram* chrom);
     IC_Chromatogram* GetChrom(const std::string& guid, bool load);
@@ -58,6 +65,9 @@ public:
     // suffix "(2)", "(3)", ...
     std::string CheakName(const std::string& seqGuid, const std::string& name);
     void GetChromsBySeq(std::vector<IC_Chromatogram*>& out, const std::string& seqGuid);
+    // The task's finished, visible chromatograms (in archive mode all of
+    // them), newest first.
+    void GetChromsByTask(std::vector<IC_Chromatogram*>& out, const std::string& taskGuid);
     // Appends the finished, visible chromatograms that pass the filter.
     void QueryFinished(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out);
     void ClearDetailData();

@@ -4,6 +4,7 @@
 
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
@@ -247,6 +248,30 @@ void ZrPeak::UpdateForceName(const std::string& name)
 double ZrPeak::get_reponsevalue(ResponseBase base) const
 {
     return base == RESPONSE_AREA ? Area : Height;
+}
+
+void ZrPeak::UpdatePeakHorz_Sql()
+{
+    if (!m_chromGuid.empty())
+        ZrDBTool::GetInstance().UpdatePeakHorz(get_retentiontime(), m_chromGuid, HorzType);
+}
+
+void ZrPeak::UpdateRidingType_Sql()
+{
+    if (!m_chromGuid.empty())
+        ZrDBTool::GetInstance().UpdateRidingType(get_retentiontime(), m_chromGuid, RidingType);
+}
+
+void ZrPeak::UpdateIstdVol_Sql()
+{
+    if (!m_chromGuid.empty())
+        ZrDBTool::GetInstance().UpdateIstdVol(get_retentiontime(), ISTDVol, m_chromGuid);
+}
+
+void ZrPeak::UpdateForceName_Sql()
+{
+    if (!m_chromGuid.empty())
+        ZrDBTool::GetInstance().UpdateForceName(get_retentiontime(), m_chromGuid, ForceName);
 }
 
 double ZrPeak::get_retentiontime()

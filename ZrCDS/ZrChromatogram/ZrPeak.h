@@ -97,11 +97,13 @@ public:
     void DealYRadio();
     void DealFPointYRadio(ZrFPoint& point);
 
-    // Store hooks; the data-system store is not part of this library yet.
-    void UpdatePeakHorz_Sql() {}
-    void UpdateRidingType_Sql() {}
-    void UpdateIstdVol_Sql() {}
-    void UpdateForceName_Sql() {}
+    // Store hooks: the stored peak row of the chromatogram, addressed by the
+    // apex time, takes the value. A peak of no chromatogram stores nothing.
+    void UpdatePeakHorz_Sql();
+    void UpdateRidingType_Sql();
+    void UpdateIstdVol_Sql();
+    void UpdateForceName_Sql();
+    // Feature points are stored with the whole peak list.
     void UpdateFpoint_Sql(const ZrFPoint&) {}
 
     // Quantities over the chromatogram's points. The points are never

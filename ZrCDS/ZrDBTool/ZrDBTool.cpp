@@ -1,5 +1,6 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -373,7 +374,9 @@ bool ZrDBTool::AddChrom(IC_Chromatogram* c)
     const bool ok = Write(sql,
                           {c->m_guid, c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name,
                            c->m_sampleName, static_cast<int>(c->m_sampleType),
-                           TimeText(c->m_createTime), TimeText(c->m_endTime), "", "", c->m_state,
+                           TimeText(c->m_createTime), TimeText(c->m_endTime),
+                           c->m_med ? c->m_med->m_guid : std::string(),
+                           c->m_med ? c->m_med->m_name : std::string(), c->m_state,
                            c->m_loopCount, c->m_injectVol, c->m_injectTime, c->m_vialNum,
                            c->m_curIndex, c->m_fileName, c->m_calibrateGuid, c->m_yUnit,
                            c->m_yUnitStr, TimeText(c->m_lastModifyTime), c->m_integrated,
@@ -384,6 +387,7 @@ bool ZrDBTool::AddChrom(IC_Chromatogram* c)
                           "插入谱图信息成功", "插入谱图信息失败");
     if (!ok)
         return false;
+    AddChromMed(c);
     AddNoiseDrift(c);
     return true;
 }
@@ -1049,6 +1053,7 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
         return false;
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
+    GetChromMed(c);
     if (!LoadPeaks(c) || !GetChromIntegral(c))
         return false;
     return ReadShowRange(c);

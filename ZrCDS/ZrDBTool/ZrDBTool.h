@@ -42,6 +42,7 @@ class StartCmdParam;
 class ZrDBPool_MySql;
 class CValueNode;
 class ZrPrintTemplate;
+struct ZrMedCopyTables;
 
 class ZrDBTool {
 public:
@@ -294,6 +295,15 @@ public:
     bool UpdatePrintTemplate(ZrPrintTemplate* t);
     bool DelPrintTemplate(ZrPrintTemplate* t);
     bool UpdatePrintTemplateName(const std::string& guid, const std::string& name);
+    // A chromatogram's copy of its analysis method: tb_chrommedmain,
+    // tb_chrommed, tb_ChromMedUserProg. Written once with the chromatogram,
+    // all or nothing; true at once for a chromatogram without copy.
+    bool AddChromMed(IC_Chromatogram* chrom);
+    // Gives the chromatogram its stored copy; true with none stored.
+    bool GetChromMed(IC_Chromatogram* chrom);
+    // Reads one owner's stored method copy into med (found false when none).
+    bool ReadMedCopy(const ZrMedCopyTables& tables, const std::string& ownerGuid, ZrMethod_Analyse& med,
+                     bool& found);
 
     // Report look-ups: tb_seq joined with tb_chromatogram.
     // The name of the chromatogram's sequence; name unchanged when no row

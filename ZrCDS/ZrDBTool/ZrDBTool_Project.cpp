@@ -7,6 +7,7 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
+#include "ZrCDS/ZrDBTool/ZrMedCopy.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrTool/ZrTool/CKeyNode.h"
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -31,42 +32,6 @@ double Four(double value)
 const char* const kTaskColumns[] = {"bCheck",  "SampleID",  "Name",     "LoopCount", "Massic",
                                     "MateVol", "Dilute",    "InjectVol", "InjectTime",
                                     "VialNum", "ChromName", "SampleType"};
-
-// The task's method copy: head row, value rows (one batch) and user
-// programs, on the caller's transaction. Nothing for a task without copy.
-bool WriteTaskMed(ZrDBTransaction& t, IC_Task* task)
-{
-    ZrMethod_Analyse* med = task->GetAnalyseMed();
-    if (med == nullptr)
-        return true;
-    if (!t.Do("insert into tb_taskmedmain(Guid, Name, InstrumentGuid, TaskGuid, ColumnParam, MobilePhase) "
-              "values(?, ?, ?, ?, ?, ?)",
-              {med->m_guid, med->m_name, med->m_instrumentGuid, task->m_guid, med->m_columnParam,
-               med->m_mobilePhase},
-              "插入成功", "插入失败"))
-        return false;
-    std::vector<ZrDBParams> values;
-    for (int i = 0; i < med->GetCount(); ++i) {
-        ZrMethod* part = med->GetMethodAt(i);
-        if (part == nullptr)
-            continue;
-        const std::string moduleGuid = ZrTool::FormatGuid(med->GetModuleSubDeviceGuid(i));
-        const std::string deviceGuid = ZrTool::FormatGuid(med->GetModuleDeviceGuid(i));
-        CKeyNode tree;
-        part->ToTree(&tree);
-        for (CValue* v = tree.GetFirst(); v != nullptr; v = v->GetNext())
-            values.push_back({med->m_guid, v->GetName(), v->GetValueStr(), moduleGuid,
-                              static_cast<int>(v->GetType()), deviceGuid, task->m_guid});
-        for (const auto& p : part->GetCmdParams())
-            if (!t.Do("insert into tb_TaskMedUserProg(TaskGuid, AnalyseGuid, ModuleGuid, Module, VarName, "
-                      "Value, `Index`) values(?, ?, ?, ?, ?, ?, ?)",
-                      {task->m_guid, med->m_guid, moduleGuid, p->Module, p->VarName, p->Value, p->Index},
-                      "", "插入失败"))
-                return false;
-    }
-    return t.BatchInsert("tb_taskMed", "AnalyseGuid, VarName, Value, ModuleGuid, Type, ModuleDeviceGuid, TaskGuid",
-                         values);
-}
 
 bool DeleteTaskMed(ZrDBTransaction& t, const std::string& taskGuid)
 {
@@ -387,7 +352,7 @@ bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
                                Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
                                task->CalibrateGuid,  task->PrintTemplateGuid},
                     "新增任务成功", "新增任务失败");
-            return id >= 0 && WriteTaskMed(t, task);
+            return id >= 0 && WriteMedCopy(t, kTaskMedTables, task->m_guid, task->GetAnalyseMed());
         },
         "", "新增任务失败");
     if (!ok)
@@ -407,7 +372,8 @@ bool ZrDBTool::UpdateTask(IC_Task* task, int field)
                 std::vector<ZrQueryResult> rows;
                 if (!t.Query("select ID from tb_Task where Guid = ?", {guid}, rows) || rows.empty())
                     return false;
-                return DeleteTaskMed(t, guid) && WriteTaskMed(t, task) &&
+                return DeleteTaskMed(t, guid) &&
+                       WriteMedCopy(t, kTaskMedTables, task->m_guid, task->GetAnalyseMed()) &&
                        t.Do("update tb_Task set MedGuid = ?, MedName = ? where Guid = ?",
                             {task->MedGuid, task->MedName, guid}, "更新任务成功", "更新任务失败");
             },
@@ -516,28 +482,44 @@ bool ZrDBTool::AddTaskMed(IC_Task* task)
 {
     if (task->GetAnalyseMed() == nullptr)
         return true;
-    return Transaction([&](ZrDBTransaction& t) { return WriteTaskMed(t, task); }, "", "插入失败");
+    return Transaction(
+        [&](ZrDBTransaction& t) { return WriteMedCopy(t, kTaskMedTables, task->m_guid, task->GetAnalyseMed()); },
+        "", "插入失败");
 }
 
 bool ZrDBTool::GetTaskMed(IC_Task* task)
 {
+    ZrMethod_Analyse med;
+    bool found = false;
+    const bool ok = ReadMedCopy(kTaskMedTables, task->m_guid, med, found);
+    if (found)
+        task->SetMed(&med);
+    return ok;
+}
+
+bool ZrDBTool::ReadMedCopy(const ZrMedCopyTables& tables, const std::string& ownerGuid, ZrMethod_Analyse& med,
+                           bool& found)
+{
+    const std::string owner = tables.owner;
+    found = false;
     std::vector<ZrQueryResult> heads;
-    if (!Query("select Guid, Name, InstrumentGuid, ColumnParam, MobilePhase from tb_taskmedmain "
-               "where TaskGuid = ?",
-               {task->m_guid}, heads))
+    if (!Query(std::string("select Guid, Name, InstrumentGuid, ColumnParam, MobilePhase from ") + tables.head +
+                   " where " + owner + " = ?",
+               {ownerGuid}, heads))
         return false;
     if (heads.empty())
         return true;
-    ZrMethod_Analyse med;
+    found = true;
     med.m_guid = heads[0].GetValue("Guid");
     med.m_name = heads[0].GetValue("Name");
     med.m_instrumentGuid = heads[0].GetValue("InstrumentGuid");
     med.m_columnParam = heads[0].GetValue("ColumnParam");
     med.m_mobilePhase = heads[0].GetValue("MobilePhase");
     std::vector<ZrQueryResult> values;
-    if (!Query("select * from tb_taskMed where AnalyseGuid = ? and TaskGuid = ?", {med.m_guid, task->m_guid},
-               values)) {
-        task->SetMed(&med);
+    const std::string valueSql =
+        std::string("select * from ") + tables.values + " where AnalyseGuid = ? and " + owner + " = ?";
+    if (!Query(valueSql, {med.m_guid, ownerGuid}, values)) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "获取方法副本失败" << valueSql;
         return false;
     }
     BuildSubDeviceMeds(values, &med);
@@ -547,9 +529,9 @@ bool ZrDBTool::GetTaskMed(IC_Task* task)
         if (ZrMethod* part = med.GetMethodAt(i))
             part->ClearCmdParams();
     std::vector<ZrQueryResult> progs;
-    const bool ok = Query("select ModuleGuid, `Index`, Module, VarName, Value from tb_TaskMedUserProg "
-                          "where TaskGuid = ? and AnalyseGuid = ? order by `Index`",
-                          {task->m_guid, med.m_guid}, progs);
+    const bool ok = Query(std::string("select ModuleGuid, `Index`, Module, VarName, Value from ") + tables.programs +
+                              " where " + owner + " = ? and AnalyseGuid = ? order by `Index`",
+                          {ownerGuid, med.m_guid}, progs);
     for (const ZrQueryResult& row : progs) {
         ZrMethod* part = med.GetMethod(ZrTool::GetGuid(row.GetValue("ModuleGuid")));
         if (part == nullptr) {
@@ -563,6 +545,5 @@ bool ZrDBTool::GetTaskMed(IC_Task* task)
         p.Value = row.GetValue("Value");
         part->AddCmdParam(p);
     }
-    task->SetMed(&med);
     return ok;
 }

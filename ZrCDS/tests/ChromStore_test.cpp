@@ -26,17 +26,7 @@ ZrDBTool& Store()
 
 std::unique_ptr<IC_Chromatogram> Load(const std::string& guid)
 {
-    std::vector<ZrQueryResult> rows;
-    EXPECT_TRUE(ZrDBPool_MySql::GetInstance().Query("select * from tb_chromatogram where Guid = ?",
-                                                    {guid}, rows));
-    std::vector<IC_Chromatogram*> list;
-    Store().FillChroms(rows, list);
-    if (list.size() != 1) {
-        for (IC_Chromatogram* c : list)
-            delete c;
-        return nullptr;
-    }
-    return std::unique_ptr<IC_Chromatogram>(list[0]);
+    return chromkit::LoadStored(guid);
 }
 
 ZrPeak* MakePeak(int apex, double time, double area)
@@ -332,3 +322,31 @@ TEST_F(ChromStore, SeriesPairWithTheirRowsAndShortBlobsAreRefused)
 }
 
 }  // namespace
+
+// A peak's own changes (forced name, internal-standard volume, riding and
+// horizontal-baseline type) reach its stored row at once.
+TEST_F(ChromStore, PeakChangesReachTheStoredPeakRow)
+{
+    IC_Chromatogram c;
+    ASSERT_TRUE(Store().AddChrom(&c));
+    std::unique_ptr<ZrPeak> peak(MakePeak(100, 2.0, 10.0));
+    peak->SetChromGuid(c.m_guid);
+    ASSERT_TRUE(Store().AddPeaks(c.m_guid, {peak.get()}));
+
+    peak->UpdateForceName("Cl-");
+    peak->UpdateIstdVol(2.5);
+    peak->SetRiding(2);
+    ASSERT_TRUE(peak->SetBackward());
+    const auto rows = db.Rows("select ForceName, ISTDVol, RidingType, HorzType from tb_peaks where ChromGuid = '" +
+                              c.m_guid + "'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "Cl-");
+    EXPECT_DOUBLE_EQ(std::stod(rows[0][1]), 2.5);
+    EXPECT_EQ(rows[0][2], "2");
+    EXPECT_EQ(rows[0][3], "2");
+
+    // A peak of no chromatogram stores nothing, also not into that row.
+    std::unique_ptr<ZrPeak> loose(MakePeak(100, 2.0, 10.0));
+    loose->UpdateForceName("NO3-");
+    EXPECT_EQ(db.Value("select ForceName from tb_peaks where ChromGuid = '" + c.m_guid + "'"), "Cl-");
+}

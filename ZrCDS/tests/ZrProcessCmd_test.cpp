@@ -220,7 +220,8 @@ TEST_F(OpTable, ColumnsRowsAndUndo)
     EXPECT_EQ(grid->GetColumns()->GetAt(1)->GetAlignment(), DT_LEFT);
     EXPECT_EQ(grid->GetRecords()->GetCount(), 0);
 
-    ctrl->Do(Add(ChromOp_DelPeak, 30, 90));
+    IC_ChromOp* first = Add(ChromOp_DelPeak, 30, 90);
+    ctrl->Do(first);
     ctrl->Do(Add(ChromOp_ValleySplit, 60, 120));
     IC_ChromOp* third = Add(ChromOp_VertSplit, 6, 9);
     // Its validity test fails on a chromatogram without peaks.
@@ -232,7 +233,8 @@ TEST_F(OpTable, ColumnsRowsAndUndo)
     EXPECT_EQ(Cell(0, 2), "0.500000");
     EXPECT_EQ(Cell(0, 3), "1.500000");
     EXPECT_EQ(Cell(0, 4), "OK");
-    EXPECT_EQ(Cell(0, 5), QString::fromStdWString(mgr->GetChromOps().top()->GetOpTime()));
+    // The row's own operation time (the operations may straddle a second).
+    EXPECT_EQ(Cell(0, 5), QString::fromStdWString(first->GetOpTime()));
     EXPECT_EQ(Cell(2, 4), "操作无效");
 
     ctrl->UnDo(mgr->UnDo());

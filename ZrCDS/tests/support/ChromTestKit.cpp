@@ -3,9 +3,26 @@
 #include <cmath>
 
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace chromkit {
+
+std::unique_ptr<IC_Chromatogram> LoadStored(const std::string& guid)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!ZrDBPool_MySql::GetInstance().Query("select * from tb_chromatogram where Guid = ?", {guid}, rows))
+        return nullptr;
+    std::vector<IC_Chromatogram*> list;
+    ZrDBTool::GetInstance().FillChroms(rows, list);
+    if (list.size() != 1) {
+        for (IC_Chromatogram* c : list)
+            delete c;
+        return nullptr;
+    }
+    return std::unique_ptr<IC_Chromatogram>(list[0]);
+}
 
 std::vector<double> Sample(int hz, double minutes, const std::function<double(double)>& signal)
 {

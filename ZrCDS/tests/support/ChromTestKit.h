@@ -2,6 +2,8 @@
 // Synthetic chromatograms and an independent reading of the detector's
 // rules (the textbook five-point stencils for the derivatives).
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class IC_Chromatogram;
@@ -11,6 +13,10 @@ namespace chromkit {
 // values[i] is the signal at time i / (hz * 60) minutes.
 std::vector<double> Sample(int hz, double minutes, const std::function<double(double)>& signal);
 double Gauss(double t, double height, double centre, double sigma);
+
+// The stored row of the chromatogram read into a new object through the
+// store's row loader (check code included); null unless exactly one row.
+std::unique_ptr<IC_Chromatogram> LoadStored(const std::string& guid);
 
 // A chromatogram holding the values as its detector channel.
 IC_Chromatogram* MakeChrom(const std::vector<double>& values, int hz);

@@ -1,0 +1,161 @@
+// The end of an injection's acquisition and everything stored with it:
+// stop information, integration, quantitation, the stored integration and
+// the automatic PDF report.
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_SeqMgr_Archival.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/ZrChromatogram/ChromLog.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrUser/ZrUser/ZrSystemSetup.h"
+
+void IC_Chromatogram::SetAnalyseMed(ZrMethod_Analyse* method)
+{
+    m_med.reset(method);
+}
+
+IC_Seq* IC_Chromatogram::GetSeq() const
+{
+    if (IC_ChromatogramMgr::bArchive)
+        return IC_SeqMgr_Archival::GetInstance().GetSeq(m_seqGuid);
+    return ZrProjectMgr::GetInstance().GetSeq(m_seqGuid);
+}
+
+ZrPrintTemplate* IC_Chromatogram::GetPrintTemplate() const
+{
+    ZrPrintTemplateMgr& mgr = ZrPrintTemplateMgr::GetInstance();
+    if (ZrPrintTemplate* t = mgr.GetPrintTemplate(m_printTemplateGuid))
+        return t;
+    return mgr.GetDefaultTemplate();
+}
+
+void IC_Chromatogram::UpdateLastModifyTime(bool store)
+{
+    m_lastModifyTime = std::time(nullptr);
+    if (store)
+        ZrDBTool::GetInstance().UpdateLastModifyTime(this);
+}
+
+void IC_Chromatogram::StopCollect()
+{
+    m_lastModifyTime = m_endTime = std::time(nullptr);
+    m_state = 1;
+    ZrDBTool::GetInstance().UpdateStopInfo(this);
+}
+
+void IC_Chromatogram::DoStop()
+{
+    StopCollect();
+    PeakIntegral(false, false);
+    SaveIntegral();
+    AutoExportPDF();
+}
+
+IC_CalibrateData* IC_Chromatogram::GetCalibrateData() const
+{
+    if (m_calibrateGuid.empty())
+        return nullptr;
+    return IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_calibrateGuid);
+}
+
+std::string IC_Chromatogram::GetCalibrateName() const
+{
+    IC_CalibrateData* cal = GetCalibrateData();
+    return cal != nullptr ? cal->m_name : std::string();
+}
+
+void IC_Chromatogram::DoCalibrate(bool store)
+{
+    IC_CalibrateData* cal = GetCalibrateData();
+    if (cal == nullptr)
+        return;
+    // Its answer carries no outcome; the results live in the calibration.
+    cal->CalcUnstd({this}, store);
+}
+
+bool IC_Chromatogram::AddIntegral_Sql(bool update)
+{
+    ZrDBTool& store = ZrDBTool::GetInstance();
+    if (!m_integrated) {
+        m_integrated = true;
+        return store.AddChromIntegral(m_guid, m_integral.get(), store.GetCheckCode(this));
+    }
+    return !update || store.UpdateChromIntegral(m_guid, m_integral.get());
+}
+
+bool IC_Chromatogram::SaveIntegral()
+{
+    ZrDBTool& store = ZrDBTool::GetInstance();
+    store.AddSlopeCurves(m_guid, m_slope, m_curvature);
+    store.AddPeakShapes(m_guid, m_peakShapes, true);
+    store.AddPeaks(m_guid, m_peaks);
+    AddIntegral_Sql(true);
+    store.UpdateLastModifyTime(this);
+    if (IC_CalibrateData* cal = GetCalibrateData()) {
+        store.SetCalibrateGuid(this, cal->m_guid);
+        if (IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(m_guid)) {
+            std::vector<IC_CalibrateData_Chrom*> entries{entry};
+            store.UpdateChromUnKnow(cal, entries);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}
+
+std::string IC_Chromatogram::AutoExportPDF()
+{
+    ZrSystemSetup& setup = ZrSystemSetup::GetInstance();
+    if (!setup.GetAutoPDF())
+        return {};
+    const std::string root = setup.GetPDFPath();
+    if (root.empty() || !IsFolder(root))
+        return {};
+    IC_Seq* seq = GetSeq();
+    if (seq == nullptr)
+        return {};
+    // The cleaned name is one component: "." and ".." never leave the
+    // report folder.
+    std::string seqName = seq->m_name;
+    ZrPrintPdf::LegitimateFileName(seqName);
+    const std::string folder = root + "/" + seqName;
+    if (!IsFolder(folder) && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        CHROMLOG(WARNING) << "cannot create the report folder " << folder << ": "
+                          << std::strerror(errno);
+        return {};
+    }
+    if (!IsFolder(folder))
+        return {};
+    ZrPrintTemplate* t = GetPrintTemplate();
+    std::vector<IC_Chromatogram*> list{this};
+    std::vector<std::string> written;
+    std::string errors;
+    // The writer publishes only a report it wrote whole, and never over an
+    // earlier report: a second one of the same name gets a number.
+    if (!ZrPrintPdf::DoPrintPdfChromsToFolder(t, list, folder, errors, &written)
+        || written.empty()) {
+        CHROMLOG(WARNING) << "自动导出pdf失败！" << errors;
+        return {};
+    }
+    return written.front();
+}

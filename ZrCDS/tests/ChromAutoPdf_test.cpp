@@ -1,0 +1,110 @@
+// Widget test: one QApplication.
+// The automatic PDF report at the end of a run: where it goes, names that
+// cannot leave the report folder, reports of one name that never replace
+// each other, and the settings and folders that keep it from being written.
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrUser/ZrUser/ZrSystemSetup.h"
+#include "support/ReportTestKit.h"
+#include "testing/TestDatabase.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+class ChromAutoPdf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        reportkit::EnsureApp();
+        ASSERT_TRUE(root.isValid());
+        project = new ZrProject();
+        project->m_name = "P";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+    }
+
+    IC_Seq* Seq(const std::string& name)
+    {
+        auto* seq = new IC_Seq(project);
+        seq->m_name = name;
+        EXPECT_EQ(project->AddSeq(seq), seq);
+        return seq;
+    }
+
+    std::unique_ptr<IC_Chromatogram> Chrom(const std::string& name, IC_Seq* seq)
+    {
+        std::unique_ptr<IC_Chromatogram> chrom(reportkit::TwoPeakChrom(name));
+        chrom->SetIds(project->m_guid, seq ? seq->m_guid : "NO-SUCH-SEQ", "T");
+        return chrom;
+    }
+
+    void Settings(bool on, const std::string& folder)
+    {
+        ASSERT_TRUE(ZrSystemSetup::GetInstance().SaveSystemSetup({{"bAutoPDF", on ? "1" : "0"}, {"PDFPath", folder}}));
+    }
+
+    TestDatabase db;
+    QTemporaryDir root;
+    ZrProject* project = nullptr;  // the manager's
+};
+
+}  // namespace
+
+TEST_F(ChromAutoPdf, ReportsGoIntoTheSequenceFolderAndNeverLeaveTheRoot)
+{
+    const std::string pdfRoot = root.path().toStdString();
+    Settings(true, pdfRoot);
+    struct Case {
+        const char* seq;
+        const char* chrom;
+        const char* file;  // under the root
+    };
+    const Case cases[] = {
+        {"Seq/1", "C1", "Seq_1/C1.pdf"},
+        {"..", "C2", "_/C2.pdf"},
+        {"a:b", "../x", "a_b/.._x.pdf"},
+    };
+    for (const Case& c : cases) {
+        auto chrom = Chrom(c.chrom, Seq(c.seq));
+        const std::string written = chrom->AutoExportPDF();
+        EXPECT_EQ(written, pdfRoot + "/" + c.file) << c.seq;
+        ASSERT_TRUE(std::filesystem::exists(pdfRoot + "/" + c.file)) << c.file;
+        EXPECT_NE(reportkit::PdfText(written).find(c.chrom), std::string::npos) << c.file;
+    }
+    // Nothing was written outside the root.
+    EXPECT_FALSE(std::filesystem::exists(root.path().toStdString() + "/../C2.pdf"));
+}
+
+TEST_F(ChromAutoPdf, ASecondReportOfOneNameKeepsTheFirst)
+{
+    const std::string pdfRoot = root.path().toStdString();
+    Settings(true, pdfRoot);
+    IC_Seq* seq = Seq("S");
+    auto first = Chrom("Same", seq);
+    auto second = Chrom("Same", seq);
+    EXPECT_EQ(first->AutoExportPDF(), pdfRoot + "/S/Same.pdf");
+    EXPECT_EQ(second->AutoExportPDF(), pdfRoot + "/S/Same (2).pdf");
+    EXPECT_TRUE(std::filesystem::exists(pdfRoot + "/S/Same.pdf"));
+}
+
+TEST_F(ChromAutoPdf, NothingIsWrittenWithoutSettingFolderOrSequence)
+{
+    const std::string pdfRoot = root.path().toStdString();
+    IC_Seq* seq = Seq("S");
+    Settings(false, pdfRoot);
+    EXPECT_EQ(Chrom("Off", seq)->AutoExportPDF(), "");
+    Settings(true, pdfRoot + "/missing");
+    EXPECT_EQ(Chrom("NoFolder", seq)->AutoExportPDF(), "");
+    EXPECT_FALSE(std::filesystem::exists(pdfRoot + "/missing"));
+    Settings(true, pdfRoot);
+    EXPECT_EQ(Chrom("NoSeq", nullptr)->AutoExportPDF(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(pdfRoot));
+}

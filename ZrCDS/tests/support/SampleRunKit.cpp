@@ -1,0 +1,80 @@
+#include "SampleRunKit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace runkit {
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& hex)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+int Word(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] << 8 | b[at + 1];
+}
+
+constexpr int kArmRegister = 5301;
+constexpr int kWindowFirst = 10000;
+constexpr int kWindowLast = 59999;
+
+} // namespace
+
+std::vector<std::vector<double>> SimRunPoints(const std::vector<ZrSimFrame>& frames)
+{
+    std::vector<std::map<int, double>> runs;
+    int pendingStart = -1;
+    int pendingCount = 0;
+    for (const ZrSimFrame& f : frames) {
+        const std::vector<uint8_t> b = Bytes(f.hex);
+        if (b.size() < 4)
+            continue;
+        const int function = b[1];
+        if (f.dir == '>') {
+            pendingStart = -1;
+            if (function == 0x06 && b.size() >= 6 && Word(b, 2) == kArmRegister && Word(b, 4) == 2)
+                runs.emplace_back();
+            else if (function == 0x04 && b.size() >= 6 && Word(b, 2) >= kWindowFirst && Word(b, 2) <= kWindowLast) {
+                pendingStart = Word(b, 2);
+                pendingCount = Word(b, 4);
+            }
+            continue;
+        }
+        if (function != 0x04 || pendingStart < 0 || runs.empty())
+            continue;
+        // Two registers per point: the float's bytes low to high.
+        const size_t bytes = b[2];
+        if (b.size() < 3 + bytes)
+            continue;
+        const int points = std::min(pendingCount / 2, static_cast<int>(bytes / 4));
+        for (int p = 0; p < points; ++p) {
+            float value = 0;
+            std::memcpy(&value, &b[3 + 4 * p], 4);
+            runs.back()[(pendingStart - kWindowFirst) / 2 + p] = value;
+        }
+        pendingStart = -1;
+    }
+    std::vector<std::vector<double>> out;
+    for (const auto& run : runs) {
+        if (run.empty())
+            continue;
+        std::vector<double> points;
+        for (const auto& [index, value] : run) {
+            if (index != static_cast<int>(points.size()))
+                break;  // a gap: the points end where the simulator's reads did
+            points.push_back(value);
+        }
+        out.push_back(points);
+    }
+    return out;
+}
+
+} // namespace runkit
