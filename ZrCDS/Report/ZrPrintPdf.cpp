@@ -59,13 +59,7 @@ ZrMethod_Analyse* ZrPrintPdf::GetAnalyseMethod(IC_Chromatogram* chrom) const
         return nullptr;
     if (auto it = m_methods.find(chrom); it != m_methods.end())
         return it->second;
-    return MethodOf() ? MethodOf()(chrom) : nullptr;
-}
-
-std::function<ZrMethod_Analyse*(IC_Chromatogram*)>& ZrPrintPdf::MethodOf()
-{
-    static std::function<ZrMethod_Analyse*(IC_Chromatogram*)> lookup;
-    return lookup;
+    return chrom->GetAnalyseMed();
 }
 
 void ZrPrintPdf::NewPage()

@@ -39,12 +39,9 @@ public:
 
     // The analysis method a chromatogram was run with (its method copy), for
     // the method section and the method name of the file information: the
-    // one given for it here, else what MethodOf() answers; null when none.
+    // one given for it here, else the chromatogram's own; null when none.
     void SetAnalyseMethod(IC_Chromatogram* chrom, ZrMethod_Analyse* method);
     ZrMethod_Analyse* GetAnalyseMethod(IC_Chromatogram* chrom) const;
-    // Process-wide lookup of a chromatogram's method (empty: none known);
-    // the owner of the method copies installs it.
-    static std::function<ZrMethod_Analyse*(IC_Chromatogram*)>& MethodOf();
     const std::vector<ZrPrintPdfItem*>& GetItems() const { return m_items; }
     // The height left below the page header on a fresh page (a dry run).
     int GetTotalHeight();

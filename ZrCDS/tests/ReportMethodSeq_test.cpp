@@ -53,6 +53,14 @@ std::unique_ptr<ZrMethod_Analyse> ModelMethod(const char* model)
     return method;
 }
 
+// The chromatogram's own copy of a method, as a run stores it.
+ZrMethod_Analyse* CopyOf(ZrMethod_Analyse& method)
+{
+    auto* copy = new ZrMethod_Analyse;
+    copy->CopyFrom(&method);
+    return copy;
+}
+
 class ReportMethodSeq : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,7 +81,6 @@ protected:
         tmpl.Method = 0x3F;
         ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
     }
-    void TearDown() override { ZrPrintPdf::MethodOf() = nullptr; }
 
     std::string Write(ZrPrintChromSingle& report, const char* name)
     {
@@ -109,7 +116,7 @@ TEST_F(ReportMethodSeq, MethodSectionPrintsTheGivenMethodAndTheModelsSections)
     }
 }
 
-TEST_F(ReportMethodSeq, MethodFlagsChooseTheLinesAndTheProcessWideLookupIsUsed)
+TEST_F(ReportMethodSeq, MethodFlagsChooseTheLinesOfTheChromatogramsOwnMethod)
 {
     struct Case {
         int flags;
@@ -121,9 +128,7 @@ TEST_F(ReportMethodSeq, MethodFlagsChooseTheLinesAndTheProcessWideLookupIsUsed)
         {0x2, false, false, true},
         {0x8, false, false, false},
     };
-    ZrPrintPdf::MethodOf() = [this](IC_Chromatogram* c) {
-        return c == chrom.get() ? method.get() : nullptr;
-    };
+    chrom->SetAnalyseMed(CopyOf(*method));
     tmpl.Chrom = 0x4;  // no file information: its method line stays out
     for (const Case& c : cases) {
         tmpl.Method = c.flags;
@@ -223,7 +228,7 @@ TEST_F(ReportMethodSeq, GradientPictureAndTableOfTheEluentPart)
         grad.SetRow(i, rows[i][0], rows[i][1]);
         grad.SetSelected(i, true);
     }
-    ZrPrintPdf::MethodOf() = [&gradient](IC_Chromatogram*) { return gradient.get(); };
+    chrom->SetAnalyseMed(CopyOf(*gradient));
     const std::string picture = chrom->GetTempEluentJpgPath();
     std::filesystem::remove(picture);
     ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
@@ -240,7 +245,7 @@ TEST_F(ReportMethodSeq, GradientPictureAndTableOfTheEluentPart)
     }
 
     // A method without an eluent part leaves the older picture in place.
-    ZrPrintPdf::MethodOf() = [this](IC_Chromatogram*) { return method.get(); };
+    chrom->SetAnalyseMed(CopyOf(*method));
     const auto stamp = std::filesystem::last_write_time(picture);
     ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
     EXPECT_EQ(std::filesystem::last_write_time(picture), stamp);

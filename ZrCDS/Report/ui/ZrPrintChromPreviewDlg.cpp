@@ -65,8 +65,7 @@ void ZrPrintChromPreviewDlg::ToImage()
             view.CreateImage();
         }
     // Without an eluent part the older gradient picture stays.
-    if (ZrPrintPdf::MethodOf())
-        RenderEluent(ZrPrintPdf::MethodOf()(m_chrom), m_chrom->GetTempEluentJpgPath());
+    RenderEluent(m_chrom->GetAnalyseMed(), m_chrom->GetTempEluentJpgPath());
 }
 
 bool ZrPrintChromPreviewDlg::RenderEluent(ZrMethod_Analyse* method, const std::string& path)
