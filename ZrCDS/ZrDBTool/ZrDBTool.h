@@ -38,6 +38,7 @@ class ZrInstrument;
 class ZrMethod_Analyse;
 class ZrMethod;
 class ZrDevice;
+class ZrDevice_ProxySource;
 class StartCmdParam;
 class ZrDBPool_MySql;
 class CValueNode;
@@ -294,6 +295,14 @@ public:
     bool UpdatePrintTemplate(ZrPrintTemplate* t);
     bool DelPrintTemplate(ZrPrintTemplate* t);
     bool UpdatePrintTemplateName(const std::string& guid, const std::string& name);
+
+    // Instrument dialog (tb_Device, tb_SubDevice, tb_deviceproxy,
+    // tb_devicesource, tb_devicesourceproxy).
+    // Replaces the instrument's device, proxy and sub-device rows by the
+    // devices given, all or nothing.
+    bool ReplaceDevices(const std::string& instrumentGuid, const std::vector<ZrDevice*>& devices);
+    // A shared source's row with its sub-devices and offered proxies.
+    bool AddDeviceSource(ZrDevice_ProxySource* source);
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
