@@ -245,6 +245,18 @@ TEST_F(InstrumentUi, OpenDialogChoosesAndDeletesWithTheDeleteRight)
     EXPECT_TRUE(two->IsVisible());
     EXPECT_EQ(boxes.texts.back(), QString("当前仪器正在分析样品，不能删除"));
 
+    // An instrument online is refused as well.
+    struct Online : ZrInstrument {
+        bool IsConnected() override { return true; }
+    };
+    auto* online = new Online;
+    online->m_name = "On";
+    online->AddDevice(MakeDevice("VQ7"));
+    EXPECT_FALSE(ZrInstrumentMgr::GetInstance()->DelInstrument(online));
+    EXPECT_EQ(boxes.texts.back(), QString("仪器正处于在线状态，不能删除"));
+    EXPECT_TRUE(online->IsVisible());
+    delete online;
+
     state->SetRunState(0);
     AnswerReason("old");
     dlg.GetController()->OnDelete();
@@ -453,6 +465,15 @@ TEST_F(InstrumentUi, SharedAutosamplerProxiesAndWorkingCopiesStayApart)
                 AcceptSettings();
             dlg.OnAddDevice();
             ASSERT_EQ(dlg.GetSelTree()->GetWorkDevices().size(), 1u);
+            if (fromShared) {
+                // The plain model of the shared autosampler is the same module.
+                HTREEITEM plain = Child(dlg.GetAllTree()->GetCategory(IC_TreeAllDeviceController::AS), "ASK4");
+                ASSERT_NE(plain, nullptr);
+                all.SelectItem(plain);
+                dlg.OnAddDevice();
+                EXPECT_EQ(boxes.texts.back(), QString("该设备已经添加！"));
+                EXPECT_EQ(dlg.GetSelTree()->GetWorkDevices().size(), 1u);
+            }
             ZrDevice* work = dlg.GetSelTree()->GetWorkDevices()[0];
             EXPECT_TRUE(work->IsProxy());
             EXPECT_NE(work->GetSource(), nullptr);
@@ -648,4 +669,17 @@ TEST_F(InstrumentUi, TreeFiltersNestOrderMoveAndDelete)
     EXPECT_EQ(tree.GetCurSeqItem(), nullptr);
 
     projects.SetCurProject(nullptr);
+}
+
+TEST(InstrumentPicture, DeviceNamesStayInsideThePictureFolder)
+{
+    struct Case { const char* name; const char* file; };
+    const Case cases[] = {
+        {"VQ7", "/app/Png/VQ7.png"},
+        {"../../etc/passwd", "/app/Png/_._.._etc_passwd.png"},
+        {"a\\b:c", "/app/Png/a_b_c.png"},
+        {".hidden", "/app/Png/_hidden.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZrInstrumentNewDlg::PictureFile("/app", c.name), c.file) << c.name;
 }
