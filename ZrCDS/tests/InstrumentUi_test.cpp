@@ -668,7 +668,18 @@ TEST_F(InstrumentUi, TreeFiltersNestOrderMoveAndDelete)
     EXPECT_EQ(texts(Child(root, "F1")), QStringList({"Mine", "F3"}));
     EXPECT_EQ(tree.GetCurSeqItem(), nullptr);
 
-    projects.SetCurProject(nullptr);
+    // A new sequence in a filter: newest first, its filter stored, opened.
+    IC_Seq* opened = nullptr;
+    tree.SetCBOpenSeq([&](IC_Seq* s) { opened = s; });
+    tree.SetSeqDialog([](IC_Seq*, OpenFlag flag) { return flag == OPEN_NEW; });
+    HTREEITEM inF3 = Child(Child(root, "F1"), "F3");
+    ASSERT_TRUE(tree.CreateSeq(inF3));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(tree.GetObj(inF3->child(0)), opened);
+    EXPECT_EQ(opened->GetFilter(), f3.ID);
+    EXPECT_EQ(opened->Mode, int(IC_Seq::SEQ_PASSIVE)) << "no autosampler";
+    EXPECT_EQ(db.Rows("select FilterID from tb_seq_filter where SeqGuid = '" + opened->m_guid + "'")[0][0],
+              std::to_string(f3.ID));
 }
 
 TEST(InstrumentPicture, DeviceNamesStayInsideThePictureFolder)
