@@ -138,8 +138,14 @@ bool ZrInstrumentMgr::DelInstrument(ZrInstrument* instrument)
     std::vector<ZrDevice*> sources;
     GetInstrumentSources(instrument, sources);
     for (ZrDevice* device : sources) {
+        // By pointer: a source deleted for an earlier proxy is not read.
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (std::find(m_sources.begin(), m_sources.end(), device) == m_sources.end())
+                continue;
+        }
         auto* source = dynamic_cast<ZrDevice_ProxySource*>(device);
-        if (source == nullptr || !IsFindSource(source))
+        if (source == nullptr)
             continue;
         source->EraseProxy();
         if (!source->UpdateCount())
