@@ -507,8 +507,6 @@ bool IC_TreeInstrumentController::BeginlabeleditTreeCtrl(HTREEITEM item)
     QMetaObject::invokeMethod(
         m_pTreeCtrl,
         [tree = m_pTreeCtrl] {
-            if (auto* edit = tree->viewport()->findChild<QLineEdit*>())
-                edit->setMaxLength(kLabelLimit);
             for (QLineEdit* edit : tree->findChildren<QLineEdit*>())
                 edit->setMaxLength(kLabelLimit);
         },
@@ -518,11 +516,8 @@ bool IC_TreeInstrumentController::BeginlabeleditTreeCtrl(HTREEITEM item)
 
 bool IC_TreeInstrumentController::EndlabeleditTreeCtrl(HTREEITEM item, QString text)
 {
-    if (IC_Object* obj = GetObj(item)) {
-        // Instruments and sequences are not renamed here.
-        (void)obj;
-        return false;
-    }
+    if (GetObj(item) != nullptr)
+        return false;   // instruments and sequences are not renamed here
     auto it = m_filters.find(item);
     if (it == m_filters.end())
         return false;

@@ -90,7 +90,6 @@ public:
     const std::map<HTREEITEM, tagInstrumentFilter>& GetFilterMap() const { return m_filters; }
 
 private:
-    using FilterMap = std::map<int, tagInstrumentFilter, std::greater<int>>;
     void FillFilters(int parentId, HTREEITEM parentItem, const std::map<int, tagInstrumentFilter>& filters,
                      const std::map<int, std::vector<int>>& children, std::map<int, HTREEITEM>& items);
     void DeleteItemTree(HTREEITEM item);
