@@ -63,6 +63,8 @@ public:
     bool UpdateCount();
 
     int GetUseCount() const { return m_useCount; }
+    // The count an instrument dialog settled on for its working copy.
+    void SetUseCount(int count) { m_useCount = count; }
     const std::string& GetModuleTypeId() const { return m_moduleTypeId; }
 
 private:

@@ -16,6 +16,7 @@
 
 #include "ZrDevicePlus/IC_Object.h"
 #include "ZrDevicePlus/StartCmdParam.h"
+#include "ZrDevicePlus/ZrDeviceException.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/platform/ZrWinTypes.h"
@@ -70,6 +71,8 @@ public:
     void GetExceptionsFromDB();
     void GetExceptions(std::vector<ZrExceptionInfo*>& out);
     bool IsException(std::wstring& text);
+    // The fault view's last date filter, kept until the next opening.
+    ZrExecptionQuery& GetExceptionQuery() { return m_exceptionQuery; }
     bool IsCheckProtect() const { return m_bCheckProtect; }
     void SetCheckProtect(bool on);
     void SetDigitOut(int value);
@@ -200,6 +203,7 @@ private:
     std::unique_ptr<ZrTimedStartThread> m_pTimedStartThread;
     std::mutex m_cmdLock;  // guards m_vecCmdParam against the automatic-start thread
     bool m_bCheckProtect = false;
+    ZrExecptionQuery m_exceptionQuery;
     std::vector<StartCmdParam*> m_vecCmdParam;  // owned
 
     std::unique_ptr<ZrSeqQueue> m_pSeqQueue;

@@ -1,11 +1,14 @@
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 
+#include <algorithm>
+
 #include "ZrCDS/Instrument/InstrumentLog.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrDevicePlus/ZrDevice.h"
+#include "ZrDevicePlus/ZrDevice_Proxy.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/platform/ZrWindow.h"
@@ -124,9 +127,30 @@ bool ZrInstrumentMgr::DelInstrument(ZrInstrument* instrument)
         ZrMessageBox(QString::fromUtf8("仪器正处于在线状态，不能删除"), MB_OK);
         return false;
     }
+    if (instrument->IsRunning()) {
+        ZrMessageBox(QString::fromUtf8("当前仪器正在分析样品，不能删除"), MB_OK);
+        return false;
+    }
     SendMessage(m_hMainWnd, WM_INSTRUMENT_DELETE, reinterpret_cast<WPARAM>(instrument), 0);
     DelInstrument_Sql(instrument);
     instrument->SetDel();
+    // The shared sources lose this instrument's use; an unused one goes.
+    std::vector<ZrDevice*> sources;
+    GetInstrumentSources(instrument, sources);
+    for (ZrDevice* device : sources) {
+        // By pointer: a source deleted for an earlier proxy is not read.
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (std::find(m_sources.begin(), m_sources.end(), device) == m_sources.end())
+                continue;
+        }
+        auto* source = dynamic_cast<ZrDevice_ProxySource*>(device);
+        if (source == nullptr)
+            continue;
+        source->EraseProxy();
+        if (!source->UpdateCount())
+            DelDeviceProxySource(source);
+    }
     return true;
 }
 
@@ -243,4 +267,53 @@ ZrDevice* ZrInstrumentMgr::GetProxySource(const std::string& guid)
 bool ZrInstrumentMgr::IsFindSource(ZrDevice* device)
 {
     return device && GetProxySource(device->m_guid) != nullptr;
+}
+
+ZrDevice* ZrInstrumentMgr::AddDeviceSource(ZrDevice* device)
+{
+    if (device == nullptr)
+        return nullptr;
+    auto* given = dynamic_cast<ZrDevice_ProxySource*>(device);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (ZrDevice* source : m_sources)
+            if (source == device && given && given->GetUseCount() > 0)
+                return source;
+    }
+    auto* source = new ZrDevice_ProxySource(device);
+    source->Init_Data();
+    source->CopyFrom(device);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_sources.push_back(source);
+    }
+    AddDeviceSource_Sql(source);
+    return source;
+}
+
+void ZrInstrumentMgr::AddDeviceSource_Sql(ZrDevice* source)
+{
+    if (auto* s = dynamic_cast<ZrDevice_ProxySource*>(source))
+        ZrDBTool::GetInstance().AddDeviceSource(s);
+}
+
+void ZrInstrumentMgr::GetInstrumentSources(ZrInstrument* instrument, std::vector<ZrDevice*>& out)
+{
+    std::vector<ZrDevice*> proxies;
+    instrument->GetDeviceProxy(proxies);
+    for (ZrDevice* proxy : proxies)
+        if (proxy->GetSource())
+            out.push_back(proxy->GetSource());
+}
+
+void ZrInstrumentMgr::DelDeviceProxySource(ZrDevice* source)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        auto it = std::find(m_sources.begin(), m_sources.end(), source);
+        if (it == m_sources.end())
+            return;
+        m_sources.erase(it);
+    }
+    delete source;
 }

@@ -48,6 +48,15 @@ public:
     std::vector<ZrDevice*>& GetSources() { return m_sources; }
     ZrDevice* GetProxySource(const std::string& guid);
     bool IsFindSource(ZrDevice* device);
+    // A shared source made from the device (a source the instrument dialog
+    // prepared), appended and stored; the device itself when it is already
+    // a used source of the list.
+    ZrDevice* AddDeviceSource(ZrDevice* device);
+    void AddDeviceSource_Sql(ZrDevice* source);
+    // The sources of the instrument's proxies, in device order.
+    void GetInstrumentSources(ZrInstrument* instrument, std::vector<ZrDevice*>& out);
+    // Removes the source from the list and deletes it.
+    void DelDeviceProxySource(ZrDevice* source);
 
 private:
     ZrInstrumentMgr();

@@ -38,6 +38,7 @@ class ZrInstrument;
 class ZrMethod_Analyse;
 class ZrMethod;
 class ZrDevice;
+class ZrDevice_ProxySource;
 class StartCmdParam;
 class ZrDBPool_MySql;
 class CValueNode;
@@ -309,6 +310,14 @@ public:
     // The name of the chromatogram's sequence; name unchanged when no row
     // matched; false only when the query failed.
     bool GetSeqNameByChrom(std::string& name, std::string chromGuid);
+
+    // Instrument dialog (tb_Device, tb_SubDevice, tb_deviceproxy,
+    // tb_devicesource, tb_devicesourceproxy).
+    // Replaces the instrument's device, proxy and sub-device rows by the
+    // devices given, all or nothing.
+    bool ReplaceDevices(const std::string& instrumentGuid, const std::vector<ZrDevice*>& devices);
+    // A shared source's row with its sub-devices and offered proxies.
+    bool AddDeviceSource(ZrDevice_ProxySource* source);
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,

@@ -1,0 +1,203 @@
+#include "ZrCDS/Instrument/ui/ZrInstrumentOpenDlg.h"
+
+#include <QPushButton>
+#include <rapidjson/document.h>
+
+#include "ZrCDS/Instrument/InstrumentLog.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/RecourceChange/ResourceChange.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+namespace {
+QString YesNo(bool yes)
+{
+    return yes ? QStringLiteral("是") : QStringLiteral("否");
+}
+}  // namespace
+
+ZrInstrumentRecord::ZrInstrumentRecord(ZrInstrument* instrument) : m_pInstrument(instrument)
+{
+    CXTPReportRecordItem* name = AddItem(new CXTPReportRecordItemText(QString::fromStdString(instrument->m_name)));
+    name->HasCheckbox(true);
+    name->SetChecked(false);
+    name->SetEditable(false);
+    AddItem(new CXTPReportRecordItemText(YesNo(instrument->IsConnected())))->SetEditable(false);
+    AddItem(new CXTPReportRecordItemText(YesNo(instrument->IsRunning())))->SetEditable(false);
+}
+
+bool ZrInstrumentReportController::InitReport()
+{
+    CEditReportController::InitReport();
+    const char* captions[] = {"仪器名称", "是否在线", "是否正在分析样品"};
+    for (int i = 0; i < 3; ++i) {
+        CXTPReportColumn* col = m_pReport->AddColumn(new CXTPReportColumn(i, QString::fromUtf8(captions[i]), 80));
+        col->SetAllowDrag(false);
+        col->SetEditable(i == 0);
+    }
+    return true;
+}
+
+bool ZrInstrumentReportController::FillReport()
+{
+    std::vector<ZrInstrument*> instruments;
+    ZrInstrumentMgr::GetInstance()->GetInstruments_Visible(instruments);
+    for (ZrInstrument* instrument : instruments) {
+        auto* record = new ZrInstrumentRecord(instrument);
+        record->SetReportController(this);
+        m_pReport->AddRecord(record);
+    }
+    return true;
+}
+
+bool ZrInstrumentReportController::CreateToolBar(CXTPToolBar& bar, QWidget* parent)
+{
+    if (m_bReadOnly)
+        return false;
+    bar.CreateToolBar(0x50010010, parent);
+    auto* del = new CXTPToolBar_CustumButton;
+    bar.AddButton(del, ID_DELETE, QStringLiteral("删除仪器"), true);
+    del->SetClickCallBack([this] { OnDelete(); });
+    // Deleting asks for the delete right of instrument configurations.
+    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_INSTRUMENT, RIGHT_DELETE));
+    return true;
+}
+
+void ZrInstrumentReportController::OnLButtonDblClk(UINT, QPoint point)
+{
+    CXTPReportRow* row = m_pReport ? m_pReport->HitTest(point) : nullptr;
+    if (row == nullptr || dynamic_cast<ZrInstrumentRecord*>(row->GetRecord()) == nullptr)
+        return;
+    CheckRow(row->GetIndex(), true);
+    if (m_onDblClk)
+        m_onDblClk();
+}
+
+void ZrInstrumentReportController::CheckRow(int row, bool checked)
+{
+    CXTPReportRow* r = m_pReport ? m_pReport->GetRows()->GetAt(row) : nullptr;
+    if (r == nullptr || r->GetRecord() == nullptr)
+        return;
+    r->GetRecord()->GetItem(0)->SetChecked(checked);
+    m_pReport->RedrawControl();
+}
+
+void ZrInstrumentReportController::GetCheckedInstruments(std::vector<ZrInstrument*>& out)
+{
+    if (m_pReport == nullptr)
+        return;
+    CXTPReportRows* rows = m_pReport->GetRows();
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        auto* record = dynamic_cast<ZrInstrumentRecord*>(rows->GetAt(i)->GetRecord());
+        if (record && record->GetItem(0)->IsChecked())
+            out.push_back(record->m_pInstrument);
+    }
+}
+
+void ZrInstrumentReportController::OnDelete()
+{
+    if (!ZrUserRight::IsCanOperate(MODULE_INSTRUMENT, RIGHT_DELETE))
+        return;
+    auto* record = dynamic_cast<ZrInstrumentRecord*>(GetFocusRecord());
+    if (record == nullptr) {
+        ZrMessageBox(QStringLiteral("请选择一个仪器"), MB_OK);
+        return;
+    }
+    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
+        return;
+    rapidjson::Document changes;
+    changes.SetObject();
+    std::string reason;
+    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+        return;
+    ZrInstrument* instrument = record->m_pInstrument;
+    if (!ZrInstrumentMgr::GetInstance()->DelInstrument(instrument))
+        return;
+    m_pReport->GetRecords()->RemoveRecord(record);
+    m_pReport->Populate();
+    ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_INSTRUMENT, instrument,
+                                                     "删除仪器‘" + instrument->m_name + "’", "", "", reason);
+}
+
+ZrInstrumentOpenDlg::ZrInstrumentOpenDlg(bool readOnly, QWidget* parent)
+    : ZrDialog(211, parent), m_pController(new ZrInstrumentReportController(readOnly))
+{
+    setWindowTitle(QStringLiteral("打开仪器"));
+    resize(DluSize(511, 169));
+    QPushButton* ok = AddButton(1, QStringLiteral("确定"), QRect(454, 150, 50, 14), true);
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+ZrInstrumentOpenDlg::~ZrInstrumentOpenDlg()
+{
+    delete m_pPane;
+    delete m_pController;
+}
+
+BOOL ZrInstrumentOpenDlg::OnInitDialog()
+{
+    ZrDialog::OnInitDialog();
+    m_pPane = new CEditReportPane();
+    m_pPane->SetController(m_pController);
+    if (m_pPane->CreatePaneWnd(DluRect(7, 7, 497, 138), this) != 1)
+        INSTRMGRLOG(ERROR) << "仪器列表未能创建";
+    m_pPane->setObjectName(QStringLiteral("1059"));
+    m_pController->SetDblClkCallBack([this] { OnOK(); });
+    return TRUE;
+}
+
+void ZrInstrumentOpenDlg::OnOK()
+{
+    std::vector<ZrInstrument*> checked;
+    GetChooseInstruments(checked);
+    if (checked.empty()) {
+        ZrMessageBox(QStringLiteral("请至少选择一个仪器"), MB_OK);
+        return;
+    }
+    ZrDialog::OnOK();
+}
+
+void ZrInstrumentOpenDlg::GetChooseInstruments(std::vector<ZrInstrument*>& out)
+{
+    m_pController->GetCheckedInstruments(out);
+}
+
+bool ZrInstrumentOpenDlg::GetInstruments(std::vector<ZrInstrument*>& out)
+{
+    ResourceChange change(QStringLiteral("ZrCDS.dll"));
+    ZrInstrumentOpenDlg dlg(false);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    dlg.GetChooseInstruments(out);
+    return true;
+}
+
+bool ZrInstrumentOpenDlg::GetInstrument(ZrInstrument*& out)
+{
+    std::vector<ZrInstrument*> visible;
+    ZrInstrumentMgr::GetInstance()->GetInstruments_Visible(visible);
+    if (visible.empty()) {
+        ZrMessageBox(QStringLiteral("请先添加仪器"), MB_OK);
+        return false;
+    }
+    if (visible.size() == 1) {
+        out = visible.front();
+        return true;
+    }
+    ResourceChange change(QStringLiteral("ZrCDS.dll"));
+    ZrInstrumentOpenDlg dlg(true);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    std::vector<ZrInstrument*> checked;
+    dlg.GetChooseInstruments(checked);
+    if (checked.empty())
+        return false;
+    out = checked.front();
+    return true;
+}
