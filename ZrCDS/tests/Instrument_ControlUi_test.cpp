@@ -27,8 +27,7 @@
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPReportRow.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
-#include "ZrUser/ZrUser/ZrUserInfo.h"
-#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+#include "support/LogInAs.h"
 #include "support/InstrumentOnSim.h"
 #include "testing/kit/WaitFor.h"
 
@@ -42,24 +41,11 @@ size_t Find(const std::vector<std::string>& list, const std::string& hex)
 
 class ControlUi : public InstrumentOnSim {
 protected:
-    void SetUp() override { LogIn(ROLE_ADMIN); }
+    void SetUp() override { LogInAs(ROLE_ADMIN); }
     void TearDown() override
     {
         ZrTick::SetScale(1);
         InstrumentOnSim::TearDown();
-    }
-    static void LogIn(int role)
-    {
-        static int n = 0;
-        const std::string name = "control" + std::to_string(++n);
-        auto* user = new ZrUserInfo;
-        user->m_name = name;
-        user->m_userName = name;
-        user->m_pwd = "Pw-" + name + "-9x";
-        user->m_roleType = role;
-        ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-        ASSERT_TRUE(users->AddUser(user));
-        ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
     }
     std::vector<std::string> Contents()
     {
@@ -274,7 +260,7 @@ TEST_F(ControlUi, AColumnKeepsAStartListOfItsOwn)
         EXPECT_TRUE(editor.Rows().empty());
     }
     // Without the right to change instruments the list is not stored.
-    LogIn(ROLE_VISITOR);
+    LogInAs(ROLE_VISITOR);
     {
         Editor editor(configs.list, {});
         EXPECT_FALSE(editor.dlg.findChild<QPushButton*>("1013")->isEnabled());
@@ -398,7 +384,7 @@ TEST_F(ControlUi, MaintenanceSwitchHoldsBackTheControlWindow)
     EXPECT_NE(Find(Writes("vq", since), Write06(5021, 2)), std::string::npos);
 
     // Without the right to change the instrument the switch stays.
-    LogIn(ROLE_VISITOR);
+    LogInAs(ROLE_VISITOR);
     boxes.texts.clear();
     maintenance->OnValueChanged(QStringLiteral("是"));
     EXPECT_FALSE(instrument->IsCheckProtect());

@@ -35,8 +35,7 @@
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
-#include "ZrUser/ZrUser/ZrUserInfo.h"
-#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+#include "support/LogInAs.h"
 #include "support/ModelDevice.h"
 #include "testing/TestDatabase.h"
 
@@ -59,26 +58,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.Ok()) << db.Error();
-        LogIn(ROLE_ADMIN);
+        LogInAs(ROLE_ADMIN);
     }
     void TearDown() override
     {
         auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
         list.erase(std::remove(list.begin(), list.end(), instrument.get()), list.end());
         instrument.reset();
-    }
-    static void LogIn(int role)
-    {
-        static int n = 0;
-        const std::string name = "methods" + std::to_string(++n);
-        auto* user = new ZrUserInfo;
-        user->m_name = name;
-        user->m_userName = name;
-        user->m_pwd = "Pw-" + name + "-9x";
-        user->m_roleType = role;
-        ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-        ASSERT_TRUE(users->AddUser(user));
-        ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
     }
 
     // An instrument of catalogue models, known to the instrument manager
