@@ -19,6 +19,11 @@
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/Instrument/ui/ZrDeviceAutoStartDlg.h"
 #include "ZrCDS/Instrument/ui/ZrInstrumentPropertyDlg.h"
+#include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/ui/ZrMethodPropertyBaseDlg.h"
+#include "ZrUI/Tab/CTabCtrlPane.h"
 #include "ZrCDS/Instrument/ui/ZrTimedStartDlg.h"
 #include "ZrDevicePlus/ZrColumnMgr.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -395,4 +400,33 @@ TEST_F(ControlUi, MaintenanceSwitchHoldsBackTheControlWindow)
     dlg.resize(500, 900);
     QApplication::processEvents();
     EXPECT_EQ(dlg.GetPane().geometry(), dlg.rect());
+}
+
+TEST_F(ControlUi, MethodPagesSendTheirPartToTheConnectedUnit)
+{
+    Build({{"vq", "VQ7"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    ZrMethod_Analyse* method = instrument->CreateAnalyseMed();
+    instrument->AddMed(method);
+    QWidget host;
+    CTabCtrlPane pane;
+    {
+        ZrMethodTabController tabs(method, OPEN_MODIFY);
+        tabs.SetInstrument(instrument.get());
+        pane.SetController(&tabs);
+        pane.CreatePaneWnd(QRect(0, 0, 800, 500), &host);
+        ZrMethodPropertyBaseDlg* pumpPage = nullptr;
+        for (ZrMethodPropertyBaseDlg* page : tabs.GetModelPages()) {
+            EXPECT_EQ(page->m_nConnected, 1);
+            if (dynamic_cast<ZrMethod_Pump*>(page->GetMethod()))
+                pumpPage = page;
+        }
+        ASSERT_NE(pumpPage, nullptr);
+        auto* pump = dynamic_cast<ZrMethod_Pump*>(pumpPage->GetMethod());
+        pump->pumpFlow = 2.0;
+        const uint64_t since = LastSeq("vq");
+        EXPECT_TRUE(pumpPage->m_funcSend(ZrTool::FormatGuid(*Unit(22)->GetInterfaceCLSID()), pump));
+        EXPECT_NE(Find(Writes("vq", since), Write06(5082, 2000)), std::string::npos);
+        pane.SetController(nullptr);
+    }
 }
