@@ -273,6 +273,8 @@ TEST_F(MethodUi, PropertiesPageStoresTheDescriptionAndSyncsAColumn)
     EXPECT_TRUE(shown->findChild<QPushButton*>("1012")->isHidden());
     EXPECT_EQ(shown->GetColumnEdit()->text(), QStringLiteral("AS19"));
     EXPECT_FALSE(shown->GetColumnEdit()->isEnabled());
+    for (ZrMethodPropertyBaseDlg* page : view->GetModelPages())
+        EXPECT_FALSE(page->findChild<QCheckBox*>("4002")->isEnabled());
     ZrColumnMgr::GetInstance().m_vecColumn.erase(
         std::remove(ZrColumnMgr::GetInstance().m_vecColumn.begin(), ZrColumnMgr::GetInstance().m_vecColumn.end(),
                     column),

@@ -81,6 +81,10 @@ void ZrMethodTabController::AddOneMethod(int index, const GUID& deviceType, cons
     page->SetMethod(method->GetMethod(clsid), method->m_guid, ZrTool::FormatGuid(clsid));
     m_guids.push_back(clsid);
     page->CreateWnd(m_pTabCtrl);
+    // Pages that build their controls after the base's initialisation are
+    // made read-only here, once their controls exist.
+    if (m_flag == OPEN_VIEW || m_flag == OPEN_READONLY)
+        page->InitOpenFlag();
     QString title;
     {
         ResourceChange change(QStringLiteral("ZrDeviceFamily.dll"));
