@@ -138,21 +138,19 @@ protected:
 TEST_F(MethodUi, TabsFollowTheUnitsWhosesModelsOfferAPage)
 {
     // VQ7: pump, oven, detector, suppressor; ZRE5: a second detector;
-    // EluentExt: an eluent generator; ASK1: an autosampler, whose model
-    // offers no method page.
+    // EluentExt: an eluent generator; ASK1: an autosampler.
     Build({"VQ7", "ZRE5", "EluentExt", "ASK1"});
     ZrMethod_Analyse* method = AddMethod("M");
     auto tabs = Tabs(method);
 
     ZrTabControl& strip = pane->GetTabCtrl();
-    ASSERT_EQ(strip.GetItemCount(), 7);
+    ASSERT_EQ(strip.GetItemCount(), 8);
     EXPECT_EQ(strip.GetItemCaption(0), QStringLiteral("基本信息"));
     EXPECT_EQ(strip.GetTabBar()->tabToolTip(0), QStringLiteral("M"));
-    // The model pages in the method's order, the autosampler's part left out.
+    // The model pages in the method's order.
     std::vector<GUID> expected;
     for (int i = 0; i < method->GetCount(); ++i)
-        if (!dynamic_cast<ZrMethod_AS*>(method->GetMethodAt(i)))
-            expected.push_back(method->GetModuleSubDeviceGuid(i));
+        expected.push_back(method->GetModuleSubDeviceGuid(i));
     EXPECT_EQ(method->GetCount(), 7);
     EXPECT_EQ(tabs->GetPageGuids(), expected);
     // Each page edits its own part and reaches the instrument through the
@@ -166,7 +164,7 @@ TEST_F(MethodUi, TabsFollowTheUnitsWhosesModelsOfferAPage)
     // Another method of the instrument: the tabs are rebuilt for it.
     ZrMethod_Analyse* other = AddMethod("N");
     tabs->DoUpdate(other);
-    EXPECT_EQ(strip.GetItemCount(), 7);
+    EXPECT_EQ(strip.GetItemCount(), 8);
     EXPECT_EQ(strip.GetTabBar()->tabToolTip(0), QStringLiteral("N"));
     EXPECT_EQ(tabs->GetModelPages().front()->GetMethod(), other->GetMethod(expected.front()));
 }
