@@ -4,6 +4,8 @@
 #include "ZrCDS/Instrument/ZrAutoStartThreads.h"
 #include "ZrCDS/Instrument/ZrCollectThread.h"
 #include "ZrCDS/Instrument/ZrSeqThread.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrSeqQueue.h"
 #include "ZrCDS/StateContext/ZrStateContext.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
@@ -224,6 +226,8 @@ bool ZrInstrument::IsException(std::wstring& text)
 void ZrInstrument::SetCheckProtect(bool on)
 {
     m_bCheckProtect = on;
+    for (ZrDevice* device : m_vecDevice)
+        device->SetMaintenance(on);
 }
 
 void ZrInstrument::SetDigitOut(int value)
@@ -386,6 +390,32 @@ void ZrInstrument::AddAnalyseMed_Sql(ZrMethod_Analyse* method)
 void ZrInstrument::DelAnalyseMed_Sql(ZrMethod_Analyse* method)
 {
     ZrDBTool::GetInstance().DelAnalyseMed(method);
+}
+
+bool ZrInstrument::DelMed(ZrMethod_Analyse* method)
+{
+    const auto it = std::find(m_vecMed.begin(), m_vecMed.end(), method);
+    if (method == nullptr || it == m_vecMed.end())
+        return false;
+    if (m_pRunSeq) {
+        IC_Task* task = m_pRunSeq->GetCurTask();
+        if (task && task->MedGuid == method->m_guid) {
+            ZrMessageBox(QString::fromUtf8("当前运行序列正在使用该方法，不能删除"), MB_OK);
+            return false;
+        }
+    }
+    if (m_hMainWnd)
+        SendMessage(m_hMainWnd, WM_METHOD_DELETE, reinterpret_cast<WPARAM>(method),
+                    reinterpret_cast<LPARAM>(this));
+    // A method whose row could not be marked would come back at the next
+    // start: it stays.
+    if (!ZrDBTool::GetInstance().DelAnalyseMed(method)) {
+        INSTRLOG(WARNING) << m_name << " 删除色谱方法失败：" << method->m_name;
+        return false;
+    }
+    m_vecMed.erase(it);
+    delete method;
+    return true;
 }
 
 bool ZrInstrument::IsMedNameExist(const std::string& guid, const std::string& name)

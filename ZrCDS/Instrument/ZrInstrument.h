@@ -104,6 +104,9 @@ public:
     void AddMed(ZrMethod_Analyse* method);
     void AddAnalyseMed_Sql(ZrMethod_Analyse* method);
     void DelAnalyseMed_Sql(ZrMethod_Analyse* method);
+    // Refused (message, false) while the running task uses the method; else
+    // the main window is told, the row marked deleted and the method deleted.
+    bool DelMed(ZrMethod_Analyse* method);
     bool IsMedNameExist(const std::string& guid, const std::string& name);
     ZrMethod_Analyse* CreateAnalyseMed();
     void PrevCheckMethod(ZrMethod_Analyse* method);

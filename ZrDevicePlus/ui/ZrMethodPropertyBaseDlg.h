@@ -2,6 +2,7 @@
 // Base of the pages of the analysis-method editor, one per sub-device: the
 // method part shown, the keys it is stored under, the enable box "启用"
 // (control 4002) and storing the changed values when the editor confirms.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,13 @@ public:
     virtual bool IsDetectorUsed() { return false; }
     virtual bool SyncChromColumnInfo(ZrColumnInfo* column);
 
+    // The host's open mode; Done stores the part only when modifying.
+    void SetOpenFlag(OpenFlag flag) { m_openFlag = flag; }
+
     bool m_bStore = true;
     int m_nConnected = 0;
+    // Sends one part to its sub-device (CLSID text, part); set by the host.
+    std::function<bool(std::string, ZrMethod*)> m_funcSend;
 
 protected:
     ZrMethod* m_pMethod = nullptr;

@@ -1,0 +1,432 @@
+// Widget test: one QApplication.
+// The instrument's start-command editor, its timed-start dialog and its
+// control window on an instrument talking to the simulator: the edited
+// list is stored and run against the simulated modules, a column keeps a
+// list of its own, the countdown starts the instrument, and the
+// maintenance switch holds back the commands of the control window.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Instrument/ui/ZrDeviceAutoStartDlg.h"
+#include "ZrCDS/Instrument/ui/ZrInstrumentPropertyDlg.h"
+#include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/ui/ZrMethodPropertyBaseDlg.h"
+#include "ZrUI/Tab/CTabCtrlPane.h"
+#include "ZrCDS/Instrument/ui/ZrTimedStartDlg.h"
+#include "ZrDevicePlus/ZrColumnMgr.h"
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrTool/platform/ZrTick.h"
+#include "ZrUI/Edit/CEditNumber.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPReportRow.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "support/LogInAs.h"
+#include "support/InstrumentOnSim.h"
+#include "testing/kit/WaitFor.h"
+
+namespace {
+
+size_t Find(const std::vector<std::string>& list, const std::string& hex)
+{
+    const auto it = std::find(list.begin(), list.end(), hex);
+    return it == list.end() ? std::string::npos : static_cast<size_t>(it - list.begin());
+}
+
+class ControlUi : public InstrumentOnSim {
+protected:
+    void SetUp() override { LogInAs(ROLE_ADMIN); }
+    void TearDown() override
+    {
+        ZrTick::SetScale(1);
+        InstrumentOnSim::TearDown();
+    }
+    std::vector<std::string> Contents()
+    {
+        std::vector<std::string> out;
+        for (const auto& row : db.Rows("select Content from tb_useroperate order by ID"))
+            out.push_back(row[0]);
+        return out;
+    }
+};
+
+// Drives the editor as a user does: module and parameter by their texts.
+class Editor {
+public:
+    Editor(const std::vector<CmdParamConfig*>& configs, const std::vector<StartCmdParam*>& cmds)
+        : dlg(configs, cmds)
+    {
+        dlg.CreateModeless(nullptr, false);
+    }
+    void Choose(const char* module, const char* param)
+    {
+        QComboBox* m = dlg.GetModuleBox();
+        const int mi = m->findText(QString::fromUtf8(module));
+        ASSERT_GE(mi, 0) << module;
+        m->setCurrentIndex(mi);
+        dlg.OnModuleSelChanged();
+        QComboBox* p = dlg.GetParamBox();
+        const int pi = p->findText(QString::fromUtf8(param));
+        ASSERT_GE(pi, 0) << param;
+        p->setCurrentIndex(pi);
+        dlg.OnParamSelChanged();
+    }
+    void Add(const char* module, const char* param, const char* value)
+    {
+        Choose(module, param);
+        dlg.GetValueEdit()->setText(QString::fromUtf8(value));
+        Click(ZrDeviceAutoStartDlg::IDC_ADD);
+    }
+    void Click(int id) { dlg.findChild<QPushButton*>(QString::number(id))->click(); }
+    void Focus(int row)
+    {
+        CEditReport* grid = dlg.GetController()->GetEditReport();
+        grid->SetFocusedRow(grid->GetRows()->GetAt(row));
+    }
+    // The rows as "module text/parameter text/value".
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> out;
+        CEditReport* grid = dlg.GetController()->GetEditReport();
+        for (int i = 0; i < grid->GetRows()->GetCount(); ++i) {
+            CXTPReportRecord* rec = grid->GetRows()->GetAt(i)->GetRecord();
+            std::string row;
+            for (int c = 0; c < 3; ++c)
+                row += (c ? "/" : "") + rec->GetItem(c)->GetCaption(nullptr).toStdString();
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    ZrDeviceAutoStartDlg dlg;
+};
+
+struct OwnedConfigs {
+    ~OwnedConfigs()
+    {
+        for (CmdParamConfig* c : list)
+            delete c;
+    }
+    std::vector<CmdParamConfig*> list;
+};
+
+}
+
+TEST_F(ControlUi, EditedStartListIsStoredAndRunsInItsOrder)
+{
+    Build({{"vq", "VQ7"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    OwnedConfigs configs;
+    instrument->GetCmdConfigs(configs.list);
+    Editor editor(configs.list, instrument->GetCmdParams());
+    // The modules in the order the configurations offer them first.
+    QComboBox* modules = editor.dlg.GetModuleBox();
+    std::vector<QString> names;
+    for (int i = 0; i < modules->count(); ++i)
+        names.push_back(modules->itemText(i));
+    EXPECT_EQ(names, (std::vector<QString>{"时间", "泵", "温控-柱温", "温控-池温", "抑制器"}));
+
+    MessageBoxRecorder boxes;
+    editor.Add("泵", "流速", "1.5");
+    editor.Add("温控-柱温", "温度", "30");
+    editor.Add("时间", "延时(s)", "");
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"值不能为空"});
+    // A parameter without a value keeps none, whatever was typed.
+    editor.Choose("泵", "开");
+    EXPECT_TRUE(editor.dlg.GetValueEdit()->isReadOnly());
+    editor.Add("泵", "开", "9");
+    EXPECT_EQ(editor.Rows(), (std::vector<std::string>{"泵/流速/1.5", "温控-柱温/温度/30", "泵/开/"}));
+
+    // The switch-on goes first: up twice, then once more on the first row.
+    editor.Focus(2);
+    editor.Click(ZrDeviceAutoStartDlg::IDC_UP);
+    editor.Click(ZrDeviceAutoStartDlg::IDC_UP);
+    editor.Click(ZrDeviceAutoStartDlg::IDC_UP);
+    editor.Focus(2);
+    editor.Click(ZrDeviceAutoStartDlg::IDC_DOWN);
+    EXPECT_EQ(editor.Rows(), (std::vector<std::string>{"泵/开/", "泵/流速/1.5", "温控-柱温/温度/30"}));
+    editor.Click(1);
+    ASSERT_EQ(editor.dlg.result(), IDOK);
+
+    instrument->SetCmdParams(editor.dlg.GetResult());
+    EXPECT_EQ(db.Rows("select `Index`, Module, SubDeviceType, Param, Value from tb_deviceautostart "
+                      "order by `Index`"),
+              (std::vector<std::vector<std::string>>{{"0", "pump", "22", "enable", ""},
+                                                     {"1", "pump", "22", "flow", "1.5"},
+                                                     {"2", "tempcol", "19", "tempcol", "30"}}));
+    const uint64_t since = LastSeq("vq");
+    instrument->AutoStart();
+    ASSERT_TRUE(WaitFor([&] { return Posted(WM_AUTOSTART_STATE).size() >= 3 && !instrument->IsAutoStarting(); }, 60));
+    const auto writes = Writes("vq", since);
+    const size_t flow = Find(writes, Write06(5082, 1500));
+    const size_t temp = Find(writes, Write06(5001, 3000));
+    ASSERT_NE(flow, std::string::npos);
+    ASSERT_NE(temp, std::string::npos);
+    EXPECT_LT(flow, temp);
+}
+
+TEST_F(ControlUi, RowCommandsNeedAFocusedRowAndDeleteExactlyIt)
+{
+    Build({{"vq", "VQ7"}});
+    OwnedConfigs configs;
+    instrument->GetCmdConfigs(configs.list);
+    Editor editor(configs.list, {});
+    MessageBoxRecorder boxes;
+    for (int id : {ZrDeviceAutoStartDlg::IDC_INSERT, ZrDeviceAutoStartDlg::IDC_DEL, ZrDeviceAutoStartDlg::IDC_UP,
+                   ZrDeviceAutoStartDlg::IDC_DOWN})
+        editor.Click(id);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"请选中行插入", "请选中行", "请选中行", "请选中行"}));
+
+    editor.Add("泵", "流速", "1");
+    editor.Add("泵", "流速", "1");
+    StartCmdParam* first = editor.dlg.GetController()->m_vecCmd[0];
+    editor.Focus(1);
+    editor.Click(ZrDeviceAutoStartDlg::IDC_DEL);
+    ASSERT_EQ(editor.dlg.GetController()->m_vecCmd.size(), 1u);
+    EXPECT_EQ(editor.dlg.GetController()->m_vecCmd[0], first);
+
+    editor.Focus(0);
+    editor.Choose("抑制器", "电流");
+    editor.dlg.GetValueEdit()->setText("50");
+    editor.Click(ZrDeviceAutoStartDlg::IDC_INSERT);
+    EXPECT_EQ(editor.Rows(), (std::vector<std::string>{"抑制器/电流/50", "泵/流速/1"}));
+
+    // Closing without OK leaves the caller's list alone.
+    static_cast<QDialog&>(editor.dlg).reject();
+    EXPECT_TRUE(editor.dlg.GetResult().empty());
+}
+
+TEST_F(ControlUi, EditorWithoutOrWithUnknownConfigurations)
+{
+    Build({{"vq", "VQ7"}});
+    {
+        Editor editor({}, {});
+        EXPECT_EQ(editor.dlg.GetModuleBox()->count(), 0);
+        editor.Click(ZrDeviceAutoStartDlg::IDC_ADD);
+        EXPECT_TRUE(editor.Rows().empty());
+    }
+    CmdParamConfig odd;
+    odd.m_subDeviceType = 22;
+    odd.m_module = "Pump2";
+    odd.m_param = "flow";
+    odd.m_needValue = 1;
+    Editor editor({&odd}, {});
+    ASSERT_EQ(editor.dlg.GetModuleBox()->count(), 1);
+    EXPECT_EQ(editor.dlg.GetModuleBox()->itemText(0), QString());
+    editor.dlg.GetValueEdit()->setText("2");
+    editor.Click(ZrDeviceAutoStartDlg::IDC_ADD);
+    EXPECT_EQ(editor.Rows(), std::vector<std::string>{"/流速/2"});
+    EXPECT_EQ(ZrDeviceAutoStartDlg::GetModuleName("PUMP"), QString());
+    EXPECT_EQ(ZrDeviceAutoStartDlg::GetParamName("tempdec"), QStringLiteral("温度"));
+}
+
+TEST_F(ControlUi, AColumnKeepsAStartListOfItsOwn)
+{
+    Build({{"vq", "VQ7"}});
+    OwnedConfigs configs;
+    instrument->GetCmdConfigs(configs.list);
+    std::vector<ZrColumnInfo*>& columns = ZrColumnMgr::GetInstance().m_vecColumn;
+    ZrColumnInfo known, unknown;
+    known.No = "C-7";
+    known.Name = "AS11";
+    unknown.No = "C-404";
+    unknown.Name = "None";
+    columns.push_back(&known);
+    columns.push_back(&unknown);
+    {
+        Editor editor(configs.list, {});
+        editor.Add("泵", "流速", "1.2");
+        editor.Add("抑制器", "电流", "60");
+        editor.dlg.GetColumnBox()->setCurrentIndex(editor.dlg.GetColumnBox()->findText("AS11"));
+        editor.Click(ZrDeviceAutoStartDlg::IDC_SYNC_SAVE);
+    }
+    EXPECT_EQ(db.Rows("select Param, Value from tb_colautostart where ColNo = 'C-7' order by `Index`").size(), 2u);
+    EXPECT_EQ(Contents().back(), "保存色谱柱自启动参数‘AS11’");
+    {
+        // Taking a column's list replaces what was edited.
+        Editor editor(configs.list, {});
+        editor.Add("时间", "延时(s)", "5");
+        editor.dlg.GetColumnBox()->setCurrentIndex(editor.dlg.GetColumnBox()->findText("AS11"));
+        editor.Click(ZrDeviceAutoStartDlg::IDC_SYNC_EXPORT);
+        EXPECT_EQ(editor.Rows(), (std::vector<std::string>{"泵/流速/1.2", "抑制器/电流/60"}));
+        editor.dlg.GetColumnBox()->setCurrentIndex(editor.dlg.GetColumnBox()->findText("None"));
+        editor.Click(ZrDeviceAutoStartDlg::IDC_SYNC_EXPORT);
+        EXPECT_TRUE(editor.Rows().empty());
+    }
+    // Without the right to change instruments the list is not stored.
+    LogInAs(ROLE_VISITOR);
+    {
+        Editor editor(configs.list, {});
+        EXPECT_FALSE(editor.dlg.findChild<QPushButton*>("1013")->isEnabled());
+        editor.dlg.GetColumnBox()->setCurrentIndex(editor.dlg.GetColumnBox()->findText("None"));
+        editor.Add("泵", "流速", "1.2");
+        editor.dlg.OnSyncSave();
+    }
+    EXPECT_TRUE(db.Rows("select * from tb_colautostart where ColNo = 'C-404'").empty());
+    columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                 [&](ZrColumnInfo* c) { return c == &known || c == &unknown; }),
+                  columns.end());
+}
+
+TEST_F(ControlUi, TimedStartDialogCountsDownAndStarts)
+{
+    struct Case {
+        unsigned long ms;
+        const char* text;
+    };
+    const Case cases[] = {{5400000, "1:30:00"}, {5399001, "1:29:59"}, {59999, "0:00:59"}, {0, "0:00:00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZrTimedStartDlg::FormatLeft(c.ms), QString::fromUtf8(c.text)) << c.ms;
+
+    Build({{"vq", "VQ7"}});
+    ZrTimedStartDlg dlg(instrument.get());
+    dlg.CreateModeless(nullptr, false);
+    auto text = [&](int id) { return dlg.findChild<QLabel*>(QString::number(id))->text(); };
+    auto action = [&] { dlg.findChild<QPushButton*>("5008")->click(); };
+    EXPECT_EQ(text(ZrTimedStartDlg::IDC_NAME), QStringLiteral("SimInstrument"));
+    EXPECT_EQ(text(ZrTimedStartDlg::IDC_STATE), QStringLiteral("未启动"));
+    MessageBoxRecorder boxes;
+    dlg.GetMinutesEdit()->setText("5");
+    action();
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"仪器不在线！"});
+    EXPECT_FALSE(instrument->IsTimedStart());
+
+    ASSERT_TRUE(instrument->ConnectDevice());
+    dlg.GetMinutesEdit()->setText("0");
+    action();
+    EXPECT_FALSE(instrument->IsTimedStart());
+
+    // Started and stopped again.
+    dlg.GetMinutesEdit()->setText("90");
+    action();
+    ASSERT_TRUE(instrument->IsTimedStart());
+    EXPECT_EQ(text(ZrTimedStartDlg::IDC_STATE), QStringLiteral("已启动"));
+    EXPECT_EQ(dlg.findChild<QPushButton*>("5008")->text(), QStringLiteral("停止"));
+    EXPECT_TRUE(dlg.GetMinutesEdit()->isHidden());
+    dlg.OnTimer();
+    EXPECT_TRUE(text(ZrTimedStartDlg::IDC_LEFT).startsWith("1:29:5") ||
+                text(ZrTimedStartDlg::IDC_LEFT) == QStringLiteral("1:30:00"))
+        << text(ZrTimedStartDlg::IDC_LEFT).toStdString();
+    action();
+    EXPECT_FALSE(instrument->IsTimedStart());
+    EXPECT_EQ(text(ZrTimedStartDlg::IDC_STATE), QStringLiteral("未启动"));
+    EXPECT_FALSE(dlg.GetTimer()->isActive());
+
+    // One minute of process time passes in 100 ms: the countdown runs out,
+    // the instrument starts, and the dialog shows it idle again.
+    auto* flow = new StartCmdParam;
+    flow->m_subDeviceType = 22;
+    flow->m_module = "pump";
+    flow->m_param = "flow";
+    flow->m_value = "1.5";
+    instrument->SetCmdParams({flow});
+    delete flow;
+    const uint64_t since = LastSeq("vq");
+    ASSERT_TRUE(ZrTick::SetScale(600));
+    dlg.GetMinutesEdit()->setText("1");
+    action();
+    ASSERT_TRUE(PumpUntil([&] { return !dlg.GetTimer()->isActive(); }));
+    EXPECT_EQ(text(ZrTimedStartDlg::IDC_STATE), QStringLiteral("未启动"));
+    ASSERT_TRUE(WaitFor([&] { return Find(Writes("vq", since), Write06(5082, 1500)) != std::string::npos; }, 60));
+    EXPECT_TRUE(boxes.texts.size() == 1);
+}
+
+TEST_F(ControlUi, MaintenanceSwitchHoldsBackTheControlWindow)
+{
+    Build({{"vq", "VQ7"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    ZrInstrumentPropertyDlg dlg(instrument.get());
+    dlg.CreateWnd(nullptr);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("仪器控制-SimInstrument"));
+    CZrSheetGridCtrl& grid = dlg.GetPane().m_grid;
+    ASSERT_GE(grid.GetCategoryCount(), 1);
+    EXPECT_EQ(grid.GetCategory(0)->GetCaption(), QStringLiteral("SimInstrument"));
+    CXTPPropertyGridItem* maintenance = grid.GetCategory(0)->GetChild(0);
+    ASSERT_EQ(maintenance->GetCaption(), QStringLiteral("设备维护"));
+    EXPECT_EQ(maintenance->GetValue(), QStringLiteral("否"));
+
+    // The detector's zero command, from its own category.
+    ZrSubDevice* detector = Unit(18);
+    ASSERT_NE(detector, nullptr);
+    auto zero = [&] {
+        for (CZrSubDeviceGridItemController* c : dlg.GetController()->GetItemControllers())
+            if (c->GetSubDevice() == detector)
+                for (int i = 0; i < c->GetCategory()->GetChildCount(); ++i)
+                    if (CXTPPropertyGridItem* item = c->GetCategory()->GetChild(i); item->GetItemData() == 1066) {
+                        item->OnValueChanged(item->GetValue());
+                        return true;
+                    }
+        return false;
+    };
+
+    MessageBoxRecorder boxes;
+    maintenance->OnValueChanged(QStringLiteral("是"));
+    EXPECT_TRUE(instrument->IsCheckProtect());
+    for (ZrDevice* device : instrument->GetDevices())
+        EXPECT_TRUE(device->IsMaintenance());
+    EXPECT_EQ(Contents().back(), "设置设备维护‘SimInstrument’");
+    uint64_t since = LastSeq("vq");
+    ASSERT_TRUE(zero());
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"维护状态，不能设置"});
+    EXPECT_EQ(Find(Writes("vq", since), Write06(5021, 2)), std::string::npos);
+
+    maintenance->OnValueChanged(QStringLiteral("否"));
+    EXPECT_FALSE(instrument->IsCheckProtect());
+    EXPECT_FALSE(instrument->GetDevices().front()->IsMaintenance());
+    since = LastSeq("vq");
+    ASSERT_TRUE(zero());
+    EXPECT_NE(Find(Writes("vq", since), Write06(5021, 2)), std::string::npos);
+
+    // Without the right to change the instrument the switch stays.
+    LogInAs(ROLE_VISITOR);
+    boxes.texts.clear();
+    maintenance->OnValueChanged(QStringLiteral("是"));
+    EXPECT_FALSE(instrument->IsCheckProtect());
+    EXPECT_EQ(maintenance->GetValue(), QStringLiteral("否"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"没有操作设备的权限"});
+
+    // The grid fills the window at any size.
+    dlg.resize(500, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.GetPane().geometry(), dlg.rect());
+}
+
+TEST_F(ControlUi, MethodPagesSendTheirPartToTheConnectedUnit)
+{
+    Build({{"vq", "VQ7"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    ZrMethod_Analyse* method = instrument->CreateAnalyseMed();
+    instrument->AddMed(method);
+    QWidget host;
+    CTabCtrlPane pane;
+    {
+        ZrMethodTabController tabs(method, OPEN_MODIFY);
+        tabs.SetInstrument(instrument.get());
+        pane.SetController(&tabs);
+        pane.CreatePaneWnd(QRect(0, 0, 800, 500), &host);
+        ZrMethodPropertyBaseDlg* pumpPage = nullptr;
+        for (ZrMethodPropertyBaseDlg* page : tabs.GetModelPages()) {
+            EXPECT_EQ(page->m_nConnected, 1);
+            if (dynamic_cast<ZrMethod_Pump*>(page->GetMethod()))
+                pumpPage = page;
+        }
+        ASSERT_NE(pumpPage, nullptr);
+        auto* pump = dynamic_cast<ZrMethod_Pump*>(pumpPage->GetMethod());
+        pump->pumpFlow = 2.0;
+        const uint64_t since = LastSeq("vq");
+        EXPECT_TRUE(pumpPage->m_funcSend(ZrTool::FormatGuid(*Unit(22)->GetInterfaceCLSID()), pump));
+        EXPECT_NE(Find(Writes("vq", since), Write06(5082, 2000)), std::string::npos);
+        pane.SetController(nullptr);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Logs a new user of the role in (stored in the test database first), so
+// that rights are asked of a real login.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ZrUser/ZrUser/ZrUserDefine.h"
+#include "ZrUser/ZrUser/ZrUserInfo.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+
+inline void LogInAs(int role)
+{
+    static int n = 0;
+    const std::string name = "tester" + std::to_string(++n);
+    auto* user = new ZrUserInfo;
+    user->m_name = name;
+    user->m_userName = name;
+    user->m_pwd = "Pw-" + name + "-9x";
+    user->m_roleType = role;
+    ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
+    ASSERT_TRUE(users->AddUser(user));
+    ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
+}
