@@ -15,6 +15,7 @@
 #include <vector>
 
 class IC_Task;
+class ZrInstrument;
 class ZrProject;
 
 inline constexpr int IC_OBJ_SEQ = 2;
@@ -75,8 +76,14 @@ public:
     void SetTemplate_PrintTemplate(const std::string& guid) { PrintTemplateGuid = guid; }
     bool UpdateSeqTemplate_Sql();
 
-    // Sets and stores the name.
+    // Sets and stores the name; the instrument's main window is told
+    // (WM_SEQ_RENAME).
     void SetName(const std::wstring& name) override;
+    // The instrument that runs the sequence, or null.
+    ZrInstrument* GetInstrument() const;
+    // With the shut-down switch on, every device of the instrument is shut
+    // down (the sequence has no task left to run).
+    void Finish();
 
     void SetState(int state);
     int GetState() const { return m_state; }

@@ -2,7 +2,7 @@
 // The projects the logged-in user may see, the current project (kept in
 // "processSetInfo.ini" across program starts), and their creation and
 // deletion. Used on the user-interface thread.
-#include "ZrTool/platform/ZrWinTypes.h"
+#include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 
 #include <functional>
 #include <string>
@@ -11,12 +11,6 @@
 class IC_Seq;
 class ZrProject;
 class ZrSeqQueue;
-
-inline constexpr UINT WM_SEQ_DELETE = 2524;
-inline constexpr UINT WM_SEQ_RENAME = 2525;
-inline constexpr UINT WM_SEQ_QUEUE_ADD = 2526;
-inline constexpr UINT WM_PROJECT_DELETE = 2624;
-inline constexpr UINT WM_SEQ_FINISH = 8027;
 
 class ZrProjectMgr {
 public:
