@@ -418,7 +418,7 @@ bool ZrSubDevice_ASK4::BeforeCanRun(int channel)
     const int owner = state->GetLockOwner();
     if (!state->CheckLock(channel))
         return false;
-    if (owner != channel) {
+    if (owner != ZrSubDeviceState_ASK4::LockOwnerOf(channel)) {
         ZrCSLock lock(*this);
         m_signalSeen = false;
     }

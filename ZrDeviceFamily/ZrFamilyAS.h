@@ -60,6 +60,12 @@ public:
     // The instrument's run state; the acquisition run state stays in the
     // base (ZrSubDeviceState::GetRunState through a base pointer).
     RunStateK3 GetRunState() const { return static_cast<RunStateK3>(m_instrumentRunState); }
+
+    // Owner 0 means free, so the channel AB (0) holds the lock under an
+    // owner number of its own; A (1) and B (2) hold it under theirs.
+    enum : int { kLockOwnerAB = 3 };
+    static int LockOwnerOf(int channel) { return channel == 0 ? kLockOwnerAB : channel; }
+    bool CheckLock(int channel) override { return ZrFamilyState_AS::CheckLock(LockOwnerOf(channel)); }
 };
 
 class ZrFamilyProtocol_AS : public ZrFamilyProtocol<ZrSubDeviceProtocol> {
@@ -164,7 +170,7 @@ public:
 protected:
     // Taken start signals' channels (under the unit's lock).
     std::vector<int> TakeSignals();
-    virtual void AfterPoll(const std::vector<int>& signals) {}
+    virtual void AfterPoll(const std::vector<int>& startSignals) {}
 };
 
 class ZrSubDevice_ASSpark : public ZrFamilyUnit_AS {
@@ -196,7 +202,7 @@ public:
     bool BeforeCanRun(int channel) override;
 
 protected:
-    void AfterPoll(const std::vector<int>& signals) override;
+    void AfterPoll(const std::vector<int>& startSignals) override;
 
 private:
     bool m_signalSeen = false;

@@ -39,6 +39,12 @@ bool IsModel(const ZrModelInfo* model, const char* name)
 {
     return std::string(model->model) == name;
 }
+
+// The model's valve injects through its per-pump (the VQ7Plus kind).
+bool IsPerPumpValve(const ZrModelInfo* model)
+{
+    return !IsModel(model, "VQ5Valve");
+}
 }
 
 ZrDevice* ZrFamilyFactory::CreateDevice(int)
@@ -99,7 +105,7 @@ ZrRWConfigDlg* ZrFamilyFactory::CreateRWConfigDlg(ZrDevice* device, ZrSubDevice*
 ZrMethodPropertyBaseDlg* ZrFamilyFactory::CreatePropertyDlg(const GUID* iface)
 {
     const ZrUnitInfo* unit = UnitOf(m_model, iface);
-    return unit ? ZrNewFamilyPropertyDlg(unit->kind) : nullptr;
+    return unit ? ZrNewFamilyPropertyDlg(unit->kind, IsPerPumpValve(m_model)) : nullptr;
 }
 
 ZrRuntimeDlg* ZrFamilyFactory::CreateRTDlg(const GUID* iface, ZrSubDevice* subDevice)
@@ -197,7 +203,7 @@ ZrMethod* ZrFamilyFactory::CreateMethod(const GUID* iface)
         return new ZrMethod_AS;
     case ZrUnitKind::Valve:
         // The VQ5Valve's valve never takes the per-pump path.
-        if (IsModel(m_model, "VQ5Valve"))
+        if (!IsPerPumpValve(m_model))
             return new ZrMethod;
         return new ZrMethod_Valve6VQ7Plus;
     case ZrUnitKind::TopPump:

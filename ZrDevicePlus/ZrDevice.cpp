@@ -560,7 +560,7 @@ void ZrDevice::DoTime(const std::string& param, const std::string& value)
         return;
     const int seconds = std::atoi(value.c_str());
     if (seconds > 0)
-        Sleep(static_cast<DWORD>(seconds) * 1000);
+        ZrTick::Sleep(static_cast<DWORD>(seconds) * 1000);
 }
 
 void ZrDevice::AddDeviceProxy(ZrDevice* proxy)

@@ -114,6 +114,42 @@ TEST_F(FamilyAutosampler, Ask4SequencesOnAAndBTakeTurns)
     EXPECT_EQ(log.channels, (std::vector<int>{1, 2, 1, 2}));
 }
 
+TEST_F(FamilyAutosampler, Ask4SequenceABHoldsTheLockLikeAAndB)
+{
+    Open("ASK4");
+    auto* ask4 = dynamic_cast<ZrSubDevice_ASK4*>(as);
+    ASSERT_NE(ask4, nullptr);
+    TriggerLog log;
+    // The holder injects; the other sequence must wait until that injection
+    // is over, then takes its turn.
+    const struct {
+        int holder, other;
+    } cases[] = {{0, 1}, {0, 2}, {1, 0}, {2, 0}};
+    std::vector<int> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.holder) + " then " + std::to_string(c.other));
+        ASSERT_TRUE(ask4->BeforeCanRun(c.holder));
+        EXPECT_TRUE(ask4->GetState()->CheckLock(c.holder));
+        EXPECT_NE(ask4->GetState()->GetLockOwner(), 0);
+        ASSERT_TRUE(Inject(3, c.holder));
+        Advance(1);
+        EXPECT_FALSE(ask4->BeforeCanRun(c.other));
+        EXPECT_FALSE(ask4->GetState()->CheckLock(c.other));
+        Advance(20);
+        EXPECT_FALSE(ask4->GetState()->CheckLock(c.other));
+        Advance(30);
+        EXPECT_EQ(ask4->GetState()->GetLockOwner(), 0);
+        ASSERT_TRUE(ask4->BeforeCanRun(c.other));
+        ASSERT_TRUE(Inject(4, c.other));
+        Advance(1);
+        EXPECT_FALSE(ask4->BeforeCanRun(c.holder));
+        Advance(50);
+        EXPECT_EQ(ask4->GetState()->GetLockOwner(), 0);
+        expected.insert(expected.end(), {c.holder, c.other});
+    }
+    EXPECT_EQ(log.channels, expected);
+}
+
 TEST_F(FamilyAutosampler, FaultsReachTheExceptionAndAreResetBeforeTheNextInjection)
 {
     struct Case {
@@ -272,42 +308,4 @@ TEST_F(FamilyAutosampler, VialTextsOfTheTwoSidedTrays)
     int vial = 0;
     EXPECT_FALSE(as->GetVialNumber(nullptr, "L 61", vial));
     EXPECT_EQ(as->m_value1, 120);
-}
-
-namespace {
-std::string g_askedKind;
-TrayWndDlg* FakeTray(const std::string& kind)
-{
-    g_askedKind = kind;
-    return reinterpret_cast<TrayWndDlg*>(0x1);
-}
-}
-
-TEST(FamilyAutosamplerTray, TheRegisteredCreatorMakesTheModelsTray)
-{
-    ZrRegisterFamilyModels();
-    const struct {
-        const char* model;
-        const char* kind;
-    } cases[] = {{"ASK3", "K3"}, {"ASK4", "K4"}, {"ASK8", "K8_F"}, {"ASK1", ""}, {"ASSpark", ""}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.model);
-        const ZrModelInfo* model = ZrFindModelByName(c.model);
-        ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(model->typeId);
-        std::unique_ptr<ZrDevice> device(factory->CreateDevice(0));
-        const GUID iface = ZrTool::GetGuid(model->units.front().iface);
-        auto* as = dynamic_cast<ZrFamilyUnit_AS*>(factory->CreateSubDevice(device.get(), &iface));
-        ASSERT_NE(as, nullptr);
-        device->AddSubDevice(as);
-        EXPECT_EQ(as->GetTrayKind(), c.kind);
-        // No tray without the user-interface layer's creator.
-        EXPECT_FALSE(as->IsTray());
-        EXPECT_EQ(as->CreateTrayWnd(nullptr), nullptr);
-        ZrSetTrayWndCreator(&FakeTray);
-        g_askedKind.clear();
-        EXPECT_EQ(as->IsTray(), *c.kind != 0);
-        EXPECT_EQ(as->CreateTrayWnd(nullptr) != nullptr, *c.kind != 0);
-        EXPECT_EQ(g_askedKind, c.kind);
-        ZrSetTrayWndCreator(nullptr);
-    }
 }

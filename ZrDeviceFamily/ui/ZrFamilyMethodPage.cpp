@@ -1,8 +1,10 @@
 #include "ZrDeviceFamily/ui/ZrFamilyMethodPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -50,6 +52,17 @@ ZrFamilyMethodPage::Field Value(int id, const char* caption, const char* unit, d
             [member](ZrMethod* m, double v) {
                 if (auto* k = dynamic_cast<M*>(m))
                     k->*member = static_cast<int>(v);
+            }};
+}
+
+template <class M>
+ZrFamilyMethodChoice Choice(int id, const char* caption, std::vector<std::pair<QString, int>> items, int M::*member)
+{
+    return {id, QString::fromUtf8(caption), std::move(items),
+            [member](ZrMethod* m) { auto* k = dynamic_cast<M*>(m); return k ? k->*member : 0; },
+            [member](ZrMethod* m, int v) {
+                if (auto* k = dynamic_cast<M*>(m))
+                    k->*member = v;
             }};
 }
 }
@@ -133,7 +146,97 @@ bool ZrFamilyMethodPage::Done()
     return true;
 }
 
+ZrFamilyMethodPage_Choices::ZrFamilyMethodPage_Choices(int templateId, std::vector<Field> fields,
+                                                       std::vector<ZrFamilyMethodChoice> choices)
+    : ZrFamilyMethodPage(templateId, std::move(fields)), m_choices(std::move(choices))
+{
+}
+
+BOOL ZrFamilyMethodPage_Choices::OnInitDialog()
+{
+    ZrFamilyMethodPage::OnInitDialog();
+    for (size_t i = 0; i < m_choices.size(); ++i) {
+        const ZrFamilyMethodChoice& c = m_choices[i];
+        const int y = kRowTop + static_cast<int>(m_fields.size() + i) * kRowStep;
+        if (c.items.empty()) {
+            auto* box = new QCheckBox(c.caption, this);
+            PlaceAt(box, c.id, QRect(23, y + 2, 120, 10));
+            connect(box, &QCheckBox::toggled, this, [this] { SetChanged(true); });
+            m_choiceBoxes.push_back(box);
+            continue;
+        }
+        auto* caption = new QLabel(c.caption, this);
+        caption->setGeometry(ZrDialog::DluRect(23, y + 2, 60, 10));
+        auto* box = new QComboBox(this);
+        PlaceAt(box, c.id, QRect(88, y, 90, 14));
+        for (const auto& [text, value] : c.items)
+            box->addItem(text, value);
+        connect(box, &QComboBox::activated, this, [this] { SetChanged(true); });
+        m_choiceBoxes.push_back(box);
+    }
+    Flush();
+    SetChanged(false);
+    return TRUE;
+}
+
+void ZrFamilyMethodPage_Choices::Flush()
+{
+    ZrFamilyMethodPage::Flush();
+    if (!m_pMethod)
+        return;
+    for (size_t i = 0; i < m_choices.size() && i < m_choiceBoxes.size(); ++i) {
+        const int value = m_choices[i].get(m_pMethod);
+        if (auto* check = qobject_cast<QCheckBox*>(m_choiceBoxes[i])) {
+            check->setChecked(value != 0);
+        } else if (auto* box = qobject_cast<QComboBox*>(m_choiceBoxes[i])) {
+            // A stored value the list does not offer shows no choice and
+            // stays as it is.
+            box->setCurrentIndex(box->findData(value));
+        }
+    }
+}
+
+bool ZrFamilyMethodPage_Choices::Done()
+{
+    if (m_pMethod) {
+        for (size_t i = 0; i < m_choices.size() && i < m_choiceBoxes.size(); ++i) {
+            if (auto* check = qobject_cast<QCheckBox*>(m_choiceBoxes[i]))
+                m_choices[i].set(m_pMethod, check->isChecked() ? 1 : 0);
+            else if (auto* box = qobject_cast<QComboBox*>(m_choiceBoxes[i]); box && box->currentIndex() >= 0)
+                m_choices[i].set(m_pMethod, box->currentData().toInt());
+        }
+    }
+    return ZrFamilyMethodPage::Done();
+}
+
 // ---- the kinds ----------------------------------------------------------------
+
+ZrFamilyMethodPage* ZrNewFamilyASPage()
+{
+    return new ZrFamilyMethodPage_Choices(
+        16005,
+        {Value<ZrMethod_AS>(3001, "定量环体积", "μL", 1, 5000, &ZrMethod_AS::ringVol),
+         Value<ZrMethod_AS>(3002, "清洗次数", "", 0, 9, &ZrMethod_AS::washCount),
+         Value<ZrMethod_AS>(3003, "清洗体积", "mL", 0, 10, &ZrMethod_AS::washVol),
+         Value<ZrMethod_AS>(3004, "清洗速度", "", 1, 9, &ZrMethod_AS::washSpeed)},
+        {Choice<ZrMethod_AS>(3010, "进样模式",
+                             {{QStringLiteral("无损"), 0}, {QStringLiteral("部分"), 1}, {QStringLiteral("满环"), 2}},
+                             &ZrMethod_AS::injectMode),
+         Choice<ZrMethod_AS>(3011, "空瓶时",
+                             {{QStringLiteral("跳过，继续下一样品"), 0}, {QStringLiteral("停止运行"), 1}},
+                             &ZrMethod_AS::missVialOp)});
+}
+
+ZrFamilyMethodPage* ZrNewFamilyValvePage(bool perPump)
+{
+    if (!perPump)
+        return new ZrFamilyMethodPage(16006, {});
+    return new ZrFamilyMethodPage_Choices(
+        16006,
+        {Value<ZrMethod_Valve6VQ7Plus>(3001, "蠕动泵流速", "mL/min", 0.05, 5.0, 2,
+                                       &ZrMethod_Valve6VQ7Plus::m_perPumpFlow)},
+        {Choice<ZrMethod_Valve6VQ7Plus>(3010, "进样完成后清洗", {}, &ZrMethod_Valve6VQ7Plus::m_bWash)});
+}
 
 ZrFamilyMethodPage* ZrNewFamilyPumpPage()
 {

@@ -3,6 +3,7 @@
 // detector parts: the enable box "启用" (4002) and one numeric field per
 // value of the part, checked against the unit's range.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -11,6 +12,7 @@
 
 class CEditNumber;
 class QCheckBox;
+class QComboBox;
 
 class ZrFamilyMethodPage : public ZrMethodPropertyBaseDlg {
     Q_OBJECT
@@ -62,6 +64,38 @@ private:
     QCheckBox* m_autoZero = nullptr;
 };
 
+// A choice of fixed values for an int of the method, below the fields.
+struct ZrFamilyMethodChoice {
+    int id;
+    QString caption;
+    std::vector<std::pair<QString, int>> items;  // text, value
+    std::function<int(ZrMethod*)> get;
+    std::function<void(ZrMethod*, int)> set;
+};
+
+// A page of fields followed by choices (drop-down lists) and switches
+// (check boxes) of the method's ints.
+class ZrFamilyMethodPage_Choices : public ZrFamilyMethodPage {
+    Q_OBJECT
+public:
+    ZrFamilyMethodPage_Choices(int templateId, std::vector<Field> fields, std::vector<ZrFamilyMethodChoice> choices);
+
+    void Flush() override;
+    bool Done() override;
+
+protected:
+    BOOL OnInitDialog() override;
+
+    std::vector<ZrFamilyMethodChoice> m_choices;
+    std::vector<QWidget*> m_choiceBoxes;  // QComboBox, or QCheckBox for an on/off choice
+};
+
+// Autosampler: loop volume, wash and injection settings, what an empty
+// vial does to the run.
+ZrFamilyMethodPage* ZrNewFamilyASPage();
+// Six-port valve: with the per-pump (VQ7Plus) the wash after the last
+// injection and the per-pump's flow; otherwise only the enable box.
+ZrFamilyMethodPage* ZrNewFamilyValvePage(bool perPump);
 ZrFamilyMethodPage* ZrNewFamilyPumpPage();
 ZrFamilyMethodPage* ZrNewFamilySuppPage();
 ZrFamilyMethodPage* ZrNewFamilyTempPage();

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
+#include "ZrDeviceFamily/ui/ZrFamilyPortCombo.h"
 #include "ZrDeviceFamily/ui/ZrFamilyRWConfigDlgNew.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrPipe/CSerialPipe.h"
@@ -17,31 +18,6 @@ struct ZrFamilyRWConfigDlgLog;
 #define DLGLOG(severity) ZRLOG(ZrFamilyRWConfigDlgLog, "ZrDeviceFamily", severity)
 
 namespace {
-// The port list as the serial channel fills it; items carry the address.
-class PortCombo : public CComboBox {
-public:
-    explicit PortCombo(QComboBox* box) : m_box(box) {}
-    bool IsWindow() const override { return m_box != nullptr; }
-    int AddString(const std::wstring& text) override
-    {
-        m_box->addItem(QString::fromStdWString(text));
-        return m_box->count() - 1;
-    }
-    int GetCount() const override { return m_box->count(); }
-    void* GetItemDataPtr(int index) const override
-    {
-        return reinterpret_cast<void*>(m_box->itemData(index).value<quintptr>());
-    }
-    void SetItemDataPtr(int index, void* data) override
-    {
-        m_box->setItemData(index, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
-    }
-    void SetCurSel(int index) override { m_box->setCurrentIndex(index); }
-
-private:
-    QComboBox* m_box;
-};
-
 const int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 // Selects the item whose data is value, adding it when missing.
@@ -120,7 +96,7 @@ BOOL ZrFamilyRWConfigDlg::OnInitDialog()
     CSerialPipeConfig* serial = edited->GetSerial(0);
     m_serialRows.push_back(label(QStringLiteral("串口"), 28));
     m_port = combo(IDC_PORT, 28);
-    m_portBox = std::make_unique<PortCombo>(m_port);
+    m_portBox = std::make_unique<ZrFamilyPortCombo>(m_port);
     m_portList = m_portBox.get();
     CSerialPipe::FillCombo(*m_portBox, *serial);
     // The box selects its first item by itself: select the stored port, and

@@ -9,7 +9,7 @@
 #include "ZrDevicePlus/ui/ZrRuntimeDlg.h"
 #include "ZrDevicePlus/ui/ZrSubDevice_EluentPage.h"
 
-ZrMethodPropertyBaseDlg* ZrNewFamilyPropertyDlg(ZrUnitKind kind)
+ZrMethodPropertyBaseDlg* ZrNewFamilyPropertyDlg(ZrUnitKind kind, bool perPumpValve)
 {
     switch (kind) {
     case ZrUnitKind::Pump: return ZrNewFamilyPumpPage();
@@ -20,8 +20,8 @@ ZrMethodPropertyBaseDlg* ZrNewFamilyPropertyDlg(ZrUnitKind kind)
     case ZrUnitKind::Supp: return ZrNewFamilySuppPage();
     case ZrUnitKind::EluentVQ5:
     case ZrUnitKind::EluentExt: return new ZrSubDevice_EluentPage;
-    case ZrUnitKind::AS:
-    case ZrUnitKind::Valve:
+    case ZrUnitKind::AS: return ZrNewFamilyASPage();
+    case ZrUnitKind::Valve: return ZrNewFamilyValvePage(perPumpValve);
     case ZrUnitKind::TopPump:
     case ZrUnitKind::BottomPump: return nullptr;
     }

@@ -15,11 +15,18 @@ class ZrMethodPropertyBaseDlg;
 class ZrPrintPdfHelper;
 class ZrRuntimeDlg;
 class ZrSubDevice;
+class TrayWndDlg;
 
-ZrMethodPropertyBaseDlg* ZrNewFamilyPropertyDlg(ZrUnitKind kind);
+// perPumpValve: the valve injects through the per-pump (its method is the
+// VQ7Plus valve method).
+ZrMethodPropertyBaseDlg* ZrNewFamilyPropertyDlg(ZrUnitKind kind, bool perPumpValve);
 ZrRuntimeDlg* ZrNewFamilyRTDlg(ZrUnitKind kind, ZrSubDevice* subDevice);
 ZrChartControlController* ZrNewFamilyRTChartController(ZrUnitKind kind, ZrSubDevice* subDevice);
 CZrSubDeviceGridItemController* ZrNewFamilyGridItemController(ZrUnitKind kind, ZrSubDevice* subDevice,
                                                               ZrInstrumentGridController* grid);
 ZrPrintPdfHelper* ZrNewFamilyPdfHelper(ZrUnitKind kind, const GUID& subDevice, ZrMethod* method,
                                        const std::string& picturePath);
+
+// The tray picker of a tray kind ("K3", "K4", "K8_F"); null for another.
+// Registered as the autosamplers' tray creator when the library loads.
+TrayWndDlg* ZrNewFamilyTrayWnd(const std::string& trayKind);

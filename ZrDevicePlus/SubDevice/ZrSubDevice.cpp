@@ -130,9 +130,10 @@ bool ZrSubDevice::LoopTimeProgram()
         return false;
     if (!m_timeProgramStarted) {
         m_timeProgramStarted = true;
-        m_startTick = GetTickCount();
+        m_startTick = ZrTick::GetTickCount();
     }
-    const std::uint32_t elapsed = (GetTickCount() - m_startTick) / 1000;
+    // Process clock: a scaled test runs its time program at the same pace.
+    const std::uint32_t elapsed = (ZrTick::GetTickCount() - m_startTick) / 1000;
     if (elapsed < m_secondsDone + m_step)
         return false;
     DoTimeProgram(elapsed);

@@ -127,7 +127,7 @@ bool ZrSubDeviceProtocol_Eluent::SetConcent(double concentration)
     if (state && !state->IsEnabled()) {
         if (!SetEluentOpen(1))
             return false;
-        Sleep(kSwitchWaitMs);
+        ZrTick::Sleep(kSwitchWaitMs);
     }
     return WriteAudited(kRegConc, static_cast<int>(concentration * 10), "设置淋洗液发生器浓度成功",
                         "淋洗液发生器浓度", "设置淋洗液发生器浓度失败", true, concentration, false);
@@ -168,7 +168,7 @@ bool ZrSubDeviceProtocol_Eluent::SetGrad(ZrMethod_Eluent* method)
 
 bool ZrSubDeviceProtocol_Eluent::Inject()
 {
-    Sleep(kSwitchWaitMs);
+    ZrTick::Sleep(kSwitchWaitMs);
     ZrCSLock lock(*this);
     const bool ok = SendCommand3(kRegInject, 1, m_cmdChannel);
     if (ok) {

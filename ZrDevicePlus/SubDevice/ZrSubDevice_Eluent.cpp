@@ -55,7 +55,7 @@ bool ZrSubDevice_Eluent::StopRun()
     if (!method || !protocol || !method->IsGradient())
         return true;
     protocol->SetConcMod(0);
-    Sleep(kStopRunPauseMs);
+    ZrTick::Sleep(kStopRunPauseMs);
     if (method->GetGrad().GetCount() > 0)
         protocol->SetConcent(method->GetFirstConcent());
     return true;

@@ -1,8 +1,5 @@
 #include "ZrDevicePlus/ui/ZrInstrumentGridController.h"
 
-#include <chrono>
-#include <thread>
-
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
@@ -16,6 +13,7 @@
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/platform/ZrTick.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/PropertyGrid/CCustomItems.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -428,7 +426,7 @@ void ZrGridItemController_Eluent::DoItemChanged(CXTPPropertyGridItem* item)
         ZrTool::SetIniInt(Section(), "IsEluentOpen", 1, m_iniPath);
     }
     // The generator takes the flow only a while after the concentration.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ZrTick::Sleep(1000);
     protocol->SetFlowSpeed(flow);
 }
 
