@@ -4,11 +4,13 @@
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUser/ZrUser/ZrAuditTrail.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
+#include "testing/kit/WaitFor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,6 +44,15 @@ void InstrumentRun::BuildRun(const std::vector<std::pair<std::string, std::strin
     ASSERT_TRUE(ZrTick::SetScale(kSpeed));
     ZrInstrumentMgr::GetInstance()->GetInstruments().push_back(instrument.get());
     ASSERT_TRUE(instrument->ConnectDevice(false));
+    // A run started before the first poll found the hardware would fail
+    // as offline.
+    std::vector<ZrSubDevice*> units;
+    instrument->GetSubDeviceProxys(units);
+    ASSERT_TRUE(WaitFor([&] {
+        return std::all_of(units.begin(), units.end(), [](ZrSubDevice* u) {
+            return u->GetState() == nullptr || u->GetState()->GetHWFound() == HWFound_Yes;
+        });
+    }, 60));
     method = instrument->CreateAnalyseMed();
     method->m_name = "M";
     instrument->AddMed(method);
