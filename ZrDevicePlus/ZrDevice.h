@@ -143,6 +143,11 @@ public:
 
     static void TimerRoutine(void* device, BOOLEAN fired);
 
+    // Set by the instrument: the digital-output value (the running
+    // sequence's mode) and the protection check.
+    void SetDigitOut(int value) { m_digitOut = value; }
+    int GetDigitOut() const { return m_digitOut; }
+
     void SetMachineType(ZrMachineType type) { m_machineType = type; }
     int GetConnType() const { return m_connType; }
     void SetConnType(int type) { m_connType = type; }
@@ -197,6 +202,7 @@ protected:
     std::string m_groupName;
     int m_groupId = 0;
     int m_devNo = 0;
+    int m_digitOut = 0;
     int m_version1 = 0;
     int m_version2 = 0;
     bool m_maintenance = false;

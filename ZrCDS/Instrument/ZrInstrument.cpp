@@ -9,8 +9,13 @@
 #include "ZrCDS/Project/ZrSeqQueue.h"
 #include "ZrCDS/StateContext/ZrStateContext.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/InstrumentFilter.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
@@ -32,6 +37,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr ZrMachineType kValve = static_cast<ZrMachineType>(23);
 
 void SortByDisplayOrder(std::vector<ZrSubDevice*>& subs)
 {
@@ -232,8 +239,8 @@ void ZrInstrument::SetCheckProtect(bool on)
 
 void ZrInstrument::SetDigitOut(int value)
 {
-    // The devices of the model library keep no digital output yet.
-    INSTRLOG(INFO) << m_name << " SetDigitOut " << value;
+    for (ZrDevice* device : m_vecDevice)
+        device->SetDigitOut(value);
 }
 
 void ZrInstrument::GetSubDevices(std::vector<ZrSubDevice*>& out)
@@ -387,35 +394,34 @@ void ZrInstrument::AddAnalyseMed_Sql(ZrMethod_Analyse* method)
     ZrDBTool::GetInstance().AddAnalyseMed(method, m_guid);
 }
 
-void ZrInstrument::DelAnalyseMed_Sql(ZrMethod_Analyse* method)
-{
-    ZrDBTool::GetInstance().DelAnalyseMed(method);
-}
-
 bool ZrInstrument::DelMed(ZrMethod_Analyse* method)
 {
     const auto it = std::find(m_vecMed.begin(), m_vecMed.end(), method);
     if (method == nullptr || it == m_vecMed.end())
         return false;
-    if (m_pRunSeq) {
+    if (m_pRunSeq && m_pRunSeq->IsRunning()) {
         IC_Task* task = m_pRunSeq->GetCurTask();
         if (task && task->MedGuid == method->m_guid) {
             ZrMessageBox(QString::fromUtf8("当前运行序列正在使用该方法，不能删除"), MB_OK);
             return false;
         }
     }
-    if (m_hMainWnd)
-        SendMessage(m_hMainWnd, WM_METHOD_DELETE, reinterpret_cast<WPARAM>(method),
-                    reinterpret_cast<LPARAM>(this));
+    SendMessage(ZrInstrumentMgr::GetInstance()->GetMainWnd(), WM_METHOD_DELETE, reinterpret_cast<WPARAM>(method),
+                reinterpret_cast<LPARAM>(this));
     // A method whose row could not be marked would come back at the next
     // start: it stays.
-    if (!ZrDBTool::GetInstance().DelAnalyseMed(method)) {
+    if (!DelAnalyseMed_Sql(method)) {
         INSTRLOG(WARNING) << m_name << " 删除色谱方法失败：" << method->m_name;
         return false;
     }
     m_vecMed.erase(it);
     delete method;
     return true;
+}
+
+bool ZrInstrument::DelAnalyseMed_Sql(ZrMethod_Analyse* method)
+{
+    return ZrDBTool::GetInstance().DelAnalyseMed(method);
 }
 
 bool ZrInstrument::IsMedNameExist(const std::string& guid, const std::string& name)
@@ -458,6 +464,17 @@ ZrMethod_Analyse* ZrInstrument::CreateAnalyseMed()
             continue;
         }
         method->AddMed(*sub->GetInterfaceCLSID(), deviceType, part, false);
+    }
+    // A VQ7Plus valve injects by hand when nothing else can inject.
+    std::vector<ZrSubDevice*> valves;
+    GetSubDeviceByType(kValve, valves);
+    for (ZrSubDevice* valve : valves) {
+        const GUID* clsid = valve->GetInterfaceCLSID();
+        if (ZrMethod* part = clsid ? method->GetMethod(*clsid) : nullptr) {
+            if (auto* vq7 = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(part))
+                vq7->m_bManual = GetSubDeviceAS() == nullptr ? 1 : 0;
+            break;
+        }
     }
     return method;
 }
@@ -507,6 +524,32 @@ bool ZrInstrument::SendSubMethod(std::string guid, ZrMethod* method)
         return false;
     sub->GetProtocol()->CmdSendMethod(false, method);
     return true;
+}
+
+bool ZrInstrument::AddFilter(const std::string& projectGuid, tagInstrumentFilter& filter)
+{
+    return ZrDBTool::GetInstance().AddFilter(m_guid, projectGuid, filter);
+}
+
+bool ZrInstrument::UpdateFilterName(const tagInstrumentFilter& filter)
+{
+    return ZrDBTool::GetInstance().UpdateFilterName(filter);
+}
+
+bool ZrInstrument::UpdateFilterParentID(const tagInstrumentFilter& filter)
+{
+    return ZrDBTool::GetInstance().UpdateFilterParentID(filter);
+}
+
+bool ZrInstrument::DeleteFilter(int id)
+{
+    return ZrDBTool::GetInstance().DeleteFilter(id);
+}
+
+bool ZrInstrument::GetFilterInfo(const std::string& projectGuid, std::map<int, tagInstrumentFilter>& filters,
+                                 std::map<int, std::vector<int>>& children)
+{
+    return ZrDBTool::GetInstance().GetFilterInfo(m_guid, projectGuid, filters, children);
 }
 
 void ZrInstrument::SetCmdParams(const std::vector<StartCmdParam*>& params)

@@ -37,6 +37,7 @@ class CZrSeqThread;
 class ZrSeqQueue;
 class ZrStateContext;
 class ZrStateContextThread;
+struct tagInstrumentFilter;
 
 // The instrument's own task-over listener: posts WM_SEQ_FINISH.
 class IC_EventListenerTaskOver : public ZrEventListener {
@@ -103,15 +104,24 @@ public:
     ZrMethod_Analyse* GetMed(const std::string& guid);
     void AddMed(ZrMethod_Analyse* method);
     void AddAnalyseMed_Sql(ZrMethod_Analyse* method);
-    void DelAnalyseMed_Sql(ZrMethod_Analyse* method);
-    // Refused (message, false) while the running task uses the method; else
-    // the main window is told, the row marked deleted and the method deleted.
+    // Refused (message box) while the running sequence's current task uses
+    // the method; otherwise the main window is told, the row marked deleted
+    // and the method deleted. A row that cannot be marked keeps the method.
     bool DelMed(ZrMethod_Analyse* method);
+    bool DelAnalyseMed_Sql(ZrMethod_Analyse* method);
     bool IsMedNameExist(const std::string& guid, const std::string& name);
     ZrMethod_Analyse* CreateAnalyseMed();
     void PrevCheckMethod(ZrMethod_Analyse* method);
     void SetMethod(ZrMethod_Analyse* method);
     bool SendSubMethod(std::string guid, ZrMethod* method);
+
+    // Sequence filters (folders of the instrument tree) within a project.
+    bool AddFilter(const std::string& projectGuid, tagInstrumentFilter& filter);
+    static bool UpdateFilterName(const tagInstrumentFilter& filter);
+    static bool UpdateFilterParentID(const tagInstrumentFilter& filter);
+    static bool DeleteFilter(int id);
+    bool GetFilterInfo(const std::string& projectGuid, std::map<int, tagInstrumentFilter>& filters,
+                       std::map<int, std::vector<int>>& children);
 
     // Automatic and timed start.
     std::vector<StartCmdParam*>& GetCmdParams() { return m_vecCmdParam; }
@@ -150,6 +160,9 @@ public:
     bool DoException();
     bool IsRunning();
     bool IsWaitingTrigger();
+    // The run injects or waits for its start (run state 5 or 6): a start
+    // trigger now belongs to it.
+    bool IsAwaitingStart();
     void UpdateTaskRecordState();
     IC_Seq* GetRunSeq() const { return m_pRunSeq; }
     void SetRunSeq(IC_Seq* seq) { m_pRunSeq = seq; }
@@ -181,7 +194,13 @@ public:
     // Detector points of the running injection so far.
     int RunPointCount();
     IC_Chromatogram* GetRunChrom() const { return m_pRunChrom; }
+    // The unit of the detector the running task's method uses, else of the
+    // first detector (number: what that detector's GetUnit answers).
+    bool GetUnit(int& number, std::wstring& unit);
     int GetHz();
+    // Points per minute.
+    int GetRadio() { return GetHz() * 60; }
+    int GetYShowRadio();
     int GetCurTaskTimes();
 
     HWND m_hMainWnd = nullptr;

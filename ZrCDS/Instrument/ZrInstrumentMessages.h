@@ -3,7 +3,10 @@
 // WM_USER range, as the workstation expects them).
 #include "ZrTool/platform/ZrWinTypes.h"
 
-constexpr UINT WM_SEQ_QUEUE_ADD = 2526;
+inline constexpr UINT WM_SEQ_DELETE = 2524;
+inline constexpr UINT WM_SEQ_RENAME = 2525;
+inline constexpr UINT WM_SEQ_QUEUE_ADD = 2526;
+inline constexpr UINT WM_PROJECT_DELETE = 2624;
 constexpr UINT WM_INSTRUMENT_DELETE = 2724;
 constexpr UINT WM_METHOD_DELETE = 2725;
 constexpr UINT WM_METHOD_RENAME = 3124;
@@ -11,7 +14,7 @@ constexpr UINT WM_TASK_START = 7075;
 constexpr UINT WM_SEQ_STOP = 7076;
 constexpr UINT WM_MANUAL_INJECT = 7084;
 constexpr UINT WM_TASK_EXCEPTION = 8026;
-constexpr UINT WM_SEQ_FINISH = 8027;
+inline constexpr UINT WM_SEQ_FINISH = 8027;
 constexpr UINT WM_DETECTOR_POINTS = 8028;
 constexpr UINT WM_AUTOSTART_STATE = 8029;
 constexpr UINT WM_TASK_RECORD_STATE = 8030;

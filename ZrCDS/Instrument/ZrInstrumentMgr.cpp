@@ -5,6 +5,7 @@
 #include "ZrCDS/Instrument/InstrumentLog.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -49,6 +50,11 @@ ZrInstrumentMgr::ZrInstrumentMgr()
             instrument->StopPump();
     };
     ZrEventDispatcher::GetInstance().AddEventListener(m_stopPumpListener.get());
+    // Deleting a project takes its waiting sequences out of these queues.
+    ZrProjectMgr::GetInstance().SetQueueLookup([this](const std::string& guid) -> ZrSeqQueue* {
+        ZrInstrument* instrument = GetInstrumentByGuid(guid);
+        return instrument ? instrument->GetSeqQueue() : nullptr;
+    });
 }
 
 ZrInstrumentMgr::~ZrInstrumentMgr()
@@ -207,7 +213,6 @@ ZrInstrument* ZrInstrumentMgr::GetInstrumentByDeviceGuid(const std::string& guid
 
 ZrInstrument* ZrInstrumentMgr::GetInstrumentBySubGuid(const std::string& guid, int proxyType)
 {
-    (void)proxyType;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         for (ZrInstrument* instrument : m_instruments) {
@@ -217,10 +222,13 @@ ZrInstrument* ZrInstrumentMgr::GetInstrumentBySubGuid(const std::string& guid, i
                 if (sub->m_guid != guid)
                     continue;
                 ZrDevice* device = instrument->GetDeviceBySubDevice(sub);
-                // A shared device's trigger belongs to the instrument whose
-                // run waits for it; runs are not built yet, so no proxy
-                // matches.
                 if (device && !device->IsProxy())
+                    return instrument;
+                // A shared device's trigger belongs to the instrument whose
+                // proxy has that type and whose run injects or waits for
+                // its start (a trigger during the injection is kept).
+                auto* proxy = dynamic_cast<ZrDevice_Proxy*>(device);
+                if (proxy && proxy->GetProxyType() == proxyType && instrument->IsAwaitingStart())
                     return instrument;
             }
         }

@@ -27,6 +27,8 @@ public:
     bool LoadData();
     bool GetInstruments_Sql() { return LoadData(); }
     void Init(HWND mainWnd);
+    // The application's main window (WM_INSTRUMENT_DELETE, WM_METHOD_DELETE).
+    HWND GetMainWnd() const { return m_hMainWnd; }
     void Release();
 
     ZrInstrument* CreateInstrument();

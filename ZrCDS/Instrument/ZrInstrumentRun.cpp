@@ -91,8 +91,7 @@ bool ZrInstrument::StartNextTask()
     while (s && s->GetNextStartTask() == nullptr)
         s = m_pSeqQueue->GetNextSeq(s);
     if (s == nullptr) {
-        if (m_pRunSeq->IsShutDown())
-            ShutDown();
+        m_pRunSeq->Finish();
         return false;
     }
     return StartSeq(s);
@@ -141,11 +140,13 @@ bool ZrInstrument::StartRun(IC_Task* task)
     m_nExceptionCode = 0;
     m_pStateContext->Init(task);
     task->StartRun();
-    m_pStateThread->ReStart();
+    // Told and marked running before the run-state thread starts, so that a
+    // failure of its first step comes after them and is not overwritten.
     PostMessage(m_hMainWnd, WM_TASK_START, reinterpret_cast<WPARAM>(task), 0);
     PostMessage(m_hQueueWnd, WM_TASK_START, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
     if (m_pRunSeq)
         m_pRunSeq->SetState(IC_Seq::SEQ_RUNNING);
+    m_pStateThread->ReStart();
     return true;
 }
 
@@ -163,6 +164,8 @@ bool ZrInstrument::StopRun(IC_Task* task, int state)
     if (m_pStateContext)
         m_pStateContext->Stop();
     ClearTrigger();
+    // A stopped run keeps what came; its tail is not waited for.
+    m_nRunPoints = 0;
     _StopCollect(task);
     std::vector<ZrSubDevice*> subs;
     GetSubDeviceProxys(subs);
@@ -558,12 +561,16 @@ void ZrInstrument::Collect()
     }
 }
 
-void ZrInstrument::Trigger(ZrSubDevice_Detector* detector)
+bool ZrInstrument::IsAwaitingStart()
 {
     IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
     const bool running = m_pStateContext && m_pStateContext->GetCode() == ZrStateContext::CODE_RUNNING;
-    const bool waiting =
-        running && task && (task->m_runState == kInjecting || task->m_runState == kWaitingStart);
+    return running && task && (task->m_runState == kInjecting || task->m_runState == kWaitingStart);
+}
+
+void ZrInstrument::Trigger(ZrSubDevice_Detector* detector)
+{
+    const bool waiting = IsAwaitingStart();
     const bool self = m_bSelfTrigger.exchange(false);
     // A trigger nobody waits for neither restarts the chart nor starts a run.
     if (!waiting && !self) {
@@ -656,6 +663,34 @@ int ZrInstrument::GetHz()
     }
     (void)clsid;
     return part ? part->GetHZ() : 5;
+}
+
+bool ZrInstrument::GetUnit(int& number, std::wstring& unit)
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    GUID clsid{};
+    if (method && method->GetDetectorMed(clsid)) {
+        if (auto* detector = dynamic_cast<ZrSubDevice_Detector*>(GetSubDevice(clsid))) {
+            detector->GetUnit(unit);
+            return true;
+        }
+    }
+    std::vector<ZrSubDevice_Detector*> detectors;
+    GetDetectorDevices(detectors);
+    if (detectors.empty())
+        return false;
+    number = detectors.front()->GetUnit(unit);
+    return true;
+}
+
+int ZrInstrument::GetYShowRadio()
+{
+    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    GUID clsid{};
+    ZrMethod_Detector* part = method ? method->GetDetectorMed(clsid) : nullptr;
+    return part ? part->GetYShowRadio() : 1;
 }
 
 int ZrInstrument::GetCurTaskTimes()

@@ -151,3 +151,26 @@ bool ZrMethod_Analyse::IsEqual(ZrMethod_Analyse* other)
     }
     return true;
 }
+
+bool ZrMethod_Analyse::CheckDetectors(std::wstring& message)
+{
+    int parts = 0;
+    int used = 0;
+    for (ZrMethod* part : m_meds) {
+        if (dynamic_cast<ZrMethod_Detector*>(part) == nullptr)
+            continue;
+        ++parts;
+        used += part->bUse ? 1 : 0;
+    }
+    // A run waits for its start on a used detector: none in use would wait
+    // for ever.
+    if (parts > 0 && used == 0) {
+        message = L"检测器不能被禁用";
+        return false;
+    }
+    if (used > 1) {
+        message = L"只能启用1个检测器";
+        return false;
+    }
+    return true;
+}

@@ -40,6 +40,10 @@ public:
     void DelMed_Sql(const GUID& clsid);
     void UpdateMedDiscribe_Sql();
     bool IsEqual(ZrMethod_Analyse* other);
+    // Whether the method may be saved as to its detectors: with detector
+    // parts, exactly one of them in use ("检测器不能被禁用" when none,
+    // "只能启用1个检测器" when several); without detector parts, true.
+    bool CheckDetectors(std::wstring& message);
 
     std::string m_instrumentGuid;
     std::string m_columnParam;

@@ -5,10 +5,14 @@
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Task.h"
-#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/Project/ProjectLog.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/platform/ZrWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -211,8 +215,23 @@ void IC_Seq::SetName(const std::wstring& name)
 {
     IC_Object::SetName(name);
     Store().UpdateSeqName(m_guid, m_name);
-    // WM_SEQ_RENAME goes to the instrument's window once instruments
-    // exist to look up.
+    if (ZrInstrument* instrument = GetInstrument())
+        PostMessage(instrument->m_hMainWnd, WM_SEQ_RENAME, reinterpret_cast<WPARAM>(this), 0);
+}
+
+ZrInstrument* IC_Seq::GetInstrument() const
+{
+    return InstrumentGuid.empty() ? nullptr : ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(InstrumentGuid);
+}
+
+void IC_Seq::Finish()
+{
+    if (!ShutDown)
+        return;
+    if (ZrInstrument* instrument = GetInstrument()) {
+        SEQLOG(INFO) << m_name << " 序列结束，关闭仪器：" << instrument->m_name;
+        instrument->ShutDown();
+    }
 }
 
 void IC_Seq::SetState(int state)
@@ -260,10 +279,15 @@ bool IC_Seq::GetRunInfo(std::wstring& sample, std::wstring& time)
         return true;
     if (m_curTask->State == TASK_STOP)
         return false;
-    // An autosampler's vial text comes with the instrument.
     wchar_t buf[64];
-    std::swprintf(buf, 64, L"%d(%d/%d)", m_curTask->VialNum, m_curTask->CurIndex,
-                  m_curTask->LoopCount);
+    ZrInstrument* instrument = GetInstrument();
+    ZrSubDevice_AS* as = instrument ? instrument->GetSubDeviceAS() : nullptr;
+    std::wstring vial;
+    if (as && as->GetVialString(m_curTask->ASPart(as), m_curTask->VialNum, vial)) {
+        std::swprintf(buf, 64, L"%ls(%d/%d)", vial.c_str(), m_curTask->CurIndex, m_curTask->LoopCount);
+    } else {
+        std::swprintf(buf, 64, L"%d(%d/%d)", m_curTask->VialNum, m_curTask->CurIndex, m_curTask->LoopCount);
+    }
     sample = buf;
     int remaining = std::max(0, m_curTask->m_remaining);
     std::swprintf(buf, 64, L"%02d:%02d", remaining / 60, remaining % 60);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class IC_Task;
+class ZrInstrument;
 class ZrProject;
 class IC_CalibrateData;
 class IntegralInfo;
@@ -86,8 +87,14 @@ public:
     IC_CalibrateData* GetCalibrateData() const;
     ZrPrintTemplate* GetPrintTemplate() const;
 
-    // Sets and stores the name.
+    // Sets and stores the name; the instrument's main window is told
+    // (WM_SEQ_RENAME).
     void SetName(const std::wstring& name) override;
+    // The instrument that runs the sequence, or null.
+    ZrInstrument* GetInstrument() const;
+    // With the shut-down switch on, every device of the instrument is shut
+    // down (the sequence has no task left to run).
+    void Finish();
 
     void SetState(int state);
     int GetState() const { return m_state; }

@@ -2,6 +2,7 @@
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
@@ -11,7 +12,9 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -127,9 +130,15 @@ std::wstring IC_Task::GetStateInfo(bool withRunState)
     case TASK_STOP: return L"终止";
     case TASK_FINISH: return L"完成";
     case TASK_EXCEPTION:
-        // Code 22 names the instrument's own exception text once the
-        // instrument can tell it; until then the general text.
-        if (m_runState != 0 && m_runState != 22 && !GetRunStateText(m_runState).empty())
+        // Code 22 names the instrument's own fault text when it has one.
+        if (m_runState == 22) {
+            std::wstring text;
+            ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+            if (instrument && instrument->IsException(text))
+                return text;
+            return L"异常";
+        }
+        if (m_runState != 0 && !GetRunStateText(m_runState).empty())
             return GetRunStateText(m_runState);
         return L"异常";
     default: return L"";
@@ -206,9 +215,16 @@ std::string IC_Task::GetName2(std::time_t time, int injection)
 
 std::string IC_Task::GetSampleNoStr() const
 {
-    // An autosampler's vial text comes with the instrument; the number
-    // stands for it until then.
+    ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+    if (ZrSubDevice_AS* as = instrument ? instrument->GetSubDeviceAS() : nullptr)
+        return as->GetVialCString(ASPart(as), VialNum);
     return std::to_string(VialNum);
+}
+
+ZrMethod_AS* IC_Task::ASPart(ZrSubDevice_AS* as) const
+{
+    const GUID* clsid = as ? as->GetInterfaceCLSID() : nullptr;
+    return m_med && clsid ? dynamic_cast<ZrMethod_AS*>(m_med->GetMethod(*clsid)) : nullptr;
 }
 
 std::string IC_Task::GetSampleVolStr() const
@@ -385,10 +401,68 @@ bool IC_Task::Check(std::wstring& message)
         State = TASK_CHECK_FAILED;
         return false;
     }
-    // The method against the instrument's methods and sub-devices, and the
-    // volume and time against the method's parts, are checked by the
-    // instrument, which holds them.
+    ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+    if (instrument == nullptr) {
+        State = TASK_WAIT;
+        return true;
+    }
+    ZrMethod_Analyse* method = instrument->GetMed(MedGuid);
+    if (method == nullptr) {
+        message = L"方法不存在, 请重新选择方法";
+        State = TASK_CHECK_FAILED;
+        return false;
+    }
+    if (!CheckRecordAnalyseMed(method, message) || !CheckRecordUL(message) || !CheckRecordTime(message)) {
+        State = TASK_CHECK_FAILED;
+        return false;
+    }
     State = TASK_WAIT;
+    return true;
+}
+
+bool IC_Task::CheckRecordAnalyseMed(ZrMethod_Analyse* method, std::wstring& message)
+{
+    ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+    if (instrument == nullptr || method == nullptr)
+        return true;
+    std::vector<ZrSubDevice*> subs;
+    instrument->GetSubDevices_propertys(subs);
+    std::vector<GUID> clsids;
+    for (int i = 0; i < method->GetCount(); ++i)
+        clsids.push_back(method->GetModuleSubDeviceGuid(i));
+    bool match = subs.size() == clsids.size();
+    for (size_t i = 0; match && i < subs.size(); ++i) {
+        const GUID* clsid = subs[i]->GetInterfaceCLSID();
+        match = clsid && std::find(clsids.begin(), clsids.end(), *clsid) != clsids.end();
+    }
+    if (!match) {
+        message = L"设备变更，方法不匹配，请修改方法";
+        return false;
+    }
+    // A task without its own copy has nothing to compare.
+    if (m_med && !m_med->IsEqual(method)) {
+        message = L"方法变更，请重新选择";
+        return false;
+    }
+    return true;
+}
+
+bool IC_Task::CheckRecordUL(std::wstring& message)
+{
+    ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+    ZrSubDevice_AS* as = instrument ? instrument->GetSubDeviceAS() : nullptr;
+    if (as == nullptr)
+        return true;
+    return CheckRecordUL(ASPart(as), message);
+}
+
+bool IC_Task::CheckRecordTime(std::wstring& message)
+{
+    if (m_med == nullptr)
+        return true;
+    for (int i = 0; i < m_med->GetCount(); ++i)
+        if (auto* eluent = dynamic_cast<ZrMethod_Eluent*>(m_med->GetMethodAt(i)))
+            return CheckRecordTime(eluent, message);
     return true;
 }
 

@@ -16,6 +16,7 @@ class IC_Seq;
 class IC_CalibrateData;
 class IntegralInfo;
 class ZrMethod_AS;
+class ZrSubDevice_AS;
 class ZrMethod_Eluent;
 class ZrMethod_Analyse;
 
@@ -58,7 +59,11 @@ public:
     std::string GetName3() const;
     // The chromatogram name of one injection at the given time.
     std::string GetName2(std::time_t time, int injection);
+    // The autosampler's vial text when the instrument has one, else the
+    // vial number.
     std::string GetSampleNoStr() const;
+    // The task's method part for the autosampler, or null.
+    ZrMethod_AS* ASPart(ZrSubDevice_AS* as) const;
     std::string GetSampleVolStr() const;
     std::string GetProjectGuid() const;
     std::string GetProjectName() const;
@@ -106,9 +111,15 @@ public:
     // Checks before the task is added, changed or started; the message is
     // the caller's to show.
     bool Check(std::wstring& message);
-    // Injection volume against the loop of the method's autosampler part.
+    // The instrument's sub-devices against the method's parts, and the
+    // task's copy against the instrument's method.
+    bool CheckRecordAnalyseMed(ZrMethod_Analyse* method, std::wstring& message);
+    // Injection volume against the loop of the method's autosampler part:
+    // the task's copy, for the instrument's autosampler.
+    bool CheckRecordUL(std::wstring& message);
     bool CheckRecordUL(ZrMethod_AS* part, std::wstring& message) const;
-    // Injection time against the method's eluent-generator gradient.
+    // Injection time against the method's first eluent-generator gradient.
+    bool CheckRecordTime(std::wstring& message);
     bool CheckRecordTime(ZrMethod_Eluent* part, std::wstring& message) const;
 
     bool bCheck = true;

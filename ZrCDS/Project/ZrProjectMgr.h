@@ -3,7 +3,6 @@
 // "processSetInfo.ini" across program starts), and their creation and
 // deletion. Used on the user-interface thread.
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
-#include "ZrTool/platform/ZrWinTypes.h"
 
 #include <functional>
 #include <string>
@@ -12,10 +11,6 @@
 class IC_Seq;
 class ZrProject;
 class ZrSeqQueue;
-
-inline constexpr UINT WM_SEQ_DELETE = 2524;
-inline constexpr UINT WM_SEQ_RENAME = 2525;
-inline constexpr UINT WM_PROJECT_DELETE = 2624;
 
 class ZrProjectMgr {
 public:

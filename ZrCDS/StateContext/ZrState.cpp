@@ -6,6 +6,7 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/StateContext/ZrStateContext.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -15,8 +16,7 @@
 #include "ZrUser/ZrUser/ZrAuditTrail.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
-
-#define STATELOG(Severity) ZRLOG(ZrState, "ZrState", Severity)
+#include "ZrCDS/StateContext/StateLog.h"
 
 namespace {
 
@@ -132,6 +132,9 @@ bool ZrState_CanRun::IsOver()
 
 ZrState* ZrState_CanRun::Next()
 {
+    ZrMethod_Valve6VQ7Plus* valve = VQ7PlusValvePart();
+    if (valve && valve->m_bManual == 1)
+        return new ZrState_ManualInject(m_pContext);
     IC_Seq* seq = Task()->GetSeq();
     return new ZrState_StartTimer(m_pContext, seq ? seq->m_delay * 60 : 0);
 }

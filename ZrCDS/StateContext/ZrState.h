@@ -12,6 +12,8 @@
 
 class IC_Task;
 class IC_EventListenerTrigger;
+class ZrMethod_Valve6VQ7Plus;
+class ZrSubDevice;
 class ZrInstrument;
 class ZrStateContext;
 
@@ -43,6 +45,11 @@ protected:
     void Report(const std::string& text);
     // Context code 5, task state 5 when asked, the run-state code, Report.
     void Fail(int code, bool taskException);
+    // The task method's first six-port-valve part when it is a VQ7Plus
+    // valve's, else null.
+    ZrMethod_Valve6VQ7Plus* VQ7PlusValvePart();
+    // The per-pump of the instrument's VQ7Plus device, or null.
+    ZrSubDevice* PerPump();
 
     ZrStateContext* m_pContext;
     ZrTrailTask m_trail;
@@ -114,9 +121,11 @@ public:
     bool IsOver() override;
     ZrState* Next() override;
 
-private:
+protected:
     std::unique_ptr<IC_EventListenerTrigger> m_listener;
     std::atomic<bool> m_bStarted{false};
+
+private:
     bool m_afterInjection;
     DWORD m_start = 0;
 };
@@ -148,4 +157,69 @@ public:
     bool Enter() override;
     bool IsOver() override;
     ZrState* Next() override;
+};
+
+// The per-pump path of a VQ7Plus valve in manual mode: the user confirms
+// the first injection of a task, the per-pump injects, and after the last
+// injection the user confirms a wash. The questions are sent to the main
+// window (WM_MANUAL_INJECT) and the run-state thread waits for the answer.
+class ZrState_ManualInject : public ZrState {
+public:
+    using ZrState::ZrState;
+    bool Enter() override;
+    bool IsOver() override { return true; }
+    ZrState* Next() override;
+};
+
+class ZrState_StartTimerVQ7Plus : public ZrState_StartTimer {
+public:
+    using ZrState_StartTimer::ZrState_StartTimer;
+    ZrState* Next() override;
+};
+
+class ZrState_SendMedVQ7Plus : public ZrState_SendMed {
+public:
+    using ZrState_SendMed::ZrState_SendMed;
+    ZrState* Next() override;
+};
+
+class ZrState_ZeroVQ7Plus : public ZrState_Zero {
+public:
+    using ZrState_Zero::ZrState_Zero;
+    ZrState* Next() override;
+};
+
+class ZrState_PerPumpTriger : public ZrState {
+public:
+    using ZrState::ZrState;
+    bool Enter() override;
+    bool IsOver() override { return true; }
+    ZrState* Next() override;
+};
+
+class ZrState_PerPumpWaitStart : public ZrState_WaitStart {
+public:
+    explicit ZrState_PerPumpWaitStart(ZrStateContext* context) : ZrState_WaitStart(context, true) {}
+    ZrState* Next() override;
+};
+
+class ZrState_StartVQ7Plus : public ZrState_Start {
+public:
+    using ZrState_Start::ZrState_Start;
+    ZrState* Next() override;
+};
+
+class ZrState_TimerVQ7Plus : public ZrState_Timer {
+public:
+    using ZrState_Timer::ZrState_Timer;
+    ZrState* Next() override;
+};
+
+class ZrState_FinishVQ7Plus : public ZrState_Finish {
+public:
+    using ZrState_Finish::ZrState_Finish;
+    bool IsOver() override;
+
+private:
+    void Wash();
 };

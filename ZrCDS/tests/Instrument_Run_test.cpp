@@ -14,95 +14,11 @@
 #include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
-#include "support/InstrumentOnSim.h"
+#include "support/InstrumentRunKit.h"
 #include "testing/kit/WaitFor.h"
 
 #include <algorithm>
 #include <ostream>
-
-namespace {
-
-constexpr double kSpeed = 60;
-
-const char* const kWiring =
-    R"("wiring":[{"from":"as.signalA","to":"vq.detector","kind":"start_buffer"}],)"
-    R"("compounds":[{"name":"Cl-","rt_min":0.5,"sigma_min":0.02,"tau_min":0.01,"response":0.6}],)"
-    R"("samples":{"s":{"Cl-":2.0}})";
-
-std::vector<std::string> TaskTrail(const std::string& taskGuid)
-{
-    std::vector<std::string> out;
-    for (ZrAuditTrail* entry : ZrAuditTrailMgr::GetInstance()->GetTrails())
-        if (entry->ClassGuid == taskGuid && entry->Type == 2)
-            out.push_back(entry->Content);
-    return out;
-}
-
-class InstrumentRun : public InstrumentOnSim {
-protected:
-    void TearDown() override
-    {
-        if (instrument && seq)
-            for (IC_Task* task : seq->GetTasks())
-                instrument->StopRun(task, TASK_STOP);
-        InstrumentOnSim::TearDown();
-        seq.reset();
-        ZrTick::SetScale(1);
-    }
-
-    // VQ7 and an ASK3 autosampler whose injection starts the detector's run
-    // buffer; the instrument is known to the manager (for the trigger).
-    void BuildRun()
-    {
-        Build({{"vq", "VQ7"}, {"as", "ASK3"}}, kWiring, {"--speed", "60"});
-        ASSERT_TRUE(ZrTick::SetScale(kSpeed));
-        ZrInstrumentMgr::GetInstance()->GetInstruments().push_back(instrument.get());
-        ASSERT_TRUE(instrument->ConnectDevice(false));
-        method = instrument->CreateAnalyseMed();
-        method->m_name = "M";
-        instrument->AddMed(method);
-        seq = std::make_unique<IC_Seq>(nullptr);
-        seq->m_name = "S";
-        chart = std::make_unique<ZrQueueWindow>();
-        std::vector<ZrSubDevice_Detector*> detectors;
-        instrument->GetDetectorDevices(detectors);
-        ASSERT_FALSE(detectors.empty());
-        detector = detectors.front();
-        instrument->AddDetectorHwnd(detector, chart->GetHwnd());
-    }
-
-    IC_Task* AddTask(int vial, int loops)
-    {
-        auto* task = new IC_Task(seq.get());
-        task->m_name = "T" + std::to_string(seq->GetCount() + 1);
-        task->MedGuid = method->m_guid;
-        task->MedName = method->m_name;
-        task->InjectTime = 1;
-        task->LoopCount = loops;
-        task->VialNum = vial;
-        seq->AddTask(task);
-        return task;
-    }
-
-    // Messages of the chart window so far.
-    std::vector<std::pair<UINT, WPARAM>> ChartMessages()
-    {
-        UINT m = 0;
-        WPARAM w = 0;
-        LPARAM l = 0;
-        while (chart->WaitMessage(m, w, l, 0))
-            chartMessages.push_back({m, w});
-        return chartMessages;
-    }
-
-    ZrMethod_Analyse* method = nullptr;
-    std::unique_ptr<IC_Seq> seq;
-    std::unique_ptr<ZrQueueWindow> chart;
-    ZrSubDevice_Detector* detector = nullptr;
-    std::vector<std::pair<UINT, WPARAM>> chartMessages;
-};
-
-}
 
 TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
 {
@@ -124,9 +40,8 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
     const std::vector<std::string> expected = {"等待设备空闲", "发送方法", "正在进样", "等待采集",
                                                "开始采集",     "正在采集", "当前针采集完成", "完成"};
     const auto trail = TaskTrail(task->m_guid);
-    ASSERT_EQ(trail.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NE(trail[i].find(expected[i]), std::string::npos) << i << ": " << trail[i];
+    ExpectTrail(trail, expected);
+    ASSERT_FALSE(trail.empty());
     EXPECT_EQ(trail.front().rfind("S-T1 ", 0), 0u) << trail.front();
 
     IC_Chromatogram* chrom = instrument->GetRunChrom();
@@ -148,10 +63,19 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
 
 namespace {
 
+// When a case's fault starts.
+enum class When {
+    BeforeRun,     // before the sequence starts; its unit is seen faulty first
+    WhileRunning,  // once the injection is being acquired (run state 8)
+};
+
 struct FailureCase {
     const char* name;
-    const char* fault;  // simulator command before the run ("" none)
+    const char* fault;  // simulator command ("" none)
+    When when;
     int vial;
+    int loops;
+    bool autoZero;  // the detector zeroes before the injection
     int code;
     int taskState;
     bool continues;  // "TaskExecContinue": the next task starts
@@ -162,11 +86,20 @@ void PrintTo(const FailureCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// Each code as the simulator produces it. A fault found at the end of the
+// last injection comes after the task was marked finished.
 const FailureCase kFailures[] = {
-    {"method refused", "fault vq exception=3 fail-write=5082", 1, 14, TASK_EXCEPTION, false},
-    {"injection refused", "fault as exception=6 fail-write=1600", 1, 16, TASK_EXCEPTION, false},
-    {"leak before the run", "fault vq leak", 1, 22, TASK_EXCEPTION, false},
-    {"empty vial", "vial as 9 empty", 9, 17, TASK_EXCEPTION, true},
+    {"MethodRefused", "fault vq exception=3 fail-write=5082", When::BeforeRun, 1, 1, false, 14, TASK_EXCEPTION, false},
+    {"ZeroRefused", "fault vq noanswer fail-write=5021", When::BeforeRun, 1, 1, true, 15, TASK_RUNNING, false},
+    {"InjectionRefused", "fault as exception=6 fail-write=1600", When::BeforeRun, 1, 1, false, 16, TASK_EXCEPTION, false},
+    {"EmptyVial", "vial as 9 empty", When::BeforeRun, 9, 1, false, 17, TASK_EXCEPTION, true},
+    {"Needle", "fault as needle next-inject", When::BeforeRun, 1, 1, false, 19, TASK_EXCEPTION, false},
+    {"SamplerSilentAfterInjecting", "fault as noanswer on-write=1600", When::BeforeRun, 1, 1, false, 20, TASK_EXCEPTION, false},
+    {"OfflineBeforeRun", "fault vq noanswer", When::BeforeRun, 1, 1, false, 21, TASK_EXCEPTION, false},
+    {"OfflineDuringRun", "fault vq noanswer", When::WhileRunning, 1, 1, false, 21, TASK_FINISH, false},
+    {"LeakBeforeRun", "fault vq leak", When::BeforeRun, 1, 1, false, 22, TASK_EXCEPTION, false},
+    {"SamplerErrorWhileWaiting", "fault as as-error=18101 next-inject", When::BeforeRun, 1, 1, false, 22, TASK_EXCEPTION, false},
+    {"LeakDuringRun", "fault vq leak", When::WhileRunning, 1, 1, false, 22, TASK_FINISH, false},
 };
 
 }
@@ -175,48 +108,69 @@ class InstrumentRunFailure : public InstrumentRun, public ::testing::WithParamIn
 
 TEST_P(InstrumentRunFailure, IsReportedOnceWithItsCode)
 {
-    {
-        const FailureCase& c = GetParam();
-        BuildRun();
-        ZrQueueWindow queue;
-        instrument->m_hQueueWnd = queue.GetHwnd();
-        IC_Task* task = AddTask(c.vial, 1);
-        IC_Task* second = AddTask(1, 1);
-        if (*c.fault)
-            SimOk(c.fault);
-        if (c.code == 22) {
-            ZrSubDevice* pump = Unit(22);
+    const FailureCase& c = GetParam();
+    BuildRun();
+    ZrQueueWindow queue;
+    instrument->m_hQueueWnd = queue.GetHwnd();
+    if (c.autoZero)
+        for (int i = 0; i < method->GetCount(); ++i)
+            if (auto* part = dynamic_cast<ZrMethod_Detector*>(method->GetMethodAt(i))) {
+                part->bAutoZero = true;
+                part->AutoZeroTime = 1;
+            }
+    IC_Task* task = AddTask(c.vial, c.loops);
+    IC_Task* second = AddTask(1, 1);
+    ZrSubDevice* pump = Unit(22);
+    if (c.when == When::BeforeRun && *c.fault) {
+        SimOk(c.fault);
+        if (c.code == 22 && std::string(c.fault).find("leak") != std::string::npos) {
             ASSERT_TRUE(WaitFor([&] { return pump->GetState()->IsException(); }));
         }
-        ASSERT_TRUE(instrument->StartSeq(seq.get()));
-        ASSERT_TRUE(WaitFor([&] { return !Posted(WM_TASK_EXCEPTION).empty(); }, 120));
-        if (c.continues)
-            EXPECT_TRUE(WaitFor([&] { return Posted(WM_TASK_START).size() >= 2; }, 60));
-        else
-            EXPECT_TRUE(WaitFor([&] { return instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED; }));
-        EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{c.code});
-        EXPECT_EQ(task->m_runState, c.code);
-        EXPECT_EQ(task->State, c.taskState);
-        UINT m = 0;
-        WPARAM w = 0;
-        LPARAM l = 0;
-        int queued = 0;
-        while (queue.WaitMessage(m, w, l, 0))
-            queued += m == WM_TASK_EXCEPTION && l == c.code;
-        EXPECT_EQ(queued, 1);
-        const auto trail = TaskTrail(task->m_guid);
-        ASSERT_FALSE(trail.empty());
-        if (!c.continues) {
-            EXPECT_EQ(second->State, TASK_WAIT);
-            instrument->StopRun(task, TASK_EXCEPTION);
+        if (c.code == 21) {
+            ASSERT_TRUE(WaitFor([&] { return pump->GetState()->GetHWFound() != HWFound_Yes || !pump->IsConnected(); }, 60));
         }
-        instrument->StopRun(second, second->State == TASK_RUNNING ? TASK_STOP : second->State);
     }
+    ASSERT_TRUE(instrument->StartSeq(seq.get()));
+    if (c.when == When::WhileRunning) {
+        ASSERT_TRUE(WaitFor([&] {
+            ChartMessages();
+            return task->m_runState == 8;
+        }, 120)) << task->m_runState;
+        SimOk(c.fault);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        ChartMessages();
+        return !Posted(WM_TASK_EXCEPTION).empty();
+    }, 120));
+    if (c.continues)
+        EXPECT_TRUE(WaitFor([&] { return Posted(WM_TASK_START).size() >= 2; }, 60));
+    else
+        EXPECT_TRUE(WaitFor([&] { return instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED; }));
+    EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{c.code});
+    EXPECT_EQ(task->m_runState, c.code);
+    EXPECT_EQ(task->State, c.taskState);
+    if (!c.continues) {
+        EXPECT_EQ(instrument->m_nExceptionCode, c.code);
+        EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_EXCEPTION);
+    }
+    UINT m = 0;
+    WPARAM w = 0;
+    LPARAM l = 0;
+    int queued = 0;
+    while (queue.WaitMessage(m, w, l, 0))
+        queued += m == WM_TASK_EXCEPTION && l == c.code;
+    EXPECT_EQ(queued, 1);
+    EXPECT_FALSE(TaskTrail(task->m_guid).empty());
+    if (!c.continues) {
+        EXPECT_EQ(second->State, TASK_WAIT);
+        instrument->StopRun(task, TASK_EXCEPTION);
+    }
+    instrument->StopRun(second, second->State == TASK_RUNNING ? TASK_STOP : second->State);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, InstrumentRunFailure, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& info) {
-                             return "Code" + std::to_string(info.param.code);
+                             return std::string(info.param.name) + "_" + std::to_string(info.param.code);
                          });
 
 TEST_F(InstrumentRun, AStrayTriggerWhileIdleStartsNothingAndLeavesTheChart)
@@ -228,4 +182,32 @@ TEST_F(InstrumentRun, AStrayTriggerWhileIdleStartsNothingAndLeavesTheChart)
     ZrSubDevice_Detector* taken = nullptr;
     EXPECT_FALSE(instrument->TakeTrigger(taken));
     EXPECT_TRUE(Posted(WM_TASK_START).empty());
+}
+
+TEST_F(InstrumentRun, WithoutAChartWindowTheTriggerStillStartsTheRun)
+{
+    BuildRun({{"vq", "VQ7"}, {"as", "ASK3"}}, kWiring, false);
+    IC_Task* task = AddTask(1, 1);
+    ASSERT_TRUE(instrument->StartSeq(seq.get()));
+    ASSERT_TRUE(WaitFor([&] { return !Posted(WM_SEQ_FINISH).empty(); }, 120));
+    EXPECT_EQ(task->State, TASK_FINISH);
+    EXPECT_TRUE(ChartMessages().empty());
+}
+
+TEST_F(InstrumentRun, TheLastSequenceWithItsSwitchOnShutsTheInstrumentDown)
+{
+    BuildRun();
+    AddTask(1, 1);
+    seq->ShutDown = true;
+    const uint64_t since = LastSeq("vq");
+    ASSERT_TRUE(instrument->StartSeq(seq.get()));
+    ASSERT_TRUE(WaitFor([&] {
+        ChartMessages();
+        return !Posted(WM_SEQ_FINISH).empty();
+    }, 120));
+    // The pump is switched off once the sequence has ended.
+    EXPECT_TRUE(WaitFor([&] {
+        const auto writes = Writes("vq", since);
+        return std::find(writes.begin(), writes.end(), Write06(5501, 0)) != writes.end();
+    }, 60));
 }
