@@ -47,7 +47,16 @@ bool ZrPrintChromPicture::ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, i
     const int flags = single != nullptr ? single->Chrom : 0;
     if (!ZrPrintPdf::EnsureTempFolder())
         return false;
-    return Render(chrom, flags, width, height, chrom->GetTempJpgPath());
+    const bool ok = Render(chrom, flags, width, height, chrom->GetTempJpgPath());
+    if (SidePictures())
+        SidePictures()(chrom);
+    return ok;
+}
+
+std::function<void(IC_Chromatogram*)>& ZrPrintChromPicture::SidePictures()
+{
+    static std::function<void(IC_Chromatogram*)> draw;
+    return draw;
 }
 
 bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, int height,

@@ -2,6 +2,7 @@
 // The chromatogram chart picture of a report: the signal with its peaks'
 // baselines and labels, drawn into a QPicture file (the picture format the
 // PDF writer places) at the chromatogram's temporary picture path.
+#include <functional>
 #include <string>
 
 class IC_Chromatogram;
@@ -18,6 +19,9 @@ public:
     // without a single-chromatogram template); -1 for either size means the
     // default size. False (logged) when the file cannot be written.
     static bool ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, int width, int height);
+    // The pictures beside the chart (calibration curves, eluent gradient),
+    // drawn by the views that own those charts; called by ToImage2 when set.
+    static std::function<void(IC_Chromatogram*)>& SidePictures();
     // The same into any path with explicit flags.
     static bool Render(IC_Chromatogram* chrom, int chromFlags, int width, int height,
                        const std::string& path);

@@ -48,6 +48,26 @@ void ZrPrintPdf::SetHeaderItem(ZrPrintPdfItem* item)
     m_header = item;
 }
 
+void ZrPrintPdf::SetAnalyseMethod(IC_Chromatogram* chrom, ZrMethod_Analyse* method)
+{
+    m_methods[chrom] = method;
+}
+
+ZrMethod_Analyse* ZrPrintPdf::GetAnalyseMethod(IC_Chromatogram* chrom) const
+{
+    if (chrom == nullptr)
+        return nullptr;
+    if (auto it = m_methods.find(chrom); it != m_methods.end())
+        return it->second;
+    return MethodOf() ? MethodOf()(chrom) : nullptr;
+}
+
+std::function<ZrMethod_Analyse*(IC_Chromatogram*)>& ZrPrintPdf::MethodOf()
+{
+    static std::function<ZrMethod_Analyse*(IC_Chromatogram*)> lookup;
+    return lookup;
+}
+
 void ZrPrintPdf::NewPage()
 {
     if (m_header != nullptr)

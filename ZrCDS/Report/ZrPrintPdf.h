@@ -5,11 +5,14 @@
 // chromatograms at once, and the file-name cleaning they use.
 #include "ZrPrintTool/ZrDynapdf/ZrPdfFont.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class IC_Chromatogram;
+class ZrMethod_Analyse;
 class ZrDynaPdfTool;
 class ZrPrintPdfItem;
 class ZrPrintTemplate;
@@ -33,6 +36,15 @@ public:
     void UpdateTemplate(ZrPrintTemplate* t) { m_template = t; }
     ZrPrintTemplate* GetTemplate() { return m_template; }
     ZrDynaPdfTool* GetTool() { return m_tool.get(); }
+
+    // The analysis method a chromatogram was run with (its method copy), for
+    // the method section and the method name of the file information: the
+    // one given for it here, else what MethodOf() answers; null when none.
+    void SetAnalyseMethod(IC_Chromatogram* chrom, ZrMethod_Analyse* method);
+    ZrMethod_Analyse* GetAnalyseMethod(IC_Chromatogram* chrom) const;
+    // Process-wide lookup of a chromatogram's method (empty: none known);
+    // the owner of the method copies installs it.
+    static std::function<ZrMethod_Analyse*(IC_Chromatogram*)>& MethodOf();
     const std::vector<ZrPrintPdfItem*>& GetItems() const { return m_items; }
     // The height left below the page header on a fresh page (a dry run).
     int GetTotalHeight();
@@ -63,6 +75,20 @@ public:
     // kept, EEXIST for an existing target) on failure.
     static bool PublishFile(const std::string& from, const std::string& to);
 
+    // The interactive entry points (the user's print right, a printer or a
+    // target chosen in a dialog, failures told in message boxes); true on
+    // success. One report per chromatogram, printed:
+    static bool DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list);
+    // Exported: oneFile, all in one file the user names; else one file per
+    // chromatogram in a folder the user picks.
+    static bool DoPrintPdfChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
+                                 bool oneFile);
+    // The chart pictures, perPage to a page: printed, or exported to a file.
+    static bool DoPrintChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
+                                   int perPage);
+    static bool DoPrintPdfChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
+                                      int perPage);
+
     // One report per chromatogram into folder, each named after its
     // chromatogram; a name already taken gets " (2)", " (3)"... Reports that
     // failed are listed in errors ("name(code) " each). True when every
@@ -86,4 +112,5 @@ protected:
     ZrPrintTemplate* m_template = nullptr;
     ZrPrintPdfItem* m_header = nullptr;
     std::unique_ptr<ZrDynaPdfTool> m_tool;
+    std::map<IC_Chromatogram*, ZrMethod_Analyse*> m_methods;
 };

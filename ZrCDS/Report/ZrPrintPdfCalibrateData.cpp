@@ -37,8 +37,9 @@ std::string Decimals(double value, int column)
 
 }  // namespace
 
-ZrPrintCalibrateWriter::ZrPrintCalibrateWriter(IC_CalibrateData* data, bool report)
-    : m_data(data), m_report(report), m_bold(ZrPrintPdf::BoldFont(10)), m_text(ZrPrintPdf::TextFont())
+ZrPrintCalibrateWriter::ZrPrintCalibrateWriter(IC_CalibrateData* data, bool report,
+                                               bool seqColumn)
+    : m_data(data), m_report(report), m_seqColumn(seqColumn && !report), m_bold(ZrPrintPdf::BoldFont(10)), m_text(ZrPrintPdf::TextFont())
 {
 }
 
@@ -62,7 +63,7 @@ void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* co
     const bool height = compound->GetQuantitativeInfo().ResponseBase == 1;
     const std::wstring unit =
         ZrPrintTempalteSingle::GetColumnUnit(height ? L"height" : L"area", signalUnit);
-    ZrPdfPageTable table(tool, 5);
+    ZrPdfPageTable table(tool, m_seqColumn ? 6 : 5);
     table.SetFont(-1, -1, m_text);
     auto* header = table.AddRow(new ZrPdfPageRow());
     header->AddCell(Cell("谱图名称"));
@@ -70,6 +71,8 @@ void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* co
     header->AddCell(Cell("浓度[" + compound->GetQuantitativeInfo().GetUnit() + "]"));
     header->AddCell(Cell("响应因子"));
     header->AddCell(Cell("校准等级"));
+    if (m_seqColumn)
+        header->AddCell(Cell("来源序列"));
     table.SetFont(0, -1, m_bold);
     for (IC_CalibrateData_Chrom* e : Standards(compound)) {
         IC_CalibrateData_Chrom_Peak* p = m_data->GetCalibratePeak_Qualitative(compound, e);
@@ -88,6 +91,8 @@ void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* co
             row->AddCell(Cell(Decimals(concent / response, 16)));
         }
         row->AddCell(Cell(std::to_string(e->CalibrateLevel)));
+        if (m_seqColumn)
+            row->AddCell(Cell(ZrPrintPdfHelper_Chrom::SeqNameOf(e->m_guid)));
     }
     tool->WriteTable(&table, false, 0);
     tool->AddOffSet(5);
@@ -162,7 +167,7 @@ bool ZrPrintPdfItem_Calibrate::Draw()
         IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_chrom->GetCalibrateGuid());
     if (data == nullptr || !data->BCalculate)
         return false;
-    ZrPrintCalibrateWriter writer(data, false);
+    ZrPrintCalibrateWriter writer(data, false, (m_flags & 0x2) != 0);
     for (ZrCompoundInfo* compound : data->GetCompunds()) {
         writer.WritePoints(tool, compound, m_chrom->GetYUnitStr());
         writer.WriteMethod(tool, compound);

@@ -15,7 +15,8 @@ class ZrPrintCalibrateWriter {
 public:
     // report: the calibration report's form (bold sub-titles, "ND" rows for
     // standards without the compound's peak, no source-sequence column).
-    ZrPrintCalibrateWriter(IC_CalibrateData* data, bool report);
+    // seqColumn: the point tables add the source sequence of each standard.
+    ZrPrintCalibrateWriter(IC_CalibrateData* data, bool report, bool seqColumn = false);
     void WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* compound, const std::wstring& signalUnit);
     void WriteMethod(ZrDynaPdfTool* tool, ZrCompoundInfo* compound);
     // Standards of the compound with a level above 0, by level.
@@ -24,6 +25,7 @@ public:
 private:
     IC_CalibrateData* m_data;
     bool m_report;
+    bool m_seqColumn;
     ZrPdfFont m_bold;
     ZrPdfFont m_text;
 };

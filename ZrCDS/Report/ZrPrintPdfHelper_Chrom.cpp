@@ -4,6 +4,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
@@ -11,6 +12,10 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/ZrFactoryMgr.h"
+#include "ZrDevicePlus/ZrModuleFactory.h"
+#include "ZrDevicePlus/ui/ZrPrintPdfHelper.h"
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
 #include "ZrTool/ZrTool/ZrMathUtil.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -73,6 +78,14 @@ std::string ZrPrintPdfHelper_Chrom::Number(double value, const char* format)
     if (!std::isfinite(value))
         return "--";
     return Format(format, value);
+}
+
+std::string ZrPrintPdfHelper_Chrom::SeqNameOf(const std::string& chromGuid)
+{
+    std::string name;
+    if (!chromGuid.empty())
+        ZrDBTool::GetInstance().GetSeqNameByChrom(name, chromGuid);
+    return name;
 }
 
 void ZrPrintPdfHelper_Chrom::WriteTitle(ZrDynaPdfTool* tool, const std::string& text)
@@ -149,12 +162,49 @@ bool ZrPrintPdfHelper_HeaderCorp::Write(ZrDynaPdfTool* tool)
     return true;
 }
 
+bool ZrPrintPdfHelper_ChromMed_Analyse::Write(ZrDynaPdfTool* tool)
+{
+    WriteSubTitle(tool, "色谱方法：" + (m_method != nullptr ? m_method->m_name : std::string()));
+    return true;
+}
+
+bool ZrPrintPdfHelper_ChromMed_Analyse::WriteBasic(ZrDynaPdfTool* tool)
+{
+    WriteSubTitle(tool, "基本信息");
+    WriteSubText(tool, "色谱柱：" + (m_method != nullptr ? m_method->m_columnParam : std::string()));
+    WriteSubText(tool, "流动相：" + (m_method != nullptr ? m_method->m_mobilePhase : std::string()));
+    return true;
+}
+
+bool ZrPrintPdfHelper_ChromMed_Analyse::WriteSubDevices(
+    ZrDynaPdfTool* tool, std::vector<std::unique_ptr<ZrPrintPdfHelper>>& keep)
+{
+    if (m_method == nullptr)
+        return false;
+    const std::string picture = m_chrom != nullptr ? m_chrom->GetTempEluentJpgPath() : std::string();
+    bool any = false;
+    for (int i = 0; i < m_method->GetCount(); ++i) {
+        const GUID iface = m_method->GetModuleSubDeviceGuid(i);
+        ZrMethod* part = m_method->GetMethod(iface);
+        ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(
+            ZrTool::FormatGuid(m_method->GetModuleDeviceGuid(i)));
+        if (factory == nullptr)
+            continue;
+        std::unique_ptr<ZrPrintPdfHelper> writer(factory->CreatePdfHelper(&iface, part, picture));
+        if (!writer)
+            continue;
+        writer->Do(tool);
+        keep.push_back(std::move(writer));
+        any = true;
+    }
+    return any;
+}
+
 bool ZrPrintPdfHelper_ChromChromFile::Write(ZrDynaPdfTool* tool)
 {
     if (m_chrom == nullptr)
         return false;
-    // The analysis method belongs to the run-control model; its name is not
-    // known to the chromatogram here.
+    WriteSubTitle(tool, "色谱方法：" + (m_method != nullptr ? m_method->m_name : std::string()));
     IC_CalibrateData* cal = CalibrationOf(m_chrom);
     WriteSubTitle(tool, "校准方法：" + (cal != nullptr ? cal->m_name : std::string()));
     WritePairs(tool, {{"开始采集时间：" + m_chrom->GetStartTimeStr(),
@@ -175,8 +225,8 @@ bool ZrPrintPdfHelper_ChromChromSample::Write(ZrDynaPdfTool* tool)
     rows.emplace_back("进样体积[μL]：" + std::to_string(m_chrom->GetVol()),
                       "稀释因子：" +
                           ZrResultColumnInfo::GetInstance()->FormatValue(m_chrom->GetDilute(), 4));
-    // The source sequence's name lives with the sequences (run-control
-    // model), which this library does not hold yet.
+    if (m_flags & 0x40)
+        rows.emplace_back("来源序列：" + SeqNameOf(m_chrom->m_guid), std::string());
     WritePairs(tool, rows);
     tool->AddOffSet(5);
     return true;

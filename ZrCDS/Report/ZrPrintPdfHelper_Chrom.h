@@ -4,11 +4,14 @@
 // Made on the stack by a report item, written once, discarded.
 #include "ZrPrintTool/ZrDynapdf/ZrPdfFont.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class IC_Chromatogram;
+class ZrMethod_Analyse;
+class ZrPrintPdfHelper;
 class ZrDynaPdfTool;
 class ZrPdfPageTable;
 class ZrPrintTemplateItem_Header;
@@ -22,6 +25,8 @@ public:
 
     // "--" for values that are not finite numbers.
     static std::string Number(double value, const char* format = "%.6lf");
+    // The name of the sequence that made the chromatogram ("" when none).
+    static std::string SeqNameOf(const std::string& chromGuid);
 
 protected:
     void WriteTitle(ZrDynaPdfTool* tool, const std::string& text);
@@ -62,10 +67,35 @@ private:
     const ZrPrintTemplateItem_Header* m_header;
 };
 
+// The analysis method's part of the method section: its name, column and
+// mobile phase, and the sub-device sections the model factories write.
+class ZrPrintPdfHelper_ChromMed_Analyse : public ZrPrintPdfHelper_Chrom {
+public:
+    ZrPrintPdfHelper_ChromMed_Analyse(IC_Chromatogram* chrom, ZrMethod_Analyse* method)
+        : ZrPrintPdfHelper_Chrom(chrom), m_method(method)
+    {
+    }
+    // The method name line.
+    bool Write(ZrDynaPdfTool* tool) override;
+    bool WriteBasic(ZrDynaPdfTool* tool);
+    // One section per sub-device method whose factory has a writer; the
+    // writers are handed to keep (they may refer to the picture files).
+    bool WriteSubDevices(ZrDynaPdfTool* tool, std::vector<std::unique_ptr<ZrPrintPdfHelper>>& keep);
+
+private:
+    ZrMethod_Analyse* m_method;
+};
+
 class ZrPrintPdfHelper_ChromChromFile : public ZrPrintPdfHelper_Chrom {
 public:
-    using ZrPrintPdfHelper_Chrom::ZrPrintPdfHelper_Chrom;
+    ZrPrintPdfHelper_ChromChromFile(IC_Chromatogram* chrom, ZrMethod_Analyse* method)
+        : ZrPrintPdfHelper_Chrom(chrom), m_method(method)
+    {
+    }
     bool Write(ZrDynaPdfTool* tool) override;
+
+private:
+    ZrMethod_Analyse* m_method;
 };
 
 class ZrPrintPdfHelper_ChromChromSample : public ZrPrintPdfHelper_Chrom {

@@ -4,6 +4,7 @@
 #include "ZrCDS/Report/ZrPrintPdfHelper_Chrom.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrDevicePlus/ui/ZrPrintPdfHelper.h"
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
 
 #include <algorithm>
@@ -39,11 +40,29 @@ bool ZrPrintPdfItem_Header::Draw()
     return true;
 }
 
+ZrPrintPdfItem_Method::ZrPrintPdfItem_Method(ZrPrintPdf* owner, IC_Chromatogram* chrom, int flags)
+    : ZrPrintPdfItem(owner, chrom, flags)
+{
+}
+
+ZrPrintPdfItem_Method::~ZrPrintPdfItem_Method() = default;
+
 bool ZrPrintPdfItem_Method::Draw()
 {
     ZrDynaPdfTool* tool = m_owner->GetTool();
     if (tool == nullptr)
         return false;
+    ZrPrintPdfHelper_ChromMed_Analyse method(m_chrom, m_owner->GetAnalyseMethod(m_chrom));
+    if (m_flags & 0x1) {
+        method.Write(tool);
+        tool->AddOffSet(5);
+    }
+    if (m_flags & 0x4)
+        method.WriteBasic(tool);
+    if (m_flags & 0x2) {
+        m_writers.clear();
+        method.WriteSubDevices(tool, m_writers);
+    }
     if (m_flags & 0x8) {
         ZrPrintPdfHelper_ChromMed_Integral integral(m_chrom);
         integral.Write(tool);
@@ -62,7 +81,7 @@ bool ZrPrintPdfItem_Chrom::Draw()
     if (tool == nullptr)
         return false;
     if (m_flags & 0x1)
-        ZrPrintPdfHelper_ChromChromFile(m_chrom).Write(tool);
+        ZrPrintPdfHelper_ChromChromFile(m_chrom, m_owner->GetAnalyseMethod(m_chrom)).Write(tool);
     if (m_flags & 0x2)
         ZrPrintPdfHelper_ChromChromSample(m_chrom, m_flags).Write(tool);
     ZrPrintPdfHelper_ChromChromImage(m_chrom).Write(tool);

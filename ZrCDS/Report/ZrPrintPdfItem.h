@@ -1,10 +1,12 @@
 #pragma once
 // Report items: one section of a report each, drawn into the owner's PDF
 // writer. The section writers (ZrPrintPdfHelper_Chrom.h) lay out the content.
+#include <memory>
 #include <string>
 #include <vector>
 
 class IC_CalibrateData;
+class ZrPrintPdfHelper;
 class IC_Chromatogram;
 class ZrPrintPdf;
 class ZrPrintTemplateItem_Header;
@@ -47,12 +49,18 @@ private:
     const ZrPrintTemplateItem_Header* m_headerRecord;
 };
 
-// Method section. The analysis method and its sub-device methods belong to
-// the run-control model; only the integration parameters are printed here.
+// Method section: the analysis method the owner knows for the
+// chromatogram (name, column and mobile phase, sub-device sections), then
+// the chromatogram's integration parameters.
 class ZrPrintPdfItem_Method : public ZrPrintPdfItem {
 public:
-    using ZrPrintPdfItem::ZrPrintPdfItem;
+    ZrPrintPdfItem_Method(ZrPrintPdf* owner, IC_Chromatogram* chrom, int flags);
+    ~ZrPrintPdfItem_Method() override;
     bool Draw() override;
+
+private:
+    // The sub-device writers of the last Draw.
+    std::vector<std::unique_ptr<ZrPrintPdfHelper>> m_writers;
 };
 
 class ZrPrintPdfItem_Chrom : public ZrPrintPdfItem {

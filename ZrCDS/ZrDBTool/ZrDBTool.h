@@ -303,6 +303,11 @@ public:
     bool DelPrintTemplate(ZrPrintTemplate* t);
     bool UpdatePrintTemplateName(const std::string& guid, const std::string& name);
 
+    // Report look-ups: tb_seq joined with tb_chromatogram.
+    // The name of the chromatogram's sequence; name unchanged when no row
+    // matched; false only when the query failed.
+    bool GetSeqNameByChrom(std::string& name, std::string chromGuid);
+
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
                    const char* ok, const char* failed);

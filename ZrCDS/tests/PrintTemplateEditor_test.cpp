@@ -198,3 +198,77 @@ TEST_F(PrintTemplateEditor, RefusedPagesKeepTheEditorOpen)
     }
     EXPECT_EQ(db.Value("select count(*) from tb_printtemplate"), "1");
 }
+
+TEST_F(PrintTemplateEditor, HeaderLineFontsAndCountsAreEditedAndStored)
+{
+    ZrPrintTemplateHeader_Dlg::FontDialog() = [](QFont& font, QWidget*) {
+        font.setPixelSize(20);
+        font.setWeight(QFont::Bold);
+        return true;
+    };
+    Script([](Editor& dlg) {
+        Type(dlg.Page<ZrPrintTemplateName_Dlg>(0)->m_edit, QStringLiteral("字体模板"));
+        dlg.SetActive(1);
+        auto* header = dlg.Page<ZrPrintTemplateHeader_Dlg>(1);
+        header->m_corpLine->setValue(2);
+        header->m_corpFont->click();
+        EXPECT_EQ(header->CorpFonts()[1].Height, -20);
+        EXPECT_EQ(header->CorpFonts()[1].Weight, 700);
+        EXPECT_EQ(header->m_corpLines[1]->height(), 24);
+        EXPECT_EQ(header->m_corpLines[0]->height(), 16);
+        // Fewer lines hide the edits but keep their texts.
+        Type(header->m_corpLines[1], QStringLiteral("第二单位"));
+        header->m_corpCount->setValue(1);
+        EXPECT_TRUE(header->m_corpLines[1]->isHidden());
+        header->m_corpCount->setValue(2);
+        EXPECT_FALSE(header->m_corpLines[1]->isHidden());
+        // The footer controls follow the footer mode.
+        EXPECT_FALSE(header->m_footerLines[0]->isEnabled());
+        header->m_footerCustom->click();
+        EXPECT_TRUE(header->m_footerLines[0]->isEnabled());
+        header->m_footerLine->setValue(3);
+        header->m_footerFont->click();
+        EXPECT_EQ(header->FooterFonts()[2].Height, -20);
+
+        dlg.SetActive(4);
+        auto* result = dlg.Page<ZrPrintTemplateResult_Dlg>(4);
+        result->m_all->click();
+        EXPECT_EQ(result->Value() & 0x7FFFFF8, 0x3FFFFF8) << "all 23 columns";
+        result->m_default->click();
+        EXPECT_EQ(result->Value() & 0x7FFFFF8, 0x3F8);
+    });
+    ZrPrintTempalteSingle* t = Editor::EditTemplate(nullptr, OPEN_NEW);
+    ZrPrintTemplateHeader_Dlg::FontDialog() = nullptr;
+    ASSERT_NE(t, nullptr);
+    const std::string guid = t->m_guid;
+    ZrPrintTemplateMgr::GetInstance().Reload();
+    ZrPrintTemplate* back = ZrPrintTemplateMgr::GetInstance().GetPrintTemplate(guid);
+    const ZrPrintTemplateItem_Header* h = back->GetHeader();
+    ASSERT_EQ(h->CorpCount, 2);
+    EXPECT_EQ(h->CorpInfos[1], "第二单位");
+    EXPECT_EQ(h->CorpFonts[1].Height, -20);
+    EXPECT_EQ(h->CorpFonts[1].Weight, 700);
+    EXPECT_EQ(h->CorpFonts[0].Weight, 400);
+    EXPECT_EQ(h->FooterMode, 1);
+}
+
+TEST_F(PrintTemplateEditor, ViewModeHidesTheColumnButtons)
+{
+    auto* t = new ZrPrintTempalteSingle();
+    t->m_name = "V";
+    ASSERT_TRUE(ZrPrintTemplateMgr::GetInstance().AddPrintTemplate(t));
+    bool checked = false;
+    Script([&checked](Editor& dlg) {
+        dlg.SetActive(4);
+        auto* result = dlg.Page<ZrPrintTemplateResult_Dlg>(4);
+        EXPECT_TRUE(result->m_all->isHidden());
+        EXPECT_TRUE(result->m_default->isHidden());
+        EXPECT_TRUE(result->m_columns->isEnabled()) << "still scrolls";
+        EXPECT_FALSE(result->m_columns->item(0)->flags() & Qt::ItemIsUserCheckable);
+        dlg.SetActive(1);
+        EXPECT_FALSE(dlg.Page<ZrPrintTemplateHeader_Dlg>(1)->m_corpFont->isEnabled());
+        checked = true;
+    });
+    EXPECT_EQ(Editor::EditTemplate(t, OPEN_VIEW), nullptr);
+    EXPECT_TRUE(checked);
+}

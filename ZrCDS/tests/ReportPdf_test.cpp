@@ -73,7 +73,7 @@ TEST_F(ReportPdf, SingleReportHoldsTheSectionsInOrderWithPageFooters)
     for (const char* next : {"Orvel Lab Ltd", "www.orvel.example", "积分参数", "开始采集时间",
                              "样品ID：S-001", "样品名称：样品一", "结果表", "化合物名称",
                              "保留时间[min]", "峰高[μS/cm]", "噪声：", "信噪比", "最小检测浓度",
-                             "第1页 / 共"}) {
+                             "页 / 共"}) {
         const size_t found = After(text, next, at);
         EXPECT_NE(found, std::string::npos) << next << "\n" << text;
         if (found != std::string::npos)

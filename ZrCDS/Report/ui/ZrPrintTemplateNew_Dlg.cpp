@@ -8,6 +8,8 @@
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 
 #include <QCheckBox>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -46,11 +50,26 @@ bool ZrPrintTemplateBase_Dlg::Done()
     return true;
 }
 
+void ZrPrintTemplateBase_Dlg::SetTemplate(ZrPrintTempalteSingle* t)
+{
+    m_template = t;
+    if (t != nullptr)
+        Flush();
+    SetChanged(false);
+}
+
+void ZrPrintTemplateBase_Dlg::OnChanged()
+{
+    SetChanged(true);
+    if (m_changeFunc)
+        m_changeFunc(m_template);
+}
+
 QCheckBox* ZrPrintTemplateBase_Dlg::AddCheck(const QString& caption)
 {
     auto* box = new QCheckBox(caption, this);
     layout()->addWidget(box);
-    connect(box, &QCheckBox::clicked, this, [this] { SetChanged(true); });
+    connect(box, &QCheckBox::clicked, this, [this] { OnChanged(); });
     return box;
 }
 
@@ -67,7 +86,8 @@ ZrPrintTemplateName_Dlg::ZrPrintTemplateName_Dlg(ZrPrintTempalteSingle* t, OpenF
 
 void ZrPrintTemplateName_Dlg::Flush()
 {
-    m_edit->setText(Q(m_template->m_name));
+    if (m_template != nullptr)
+        m_edit->setText(Q(m_template->m_name));
 }
 
 bool ZrPrintTemplateName_Dlg::Check()
@@ -92,8 +112,8 @@ void ZrPrintTemplateName_Dlg::Store()
 }
 
 ZrPrintTemplateBits_Dlg::ZrPrintTemplateBits_Dlg(ZrPrintTempalteSingle* t, OpenFlag flag,
-                                                 int* value, std::vector<Box> boxes,
-                                                 int alwaysSet)
+                                                 int ZrPrintTempalteSingle::*value,
+                                                 std::vector<Box> boxes, int alwaysSet)
     : ZrPrintTemplateBase_Dlg(t, flag), m_value(value), m_boxes(std::move(boxes)),
       m_alwaysSet(alwaysSet)
 {
@@ -110,11 +130,14 @@ ZrPrintTemplateBits_Dlg::ZrPrintTemplateBits_Dlg(ZrPrintTempalteSingle* t, OpenF
 
 void ZrPrintTemplateBits_Dlg::Flush()
 {
-    m_print->setChecked(*m_value != 0);
+    if (m_template == nullptr)
+        return;
+    const int value = m_template->*m_value;
+    m_print->setChecked(value != 0);
     for (size_t i = 0; i < m_boxes.size(); ++i) {
         if (m_boxes[i].bit < 0)
             continue;
-        const bool set = (*m_value >> m_boxes[i].bit) & 1;
+        const bool set = (value >> m_boxes[i].bit) & 1;
         m_checks[i]->setChecked(m_boxes[i].inverted ? !set : set);
         if ((m_alwaysSet >> m_boxes[i].bit) & 1) {
             m_checks[i]->setChecked(true);
@@ -137,7 +160,7 @@ void ZrPrintTemplateBits_Dlg::Store()
     }
     if (!anyBit)
         value = m_print->isChecked() ? 1 : 0;
-    *m_value = value | m_alwaysSet;
+    m_template->*m_value = value | m_alwaysSet;
 }
 
 ZrPrintTemplateResult_Dlg::ZrPrintTemplateResult_Dlg(ZrPrintTempalteSingle* t, OpenFlag flag)
@@ -152,10 +175,40 @@ ZrPrintTemplateResult_Dlg::ZrPrintTemplateResult_Dlg(ZrPrintTempalteSingle* t, O
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    m_default = new QPushButton(QStringLiteral("默认"), this);
+    m_default->setObjectName(QStringLiteral("111"));
+    m_all = new QPushButton(QStringLiteral("全选"), this);
+    m_all->setObjectName(QStringLiteral("222"));
+    layout()->addWidget(m_default);
+    layout()->addWidget(m_all);
     layout()->addWidget(m_columns);
     connect(m_columns, &QListWidget::itemChanged, this, [this] { SetChanged(true); });
+    connect(m_default, &QPushButton::clicked, this, [this] { CheckColumns(false); });
+    connect(m_all, &QPushButton::clicked, this, [this] { CheckColumns(true); });
     Flush();
     SetChanged(false);
+}
+
+BOOL ZrPrintTemplateResult_Dlg::OnInitDialog()
+{
+    ZrPrintTemplateBase_Dlg::OnInitDialog();
+    if (m_openFlag == OPEN_VIEW || m_openFlag == OPEN_READONLY) {
+        // Read-only: the columns can still be scrolled, not changed; no
+        // tool buttons.
+        m_default->hide();
+        m_all->hide();
+        m_columns->setEnabled(true);
+        for (int i = 0; i < m_columns->count(); ++i)
+            m_columns->item(i)->setFlags(m_columns->item(i)->flags() & ~Qt::ItemIsUserCheckable);
+    }
+    return TRUE;
+}
+
+void ZrPrintTemplateResult_Dlg::CheckColumns(bool all)
+{
+    for (int i = 0; i < m_columns->count(); ++i)
+        m_columns->item(i)->setCheckState(all || i < 7 ? Qt::Checked : Qt::Unchecked);
+    SetChanged(true);
 }
 
 int ZrPrintTemplateResult_Dlg::Value() const
@@ -170,6 +223,8 @@ int ZrPrintTemplateResult_Dlg::Value() const
 
 void ZrPrintTemplateResult_Dlg::Flush()
 {
+    if (m_template == nullptr)
+        return;
     const int value = m_template->Result;
     m_basic->setChecked(value & 1);
     m_noise->setChecked(value & 2);
@@ -203,7 +258,7 @@ ZrPrintTemplateHeader_Dlg::ZrPrintTemplateHeader_Dlg(ZrPrintTempalteSingle* t, O
     auto radio = [this](const QString& caption) {
         auto* r = new QRadioButton(caption, this);
         layout()->addWidget(r);
-        connect(r, &QRadioButton::clicked, this, [this] { SetChanged(true); });
+        connect(r, &QRadioButton::clicked, this, [this] { OnChanged(); });
         return r;
     };
     auto edit = [this](int limit) {
@@ -228,6 +283,11 @@ ZrPrintTemplateHeader_Dlg::ZrPrintTemplateHeader_Dlg(ZrPrintTempalteSingle* t, O
     m_corp = AddCheck(QStringLiteral("打印单位信息"));
     m_grid = AddCheck(QStringLiteral("打印边框"));
     m_corpCount = spin(5);
+    m_corpLine = new QSpinBox(this);
+    m_corpLine->setRange(1, 5);
+    layout()->addWidget(m_corpLine);
+    m_corpFont = new QPushButton(QStringLiteral("字体"), this);
+    layout()->addWidget(m_corpFont);
     for (QLineEdit*& e : m_corpLines)
         e = edit(250);
     m_footer = AddCheck(QStringLiteral("打印页脚"));
@@ -240,14 +300,103 @@ ZrPrintTemplateHeader_Dlg::ZrPrintTemplateHeader_Dlg(ZrPrintTempalteSingle* t, O
     group->addButton(m_footerDefault);
     group->addButton(m_footerCustom);
     m_footerCount = spin(3);
+    m_footerLine = new QSpinBox(this);
+    m_footerLine->setRange(1, 3);
+    layout()->addWidget(m_footerLine);
+    m_footerFont = new QPushButton(QStringLiteral("字体"), this);
+    layout()->addWidget(m_footerFont);
     for (QLineEdit*& e : m_footerLines)
         e = edit(250);
+    // The numbered controls as the dialog template names them.
+    m_corpCount->setObjectName(QStringLiteral("1002"));
+    m_corpLine->setObjectName(QStringLiteral("1003"));
+    m_corpFont->setObjectName(QStringLiteral("1001"));
+    m_footerCount->setObjectName(QStringLiteral("1010"));
+    m_footerLine->setObjectName(QStringLiteral("1011"));
+    m_footerFont->setObjectName(QStringLiteral("1008"));
+    connect(m_corpCount, &QSpinBox::valueChanged, this, [this] { LayoutLines(); });
+    connect(m_footerCount, &QSpinBox::valueChanged, this, [this] { LayoutLines(); });
+    connect(m_corpFont, &QPushButton::clicked, this, [this] { ChooseFont(false); });
+    connect(m_footerFont, &QPushButton::clicked, this, [this] { ChooseFont(true); });
+    connect(m_footerDefault, &QRadioButton::toggled, this, [this] { LayoutLines(); });
     Flush();
     SetChanged(false);
 }
 
+std::function<bool(QFont&, QWidget*)>& ZrPrintTemplateHeader_Dlg::FontDialog()
+{
+    static std::function<bool(QFont&, QWidget*)> dialog = [](QFont& font, QWidget* parent) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+        if (ok)
+            font = chosen;
+        return ok;
+    };
+    return dialog;
+}
+
+QFont ZrPrintTemplateHeader_Dlg::ToQFont(const ZrPrintTemplateItem_Font& font)
+{
+    QFont q(QString::fromStdString(font.FaceName));
+    q.setPixelSize(std::max(1, std::abs(font.Height)));
+    q.setWeight(QFont::Weight(std::clamp(font.Weight, 1, 1000)));
+    return q;
+}
+
+ZrPrintTemplateItem_Font ZrPrintTemplateHeader_Dlg::FromQFont(const QFont& font,
+                                                              std::uint8_t charSet)
+{
+    ZrPrintTemplateItem_Font f;
+    const int size = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF() + 0.5);
+    f.Height = -std::max(1, size);
+    f.Weight = int(font.weight());
+    f.ChartSet = charSet;
+    // Face names are kept to 31 characters.
+    f.FaceName = font.family().left(31).toStdString();
+    return f;
+}
+
+bool ZrPrintTemplateHeader_Dlg::ChooseFont(bool footer)
+{
+    std::vector<ZrPrintTemplateItem_Font>& fonts = footer ? m_footerFonts : m_corpFonts;
+    const int line = (footer ? m_footerLine : m_corpLine)->value() - 1;
+    if (line < 0 || line >= int(fonts.size()) || !FontDialog())
+        return false;
+    QFont font = ToQFont(fonts[size_t(line)]);
+    if (!FontDialog()(font, this))
+        return false;
+    fonts[size_t(line)] = FromQFont(font, fonts[size_t(line)].ChartSet);
+    SetChanged(true);
+    LayoutLines();
+    return true;
+}
+
+void ZrPrintTemplateHeader_Dlg::LayoutLines()
+{
+    auto place = [](QLineEdit* const* edits, int n, int count,
+                    const std::vector<ZrPrintTemplateItem_Font>& fonts) {
+        for (int i = 0; i < n; ++i) {
+            const ZrPrintTemplateItem_Font f =
+                i < int(fonts.size()) ? fonts[size_t(i)] : ZrPrintTemplateItem_Font();
+            edits[i]->setFont(ToQFont(f));
+            edits[i]->setFixedHeight(i < int(fonts.size()) ? std::abs(f.Height) + 4 : 16);
+            edits[i]->setVisible(i < count);
+        }
+    };
+    place(m_corpLines, 5, m_corpCount->value(), m_corpFonts);
+    place(m_footerLines, 3, m_footerCount->value(), m_footerFonts);
+    const bool custom = !m_footerDefault->isChecked() && GetOpenFlag() != OPEN_VIEW &&
+                        GetOpenFlag() != OPEN_READONLY;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_footerCount, m_footerLine, m_footerFont,
+                                                      m_footerLines[0], m_footerLines[1],
+                                                      m_footerLines[2]})
+        w->setEnabled(custom);
+}
+
 void ZrPrintTemplateHeader_Dlg::Flush()
 {
+    if (m_template == nullptr)
+        return;
     const ZrPrintTemplateItem_Header& h = *m_template->GetHeader();
     m_print->setChecked(h.bPrint);
     m_useText->setChecked(h.bUseChromName == 0);
@@ -266,6 +415,13 @@ void ZrPrintTemplateHeader_Dlg::Flush()
     m_footerCount->setValue(h.FooterCount);
     for (int i = 0; i < 3; ++i)
         m_footerLines[i]->setText(i < int(h.FooterInfos.size()) ? Q(h.FooterInfos[i]) : QString());
+    m_corpFonts = h.CorpFonts;
+    m_corpFonts.resize(ZrPrintTemplateItem_Header::kMaxCorpLines);
+    m_footerFonts = h.FooterFonts;
+    m_footerFonts.resize(ZrPrintTemplateItem_Header::kMaxFooterLines);
+    m_corpLine->setValue(1);
+    m_footerLine->setValue(1);
+    LayoutLines();
 }
 
 void ZrPrintTemplateHeader_Dlg::Store()
@@ -279,14 +435,54 @@ void ZrPrintTemplateHeader_Dlg::Store()
     h.bGrid = m_grid->isChecked();
     h.CorpCount = m_corpCount->value();
     h.CorpInfos.resize(5);
+    h.CorpFonts = m_corpFonts;
     h.CorpFonts.resize(5);
     for (int i = 0; i < 5; ++i)
         h.CorpInfos[i] = m_corpLines[i]->text().toStdString();
+    h.FooterFonts = m_footerFonts;
+    h.FooterFonts.resize(3);
+    h.FooterInfos.resize(3);
     h.bPrintFooter = m_footer->isChecked();
     h.FooterMode = m_footerCustom->isChecked() ? 1 : 0;
     h.FooterCount = m_footerCount->value();
     for (int i = 0; i < 3; ++i)
         h.FooterInfos[i] = m_footerLines[i]->text().toStdString();
+}
+
+ZrPrintTemplateBase_Dlg* ZrCreatePrintTemplatePage(int type, ZrPrintTempalteSingle* t,
+                                                   OpenFlag flag)
+{
+    using Box = ZrPrintTemplateBits_Dlg::Box;
+    switch (type) {
+    case 1:
+        return new ZrPrintTemplateHeader_Dlg(t, flag);
+    case 3:
+        return new ZrPrintTemplateBits_Dlg(
+            t, flag, &ZrPrintTempalteSingle::Method,
+            {{QStringLiteral("方法名称"), 0}, {QStringLiteral("仪器参数"), 1},
+             {QStringLiteral("色谱柱参数"), 2}, {QStringLiteral("积分参数"), 3},
+             {QStringLiteral("积分区间操作"), 4}, {QStringLiteral("手动积分操作"), 5}});
+    case 4:
+        return new ZrPrintTemplateBits_Dlg(
+            t, flag, &ZrPrintTempalteSingle::Chrom,
+            {{QStringLiteral("基本信息"), 0}, {QStringLiteral("样品信息"), 1},
+             {QStringLiteral("图谱信息"), 2}, {QStringLiteral("名称"), 3},
+             {QStringLiteral("序号"), 4}, {QStringLiteral("保留时间"), 5},
+             {QStringLiteral("来源序列"), 6}, {QStringLiteral("单位"), 7, true},
+             {QStringLiteral("样品量"), 8}},
+            0x4);
+    case 5:
+        return new ZrPrintTemplateResult_Dlg(t, flag);
+    case 7:
+        return new ZrPrintTemplateBits_Dlg(t, flag, &ZrPrintTempalteSingle::SST,
+                                           {{QStringLiteral("打印"), -1}});
+    case 8:
+        return new ZrPrintTemplateBits_Dlg(
+            t, flag, &ZrPrintTempalteSingle::Calibrate,
+            {{QStringLiteral("打印"), 0}, {QStringLiteral("来源序列"), 1}});
+    default:
+        return nullptr;
+    }
 }
 
 ZrPrintTemplateNew_Dlg::ZrPrintTemplateNew_Dlg(ZrPrintTempalteSingle* t, OpenFlag flag,
@@ -300,28 +496,9 @@ BOOL ZrPrintTemplateNew_Dlg::OnInitDialog()
     CSetUpDlg::OnInitDialog();
     setWindowTitle(m_flag == OPEN_NEW ? QStringLiteral("新增 打印模板")
                                       : QStringLiteral("查看/修改 打印模板"));
-    using Box = ZrPrintTemplateBits_Dlg::Box;
-    ZrPrintTempalteSingle* t = m_template;
-    m_pages = {
-        new ZrPrintTemplateName_Dlg(t, m_flag),
-        new ZrPrintTemplateHeader_Dlg(t, m_flag),
-        new ZrPrintTemplateBits_Dlg(t, m_flag, &t->Method,
-                                    {{QStringLiteral("方法名称"), 0}, {QStringLiteral("仪器参数"), 1},
-                                     {QStringLiteral("色谱柱参数"), 2}, {QStringLiteral("积分参数"), 3},
-                                     {QStringLiteral("积分区间操作"), 4},
-                                     {QStringLiteral("手动积分操作"), 5}}),
-        new ZrPrintTemplateBits_Dlg(t, m_flag, &t->Chrom,
-                                    {{QStringLiteral("基本信息"), 0}, {QStringLiteral("样品信息"), 1},
-                                     {QStringLiteral("图谱信息"), 2}, {QStringLiteral("名称"), 3},
-                                     {QStringLiteral("序号"), 4}, {QStringLiteral("保留时间"), 5},
-                                     {QStringLiteral("来源序列"), 6}, {QStringLiteral("单位"), 7, true},
-                                     {QStringLiteral("样品量"), 8}},
-                                    0x4),
-        new ZrPrintTemplateResult_Dlg(t, m_flag),
-        new ZrPrintTemplateBits_Dlg(t, m_flag, &t->SST, {{QStringLiteral("打印"), -1}}),
-        new ZrPrintTemplateBits_Dlg(t, m_flag, &t->Calibrate,
-                                    {{QStringLiteral("打印"), 0}, {QStringLiteral("来源序列"), 1}}),
-    };
+    m_pages = {new ZrPrintTemplateName_Dlg(m_template, m_flag)};
+    for (int type : {1, 3, 4, 5, 7, 8})
+        m_pages.push_back(ZrCreatePrintTemplatePage(type, m_template, m_flag));
     for (size_t i = 0; i < m_pages.size(); ++i) {
         m_pages[i]->SetChanged(false);
         AddSubDlg(int(i), m_pages[i]);

@@ -6,6 +6,7 @@
 #include "ZrUI/Pane/CSubDlgBase.h"
 #include "ZrUI/SetUp/CSetUpDlg.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,7 +16,11 @@ class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QFont;
+class QPushButton;
 class QSpinBox;
+class ZrPrintTemplate;
+struct ZrPrintTemplateItem_Font;
 class ZrPrintTempalteSingle;
 
 // One page of the editor over one template.
@@ -23,10 +28,17 @@ class ZrPrintTemplateBase_Dlg : public CSubDlgBase {
 public:
     ZrPrintTemplateBase_Dlg(ZrPrintTempalteSingle* t, OpenFlag flag, QWidget* parent = nullptr);
     bool Done() override;
+    // Binds the page to another template (or none), shows it, unchanged.
+    void SetTemplate(ZrPrintTempalteSingle* t);
+    ZrPrintTempalteSingle* GetTemplate() const { return m_template; }
+    // Called with the template when a check box or radio button is clicked.
+    std::function<void(ZrPrintTemplate*)> m_changeFunc;
 
 protected:
     virtual void Store() = 0;
     QCheckBox* AddCheck(const QString& caption);
+    // Marks the page changed and tells the change function.
+    void OnChanged();
     ZrPrintTempalteSingle* m_template;
 };
 
@@ -51,15 +63,16 @@ public:
         int bit;          // -1: "打印" of a 0/1 value
         bool inverted = false;
     };
-    ZrPrintTemplateBits_Dlg(ZrPrintTempalteSingle* t, OpenFlag flag, int* value,
-                            std::vector<Box> boxes, int alwaysSet = 0);
+    ZrPrintTemplateBits_Dlg(ZrPrintTempalteSingle* t, OpenFlag flag,
+                            int ZrPrintTempalteSingle::*value, std::vector<Box> boxes,
+                            int alwaysSet = 0);
     void Flush() override;
     QCheckBox* BoxAt(int i) { return m_checks[size_t(i)]; }
     QCheckBox* m_print;
 
 protected:
     void Store() override;
-    int* m_value;
+    int ZrPrintTempalteSingle::*m_value;
     std::vector<Box> m_boxes;
     std::vector<QCheckBox*> m_checks;
     int m_alwaysSet;
@@ -71,12 +84,17 @@ public:
     bool Check() override;
     void Flush() override;
     int Value() const;
+    // "默认": exactly the seven default columns; "全选": every column.
+    void CheckColumns(bool all);
     QCheckBox* m_basic;
     QCheckBox* m_noise;
     QCheckBox* m_snr;
     QListWidget* m_columns;
+    QPushButton* m_default;
+    QPushButton* m_all;
 
 protected:
+    BOOL OnInitDialog() override;
     void Store() override;
 };
 
@@ -99,10 +117,39 @@ public:
     QRadioButton* m_footerCustom;
     QSpinBox* m_footerCount;
     QLineEdit* m_footerLines[3];
+    QSpinBox* m_corpLine;     // the company line "字体" edits
+    QSpinBox* m_footerLine;   // the footer line "字体" edits
+    QPushButton* m_corpFont;
+    QPushButton* m_footerFont;
+
+    // "字体" of a company (footer false) or footer line: the font dialog on
+    // the line's font; false when cancelled or the line is out of range.
+    bool ChooseFont(bool footer);
+    const std::vector<ZrPrintTemplateItem_Font>& CorpFonts() const { return m_corpFonts; }
+    const std::vector<ZrPrintTemplateItem_Font>& FooterFonts() const { return m_footerFonts; }
+    // The font dialog (screen fonts); replaceable for scripted runs.
+    static std::function<bool(QFont& font, QWidget* parent)>& FontDialog();
+    // A line font as a screen font and back.
+    static QFont ToQFont(const ZrPrintTemplateItem_Font& font);
+    static ZrPrintTemplateItem_Font FromQFont(const QFont& font, std::uint8_t charSet);
 
 protected:
     void Store() override;
+
+private:
+    // Shows the first count edits of a group, each in its line's font and
+    // |height| + 4 pixels high; the custom-footer controls follow the
+    // footer mode.
+    void LayoutLines();
+
+    std::vector<ZrPrintTemplateItem_Font> m_corpFonts;
+    std::vector<ZrPrintTemplateItem_Font> m_footerFonts;
 };
+
+// The page of a section (PrintPdfItemType: 1 header, 3 method, 4
+// chromatogram, 5 result table, 7 SST, 8 calibration); null for others.
+ZrPrintTemplateBase_Dlg* ZrCreatePrintTemplatePage(int type, ZrPrintTempalteSingle* t,
+                                                   OpenFlag flag);
 
 class ZrPrintTemplateNew_Dlg : public CSetUpDlg {
 public:

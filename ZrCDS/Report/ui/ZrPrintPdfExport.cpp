@@ -1,0 +1,198 @@
+// The interactive print and export entry points of the report writer.
+#include "ZrCDS/Report/ZrPrintPdf.h"
+
+#include "ZrCDS/Report/ReportLog.h"
+#include "ZrCDS/Report/ZrPrintChrom.h"
+#include "ZrCDS/Report/ZrPrintChromPicture.h"
+#include "ZrCDS/Report/ZrPrintTemplate.h"
+#include "ZrCDS/Report/ui/ZrPrintPdfChooser.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Printing and exporting reports need the print right.
+bool CanPrint()
+{
+    if (ZrUserRight::IsCanOperate(MODULE_PRINT, RIGHT_EXECUTE))
+        return true;
+    REPORTLOG(WARNING) << "print refused: the user has no print right";
+    ZrMessageBox(nullptr, QStringLiteral("没有打印权限"), QString(), MB_OK);
+    return false;
+}
+
+bool ChoosePrinter(QPrinter& printer)
+{
+    return ZrPrintPdfChooser::Printer() && ZrPrintPdfChooser::Printer()(printer);
+}
+
+}  // namespace
+
+std::function<QString(const QString&)>& ZrPrintPdfChooser::SaveFile()
+{
+    static std::function<QString(const QString&)> choose = [](const QString& name) {
+        return QFileDialog::getSaveFileName(nullptr, QString(), name,
+                                            QStringLiteral("文本文件(*.pdf)"));
+    };
+    return choose;
+}
+
+std::function<QString(const QString&)>& ZrPrintPdfChooser::Folder()
+{
+    static std::function<QString(const QString&)> choose = [](const QString& title) {
+        return QFileDialog::getExistingDirectory(nullptr, title);
+    };
+    return choose;
+}
+
+std::function<bool(QPrinter&)>& ZrPrintPdfChooser::Printer()
+{
+    static std::function<bool(QPrinter&)> choose = [](QPrinter& printer) {
+        QPrintDialog dlg(&printer);
+        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
+        dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+        return dlg.exec() == QDialog::Accepted;
+    };
+    return choose;
+}
+
+bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list)
+{
+    if (t == nullptr || list.empty() || !CanPrint())
+        return false;
+    if (!EnsureTempFolder()) {
+        ZrMessageBox(nullptr, QStringLiteral("打印失败"), QString(), MB_OK);
+        return false;
+    }
+    struct Written {
+        IC_Chromatogram* chrom;
+        std::unique_ptr<ZrPrintChromSingle> report;
+    };
+    std::vector<Written> written;
+    for (IC_Chromatogram* c : list) {
+        ZrPrintChromPicture::ToImage2(c, t, -1, -1);
+        c->SetPrintTemplateGuid(t->m_guid);
+        auto report = std::make_unique<ZrPrintChromSingle>(c);
+        report->UpdateTemplate(t);
+        if (!report->CreatePdf(c->GetTempPdfPath())) {
+            ZrMessageBox(nullptr, Q(c->m_name) + QStringLiteral("打印失败，请检查打印预览是否占用。"),
+                         QString(), MB_OK);
+            continue;
+        }
+        written.push_back({c, std::move(report)});
+    }
+    if (written.empty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ChoosePrinter(printer))
+        return false;
+    bool ok = true;
+    for (Written& w : written) {
+        ZrDynaPdfTool* tool = w.report->GetTool();
+        const std::string temp = w.chrom->GetTempPdfPath();
+        if (!tool->OpenPdf(temp)) {
+            ok = false;
+            continue;
+        }
+        tool->DoPrintPrev();
+        if (!tool->DoPrint(&printer, w.chrom->m_name)) {
+            REPORTLOG(WARNING) << "printing " << w.chrom->m_name << " failed";
+            ok = false;
+        }
+        tool->ClosePdf();
+    }
+    return ok;
+}
+
+bool ZrPrintPdf::DoPrintPdfChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
+                                  bool oneFile)
+{
+    if (t == nullptr || list.empty() || !CanPrint())
+        return false;
+    std::string error;
+    if (oneFile) {
+        const QString path = ZrPrintPdfChooser::SaveFile()
+                                 ? ZrPrintPdfChooser::SaveFile()(QStringLiteral("未命名.pdf"))
+                                 : QString();
+        if (path.isEmpty())
+            return false;
+        // The save dialog has asked before an existing file is replaced.
+        if (!DoPrintPdfChromsToFile(t, list, path.toStdString(), true, error)) {
+            ZrMessageBox(nullptr, Q(error), QString(), MB_OK);
+            return false;
+        }
+        return true;
+    }
+    const QString folder = ZrPrintPdfChooser::Folder()
+                               ? ZrPrintPdfChooser::Folder()(QStringLiteral("请选择需要保存的pdf目录："))
+                               : QString();
+    if (folder.isEmpty()) {
+        ZrMessageBox(nullptr, QStringLiteral("无效的目录，请重新选择"), QString(), MB_OK);
+        return false;
+    }
+    if (!DoPrintPdfChromsToFolder(t, list, folder.toStdString(), error)) {
+        ZrMessageBox(nullptr, Q(error), QString(), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool ZrPrintPdf::DoPrintChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
+                                    int perPage)
+{
+    if (t == nullptr || perPage < 1 || list.empty() || !CanPrint() || !EnsureTempFolder())
+        return false;
+    const std::string temp = GetTempFolder() + "/" + t->m_guid + ".pdf";
+    ZrPrintChromImages report(list, perPage, t);
+    // A report that was not written is not printed (an older file of the
+    // same name would be).
+    if (!report.CreatePdf(temp)) {
+        ZrMessageBox(nullptr, QStringLiteral("打印失败"), QString(), MB_OK);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    bool ok = false;
+    if (ChoosePrinter(printer)) {
+        ZrDynaPdfTool* tool = report.GetTool();
+        ok = tool->OpenPdf(temp);
+        if (ok) {
+            tool->DoPrintPrev();
+            ok = tool->DoPrint(&printer, std::string());
+            tool->ClosePdf();
+        }
+    }
+    std::remove(temp.c_str());
+    return ok;
+}
+
+bool ZrPrintPdf::DoPrintPdfChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
+                                       int perPage)
+{
+    if (t == nullptr || perPage < 1 || list.empty() || !CanPrint())
+        return false;
+    const QString path = ZrPrintPdfChooser::SaveFile()
+                             ? ZrPrintPdfChooser::SaveFile()(QStringLiteral("未命名.pdf"))
+                             : QString();
+    if (path.isEmpty())
+        return false;
+    std::string error;
+    if (!DoPrintPdfChromImagesToFile(t, list, perPage, path.toStdString(), true, error)) {
+        ZrMessageBox(nullptr, Q(error), QString(), MB_OK);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,206 @@
+#include "ZrCDS/Report/ui/ZrPrintTemplateOpenDlg.h"
+
+#include "ZrCDS/Report/ZrPrintTemplate.h"
+#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateTabController.h"
+#include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+#include <rapidjson/document.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+void AddColumn(CEditReport* grid, int index, const QString& caption, int width)
+{
+    CXTPReportColumn* col = grid->AddColumn(new CXTPReportColumn(index, caption, width));
+    col->SetAllowDrag(false);
+    col->SetEditable(false);
+}
+
+// Deleted templates stay alive: pages, panes and print views may still
+// point at them.
+std::vector<std::unique_ptr<ZrPrintTemplate>>& Deleted()
+{
+    static std::vector<std::unique_ptr<ZrPrintTemplate>> list;
+    return list;
+}
+
+}  // namespace
+
+ZrPrintTemplateReportController::ZrPrintTemplateReportController(ZrPrintTemplateOpenDlg* dlg,
+                                                                 OpenFlag flag)
+    : m_pDlg(dlg), m_flag(flag)
+{
+    m_bReadOnly = flag == OPEN_VIEW;
+}
+
+bool ZrPrintTemplateReportController::InitReport()
+{
+    CEditReportController::InitReport();
+    AddColumn(m_pReport, 0, QStringLiteral("模板名称"), 80);
+    AddColumn(m_pReport, 1, QStringLiteral("最后修改时间"), 80);
+    return true;
+}
+
+bool ZrPrintTemplateReportController::FillReport()
+{
+    for (ZrPrintTemplate* t : ZrPrintTemplateMgr::GetInstance().GetPrintTemplates()) {
+        auto* rec = new ZrPrintTemplateRecord(t);
+        rec->SetReportController(this);
+        rec->AddItem(new CXTPReportRecordItemText(Q(t->m_name)))->SetEditable(false);
+        rec->AddItem(new CXTPReportRecordItemText(Q(t->GetLastModifyTimeCStr())))->SetEditable(false);
+        m_pReport->AddRecord(rec);
+    }
+    return true;
+}
+
+bool ZrPrintTemplateReportController::CreateToolBar(CXTPToolBar& bar, QWidget* parent)
+{
+    if (m_flag == OPEN_VIEW)
+        return false;
+    bar.CreateToolBar(0, parent);
+    auto* del = new CXTPToolBar_CustumButton;
+    bar.AddButton(del, ID_DELETE, QStringLiteral("删除打印模板"), true);
+    del->SetClickCallBack([this] { OnDelete(); });
+    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_PRINT_TEMPLATE, RIGHT_DELETE));
+    return true;
+}
+
+ZrPrintTemplate* ZrPrintTemplateReportController::GetFocusTemplate()
+{
+    auto* rec = dynamic_cast<ZrPrintTemplateRecord*>(GetFocusRecord());
+    return rec != nullptr ? rec->GetObj() : nullptr;
+}
+
+ZrPrintTemplateRecord* ZrPrintTemplateReportController::RecordOf(ZrPrintTemplate* t)
+{
+    CXTPReportRecords* records = m_pReport->GetRecords();
+    for (int i = 0; i < records->GetCount(); ++i)
+        if (auto* rec = dynamic_cast<ZrPrintTemplateRecord*>(records->GetAt(i)); rec && rec->GetObj() == t)
+            return rec;
+    return nullptr;
+}
+
+void ZrPrintTemplateReportController::OnReportSelChanged(int)
+{
+    ZrPrintTemplate* t = GetFocusTemplate();
+    if (t == nullptr)
+        if (auto* first = dynamic_cast<ZrPrintTemplateRecord*>(m_pReport->GetRecords()->GetAt(0)))
+            t = first->GetObj();
+    m_pDlg->SelChanged(t);
+}
+
+void ZrPrintTemplateReportController::OnLButtonDblClk(UINT, QPoint)
+{
+    if (m_dblClickFunc)
+        if (ZrPrintTemplate* t = GetFocusTemplate())
+            m_dblClickFunc(t);
+}
+
+void ZrPrintTemplateReportController::OnDelete()
+{
+    if (!ZrUserRight::IsCanOperate(MODULE_PRINT_TEMPLATE, RIGHT_DELETE))
+        return;
+    auto* rec = dynamic_cast<ZrPrintTemplateRecord*>(GetFocusRecord());
+    if (rec == nullptr) {
+        ZrMessageBox(nullptr, QStringLiteral("请选择一个模板"), QString(), MB_OK);
+        return;
+    }
+    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
+        return;
+    rapidjson::Document changes;
+    changes.SetObject();
+    std::string reason;
+    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+        return;
+    ZrPrintTemplate* t = rec->GetObj();
+    if (t == nullptr)
+        return;
+    const std::string name = t->m_name, guid = t->m_guid;
+    if (!ZrPrintTemplateMgr::GetInstance().DelPrintTemplate(t)) {
+        ZrMessageBox(nullptr, QStringLiteral("删除打印模板失败"), QString(), MB_OK);
+        return;
+    }
+    Deleted().emplace_back(t);
+    m_pDlg->DelObject(t);
+    m_pReport->GetRecords()->RemoveRecord(rec);
+    m_pReport->Populate();
+    ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_PRINT_TEMPLATE, name, guid,
+                                                     "删除打印模板‘" + name + "’", "", "", reason);
+}
+
+ZrPrintTemplateOpenDlg::ZrPrintTemplateOpenDlg(OpenFlag flag, QWidget* parent)
+    : ZrOpenDlg(MODULE_PRINT_TEMPLATE, flag, 194, parent)
+{
+}
+
+ZrOpenTabController* ZrPrintTemplateOpenDlg::CreateTabController()
+{
+    auto& list = ZrPrintTemplateMgr::GetInstance().GetPrintTemplates();
+    auto* tabs = new ZrPrintTemplateTabController(list.empty() ? nullptr : list.front(), m_flag);
+    tabs->m_savedFunc = m_savedFunc;
+    return tabs;
+}
+
+CEditReportController* ZrPrintTemplateOpenDlg::CreateReportController()
+{
+    auto* list = new ZrPrintTemplateReportController(this, m_flag);
+    if (m_flag == OPEN_READONLY)
+        list->m_dblClickFunc = [this](ZrPrintTemplate* t) { OnDbClicked(t); };
+    return list;
+}
+
+ZrPrintTemplateTabController* ZrPrintTemplateOpenDlg::GetTemplateTabs() const
+{
+    return dynamic_cast<ZrPrintTemplateTabController*>(m_pTabController);
+}
+
+ZrPrintTemplateReportController* ZrPrintTemplateOpenDlg::GetTemplateList() const
+{
+    return dynamic_cast<ZrPrintTemplateReportController*>(m_pReportController);
+}
+
+void ZrPrintTemplateOpenDlg::OnDbClicked(ZrPrintTemplate* t)
+{
+    if (t == nullptr)
+        return;
+    m_pSelTemplate = t;
+    EndDialog(IDOK);
+}
+
+bool ZrPrintTemplateOpenDlg::CheckName(const std::string& guid, const QString& name)
+{
+    return ZrPrintTemplateMgr::GetInstance().IsPrintTemplateNameExist(guid, name.toStdWString());
+}
+
+void ZrPrintTemplateOpenDlg::DoSaveName(const QString& name)
+{
+    auto* t = dynamic_cast<ZrPrintTemplate*>(m_pCurObj);
+    ZrOpenDlg::DoSaveName(name);
+    if (t == nullptr)
+        return;
+    if (ZrPrintTemplateRecord* rec = GetTemplateList()->RecordOf(t)) {
+        if (auto* item = dynamic_cast<CXTPReportRecordItemText*>(rec->GetItem(0)))
+            item->SetValue(name);
+        m_reportPane.GetReport().Populate();
+    }
+}
+
+void ZrPrintTemplateOpenDlg::SelectRowOf(IC_Object* obj)
+{
+    ZrPrintTemplateRecord* rec = GetTemplateList()->RecordOf(dynamic_cast<ZrPrintTemplate*>(obj));
+    if (rec != nullptr)
+        GetTemplateList()->SetFocusRecord(rec);
+}
