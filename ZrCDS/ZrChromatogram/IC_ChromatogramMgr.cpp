@@ -169,14 +169,14 @@ void IC_ChromatogramMgr::AppendChrom(IC_Chromatogram* chrom)
     if (chrom == nullptr)
         return;
     std::lock_guard lock(m_lock);
-    if (std::find(m_chroms.begin(), m_chroms.end(), chrom) == m_chroms.end())
+    if (m_listed.insert(chrom).second)
         m_chroms.push_back(chrom);
 }
 
 bool IC_ChromatogramMgr::FindChrom(IC_Chromatogram* chrom)
 {
     std::lock_guard lock(m_lock);
-    return std::find(m_chroms.begin(), m_chroms.end(), chrom) != m_chroms.end();
+    return m_listed.count(chrom) != 0;
 }
 
 void IC_ChromatogramMgr::DelChrom(IC_Chromatogram* chrom)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class IC_Chromatogram;
@@ -85,5 +86,7 @@ private:
 
     std::mutex m_lock;
     std::vector<IC_Chromatogram*> m_chroms;
+    // The members of m_chroms, for a constant-time test on append.
+    std::unordered_set<IC_Chromatogram*> m_listed;
     std::unique_ptr<ZrChromQueryInfo> m_query;
 };

@@ -5,6 +5,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
+#include "ZrCDS/ZrDBTool/ZrDBToolImport.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrDBTool/db/ZrDBStatement.h"
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -71,6 +72,18 @@ std::string Pack(const CValueNode& node)
     return out;
 }
 
+// One loop per value type: the type test stays out of the per-point work.
+template <typename T>
+void AppendValues(const char* p, int count, std::vector<ZrValueSmart>& out)
+{
+    out.reserve(out.size() + count);
+    for (int i = 0; i < count; ++i, p += sizeof(T)) {
+        T x;
+        std::memcpy(&x, p, sizeof(T));
+        out.emplace_back(x);
+    }
+}
+
 // Decodes a stored series into the node; false (logged) when the blob holds
 // fewer bytes than its row's size asks for.
 bool Unpack(const std::string& blob, CValueNode& node, const std::string& chromGuid)
@@ -84,23 +97,13 @@ bool Unpack(const std::string& blob, CValueNode& node, const std::string& chromG
             << " bytes = " << blob.size();
         return false;
     }
-    node.values.reserve(node.number);
     const char* p = blob.data();
-    for (int i = 0; i < node.number; ++i, p += width) {
-        if (node.valueType == CValueSmart::Type_Int) {
-            int x;
-            std::memcpy(&x, p, 4);
-            node.values.emplace_back(x);
-        } else if (node.valueType == CValueSmart::Type_Double) {
-            double x;
-            std::memcpy(&x, p, 8);
-            node.values.emplace_back(x);
-        } else {
-            std::uint64_t x;
-            std::memcpy(&x, p, 8);
-            node.values.emplace_back(x);
-        }
-    }
+    if (node.valueType == CValueSmart::Type_Int)
+        AppendValues<int>(p, node.number, node.values);
+    else if (node.valueType == CValueSmart::Type_Double)
+        AppendValues<double>(p, node.number, node.values);
+    else
+        AppendValues<std::uint64_t>(p, node.number, node.values);
     return true;
 }
 
@@ -326,8 +329,15 @@ std::time_t ZrDBTool::StrToTime(const std::string& text)
 void ZrDBTool::InstallLoaders()
 {
     IC_Chromatogram::SetDetailLoaders(
-        [](IC_Chromatogram& c) { return GetInstance().GetChromData(&c); },
-        [](IC_Chromatogram& c) { return GetInstance().GetChromDataOther(&c); });
+        [](IC_Chromatogram& c) { return ChromStore().GetChromData(&c); },
+        [](IC_Chromatogram& c) { return ChromStore().GetChromDataOther(&c); });
+}
+
+ZrDBTool& ZrDBTool::ChromStore()
+{
+    if (IC_ChromatogramMgr::bArchive)
+        return ZrDBToolImport::GetInstance();
+    return GetInstance();
 }
 
 std::string ZrDBTool::GetCheckCodeText(IC_Chromatogram* c)
@@ -488,10 +498,15 @@ bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
 
 bool ZrDBTool::GetChroms(IC_ChromatogramMgr* mgr)
 {
-    std::vector<ZrQueryResult> rows;
-    if (!Query("select * from tb_chromatogram where State = 1 and bDel = 0 "
+    return ListChroms("select * from tb_chromatogram where State = 1 and bDel = 0 "
                       "order by CreateTime desc",
-                      {}, rows))
+                      mgr);
+}
+
+bool ZrDBTool::ListChroms(const std::string& sql, IC_ChromatogramMgr* mgr)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Query(sql, {}, rows))
         return false;
     std::vector<IC_Chromatogram*> list;
     FillChroms(rows, list);
@@ -639,14 +654,15 @@ bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vecto
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取谱图数据失败" << sql;
         return false;
     }
-    for (const ZrQueryResult& r : rows) {
+    for (ZrQueryResult& r : rows) {
         auto* node = new CValueNode();
         node->valueType = r.GetValue_Int("VarType");
         node->name = r.GetValue("VarName");
         node->kind = r.GetValue_Int("MType");
         node->number = r.GetValue_Int("Size");
         node->text = r.GetValue("SubVarName");
-        Unpack(r.GetValue("datas"), *node, chromGuid);
+        // The blob is the select's last column; decoded in place, not copied.
+        Unpack(r.values.back(), *node, chromGuid);
         out.push_back(node);
     }
     return true;
@@ -701,8 +717,9 @@ bool ZrDBTool::GetSlopeCurves(const std::string& chromGuid, std::vector<double>&
         ZRLOG(ZrDBTool, kModule, INFO) << "查询谱图slope数据大小成功 size = 0";
         return true;
     }
-    const std::string s = rows[0].GetValue("datasslope");
-    const std::string k = rows[0].GetValue("datascurve");
+    // The two series in select order, read where they lie.
+    const std::string& s = rows[0].values[1];
+    const std::string& k = rows[0].values[2];
     const size_t bytes = static_cast<size_t>(size) * 8;
     if (s.size() < bytes || k.size() < bytes) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "查询谱图slope数据失败: 数据长度不足 " << chromGuid;

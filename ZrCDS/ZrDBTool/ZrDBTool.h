@@ -80,6 +80,10 @@ public:
     static double ReadDouble(const ZrQueryResult& row, const char* name);
     // Hands the detail loaders to the chromatogram model.
     static void InstallLoaders();
+    // The store of every chromatogram statement: the archive's while the
+    // chromatogram manager is in archive mode, so a chromatogram's details
+    // and edits reach the database its row was listed from.
+    static ZrDBTool& ChromStore();
 
     // Check code.
     std::string GetCheckCode(IC_Chromatogram* chrom);
@@ -100,8 +104,12 @@ public:
     bool SetCalibrateGuid(IC_Chromatogram* chrom, const std::string& guid);
     bool UpdateShowHeader(IC_Chromatogram* chrom, const std::string& headers);
     bool AddChromIntegral(IC_Chromatogram* chrom);
-    // Appends the finished, not deleted chromatograms, newest first.
-    bool GetChroms(IC_ChromatogramMgr* mgr);
+    // Appends the finished, not deleted chromatograms, newest first (the
+    // archive lists deleted ones too).
+    virtual bool GetChroms(IC_ChromatogramMgr* mgr);
+    // Runs a list query of tb_chromatogram rows and appends them, filled,
+    // to the manager.
+    bool ListChroms(const std::string& sql, IC_ChromatogramMgr* mgr);
     bool FillChroms(const std::vector<ZrQueryResult>& rows, std::vector<IC_Chromatogram*>& list);
     bool UpdateShowRange(const std::string& guid, double rangeMax, double rangeMin,
                          double rangeMaxX, double rangeMinX);

@@ -87,6 +87,11 @@ bool ZrDBToolImport::GetSeqs(std::vector<IC_Seq*>& seqs)
     return true;
 }
 
+bool ZrDBToolImport::GetChroms(IC_ChromatogramMgr* mgr)
+{
+    return ListChroms("select * from tb_chromatogram where State = 1 order by CreateTime desc", mgr);
+}
+
 bool ZrDBToolImport::Do(const std::string& sql)
 {
     return GetDBObj().Do(sql, ZrDBParams{});

@@ -24,6 +24,9 @@ public:
     bool IsSeqExist();
     // Every sequence of the archive with its templates, newest first.
     bool GetSeqs(std::vector<IC_Seq*>& seqs);
+    // Every finished chromatogram of the archive, deleted ones too, newest
+    // first.
+    bool GetChroms(IC_ChromatogramMgr* mgr) override;
     // Runs one statement without values on the archive database.
     bool Do(const std::string& sql);
 

@@ -248,11 +248,11 @@ void ZrDBTool::InstallOpStore()
 {
     IC_ChromOpStore store;
     store.add = [](const std::string& chromGuid, IC_ChromOp* op, int doFlag) {
-        return GetInstance().AddOp(chromGuid, op, doFlag);
+        return ChromStore().AddOp(chromGuid, op, doFlag);
     };
     store.get = [](const std::string& chromGuid, std::vector<IC_ChromOp*>& out) {
-        return GetInstance().GetOps(chromGuid, out);
+        return ChromStore().GetOps(chromGuid, out);
     };
-    store.clear = [](const std::string& chromGuid) { return GetInstance().ClearOps(chromGuid); };
+    store.clear = [](const std::string& chromGuid) { return ChromStore().ClearOps(chromGuid); };
     IC_ChromOpMgr::SetStore(std::move(store));
 }
