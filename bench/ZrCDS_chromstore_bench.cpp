@@ -82,7 +82,7 @@ std::vector<ZrPeak*> MakePeaks()
 
 void Truncate()
 {
-    for (const char* t : {"tb_chromatogram", "tb_chromdatas", "tb_peak", "tb_peakFPoint"})
+    for (const char* t : {"tb_chromatogram", "tb_chromdatas", "tb_peaks", "tb_peakFPoint"})
         Pool().Do(std::string("truncate table ") + t);
 }
 

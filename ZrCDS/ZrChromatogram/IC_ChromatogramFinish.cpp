@@ -45,7 +45,7 @@ void IC_Chromatogram::UpdateLastModifyTime(bool store)
 {
     m_lastModifyTime = std::time(nullptr);
     if (store)
-        ZrDBTool::GetInstance().UpdateLastModifyTime(this);
+        ZrDBTool::ChromStore().UpdateLastModifyTime(this);
 }
 
 void IC_Chromatogram::StopCollect()
@@ -87,7 +87,7 @@ void IC_Chromatogram::DoCalibrate(bool store)
 
 bool IC_Chromatogram::AddIntegral_Sql(bool update)
 {
-    ZrDBTool& store = ZrDBTool::GetInstance();
+    ZrDBTool& store = ZrDBTool::ChromStore();
     if (!m_integrated) {
         m_integrated = true;
         return store.AddChromIntegral(m_guid, m_integral.get(), store.GetCheckCode(this));
@@ -97,7 +97,7 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
 
 bool IC_Chromatogram::SaveIntegral()
 {
-    ZrDBTool& store = ZrDBTool::GetInstance();
+    ZrDBTool& store = ZrDBTool::ChromStore();
     store.AddSlopeCurves(m_guid, m_slope, m_curvature);
     store.AddPeakShapes(m_guid, m_peakShapes, true);
     store.AddPeaks(m_guid, m_peaks);

@@ -253,25 +253,25 @@ double ZrPeak::get_reponsevalue(ResponseBase base) const
 void ZrPeak::UpdatePeakHorz_Sql()
 {
     if (!m_chromGuid.empty())
-        ZrDBTool::GetInstance().UpdatePeakHorz(get_retentiontime(), m_chromGuid, HorzType);
+        ZrDBTool::ChromStore().UpdatePeakHorz(get_retentiontime(), m_chromGuid, HorzType);
 }
 
 void ZrPeak::UpdateRidingType_Sql()
 {
     if (!m_chromGuid.empty())
-        ZrDBTool::GetInstance().UpdateRidingType(get_retentiontime(), m_chromGuid, RidingType);
+        ZrDBTool::ChromStore().UpdateRidingType(get_retentiontime(), m_chromGuid, RidingType);
 }
 
 void ZrPeak::UpdateIstdVol_Sql()
 {
     if (!m_chromGuid.empty())
-        ZrDBTool::GetInstance().UpdateIstdVol(get_retentiontime(), ISTDVol, m_chromGuid);
+        ZrDBTool::ChromStore().UpdateIstdVol(get_retentiontime(), ISTDVol, m_chromGuid);
 }
 
 void ZrPeak::UpdateForceName_Sql()
 {
     if (!m_chromGuid.empty())
-        ZrDBTool::GetInstance().UpdateForceName(get_retentiontime(), m_chromGuid, ForceName);
+        ZrDBTool::ChromStore().UpdateForceName(get_retentiontime(), m_chromGuid, ForceName);
 }
 
 double ZrPeak::get_retentiontime()
