@@ -39,6 +39,7 @@
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/DialogScript.h"
 #include "support/ModelDevice.h"
+#include "support/LogInAs.h"
 #include "testing/TestDatabase.h"
 
 namespace {
@@ -89,16 +90,7 @@ protected:
     {
         if (role == ROLE_NULL)
             return;
-        static int n = 0;
-        const std::string name = "ui" + std::to_string(++n);
-        auto* user = new ZrUserInfo;
-        user->m_name = name;
-        user->m_userName = name;
-        user->m_pwd = "Pw-" + name + "-9x";
-        user->m_roleType = role;
-        ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-        ASSERT_TRUE(users->AddUser(user));
-        ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
+        LogInAs(role);
     }
     static void ClearManager()
     {

@@ -3,6 +3,7 @@
 // (the print right, the user's choices, real PDFs read back), and the
 // preview of a template designed in the editor.
 #include "support/ReportTestKit.h"
+#include "support/LogInAs.h"
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
@@ -42,20 +43,6 @@ using reportkit::PdfText;
 
 namespace {
 
-void LogIn(int role)
-{
-    static int n = 0;
-    const std::string name = "prn" + std::to_string(++n);
-    auto* user = new ZrUserInfo;
-    user->m_name = name;
-    user->m_userName = name;
-    user->m_pwd = "Pw-" + name + "-9x";
-    user->m_roleType = role;
-    ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-    ASSERT_TRUE(users->AddUser(user));
-    ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
-}
-
 std::vector<std::string> Files(const QString& folder)
 {
     std::vector<std::string> names;
@@ -69,7 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.Ok()) << db.Error();
-        LogIn(ROLE_OPERATOR);
+        LogInAs(ROLE_OPERATOR);
         ZrPrintTemplateMgr& mgr = ZrPrintTemplateMgr::GetInstance();
         mgr.Reload();
         for (const char* name : {"批量模板", "备用模板"}) {

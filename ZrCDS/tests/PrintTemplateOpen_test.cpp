@@ -14,6 +14,7 @@
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
+#include "support/LogInAs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -44,26 +45,12 @@ void AnswerReason(const QString& text)
     timer->start(10);
 }
 
-void LogIn(int role)
-{
-    static int n = 0;
-    const std::string name = "tpl" + std::to_string(++n);
-    auto* user = new ZrUserInfo;
-    user->m_name = name;
-    user->m_userName = name;
-    user->m_pwd = "Pw-" + name + "-9x";
-    user->m_roleType = role;
-    ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-    ASSERT_TRUE(users->AddUser(user));
-    ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
-}
-
 class PrintTemplateOpen : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.Ok()) << db.Error();
-        LogIn(ROLE_ADMIN);
+        LogInAs(ROLE_ADMIN);
         ZrPrintTemplateMgr& mgr = ZrPrintTemplateMgr::GetInstance();
         mgr.Reload();
         for (const char* name : {"甲模板", "乙模板"}) {
@@ -210,7 +197,7 @@ TEST_F(PrintTemplateOpen, ChoosingTakesTheDoubleClickedTemplateOnly)
 TEST_F(PrintTemplateOpen, DeletingNeedsTheRightAReasonAndIsRecorded)
 {
     {
-        LogIn(ROLE_OPERATOR);
+        LogInAs(ROLE_OPERATOR);
         ZrPrintTemplateOpenDlg dlg(OPEN_MODIFY);
         dlg.EnsureInitDialog();
         CXTPControlButton* del = dlg.GetTemplateList()->m_pane.Get()->GetToolBar().FindButton(
@@ -218,7 +205,7 @@ TEST_F(PrintTemplateOpen, DeletingNeedsTheRightAReasonAndIsRecorded)
         ASSERT_NE(del, nullptr);
         EXPECT_FALSE(del->GetEnabled());
     }
-    LogIn(ROLE_ADMIN);
+    LogInAs(ROLE_ADMIN);
     MessageBoxRecorder boxes;
     ZrPrintTemplateOpenDlg dlg(OPEN_MODIFY);
     dlg.EnsureInitDialog();

@@ -21,6 +21,7 @@
 #include "support/DialogScript.h"
 #include "support/ModelDevice.h"
 #include "support/ReasonAnswer.h"
+#include "support/LogInAs.h"
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
@@ -49,26 +50,12 @@ W* Child(QWidget& dlg, const char* id)
     return dlg.findChild<W*>(QString::fromLatin1(id));
 }
 
-void LogIn(int role)
-{
-    static int n = 0;
-    const std::string name = "tasker" + std::to_string(++n);
-    auto* user = new ZrUserInfo;
-    user->m_name = name;
-    user->m_userName = name;
-    user->m_pwd = "Pw-" + name + "-9x";
-    user->m_roleType = role;
-    ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-    ASSERT_TRUE(users->AddUser(user));
-    ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
-}
-
 class TaskTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.Ok()) << db.Error();
-        LogIn(ROLE_ADMIN);
+        LogInAs(ROLE_ADMIN);
         instrument = new ZrInstrument;
         instrument->m_name = "ic";
         ZrInstrumentMgr::GetInstance()->AddInstrument(instrument);
@@ -323,7 +310,7 @@ TEST_F(TaskTable, RightsDecideEditingMenusAndButtons)
     EXPECT_FALSE(Menu(0, C::COL_NAME).isEmpty());
 
     ZrUserRole::GetInstance()->SetRoleRight(ROLE_OPERATOR, MODULE_TASK, RIGHT_VIEW | RIGHT_ADD);
-    LogIn(ROLE_OPERATOR);
+    LogInAs(ROLE_OPERATOR);
     Show();
     EXPECT_FALSE(Editable(0, C::COL_NAME));
     EXPECT_TRUE(Menu(0, C::COL_NAME).isEmpty());
@@ -335,7 +322,7 @@ TEST_F(TaskTable, RightsDecideEditingMenusAndButtons)
     EXPECT_FALSE(table->OnDel()) << "the command checks the right too";
     EXPECT_EQ(seq->GetCount(), 1);
 
-    LogIn(ROLE_ADMIN);
+    LogInAs(ROLE_ADMIN);
     Show(nullptr, true);
     EXPECT_EQ(pane->GetToolBar().GetButtonCount(), 0) << "read-only: no tool bar";
     EXPECT_FALSE(Editable(0, C::COL_NAME));
@@ -663,7 +650,7 @@ TEST_F(TaskTable, DoubleClickAsksToOpenTheChromatogramWithTheViewRight)
     EXPECT_EQ(frame.posts[0].second, reinterpret_cast<WPARAM>(Task(1)));
 
     ZrUserRole::GetInstance()->SetRoleRight(ROLE_OPERATOR, MODULE_CHROM, RIGHT_ADD);
-    LogIn(ROLE_OPERATOR);
+    LogInAs(ROLE_OPERATOR);
     table->OnLButtonDblClk(0, second);
     ZrDispatchMessages(frame.hwnd);
     EXPECT_EQ(frame.posts.size(), 1u);
