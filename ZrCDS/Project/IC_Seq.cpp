@@ -9,6 +9,8 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 namespace {
 
@@ -317,4 +321,43 @@ ZrPrintTemplate* IC_Seq::GetPrintTemplate() const
     ZrPrintTemplateMgr& mgr = ZrPrintTemplateMgr::GetInstance();
     ZrPrintTemplate* t = mgr.GetPrintTemplate(PrintTemplateGuid);
     return t != nullptr ? t : mgr.GetDefaultTemplate();
+}
+
+bool IC_Seq::ImportTest(const std::vector<std::string>& paths)
+{
+    constexpr int kDetectorMachineType = 18;
+    bool ok = true;
+    for (const std::string& path : paths) {
+        std::ifstream in(path);
+        if (!in) {
+            SEQLOG(WARNING) << "导入文件无法打开：" << path;
+            ok = false;
+            continue;
+        }
+        IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->CreateChrom_Test(this, path);
+        if (chrom == nullptr) {
+            ok = false;
+            continue;
+        }
+        const GUID none{};
+        std::string line;
+        int skipped = 0;
+        while (std::getline(in, line)) {
+            const size_t tab = line.find('\t');
+            const char* field = tab == std::string::npos ? nullptr : line.c_str() + tab + 1;
+            char* end = nullptr;
+            const double value = field ? std::strtod(field, &end) : 0.0;
+            if (field == nullptr || end == field) {
+                ++skipped;
+                continue;
+            }
+            ZrValueSmart point(value / 1000.0);
+            chrom->AddCollectData(kDetectorMachineType, CValueSmart::Type_Double, "Detector1", point, none);
+        }
+        if (skipped > 0)
+            SEQLOG(WARNING) << path << "：" << skipped << " 行没有第二列数值，已跳过";
+        chrom->StopCollect();
+        chrom->PeakIntegral(false, true);
+    }
+    return ok;
 }

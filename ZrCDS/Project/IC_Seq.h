@@ -95,6 +95,10 @@ public:
     // With the shut-down switch on, every device of the instrument is shut
     // down (the sequence has no task left to run).
     void Finish();
+    // Detector traces from text files (the second tab-separated field of a
+    // line, in thousandths) into new, finished and integrated chromatograms
+    // of the sequence, one per file; false when a file could not be read.
+    bool ImportTest(const std::vector<std::string>& paths);
 
     void SetState(int state);
     int GetState() const { return m_state; }

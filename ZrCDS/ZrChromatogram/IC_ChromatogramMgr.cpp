@@ -8,6 +8,7 @@
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrChromatogram/ChromLog.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -159,6 +160,47 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChromatogram(IC_Task* task, ZrInstrum
     if (instrument == nullptr)
         CHROMLOG(WARNING) << "chromatogram " << chrom->m_name << ": the task's instrument is unknown";
 
+    AppendChrom(chrom);
+    ZrDBTool::GetInstance().AddChrom(chrom);
+    return chrom;
+}
+
+namespace {
+
+// The part of the path after its last separator, up to the first ".txt".
+std::string TestChromName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const size_t ext = name.find(".txt"); ext != std::string::npos)
+        name.erase(ext);
+    return name;
+}
+
+} // namespace
+
+IC_Chromatogram* IC_ChromatogramMgr::CreateChrom_Test(IC_Seq* seq, const std::string& path)
+{
+    if (seq == nullptr)
+        return nullptr;
+    auto* chrom = new IC_Chromatogram;
+    chrom->m_createTime = std::time(nullptr);
+    chrom->m_name = TestChromName(path);
+    chrom->SetState(1);
+    chrom->SetAnalyseMed(new ZrMethod_Analyse);
+    chrom->SetIds(seq->GetProject() ? seq->GetProject()->m_guid : std::string(), seq->m_guid, std::string());
+    if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(seq->IntegralGuid))
+        chrom->m_integral->SetValue(*method);
+    if (ZrInstrument* instrument = seq->GetInstrument()) {
+        chrom->m_hz = instrument->GetHz();
+        int number = 0;
+        std::wstring unit;
+        if (instrument->GetUnit(number, unit)) {
+            chrom->m_yUnit = number;
+            chrom->m_yUnitStr = ZrTool::WideToUTF8(unit.c_str());
+        }
+    }
+    chrom->m_detailsLoaded = true;
     AppendChrom(chrom);
     ZrDBTool::GetInstance().AddChrom(chrom);
     return chrom;

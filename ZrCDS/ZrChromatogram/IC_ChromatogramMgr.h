@@ -10,6 +10,7 @@
 #include <vector>
 
 class IC_Chromatogram;
+class IC_Seq;
 class IC_Task;
 class ZrInstrument;
 
@@ -59,6 +60,9 @@ public:
     // the one of the task's sequence; running stands in when the sequence
     // names none that the manager knows.
     IC_Chromatogram* CreateChromatogram(IC_Task* task, ZrInstrument* running = nullptr);
+    // A finished chromatogram of the sequence for an imported text trace,
+    // named after the file (its base name up to ".txt"), stored.
+    IC_Chromatogram* CreateChrom_Test(IC_Seq* seq, const std::string& path);
     bool FindChrom(IC_Chromatogram* chrom);
     void DelChrom(IC_Chromatogram* chrom);
     IC_Chromatogram* GetChrom(const std::string& guid, bool load);
