@@ -385,6 +385,7 @@ bool IC_TreeInstrumentController::CreateRClickMenus(QMenu& menu, QPoint point)
     if (obj && obj->GetObjType() == IC_OBJ_SEQ) {
         add("修改序列", &IC_TreeInstrumentController::ModifySeq);
         add("导出序列", &IC_TreeInstrumentController::ExportSeq);
+        add("导入txt", &IC_TreeInstrumentController::ImportTxt);
     } else if (obj && obj->GetObjType() == IC_OBJ_INSTRUMENT) {
         add("新建序列", &IC_TreeInstrumentController::CreateSeq);
         add("新建筛选器", &IC_TreeInstrumentController::AddFilter);
@@ -461,6 +462,21 @@ bool IC_TreeInstrumentController::ExportSeq(HTREEITEM item)
                                                       QStringLiteral("*.seq"));
     if (!path.isEmpty())
         IC_SeqArchival::GetInstance().Export(path.toStdString(), seq);
+    return true;
+}
+
+bool IC_TreeInstrumentController::ImportTxt(HTREEITEM item)
+{
+    auto* seq = dynamic_cast<IC_Seq*>(GetObj(item));
+    if (seq == nullptr)
+        return false;
+    const QStringList files = QFileDialog::getOpenFileNames(m_pTreeCtrl, QString(), QString(),
+                                                            QStringLiteral("文本文件(*.txt)"));
+    std::vector<std::string> paths;
+    for (const QString& f : files)
+        paths.push_back(f.toStdString());
+    if (!paths.empty() && !seq->ImportTest(paths))
+        ZrMessageBox(QStringLiteral("部分文件无法读取"), MB_OK);
     return true;
 }
 

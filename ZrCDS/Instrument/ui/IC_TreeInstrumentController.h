@@ -53,6 +53,8 @@ public:
     bool CreateSeq(HTREEITEM item);
     bool ModifySeq(HTREEITEM item);
     bool ExportSeq(HTREEITEM item);
+    // Detector traces from chosen text files into the sequence.
+    bool ImportTxt(HTREEITEM item);
     bool AddFilter(HTREEITEM item);
     bool DeleteFilter(HTREEITEM item);
     bool RenameItem(HTREEITEM item);
