@@ -154,7 +154,10 @@ bool ZrInstrument::StopRun(IC_Task* task, int state)
 {
     if (task)
         task->SetTaskState(static_cast<IC_TaskState>(state));
-    if (!IsRunning())
+    // A run still starting (waiting for readiness) is stopped too, or the
+    // stop would be lost until the run went on by itself.
+    const bool starting = m_pStateContext && m_pStateContext->GetCode() == ZrStateContext::CODE_INIT;
+    if (!IsRunning() && !starting)
         return true;
     PostMessage(m_hMainWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
     PostMessage(m_hQueueWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
