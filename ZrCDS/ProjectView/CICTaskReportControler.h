@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,9 @@ public:
     bool RClickChangeName(CXTPReportRow* row);
     bool RClickChangeMassic(CXTPReportRow* row);
     bool RClickChangeSampleType(CXTPReportRow* row);
+    // Runs a task's change dialog on the row and shows the columns it changed.
+    template <class Dlg>
+    bool ChangeTaskByDialog(CXTPReportRow* row, std::initializer_list<int> columns);
     bool FillStringInfo(int column, CXTPReportRow* row);
     bool FillNumberInfo(int column, CXTPReportRow* row);
     bool FillMedInfo(int column, CXTPReportRow* row);

@@ -326,48 +326,37 @@ bool CICTaskReportControler::RClickReset(CXTPReportRow* row)
     return true;
 }
 
-bool CICTaskReportControler::RClickChangeName(CXTPReportRow* row)
+template <class Dlg>
+bool CICTaskReportControler::ChangeTaskByDialog(CXTPReportRow* row, std::initializer_list<int> columns)
 {
     CICTaskRecord* record = RecordOf(row);
     if (!record || !IsCanModify())
         return false;
     ResourceChange change(QStringLiteral("ZrCDS.dll"));
-    ZrChangeTaskNameDlg dlg(record->GetTask(), m_pReport);
+    Dlg dlg(record->GetTask(), m_pReport);
     if (dlg.DoModal() != IDOK)
         return false;
-    for (int c : {CICTaskRecord::COL_SAMPLEID, CICTaskRecord::COL_NAME, CICTaskRecord::COL_CHROMNAME})
+    for (int c : columns)
         record->RefreshItem(c);
     m_pReport->RedrawControl();
     return true;
+}
+
+bool CICTaskReportControler::RClickChangeName(CXTPReportRow* row)
+{
+    return ChangeTaskByDialog<ZrChangeTaskNameDlg>(
+        row, {CICTaskRecord::COL_SAMPLEID, CICTaskRecord::COL_NAME, CICTaskRecord::COL_CHROMNAME});
 }
 
 bool CICTaskReportControler::RClickChangeMassic(CXTPReportRow* row)
 {
-    CICTaskRecord* record = RecordOf(row);
-    if (!record || !IsCanModify())
-        return false;
-    ResourceChange change(QStringLiteral("ZrCDS.dll"));
-    ZrChangeTaskMassicDlg dlg(record->GetTask(), m_pReport);
-    if (dlg.DoModal() != IDOK)
-        return false;
-    for (int c : {CICTaskRecord::COL_MASSIC, CICTaskRecord::COL_MATEVOL, CICTaskRecord::COL_DILUTE})
-        record->RefreshItem(c);
-    m_pReport->RedrawControl();
-    return true;
+    return ChangeTaskByDialog<ZrChangeTaskMassicDlg>(
+        row, {CICTaskRecord::COL_MASSIC, CICTaskRecord::COL_MATEVOL, CICTaskRecord::COL_DILUTE});
 }
 
 bool CICTaskReportControler::RClickChangeSampleType(CXTPReportRow* row)
 {
-    CICTaskRecord* record = RecordOf(row);
-    if (!record || !IsCanModify())
-        return false;
-    ResourceChange change(QStringLiteral("ZrCDS.dll"));
-    ZrChangeSampleTypeDlg dlg(record->GetTask(), m_pReport);
-    if (dlg.DoModal() != IDOK)
-        return false;
-    record->RefreshItem(CICTaskRecord::COL_SAMPLETYPE);
-    m_pReport->RedrawControl();
-    return true;
+    return ChangeTaskByDialog<ZrChangeSampleTypeDlg>(row, {CICTaskRecord::COL_SAMPLETYPE});
 }
 
 bool CICTaskReportControler::SetCellText(CICTaskRecord* record, int column, const QString& text,

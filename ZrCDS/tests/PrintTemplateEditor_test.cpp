@@ -3,6 +3,7 @@
 // modification reason cancels the save; refused pages keep it open.
 #include "ZrCDS/tests/support/CalibTestKit.h"
 #include "ZrCDS/tests/support/ReportTestKit.h"
+#include "ZrCDS/tests/support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
@@ -41,26 +42,6 @@ void Script(std::function<void(Editor&)> script, bool ok = true)
                 static_cast<QDialog&>(dlg).reject();
         });
     };
-}
-
-// Answers the next reason dialog: with text, or cancels it when empty.
-void AnswerReason(const QString& text)
-{
-    auto* timer = new QTimer();
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
-        if (dlg == nullptr || !dlg->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (text.isEmpty()) {
-            static_cast<QDialog*>(dlg)->reject();
-            return;
-        }
-        dlg->GetEdit()->setText(text);
-        dlg->findChild<QPushButton*>("1")->click();
-    });
-    timer->start(10);
 }
 
 class PrintTemplateEditor : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 #include "support/LogInAs.h"
+#include "support/ReasonAnswer.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -24,26 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers the next reason dialog: with text, or cancels it when empty.
-void AnswerReason(const QString& text)
-{
-    auto* timer = new QTimer();
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
-        if (dlg == nullptr || !dlg->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (text.isEmpty()) {
-            static_cast<QDialog*>(dlg)->reject();
-            return;
-        }
-        dlg->GetEdit()->setText(text);
-        dlg->findChild<QPushButton*>("1")->click();
-    });
-    timer->start(10);
-}
 
 class PrintTemplateOpen : public ::testing::Test {
 protected:

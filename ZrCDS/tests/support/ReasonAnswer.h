@@ -2,6 +2,7 @@
 // Answers every modification-reason dialog shown while it lives: with the
 // reason text, or by cancelling when the text is empty; counts them.
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -36,3 +37,24 @@ private:
     QTimer m_timer;
     QString m_reason;
 };
+
+// Answers only the next reason dialog: with the text, or cancels it when
+// the text is empty.
+inline void AnswerReason(const QString& text)
+{
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [timer, text] {
+        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
+        if (dlg == nullptr || !dlg->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (text.isEmpty()) {
+            static_cast<QDialog*>(dlg)->reject();
+            return;
+        }
+        dlg->GetEdit()->setText(text);
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    timer->start(10);
+}
