@@ -18,6 +18,7 @@
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ProjectView/ZrPorjectUsers_Dlg.h"
 #include "ZrCDS/ProjectView/ZrProjectOpenDlg.h"
 #include "ZrCDS/ProjectView/ZrProjectSelDlg.h"
 #include "ZrCDS/ProjectView/ZrProjectSelectDlg.h"
@@ -321,4 +322,23 @@ TEST_F(ProjectSelect, DeleteButtonNeedsTheRightAndIsAbsentInViewMode)
     view.EnsureInitDialog();
     auto* bar = qobject_cast<CXTPToolBar*>(view.GetProjects()->m_pToolBarWnd);
     EXPECT_TRUE(bar == nullptr || !bar->IsCreated());
+}
+
+TEST_F(ProjectSelect, BrowserWithoutProjectsShowsAnEmptyGridAndMembersOfNoProject)
+{
+    ASSERT_TRUE(ZrProjectSelectDlg::VisibleProjects().empty());
+    ZrProjectOpenDlg dlg(OPEN_MODIFY);
+    dlg.EnsureInitDialog();
+    dlg.show();
+    EXPECT_TRUE(RowNames(dlg.GetProjects()->GetEditReport()).empty());
+    EXPECT_EQ(dlg.GetSelObj(), nullptr);
+    ASSERT_NE(dlg.GetTabs()->GetUsersPage(), nullptr);
+    // Only the administrators, who belong to every project.
+    const std::vector<ZrUserInfo*> members = dlg.GetTabs()->GetUsersPage()->GetSelController()->GetUsers();
+    EXPECT_FALSE(members.empty());
+    for (ZrUserInfo* user : members)
+        EXPECT_TRUE(user->IsAdmin()) << user->m_userName;
+    dlg.GetProjects()->OnDel();
+    EXPECT_EQ(boxes, std::vector<std::string>{"请选择一个项目"});
+    dlg.close();
 }
