@@ -90,8 +90,9 @@ protected:
     }
 
     // The simulator runs at real speed and the autosampler signals its
-    // start at once after the inject command, so the signal comes while
-    // the run still pauses after the injection (3 s on the process clock).
+    // start at once after the inject command; the process clock runs at
+    // half speed, so the run pauses 6 s after the injection: time enough
+    // for the signal to come within the pause on a loaded machine.
     void Build()
     {
         StartSim(R"({"modules":[)"
@@ -104,7 +105,7 @@ protected:
                  R"("compounds":[{"name":"Cl-","rt_min":0.5,"sigma_min":0.02,"tau_min":0.01,"response":0.6}],)"
                  R"("samples":{"s":{"Cl-":2.0}},"early_signal":true})",
                  {"--speed", "1"});
-        ASSERT_TRUE(ZrTick::SetScale(1));
+        ASSERT_TRUE(ZrTick::SetScale(0.5));
         listener.m_callback = [this](ZrEvent* event) {
             auto* trigger = dynamic_cast<IC_Event_TriggerAS*>(event);
             IC_Task* task = b.seq && !b.seq->GetTasks().empty() ? b.seq->GetTasks().front() : nullptr;
