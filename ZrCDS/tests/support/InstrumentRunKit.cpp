@@ -12,6 +12,8 @@
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 #include "testing/kit/WaitFor.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -23,6 +25,8 @@ const char* const InstrumentRun::kWiring =
 void InstrumentRun::SetUp()
 {
     ASSERT_TRUE(appDir.isValid());
+    // Connections opened later still find the test database's "db.ini".
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(db.IniPath()), appDir.filePath("db.ini")));
     setenv("ORVEL_APP_DIR", appDir.path().toUtf8().constData(), 1);
 }
 
@@ -34,7 +38,7 @@ void InstrumentRun::TearDown()
     InstrumentOnSim::TearDown();
     seq.reset();
     ZrTick::SetScale(1);
-    unsetenv("ORVEL_APP_DIR");
+    setenv("ORVEL_APP_DIR", db.AppDir().c_str(), 1);
 }
 
 void InstrumentRun::BuildRun(const std::vector<std::pair<std::string, std::string>>& modules, const std::string& extra,
