@@ -2,8 +2,10 @@
 // finishing state) and its data loaded back, against the same bytes written
 // and read by the bare client library with a prepared statement and a binary
 // blob parameter (what this server can do); and the chromatogram list of
-// 10,000 chromatograms loaded. Counter "of_reference": the store's time as a
-// multiple of the reference's, shown on the store's rows.
+// 10,000 chromatograms loaded. Counter "of_reference": the store's or the
+// load's time as a multiple of the reference's, shown on their rows; the
+// series alone (one statement, decoded into its node) shows how much of the
+// load is the series and how much the load's other statements.
 #include "bench/BenchDatabase.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
@@ -25,6 +27,8 @@ using benchdb::Ratio;
 constexpr int kPoints = 360000;
 constexpr int kPeaks = 50;
 constexpr int kListChroms = 10000;
+// A sub-device's type (not the detector's): its series loads on its own.
+constexpr int kSeriesMachineType = 5;
 
 ZrDBTool& Store() { return ZrDBTool::GetInstance(); }
 
@@ -46,7 +50,7 @@ const std::vector<double>& Points()
     return points;
 }
 
-std::unique_ptr<IC_Chromatogram> MakeChrom()
+std::unique_ptr<IC_Chromatogram> MakeChrom(int machineType = kDetectorMachineType)
 {
     auto chrom = std::make_unique<IC_Chromatogram>();
     chrom->m_guid = ZrTool::FormatGuid(ZrTool::NewGuid());
@@ -57,8 +61,7 @@ std::unique_ptr<IC_Chromatogram> MakeChrom()
     const GUID iface = ZrTool::NewGuid();
     for (double v : Points()) {
         ZrValueSmart value(v);
-        chrom->AddCollectData(kDetectorMachineType, CValueSmart::Type_Double, "detector", value,
-                              iface);
+        chrom->AddCollectData(machineType, CValueSmart::Type_Double, "detector", value, iface);
     }
     return chrom;
 }
@@ -213,6 +216,37 @@ void BM_LoadChrom(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
+// The series path of the load alone: one sub-device's series of the same
+// size, its one statement and its decoding into the node.
+void BM_LoadSeries(benchmark::State& state)
+{
+    std::unique_ptr<IC_Chromatogram> stored = MakeChrom(kSeriesMachineType);
+    if (!Store().AddChrom(stored.get()) || !Store().UpdateStopInfo(stored.get())) {
+        state.SkipWithError("store failed");
+        return;
+    }
+    const size_t bytes = Points().size() * sizeof(double);
+    Clock::duration total{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<IC_Chromatogram> chrom = LoadRow(stored->m_guid);
+        state.ResumeTiming();
+        if (!chrom) {
+            state.SkipWithError("no stored chromatogram");
+            break;
+        }
+        const auto start = Clock::now();
+        bool ok = Store().GetChromDataOther(chrom.get());
+        total += Clock::now() - start;
+        const std::vector<CValueNode*> nodes = chrom->GetNodes();
+        if (!ok || nodes.size() != 1 || nodes[0]->values.size() != Points().size() ||
+            nodes[0]->values[1234].value.doubleValue != Points()[1234])
+            state.SkipWithError("load failed or differs");
+    }
+    Ratio(state, total, g_refLoad);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
 // 10,000 finished chromatogram rows, written in batches of 500.
 bool FillList()
 {
@@ -288,6 +322,7 @@ BENCHMARK(BM_ReferenceStore)->UseRealTime()->Unit(benchmark::kMillisecond)->MinT
 BENCHMARK(BM_ReferenceLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_StoreChrom)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LoadChrom)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LoadSeries)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LoadChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadChromListRows)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReferenceChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);

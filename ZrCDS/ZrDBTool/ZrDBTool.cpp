@@ -18,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <string_view>
 
 namespace {
 
@@ -86,7 +88,7 @@ void AppendValues(const char* p, int count, std::vector<ZrValueSmart>& out)
 
 // Decodes a stored series into the node; false (logged) when the blob holds
 // fewer bytes than its row's size asks for.
-bool Unpack(const std::string& blob, CValueNode& node, const std::string& chromGuid)
+bool Unpack(std::string_view blob, CValueNode& node, const std::string& chromGuid)
 {
     const int width = ValueWidth(node.valueType);
     if (width == 0 || node.number <= 0)
@@ -112,6 +114,12 @@ std::string PackDoubles(const std::vector<double>& values, size_t count)
     std::string out(count * 8, '\0');
     std::memcpy(out.data(), values.data(), count * 8);
     return out;
+}
+
+// A number column read by the text protocol, as ZrQueryResult::GetValue_Int.
+int IntOf(std::string_view text)
+{
+    return std::atoi(std::string(text).c_str());
 }
 
 ZrDBParam Blob(const std::string& bytes)
@@ -264,13 +272,13 @@ bool ZrDBTool::Query(const std::string& sql, const ZrDBParams& params,
 }
 
 bool ZrDBTool::BinaryQuery(const std::string& sql, const ZrDBParams& params,
-                           std::vector<ZrQueryResult>& rows)
+                           const ZrDBRowVisitor& visit)
 {
     ZrDBHeldConnect held(GetDBObj());
     if (!held.Ok())
         return false;
     std::string error;
-    if (!ZrDBStatement::Query(held.Get(), sql, params, rows, error)) {
+    if (!ZrDBStatement::Query(held.Get(), sql, params, visit, error)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << sql << " (" << error << ")";
         return false;
     }
@@ -643,28 +651,31 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
 }
 
 // The series of one group (detector or the others), description and blob
-// from one query; a row whose blob is short is kept without values.
+// from one query; a row whose blob is short is kept without values. Each
+// blob is decoded where the client library received it.
 bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out)
 {
     const std::string sql = std::string("select VarType, VarName, MType, Size, SubVarName, datas "
                                         "from tb_chromdatas where ChromGuid = ? and MType ")
         + (detector ? "= ?" : "<> ?") + " order by ID";
-    std::vector<ZrQueryResult> rows;
-    if (!BinaryQuery(sql, {chromGuid, kDetector}, rows)) {
+    std::vector<std::unique_ptr<CValueNode>> nodes;
+    const bool ok = BinaryQuery(sql, {chromGuid, kDetector}, [&](const ZrDBRowView& r) {
+        auto node = std::make_unique<CValueNode>();
+        node->valueType = IntOf(r.Value(0));
+        node->name = r.Value(1);
+        node->kind = IntOf(r.Value(2));
+        node->number = IntOf(r.Value(3));
+        node->text = r.Value(4);
+        Unpack(r.Value(5), *node, chromGuid);
+        nodes.push_back(std::move(node));
+    });
+    // Rows that broke off part way are no series of the chromatogram.
+    if (!ok) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取谱图数据失败" << sql;
         return false;
     }
-    for (ZrQueryResult& r : rows) {
-        auto* node = new CValueNode();
-        node->valueType = r.GetValue_Int("VarType");
-        node->name = r.GetValue("VarName");
-        node->kind = r.GetValue_Int("MType");
-        node->number = r.GetValue_Int("Size");
-        node->text = r.GetValue("SubVarName");
-        // The blob is the select's last column; decoded in place, not copied.
-        Unpack(r.values.back(), *node, chromGuid);
-        out.push_back(node);
-    }
+    for (std::unique_ptr<CValueNode>& node : nodes)
+        out.push_back(node.release());
     return true;
 }
 
@@ -705,32 +716,47 @@ bool ZrDBTool::AddSlopeCurves(const std::string& chromGuid, const std::vector<do
 bool ZrDBTool::GetSlopeCurves(const std::string& chromGuid, std::vector<double>& slope,
                               std::vector<double>& curve)
 {
-    std::vector<ZrQueryResult> rows;
     const std::string sql = "select Size, datasslope, datascurve from tb_chromdatasslopecurve "
                             "where ChromGuid = ?";
-    if (!BinaryQuery(sql, {chromGuid}, rows)) {
+    const size_t baseSlope = slope.size();
+    const size_t baseCurve = curve.size();
+    bool first = true;
+    int size = 0;
+    bool shortBlob = false;
+    // The two series of the first row, copied from where they were received.
+    const bool ok = BinaryQuery(sql, {chromGuid}, [&](const ZrDBRowView& r) {
+        if (!first)
+            return;
+        first = false;
+        size = IntOf(r.Value(0));
+        if (size <= 0)
+            return;
+        const std::string_view s = r.Value(1);
+        const std::string_view k = r.Value(2);
+        const size_t bytes = static_cast<size_t>(size) * 8;
+        if (s.size() < bytes || k.size() < bytes) {
+            shortBlob = true;
+            return;
+        }
+        slope.resize(baseSlope + size);
+        std::memcpy(slope.data() + baseSlope, s.data(), bytes);
+        curve.resize(baseCurve + size);
+        std::memcpy(curve.data() + baseCurve, k.data(), bytes);
+    });
+    if (!ok) {
+        slope.resize(baseSlope);
+        curve.resize(baseCurve);
         ZRLOG(ZrDBTool, kModule, WARNING) << "查询谱图slope数据失败" << sql;
         return false;
     }
-    const int size = rows.empty() ? 0 : rows[0].GetValue_Int("Size");
     if (size <= 0) {
         ZRLOG(ZrDBTool, kModule, INFO) << "查询谱图slope数据大小成功 size = 0";
         return true;
     }
-    // The two series in select order, read where they lie.
-    const std::string& s = rows[0].values[1];
-    const std::string& k = rows[0].values[2];
-    const size_t bytes = static_cast<size_t>(size) * 8;
-    if (s.size() < bytes || k.size() < bytes) {
+    if (shortBlob) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "查询谱图slope数据失败: 数据长度不足 " << chromGuid;
         return false;
     }
-    const size_t base = slope.size();
-    slope.resize(base + size);
-    std::memcpy(slope.data() + base, s.data(), bytes);
-    const size_t baseK = curve.size();
-    curve.resize(baseK + size);
-    std::memcpy(curve.data() + baseK, k.data(), bytes);
     ZRLOG(ZrDBTool, kModule, INFO) << "查询谱图slope数据成功";
     return true;
 }

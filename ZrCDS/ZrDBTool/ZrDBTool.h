@@ -353,7 +353,8 @@ protected:
     // failedText (WARNING) followed by the statement; Insert answers the
     // generated id or -1 (logged); Exists, Query and BinaryQuery answer
     // false when the statement failed (the pool has logged it). BinaryQuery
-    // reads every value by its length (blob columns).
+    // hands each row to visit with every value read by its length (blob
+    // columns) where the client library received it; it logs its failure.
     bool Write(const std::string& sql, const ZrDBParams& params, const char* okText,
                const char* failedText);
     // As Write, and false (logged) also when the statement reached no row
@@ -365,5 +366,5 @@ protected:
     bool Exists(const std::string& sql, const ZrDBParams& params, bool& exist);
     bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows);
     bool BinaryQuery(const std::string& sql, const ZrDBParams& params,
-                     std::vector<ZrQueryResult>& rows);
+                     const ZrDBRowVisitor& visit);
 };

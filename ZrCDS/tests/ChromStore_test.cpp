@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/ChromTestKit.h"
 #include "testing/TestDatabase.h"
@@ -311,14 +313,41 @@ TEST_F(ChromStore, SeriesPairWithTheirRowsAndShortBlobsAreRefused)
         }
     }
 
-    // A blob cut short is refused, never read past its end.
-    ASSERT_TRUE(ZrDBPool_MySql::GetInstance().Do(
-        "update tb_chromdatas set datas = left(datas, 12) where MType = ?", {kDetectorMachineType}));
-    auto cut = Load(c.m_guid);
-    ASSERT_TRUE(cut->InitData());
-    ASSERT_NE(cut->GetDetectorNode(), nullptr);
-    EXPECT_TRUE(cut->GetDetectorNode()->values.empty());
-    EXPECT_FALSE(db.LogLines("谱图数据长度不足: " + c.m_guid).empty());
+    // A blob cut short or missing is refused with a log line, never read
+    // past its end; an empty series is no fault.
+    struct Cut {
+        const char* set;
+        bool logged;
+    };
+    const Cut kCuts[] = {
+        {"datas = left(datas, 12)", true},
+        {"datas = NULL", true},
+        {"datas = '', Size = 0", false},
+    };
+    ZrDBPool_MySql& pool = ZrDBPool_MySql::GetInstance();
+    for (const Cut& k : kCuts) {
+        ASSERT_TRUE(pool.Do(std::string("update tb_chromdatas set ") + k.set + " where MType = ?",
+                            {kDetectorMachineType}));
+        const size_t before = db.LogLines("谱图数据长度不足: " + c.m_guid).size();
+        auto cut = Load(c.m_guid);
+        ASSERT_TRUE(cut->InitData()) << k.set;
+        ASSERT_NE(cut->GetDetectorNode(), nullptr) << k.set;
+        EXPECT_TRUE(cut->GetDetectorNode()->values.empty()) << k.set;
+        EXPECT_EQ(db.LogLines("谱图数据长度不足: " + c.m_guid).size() > before, k.logged) << k.set;
+    }
+
+    // The same for the slope and curve: the series handed in stay as they were.
+    const std::vector<double> five = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(Store().AddSlopeCurves(c.m_guid, five, five));
+    for (const char* set : {"datasslope = left(datasslope, 39)", "datascurve = NULL"}) {
+        ASSERT_TRUE(pool.Do(std::string("update tb_chromdatasslopecurve set ") + set));
+        const size_t before = db.LogLines("数据长度不足 " + c.m_guid).size();
+        std::vector<double> slope = {7}, curve = {8};
+        EXPECT_FALSE(Store().GetSlopeCurves(c.m_guid, slope, curve)) << set;
+        EXPECT_EQ(slope, std::vector<double>{7}) << set;
+        EXPECT_EQ(curve, std::vector<double>{8}) << set;
+        EXPECT_GT(db.LogLines("数据长度不足 " + c.m_guid).size(), before) << set;
+    }
 }
 
 }  // namespace

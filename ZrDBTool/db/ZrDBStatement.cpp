@@ -2,6 +2,7 @@
 
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 
+#include <iterator>
 #include <memory>
 
 ZrDBHeldConnect::ZrDBHeldConnect(ZrDBPool_MySql& pool) : m_connect(pool.GetConnect()) {}
@@ -18,6 +19,11 @@ namespace {
 
 struct StmtCloser {
     void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+};
+
+// Freeing an unbuffered result also reads and drops the rows not visited.
+struct ResultFreer {
+    void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
 };
 
 }  // namespace
@@ -74,6 +80,31 @@ bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std
 bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
            std::vector<ZrQueryResult>& rows, std::string& error)
 {
+    // Rows that broke off part way are not handed out.
+    std::vector<ZrQueryResult> read;
+    const bool ok = Query(
+        mysql, sql, params,
+        [&read](const ZrDBRowView& row) {
+            ZrQueryResult r;
+            r.names.reserve(row.Count());
+            r.values.reserve(row.Count());
+            for (unsigned i = 0; i < row.Count(); ++i) {
+                r.names.emplace_back(row.Name(i));
+                r.values.emplace_back(row.Value(i));
+            }
+            read.push_back(std::move(r));
+        },
+        error);
+    if (!ok)
+        return false;
+    rows.insert(rows.end(), std::make_move_iterator(read.begin()),
+                std::make_move_iterator(read.end()));
+    return true;
+}
+
+bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
+           const ZrDBRowVisitor& visit, std::string& error)
+{
     std::string bound;
     if (!ZrDBBindParams(sql, params, mysql, bound, error))
         return false;
@@ -81,27 +112,24 @@ bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
         error = mysql_error(&mysql);
         return false;
     }
-    MYSQL_RES* res = mysql_store_result(&mysql);
+    // Unbuffered: each row is read into the connection's buffer and visited
+    // there, never copied into a result of its own.
+    std::unique_ptr<MYSQL_RES, ResultFreer> res(mysql_use_result(&mysql));
     if (!res) {
         if (mysql_field_count(&mysql) == 0)
             return true;
         error = mysql_error(&mysql);
         return false;
     }
-    const unsigned n = mysql_num_fields(res);
-    MYSQL_FIELD* fields = mysql_fetch_fields(res);
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* len = mysql_fetch_lengths(res);
-        ZrQueryResult r;
-        r.names.reserve(n);
-        r.values.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
-            r.names.emplace_back(fields[i].name ? fields[i].name : "");
-            r.values.emplace_back(row[i] ? std::string(row[i], len[i]) : std::string());
-        }
-        rows.push_back(std::move(r));
+    const unsigned n = mysql_num_fields(res.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res.get());
+    while (MYSQL_ROW row = mysql_fetch_row(res.get()))
+        visit(ZrDBRowView(n, fields, row, mysql_fetch_lengths(res.get())));
+    // The end of the rows and a connection lost among them look alike.
+    if (mysql_errno(&mysql) != 0) {
+        error = mysql_error(&mysql);
+        return false;
     }
-    mysql_free_result(res);
     return true;
 }
 

@@ -4,12 +4,16 @@
 //  - Execute sends a prepared statement with its parameters bound in the
 //    binary protocol, so a blob travels as its bytes, never as escaped text;
 //  - Query reads a result set byte for byte (blob columns keep embedded
-//    zero bytes), each value with its true length.
+//    zero bytes), each value with its true length, either into rows or
+//    handed row by row to a visitor that reads the values where the client
+//    library received them (a series is decoded without being copied).
 #include "ZrDBTool/db/ZrDBParam.h"
 #include "ZrDBTool/db/ZrDBPool.h"
 #include "ZrDBTool/db/ZrQueryResult.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ZrDBPool_MySql;
@@ -29,6 +33,33 @@ private:
     DBConnect* m_connect = nullptr;
 };
 
+// One row of a result as the client library holds it; valid only while it
+// is visited.
+class ZrDBRowView {
+public:
+    ZrDBRowView(unsigned count, const MYSQL_FIELD* fields, MYSQL_ROW values,
+                const unsigned long* lengths)
+        : m_count(count), m_fields(fields), m_values(values), m_lengths(lengths)
+    {
+    }
+    unsigned Count() const { return m_count; }
+    const char* Name(unsigned i) const { return m_fields[i].name ? m_fields[i].name : ""; }
+    bool IsNull(unsigned i) const { return m_values[i] == nullptr; }
+    // The value's bytes; empty for SQL NULL.
+    std::string_view Value(unsigned i) const
+    {
+        return m_values[i] ? std::string_view(m_values[i], m_lengths[i]) : std::string_view();
+    }
+
+private:
+    unsigned m_count;
+    const MYSQL_FIELD* m_fields;
+    MYSQL_ROW m_values;
+    const unsigned long* m_lengths;
+};
+
+using ZrDBRowVisitor = std::function<void(const ZrDBRowView&)>;
+
 namespace ZrDBStatement {
 
 // Prepares, binds and runs one statement; false with the client's reason
@@ -39,5 +70,12 @@ bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std
 // with every value read by its length.
 bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
            std::vector<ZrQueryResult>& rows, std::string& error);
+
+// As above, each row handed to visit as it arrives, nothing kept. The rows
+// are read from the server while they are visited: visit must not run
+// statements on this connection. False also when the rows broke off part
+// way (visit may have seen some of them).
+bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
+           const ZrDBRowVisitor& visit, std::string& error);
 
 }  // namespace ZrDBStatement
