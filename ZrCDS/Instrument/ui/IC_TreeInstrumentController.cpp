@@ -671,35 +671,28 @@ bool IC_TreeInstrumentController::ViewMachine(ZrInstrument* instrument)
 
 void IC_TreeInstrumentController::StartSeq(IC_Seq* seq)
 {
-    ZrInstrument* instrument = seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
-    HTREEITEM root = GetInstrumentItem(instrument);
-    HTREEITEM item = GetSeqItem(root, seq);
-    if (root == nullptr || item == nullptr)
-        return;
-    SetItemImage(item, IMG_RUNNING);
-    SetItemImage(root, IMG_RUNNING);
+    MarkSeq(seq, IMG_RUNNING, IMG_RUNNING);
 }
 
 void IC_TreeInstrumentController::StopSeq(IC_Seq* seq)
 {
-    ZrInstrument* instrument = seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
-    HTREEITEM root = GetInstrumentItem(instrument);
-    HTREEITEM item = GetSeqItem(root, seq);
-    if (root == nullptr || item == nullptr)
-        return;
-    SetItemImage(item, IMG_STOPPED);
-    SetItemImage(root, IMG_INSTRUMENT);
+    MarkSeq(seq, IMG_STOPPED, IMG_INSTRUMENT);
 }
 
 void IC_TreeInstrumentController::FinishSeq(IC_Seq* seq)
+{
+    MarkSeq(seq, IMG_FINISHED, IMG_INSTRUMENT);
+}
+
+void IC_TreeInstrumentController::MarkSeq(IC_Seq* seq, int seqImage, int instrumentImage)
 {
     ZrInstrument* instrument = seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
     HTREEITEM root = GetInstrumentItem(instrument);
     HTREEITEM item = GetSeqItem(root, seq);
     if (root == nullptr || item == nullptr)
         return;
-    SetItemImage(item, IMG_FINISHED);
-    SetItemImage(root, IMG_INSTRUMENT);
+    SetItemImage(item, seqImage);
+    SetItemImage(root, instrumentImage);
 }
 
 void IC_TreeInstrumentController::UnmarkCurSeq()

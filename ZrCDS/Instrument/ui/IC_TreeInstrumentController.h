@@ -96,6 +96,8 @@ private:
                      const std::map<int, std::vector<int>>& children, std::map<int, HTREEITEM>& items);
     void DeleteItemTree(HTREEITEM item);
     void UnmarkCurSeq();
+    // The sequence's item and its instrument's item show the run state.
+    void MarkSeq(IC_Seq* seq, int seqImage, int instrumentImage);
     // A right of the module; refused with a message.
     static bool Allowed(ZrModuleType module, ZrRoleRightType right);
     void RecordFilter(const char* verb, const tagInstrumentFilter& filter);
