@@ -45,6 +45,13 @@ bool ZrModifyReasonDlg::GetModifyReason(rapidjson::Document& changes, std::strin
     return true;
 }
 
+bool ZrModifyReasonDlg::GetModifyReason(std::string& reason)
+{
+    rapidjson::Document changes;
+    changes.SetObject();
+    return GetModifyReason(changes, reason);
+}
+
 BOOL ZrModifyReasonDlg::OnInitDialog()
 {
     ZrDialog::OnInitDialog();

@@ -398,17 +398,24 @@ bool IC_TreeInstrumentController::CreateRClickMenus(QMenu& menu, QPoint point)
     return true;
 }
 
-bool IC_TreeInstrumentController::CreateSeq(HTREEITEM item)
+bool IC_TreeInstrumentController::PlaceOfNew(HTREEITEM item, ZrInstrument*& instrument, ZrProject*& project)
 {
-    ZrInstrument* instrument = GetBelongInstrument(item);
+    instrument = GetBelongInstrument(item);
     if (instrument == nullptr)
         return false;
-    ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
+    project = ZrProjectMgr::GetInstance().GetCurProject();
     if (project == nullptr) {
         ZrMessageBox(QStringLiteral("请先创建工程"), MB_OK);
         return false;
     }
-    if (!Allowed(MODULE_SEQ, RIGHT_ADD))
+    return Allowed(MODULE_SEQ, RIGHT_ADD);
+}
+
+bool IC_TreeInstrumentController::CreateSeq(HTREEITEM item)
+{
+    ZrInstrument* instrument = nullptr;
+    ZrProject* project = nullptr;
+    if (!PlaceOfNew(item, instrument, project))
         return false;
     if (!m_seqDialog) {
         INSTRLOG(WARNING) << "没有序列对话框，不能新建序列";
@@ -482,15 +489,9 @@ bool IC_TreeInstrumentController::ImportTxt(HTREEITEM item)
 
 bool IC_TreeInstrumentController::AddFilter(HTREEITEM item)
 {
-    ZrInstrument* instrument = GetBelongInstrument(item);
-    if (instrument == nullptr)
-        return false;
-    ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
-    if (project == nullptr) {
-        ZrMessageBox(QStringLiteral("请先创建工程"), MB_OK);
-        return false;
-    }
-    if (!Allowed(MODULE_SEQ, RIGHT_ADD))
+    ZrInstrument* instrument = nullptr;
+    ZrProject* project = nullptr;
+    if (!PlaceOfNew(item, instrument, project))
         return false;
     tagInstrumentFilter filter;
     filter.Name = "NewFilter";
