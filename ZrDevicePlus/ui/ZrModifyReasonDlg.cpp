@@ -52,6 +52,13 @@ bool ZrModifyReasonDlg::GetModifyReason(std::string& reason)
     return GetModifyReason(changes, reason);
 }
 
+bool ZrModifyReasonDlg::GetDeleteReason(std::string& reason)
+{
+    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
+        return false;
+    return GetModifyReason(reason);
+}
+
 BOOL ZrModifyReasonDlg::OnInitDialog()
 {
     ZrDialog::OnInitDialog();

@@ -19,6 +19,9 @@ public:
     static bool GetModifyReason(rapidjson::Document& changes, std::string& reason);
     // The same without a list of changed items (a deletion, a copy).
     static bool GetModifyReason(std::string& reason);
+    // A deletion: "确定要删除吗" (OK, Cancel), then the reason; false when
+    // either is cancelled.
+    static bool GetDeleteReason(std::string& reason);
     // The dialog GetModifyReason shows at the moment, or null.
     static ZrModifyReasonDlg* Current();
 

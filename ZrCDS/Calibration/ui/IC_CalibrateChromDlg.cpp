@@ -82,10 +82,8 @@ void ZrCalibrateController::OnDelete()
         ZrMessageBox(QStringLiteral("请选择一个校准方法"), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     IC_CalibrateData* data = rec->m_pData;
     const std::string name = data->m_name, guid = data->m_guid;

@@ -81,10 +81,8 @@ void ZrSSTChooseReportController::OnDelete()
         ZrMessageBox(QStringLiteral("请选择一个SST"), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     ZrSST* sst = rec->GetObj();
     const std::string name = sst->m_name, guid = sst->m_guid;

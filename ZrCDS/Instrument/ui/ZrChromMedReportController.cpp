@@ -62,10 +62,8 @@ void ZrChromMedReportController::OnDel()
         ZrMessageBox(nullptr, QStringLiteral("请选择一个色谱方法"), QString(), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     if (m_funcDel)
         m_funcDel(method);

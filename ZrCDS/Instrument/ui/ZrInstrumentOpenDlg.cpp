@@ -106,10 +106,8 @@ void ZrInstrumentReportController::OnDelete()
         ZrMessageBox(QStringLiteral("请选择一个仪器"), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     ZrInstrument* instrument = record->m_pInstrument;
     if (!ZrInstrumentMgr::GetInstance()->DelInstrument(instrument))

@@ -90,10 +90,8 @@ void ZrPrintTemplateReportController::OnDelete()
         ZrMessageBox(nullptr, QStringLiteral("请选择一个模板"), QString(), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     ZrPrintTemplate* t = rec->GetObj();
     if (t == nullptr)
