@@ -191,5 +191,9 @@ const ZrModelInfo* ZrFamilyModelOf(ZrDevice* device)
         return d->GetModelInfo();
     if (auto* a = dynamic_cast<ZrFamilyDevice_AS*>(device))
         return a->GetModelInfo();
+    // A shared module (the framework's source and its proxies) is of the
+    // model its module type names.
+    if (device && (device->IsSource() || device->IsProxy()))
+        return ZrFindModel(ZrTool::FormatGuid(device->GetIID()));
     return nullptr;
 }

@@ -49,7 +49,8 @@ using ZrFamilyDevice = ZrFamilyDeviceT<ZrDevice>;
 // The device number (GetDevNo) of the VQ7Plus models.
 constexpr int ZrVQ7PlusDevNo = 16;
 
-// The model of a device of the models; null for any other device.
+// The model of a device of the models, or of a shared source of one and
+// its proxies; null for any other device.
 const ZrModelInfo* ZrFamilyModelOf(ZrDevice* device);
 using ZrFamilyDevice_AS = ZrFamilyDeviceT<ZrDevice_AS>;
 

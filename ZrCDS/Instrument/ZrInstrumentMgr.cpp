@@ -79,8 +79,11 @@ void ZrInstrumentMgr::EraseListeners()
 bool ZrInstrumentMgr::LoadData()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    // Shared device sources are not loaded yet: proxies stay unbound.
-    return ZrDBTool::GetInstance().GetInstruments(m_instruments);
+    // The sources first: the instruments' proxies bind to them.
+    const bool sources = ZrDBTool::GetInstance().GetDeviceSources(m_sources);
+    if (!sources)
+        INSTRMGRLOG(ERROR) << "共享设备加载失败，代理设备未绑定";
+    return ZrDBTool::GetInstance().GetInstruments(m_instruments) && sources;
 }
 
 void ZrInstrumentMgr::Init(HWND mainWnd)

@@ -20,6 +20,7 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrDevicePlus/ZrDevice.h"
+#include "ZrDevicePlus/ZrDevice_Proxy.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
 #include "ZrTool/ZrTool/CValueNode.h"
@@ -49,6 +50,14 @@ std::string Utf8(const std::wstring& text)
 std::string SetInfoPath()
 {
     return ZrTool::GetApplicationPath() + "/setinfo.ini";
+}
+
+// The device whose polled units and fault object speak for this one: a
+// proxy's own unit copies are never polled and it has no fault object, so
+// its shared module answers for it.
+ZrDevice* Polled(ZrDevice* device)
+{
+    return device->IsProxy() && device->GetSource() ? device->GetSource() : device;
 }
 
 }
@@ -230,7 +239,7 @@ bool ZrInstrument::IsReadyRun()
     for (ZrDevice* device : m_vecDevice) {
         if (baseline && device->GetMachineType() == ZrMachineType_AS)
             continue;
-        if (!device->IsReadyRun())
+        if (!Polled(device)->IsReadyRun())
             return false;
     }
     return true;
@@ -287,6 +296,16 @@ bool ZrInstrument::PerformInjection()
             auto* as = dynamic_cast<ZrSubDevice_AS*>(sub);
             if (auto* method = as ? dynamic_cast<ZrMethod_AS*>(as->GetMethod()) : nullptr)
                 method->injectIndex = task->CurIndex;
+            // A shared autosampler injects on this instrument's channel.
+            auto* proxy = dynamic_cast<ZrDevice_Proxy*>(GetDeviceBySubDevice(sub));
+            if (as && proxy) {
+                as->AddRow(task->VialNum, task->CurIndex, task->LoopCount, static_cast<double>(task->InjectVol),
+                           task->InjectTime, proxy->GetProxyType());
+                // The last sample's fault (an empty vial skipped) is the
+                // shared module's: the unit copy cannot reach it.
+                if (ZrDeviceException* exception = Polled(proxy)->GetException())
+                    exception->ResetException();
+            }
         }
         if (!sub->PerformInjection()) {
             INSTRLOG(WARNING) << m_name << " 进样失败：" << sub->m_name;
@@ -300,9 +319,9 @@ bool ZrInstrument::PerformInjection()
 bool ZrInstrument::CheckASException(int& code, std::string& text)
 {
     for (ZrDevice* device : m_vecDevice) {
-        if (device->GetMachineType() != ZrMachineType_AS || device->GetException() == nullptr)
+        ZrDeviceException* exception = Polled(device)->GetException();
+        if (device->GetMachineType() != ZrMachineType_AS || exception == nullptr)
             continue;
-        ZrDeviceException* exception = device->GetException();
         std::wstring message;
         exception->GetException(message);
         text = Utf8(message);
@@ -326,7 +345,7 @@ bool ZrInstrument::CheckASException(int& code, std::string& text)
 bool ZrInstrument::DoException()
 {
     for (ZrDevice* device : m_vecDevice) {
-        ZrDeviceException* exception = device->GetException();
+        ZrDeviceException* exception = Polled(device)->GetException();
         if (exception == nullptr)
             continue;
         if (exception->IsDisconn()) {

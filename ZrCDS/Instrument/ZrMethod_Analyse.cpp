@@ -162,6 +162,11 @@ bool ZrMethod_Analyse::CheckDetectors(std::wstring& message)
         ++parts;
         used += part->bUse ? 1 : 0;
     }
+    return CheckDetectorUse(parts, used, message);
+}
+
+bool ZrMethod_Analyse::CheckDetectorUse(int parts, int used, std::wstring& message)
+{
     // A run waits for its start on a used detector: none in use would wait
     // for ever.
     if (parts > 0 && used == 0) {

@@ -40,9 +40,12 @@ public:
     void DelMed_Sql(const GUID& clsid);
     void UpdateMedDiscribe_Sql();
     bool IsEqual(ZrMethod_Analyse* other);
-    // Whether the method may be saved as to its detectors: with detector
-    // parts, exactly one of them in use ("检测器不能被禁用" when none,
-    // "只能启用1个检测器" when several); without detector parts, true.
+    // Whether a method with that many detector parts, that many of them in
+    // use, may be saved: with detector parts, exactly one of them in use
+    // ("检测器不能被禁用" when none, "只能启用1个检测器" when several);
+    // without detector parts, true.
+    static bool CheckDetectorUse(int parts, int used, std::wstring& message);
+    // The same over this method's parts.
     bool CheckDetectors(std::wstring& message);
 
     std::string m_instrumentGuid;

@@ -39,6 +39,7 @@ class ZrMethod_Analyse;
 class ZrMethod;
 class ZrDevice;
 class ZrDevice_ProxySource;
+class ZrModuleFactory;
 class StartCmdParam;
 class ZrDBPool_MySql;
 class CValueNode;
@@ -326,6 +327,17 @@ public:
     bool ReplaceDevices(const std::string& instrumentGuid, const std::vector<ZrDevice*>& devices);
     // A shared source's row with its sub-devices and offered proxies.
     bool AddDeviceSource(ZrDevice_ProxySource* source);
+
+    // Shared device sources (tb_devicesource, tb_devicesourceproxy,
+    // tb_SubDevice). Appends every stored source with its units, use count,
+    // settings and offered proxy kinds; load them before the instruments,
+    // whose proxies bind to them.
+    bool GetDeviceSources(std::vector<ZrDevice*>& list);
+    // A new proxy of the model: its own kind, else the framework's.
+    static ZrDevice* CreateDeviceProxy(ZrModuleFactory* factory);
+    // Creates the sub-device of a loaded tb_subdevice row (sd* columns)
+    // and adds it to the device; an unknown one is logged and skipped.
+    static void AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, const ZrQueryResult& row);
 
 private:
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,

@@ -88,8 +88,9 @@ bool AddSubDevices(ZrDBPool_MySql& pool, ZrDevice* device)
     return true;
 }
 
-// Creates one sub-device of a loaded row and adds it to the device.
-void AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, const ZrQueryResult& row)
+}
+
+void ZrDBTool::AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, const ZrQueryResult& row)
 {
     const GUID clsid = row.GetValue_Guid("sdModuleGuid");
     ZrSubDevice* sub = factory->CreateSubDevice(device, &clsid);
@@ -101,8 +102,6 @@ void AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, const ZrQuer
     sub->m_name = row.GetValue("sdName");
     sub->m_guid = row.GetValue("sdGuid");
     device->AddSubDevice(sub);
-}
-
 }
 
 bool ZrDBTool::GetInstruments(std::vector<ZrInstrument*>& list)
@@ -227,9 +226,7 @@ bool ZrDBTool::GetDeviceProxies(ZrInstrument* instrument)
         if (factory == nullptr)
             continue;
         if (device == nullptr) {
-            device = factory->CreateDeviceProxy(0);
-            if (device == nullptr)
-                continue;
+            device = CreateDeviceProxy(factory);
             device->m_name = row.GetValue("dName");
             device->m_guid = deviceGuid;
             if (auto* proxy = dynamic_cast<ZrDevice_Proxy*>(device))

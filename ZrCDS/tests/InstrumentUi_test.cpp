@@ -38,6 +38,7 @@
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/DialogScript.h"
+#include "support/SharedDevice.h"
 #include "support/ModelDevice.h"
 #include "support/LogInAs.h"
 #include "testing/TestDatabase.h"
@@ -425,21 +426,7 @@ TEST_F(InstrumentUi, SharedAutosamplerProxiesAndWorkingCopiesStayApart)
     TreeHost host;
     MessageBoxRecorder boxes;
     ZrInstrumentMgr* mgr = ZrInstrumentMgr::GetInstance();
-    // The stand-in model library offers no proxy kinds: the catalogue's
-    // ASK4 gets its two channels as the catalogue loader gives them.
-    ZrDevice* ask4 = nullptr;
-    for (ZrDevice* d : ZrDeviceManager::GetInstance()->GetDevices())
-        if (d->m_name == "ASK4")
-            ask4 = d;
-    ASSERT_NE(ask4, nullptr);
-    if (ask4->GetProxys().empty()) {
-        for (int type : {1, 2}) {
-            auto* proxy = new ZrDevice_Proxy;
-            proxy->m_name = type == 1 ? "A" : "B";
-            proxy->SetProxyType(type);
-            ask4->AddDeviceProxy(proxy);
-        }
-    }
+    ASSERT_NE(CatalogueModelWithChannels("ASK4"), nullptr);
     auto addProxy = [&](bool fromShared, const char* proxyName) {
         OnNextDialog<ZrInstrumentNewDlg>([&, fromShared, proxyName](ZrInstrumentNewDlg& dlg) {
             CXTPTreeCtrl& all = dlg.GetAllPane()->GetTreeCtrl();

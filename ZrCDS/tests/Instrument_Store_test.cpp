@@ -1,8 +1,11 @@
 // Instruments with their devices, analysis methods and start commands go
-// through the store and come back equal.
+// through the store and come back equal; shared sources come back before
+// the instruments whose proxies use them.
 #include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDeviceFamily/ZrFamilyRWConfig.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -10,6 +13,7 @@
 #include "ZrDevicePlus/ZrModuleFactory.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "support/ModelDevice.h"
+#include "support/SharedDevice.h"
 #include "testing/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +47,21 @@ struct Loaded {
 class InstrumentStore : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(db.Ok()) << db.Error(); }
+    void TearDown() override { ForgetInstruments(); }
+
+    // Deletes what the instrument manager holds, instruments before the
+    // sources their proxies use.
+    static void ForgetInstruments()
+    {
+        ZrInstrumentMgr* mgr = ZrInstrumentMgr::GetInstance();
+        for (ZrInstrument* instrument : mgr->GetInstruments())
+            delete instrument;
+        mgr->GetInstruments().clear();
+        for (ZrDevice* source : mgr->GetSources())
+            delete source;
+        mgr->GetSources().clear();
+    }
+
     TestDatabase db;
 };
 
@@ -190,4 +209,82 @@ TEST_F(InstrumentStore, UpdatesAndDeletesOfMissingRowsAnswerFalse)
     Loaded loaded;
     ASSERT_TRUE(store.GetInstruments(loaded.list));
     EXPECT_TRUE(loaded.list.empty());
+}
+
+TEST_F(InstrumentStore, InstrumentsSharingAnAutosamplerFindTheirSourceAfterARestart)
+{
+    ZrInstrumentMgr* mgr = ZrInstrumentMgr::GetInstance();
+    ZrDevice* model = CatalogueModelWithChannels("ASK4");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetProxys().size(), 2u);
+    // As the instrument dialog does: a source of the model used by two
+    // proxies, held by the manager and stored with its settings.
+    std::unique_ptr<ZrDevice_ProxySource> work = NewSharedSource(model);
+    std::unique_ptr<ZrDevice> proxies[] = {std::unique_ptr<ZrDevice>(work->CreateProxy(model->GetProxys()[0])),
+                                           std::unique_ptr<ZrDevice>(work->CreateProxy(model->GetProxys()[1]))};
+    ASSERT_EQ(work->GetUseCount(), 2);
+    auto* held = dynamic_cast<ZrDevice_ProxySource*>(mgr->AddDeviceSource(work.get()));
+    ASSERT_NE(held, nullptr);
+    auto* serial = dynamic_cast<ZrFamilyRWConfig*>(held->GetRWConfig());
+    ASSERT_NE(serial, nullptr);
+    serial->GetSerial(0)->CopyFrom(CSerialPipeConfig(7, 115200));
+    held->WriteConfig_Sql();
+    for (auto& proxy : proxies) {
+        auto instrument = std::make_unique<ZrInstrument>();
+        instrument->AddDevice(MakeDevice("VQ7"));
+        proxy->SetDeviceSource(held);
+        instrument->AddDevice(proxy.release());
+        mgr->AddInstrument(instrument.release());
+    }
+    std::vector<std::string> unitGuids;
+    for (ZrSubDevice* unit : held->GetSubDevices())
+        unitGuids.push_back(unit->m_guid);
+    ASSERT_FALSE(unitGuids.empty());
+    const std::string sourceGuid = held->m_guid;
+
+    // A fresh start: nothing in memory, everything from the store.
+    ForgetInstruments();
+    ASSERT_TRUE(mgr->LoadData());
+
+    ASSERT_EQ(mgr->GetSources().size(), 1u);
+    auto* source = dynamic_cast<ZrDevice_ProxySource*>(mgr->GetSources()[0]);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->m_guid, sourceGuid);
+    EXPECT_EQ(source->GetUseCount(), 2);
+    EXPECT_EQ(source->GetIID(), model->GetIID());
+    EXPECT_EQ(source->GetMachineType(), ZrMachineType_AS);
+    std::vector<std::string> loadedUnits;
+    for (ZrSubDevice* unit : source->GetSubDevices())
+        loadedUnits.push_back(unit->m_guid);
+    EXPECT_EQ(loadedUnits, unitGuids);
+    auto* settings = dynamic_cast<CSerialPipeConfig*>(source->GetRWConfig()->GetCurrentPipeConfig(0));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->GetComm(), 7);
+    // The channels it offers to further instruments.
+    ASSERT_EQ(source->GetProxys().size(), 2u);
+    EXPECT_EQ(source->GetProxys()[0]->m_name, "A");
+    EXPECT_EQ(dynamic_cast<ZrDevice_Proxy*>(source->GetProxys()[1])->GetProxyType(), 2);
+
+    ASSERT_EQ(mgr->GetInstruments().size(), 2u);
+    std::vector<ZrSubDevice*> shared;
+    for (size_t i = 0; i < 2; ++i) {
+        ZrInstrument* instrument = mgr->GetInstruments()[i];
+        std::vector<ZrDevice*> found;
+        instrument->GetDeviceProxy(found);
+        ASSERT_EQ(found.size(), 1u) << i;
+        EXPECT_EQ(found[0]->GetSource(), source) << i;
+        EXPECT_EQ(dynamic_cast<ZrDevice_Proxy*>(found[0])->GetProxyType(), static_cast<int>(i) + 1);
+        EXPECT_EQ(found[0]->GetMachineType(), ZrMachineType_AS);
+        EXPECT_NE(instrument->GetSubDeviceAS(), nullptr) << "the proxy's own unit";
+        std::vector<ZrSubDevice*> units;
+        instrument->GetSubDeviceByType(ZrMachineType_AS, units);
+        ASSERT_EQ(units.size(), 1u);
+        shared.push_back(units[0]);
+        std::vector<ZrDevice*> sources;
+        mgr->GetInstrumentSources(instrument, sources);
+        EXPECT_EQ(sources, std::vector<ZrDevice*>{source});
+    }
+    // Both run on the one polled unit of the module.
+    EXPECT_EQ(shared[0], shared[1]);
+    EXPECT_EQ(shared[0], source->GetSubDevices()[0]);
 }

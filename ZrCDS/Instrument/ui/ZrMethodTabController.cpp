@@ -129,13 +129,10 @@ bool ZrMethodTabController::Check()
     for (int i = 0; i < method->GetCount(); ++i)
         if (dynamic_cast<ZrMethod_Detector*>(method->GetMethodAt(i)))
             ++detectors;
-    // A run needs one detector to trigger it: none in use is refused too.
-    if (detectors >= 1 && used == 0) {
-        ZrMessageBox(nullptr, QStringLiteral("检测器不能被禁用"), QString(), MB_OK);
-        return false;
-    }
-    if (detectors >= 2 && used >= 2) {
-        ZrMessageBox(nullptr, QStringLiteral("只能启用1个检测器"), QString(), MB_OK);
+    // The pages hold what the user chose; the parts get it only in Done.
+    std::wstring message;
+    if (!ZrMethod_Analyse::CheckDetectorUse(detectors, used, message)) {
+        ZrMessageBox(nullptr, QString::fromStdWString(message), QString(), MB_OK);
         return false;
     }
     return true;
