@@ -40,6 +40,22 @@ CICTaskRecord* RecordOf(CXTPReportRow* row)
     return row ? dynamic_cast<CICTaskRecord*>(row->GetRecord()) : nullptr;
 }
 
+// Adding and removing tasks needs a sequence, a grid, an editable table and
+// the user's right.
+bool CanChangeTasks(const CICTaskReportControler& table, ZrRoleRightType right)
+{
+    return table.GetSeq() && table.m_pReport && !table.m_bReadOnly && ZrUserRight::IsCanOperate(MODULE_TASK, right);
+}
+
+// The row new tasks go before; without a focused row the user is told.
+CXTPReportRecord* InsertBefore(CICTaskReportControler& table)
+{
+    CXTPReportRecord* focused = table.GetFocusRecord();
+    if (!focused)
+        ZrMessageBox(T("请选中行插入"), MB_OK);
+    return focused;
+}
+
 bool IsTextColumn(int column)
 {
     return column == CICTaskRecord::COL_SAMPLEID || column == CICTaskRecord::COL_NAME ||
@@ -154,7 +170,7 @@ bool CICTaskReportControler::AddOneTask(IC_Task* previous, int position, const c
 
 bool CICTaskReportControler::OnNew()
 {
-    if (!m_pSeq || !m_pReport || m_bReadOnly || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_ADD))
+    if (!CanChangeTasks(*this, RIGHT_ADD))
         return false;
     const int count = m_pReport->GetRecords()->GetCount();
     CICTaskRecord* last = GetRecordAt(count - 1);
@@ -165,7 +181,7 @@ bool CICTaskReportControler::OnNew()
 
 bool CICTaskReportControler::OnNewMulti()
 {
-    if (!m_pSeq || !m_pReport || m_bReadOnly || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_ADD))
+    if (!CanChangeTasks(*this, RIGHT_ADD))
         return false;
     const int rows = ZrSetRowsDlg::GetRows();
     if (rows <= 0)
@@ -181,13 +197,11 @@ bool CICTaskReportControler::OnNewMulti()
 
 bool CICTaskReportControler::OnInsert()
 {
-    if (!m_pSeq || !m_pReport || m_bReadOnly || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_ADD))
+    if (!CanChangeTasks(*this, RIGHT_ADD))
         return false;
-    CXTPReportRecord* focused = GetFocusRecord();
-    if (!focused) {
-        ZrMessageBox(T("请选中行插入"), MB_OK);
+    CXTPReportRecord* focused = InsertBefore(*this);
+    if (!focused)
         return false;
-    }
     const int position = focused->GetIndex();
     CICTaskRecord* above = GetRecordAt(position - 1);
     const bool done = AddOneTask(above ? above->GetTask() : nullptr, position, "插入序列任务");
@@ -197,13 +211,11 @@ bool CICTaskReportControler::OnInsert()
 
 bool CICTaskReportControler::OnInsertMulti()
 {
-    if (!m_pSeq || !m_pReport || m_bReadOnly || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_ADD))
+    if (!CanChangeTasks(*this, RIGHT_ADD))
         return false;
-    CXTPReportRecord* focused = GetFocusRecord();
-    if (!focused) {
-        ZrMessageBox(T("请选中行插入"), MB_OK);
+    CXTPReportRecord* focused = InsertBefore(*this);
+    if (!focused)
         return false;
-    }
     const int rows = ZrSetRowsDlg::GetRows();
     if (rows <= 0)
         return false;
@@ -220,7 +232,7 @@ bool CICTaskReportControler::OnInsertMulti()
 
 bool CICTaskReportControler::OnDel()
 {
-    if (!m_pSeq || !m_pReport || m_bReadOnly || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_DELETE))
+    if (!CanChangeTasks(*this, RIGHT_DELETE))
         return false;
     // Records, not rows: removing a record leaves the rows stale until the
     // grid is rebuilt.
@@ -257,7 +269,7 @@ bool CICTaskReportControler::OnDel()
 bool CICTaskReportControler::DeleteItemData(CXTPReportRow* row)
 {
     CICTaskRecord* record = RecordOf(row);
-    if (!record || !m_pSeq || m_bReadOnly || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_DELETE))
+    if (!record || !CanChangeTasks(*this, RIGHT_DELETE))
         return false;
     IC_Task* task = record->GetTask();
     if (task->IsRunning()) {
@@ -280,7 +292,7 @@ bool CICTaskReportControler::DeleteItemData(CXTPReportRow* row)
 
 bool CICTaskReportControler::OnRemoveAll()
 {
-    if (!m_pSeq || !m_pReport || m_bReadOnly || !ZrUserRight::IsCanOperate(MODULE_TASK, RIGHT_DELETE))
+    if (!CanChangeTasks(*this, RIGHT_DELETE))
         return false;
     std::vector<IC_Task*>& tasks = m_pSeq->GetTasks();
     if (tasks.empty())

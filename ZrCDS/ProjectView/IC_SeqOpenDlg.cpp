@@ -1,7 +1,5 @@
 #include "ZrCDS/ProjectView/IC_SeqOpenDlg.h"
 
-#include <rapidjson/document.h>
-
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
@@ -12,6 +10,7 @@
 #include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -27,15 +26,15 @@ QString InstrumentName(IC_Seq* seq)
 
 }  // namespace
 
-ZrSeqSelRecord::ZrSeqSelRecord(IC_Seq* seq) : m_pSeq(seq)
+ZrSeqSelRecord::ZrSeqSelRecord(IC_Seq* seq) : CRecord_WebRecord<IC_Seq>(seq)
 {
     AddItem(new CXTPReportRecordItemText(QString::fromStdWString(seq->GetName())));
     AddItem(new CXTPReportRecordItemText(InstrumentName(seq)));
 }
 
-void ZrSeqSelRecord::UpdateName()
+ZrSeqReportController::ZrSeqReportController(ZrInstrument* instrument, ZrOpenDlg* dlg)
+    : ZrOpenReportController<IC_Seq, ZrOpenDlg>(dlg), m_pInstrument(instrument), m_pDlg(dlg)
 {
-    static_cast<CXTPReportRecordItemText*>(GetItem(0))->SetValue(QString::fromStdWString(m_pSeq->GetName()));
 }
 
 bool ZrSeqReportController::InitReport()
@@ -65,39 +64,9 @@ bool ZrSeqReportController::CreateToolBar(CXTPToolBar& bar, QWidget* parent)
     if (m_pDlg->GetFlag() == OPEN_VIEW || m_pDlg->GetFlag() == OPEN_READONLY)
         return false;
     bar.CreateToolBar(0, parent);
-    auto* del = new CXTPToolBar_CustumButton;
-    bar.AddButton(del, ID_DELETE, QStringLiteral("删除序列"), true);
-    del->SetClickCallBack([this] { OnDel(); });
-    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_SEQ, RIGHT_DELETE));
+    bar.AddCustumButton(ID_DELETE, QStringLiteral("删除序列"), [this] { OnDel(); },
+                        ZrUserRight::IsCanOperate(MODULE_SEQ, RIGHT_DELETE));
     return true;
-}
-
-void ZrSeqReportController::OnReportSelChanged(int)
-{
-    if (auto* record = dynamic_cast<ZrSeqSelRecord*>(GetFocusRecord()))
-        m_pDlg->SelChanged(record->m_pSeq);
-}
-
-void ZrSeqReportController::SelectRowOf(IC_Object* obj)
-{
-    if (m_pReport == nullptr)
-        return;
-    CXTPReportRecords* records = m_pReport->GetRecords();
-    for (int i = 0; i < records->GetCount(); ++i) {
-        auto* record = dynamic_cast<ZrSeqSelRecord*>(records->GetAt(i));
-        if (record && record->m_pSeq == obj) {
-            SetFocusRecord(record);
-            return;
-        }
-    }
-}
-
-void ZrSeqReportController::RefreshFocusedName()
-{
-    if (auto* record = dynamic_cast<ZrSeqSelRecord*>(GetFocusRecord())) {
-        record->UpdateName();
-        m_pReport->RedrawControl();
-    }
 }
 
 void ZrSeqReportController::OnDel()
@@ -112,15 +81,13 @@ void ZrSeqReportController::OnDel()
         return;
     if (ZrMessageBox(QStringLiteral("确定要删除吗？"), MB_OKCANCEL) != IDOK)
         return;
-    rapidjson::Document changes;
-    changes.SetObject();
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+    if (!ZrModifyReasonDlg::GetModifyReason(reason))
         return;
     ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
     if (project == nullptr)
         return;
-    IC_Seq* seq = record->m_pSeq;
+    IC_Seq* seq = record->GetObj();
     const std::string name = seq->m_name;
     const std::string guid = seq->m_guid;
     if (!project->DeleteSeq(seq))
@@ -160,8 +127,9 @@ void IC_SeqOpenDlg::DoSave()
 
 void IC_SeqOpenDlg::DoSaveName(const QString& name)
 {
+    IC_Object* renamed = m_pCurObj;
     ZrOpenDlg::DoSaveName(name);
-    GetSeqs()->RefreshFocusedName();
+    GetSeqs()->RenameFocusRecord(renamed);
 }
 
 bool IC_SeqOpenDlg::CheckName(const std::string& guid, const QString& name)

@@ -2,33 +2,28 @@
 // The sequence browser of one instrument within the current project: the
 // sequences in a list, their template pages and name; in modify mode the
 // changes are stored with a reason, and a sequence can be deleted.
+#include "ZrCDS/Instrument/ui/ZrOpenReportController.h"
 #include "ZrDevicePlus/ui/ZrOpenDlg.h"
-#include "ZrUI/Report/CEditRecord.h"
 
 class IC_Seq;
 class ZrInstrument;
 class ZrSeqTabController;
 
-class ZrSeqSelRecord : public CEditRecord {
+class ZrSeqSelRecord : public CRecord_WebRecord<IC_Seq> {
 public:
     explicit ZrSeqSelRecord(IC_Seq* seq);
-    void UpdateName();
-    IC_Seq* m_pSeq;  // not owned
 };
 
-class ZrSeqReportController : public CEditReportController {
+class ZrSeqReportController : public ZrOpenReportController<IC_Seq, ZrOpenDlg> {
 public:
-    ZrSeqReportController(ZrInstrument* instrument, ZrOpenDlg* dlg) : m_pInstrument(instrument), m_pDlg(dlg) {}
+    ZrSeqReportController(ZrInstrument* instrument, ZrOpenDlg* dlg);
 
     bool InitReport() override;
     bool FillReport() override;
     bool CreateToolBar(CXTPToolBar& bar, QWidget* parent) override;
-    void OnReportSelChanged(int row) override;
 
     // "删除序列": the focused sequence, after confirmation and a reason.
     void OnDel();
-    void SelectRowOf(IC_Object* obj);
-    void RefreshFocusedName();
 
 private:
     ZrInstrument* m_pInstrument;  // not owned

@@ -1,13 +1,12 @@
 #include "ZrCDS/ProjectView/ZrProjectOpenDlg.h"
 
-#include <rapidjson/document.h>
-
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrPorjectUsers_Dlg.h"
 #include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/Tab/ZrTabControl.h"
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
@@ -28,14 +27,14 @@ ZrProject* FirstVisibleProject()
 
 }  // namespace
 
-ZrProjectRecord::ZrProjectRecord(ZrProject* project) : m_pProject(project)
+ZrProjectRecord::ZrProjectRecord(ZrProject* project) : CRecord_WebRecord<ZrProject>(project)
 {
     AddItem(new CXTPReportRecordItemText(QString::fromStdWString(project->GetName())));
 }
 
-void ZrProjectRecord::UpdateName()
+ZrProjectReportController::ZrProjectReportController(ZrOpenDlg* dlg)
+    : ZrOpenReportController<ZrProject, ZrOpenDlg>(dlg), m_pDlg(dlg)
 {
-    static_cast<CXTPReportRecordItemText*>(GetItem(0))->SetValue(QString::fromStdWString(m_pProject->GetName()));
 }
 
 bool ZrProjectReportController::InitReport()
@@ -62,39 +61,9 @@ bool ZrProjectReportController::CreateToolBar(CXTPToolBar& bar, QWidget* parent)
     if (m_pDlg->GetFlag() == OPEN_VIEW || m_pDlg->GetFlag() == OPEN_READONLY)
         return false;
     bar.CreateToolBar(0, parent);
-    auto* del = new CXTPToolBar_CustumButton;
-    bar.AddButton(del, ID_DELETE, QStringLiteral("删除项目"), true);
-    del->SetClickCallBack([this] { OnDel(); });
-    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_PROJECT, RIGHT_DELETE));
+    bar.AddCustumButton(ID_DELETE, QStringLiteral("删除项目"), [this] { OnDel(); },
+                        ZrUserRight::IsCanOperate(MODULE_PROJECT, RIGHT_DELETE));
     return true;
-}
-
-void ZrProjectReportController::OnReportSelChanged(int)
-{
-    if (auto* record = dynamic_cast<ZrProjectRecord*>(GetFocusRecord()))
-        m_pDlg->SelChanged(record->m_pProject);
-}
-
-void ZrProjectReportController::SelectRowOf(IC_Object* obj)
-{
-    if (m_pReport == nullptr)
-        return;
-    CXTPReportRecords* records = m_pReport->GetRecords();
-    for (int i = 0; i < records->GetCount(); ++i) {
-        auto* record = dynamic_cast<ZrProjectRecord*>(records->GetAt(i));
-        if (record && record->m_pProject == obj) {
-            SetFocusRecord(record);
-            return;
-        }
-    }
-}
-
-void ZrProjectReportController::RefreshFocusedName()
-{
-    if (auto* record = dynamic_cast<ZrProjectRecord*>(GetFocusRecord())) {
-        record->UpdateName();
-        m_pReport->RedrawControl();
-    }
 }
 
 void ZrProjectReportController::OnDel()
@@ -106,7 +75,7 @@ void ZrProjectReportController::OnDel()
     }
     if (ZrMessageBox(QStringLiteral("确定要删除吗？"), MB_OKCANCEL) != IDOK)
         return;
-    ZrProject* project = record->m_pProject;
+    ZrProject* project = record->GetObj();
     ZrProjectMgr& mgr = ZrProjectMgr::GetInstance();
     if (project == mgr.GetCurProject()) {
         ZrMessageBox(QStringLiteral("当前打开项目不能删除"), MB_OK);
@@ -116,10 +85,8 @@ void ZrProjectReportController::OnDel()
         ZrMessageBox(QStringLiteral("默认项目不能删除"), MB_OK);
         return;
     }
-    rapidjson::Document changes;
-    changes.SetObject();
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+    if (!ZrModifyReasonDlg::GetModifyReason(reason))
         return;
     if (!mgr.DelProject(project))
         return;
@@ -174,8 +141,9 @@ bool ZrProjectOpenDlg::CheckName(const std::string& guid, const QString& name)
 
 void ZrProjectOpenDlg::DoSaveName(const QString& name)
 {
+    IC_Object* renamed = m_pCurObj;
     ZrOpenDlg::DoSaveName(name);
-    GetProjects()->RefreshFocusedName();
+    GetProjects()->RenameFocusRecord(renamed);
 }
 
 void ZrProjectOpenDlg::SelectRowOf(IC_Object* obj)

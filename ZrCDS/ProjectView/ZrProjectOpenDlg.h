@@ -2,33 +2,27 @@
 // The project browser: every project in a list, its members on one page
 // and its name below; in modify mode members and name are stored with a
 // reason, and a project can be deleted.
+#include "ZrCDS/Instrument/ui/ZrOpenReportController.h"
 #include "ZrDevicePlus/ui/ZrOpenDlg.h"
-#include "ZrUI/Report/CEditRecord.h"
 
 class ZrProject;
 class ZrPorjectUsers_Dlg;
 
-class ZrProjectRecord : public CEditRecord {
+class ZrProjectRecord : public CRecord_WebRecord<ZrProject> {
 public:
     explicit ZrProjectRecord(ZrProject* project);
-    void UpdateName();
-    ZrProject* m_pProject;  // not owned
 };
 
-class ZrProjectReportController : public CEditReportController {
+class ZrProjectReportController : public ZrOpenReportController<ZrProject, ZrOpenDlg> {
 public:
-    explicit ZrProjectReportController(ZrOpenDlg* dlg) : m_pDlg(dlg) {}
+    explicit ZrProjectReportController(ZrOpenDlg* dlg);
 
     bool InitReport() override;
     bool FillReport() override;
     bool CreateToolBar(CXTPToolBar& bar, QWidget* parent) override;
-    void OnReportSelChanged(int row) override;
 
     // "删除项目": the focused project, after confirmation and a reason.
     void OnDel();
-    void SelectRowOf(IC_Object* obj);
-    // The focused row shows its project's name again.
-    void RefreshFocusedName();
 
 private:
     ZrOpenDlg* m_pDlg;  // not owned

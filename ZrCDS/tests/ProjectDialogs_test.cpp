@@ -293,3 +293,32 @@ TEST_F(ProjectDialogs, BrowserAsksAReasonOnlyForAChange)
     EXPECT_EQ(p1->m_name, "P1 renamed");
     dlg.close();
 }
+
+TEST_F(ProjectDialogs, BrowserOpensOnTheFirstProjectSoAChangeToItAsksAReason)
+{
+    const Users& u = KnownUsers();
+    LogIn(u.admin);
+    StoredProject("P1", {u.op1->m_guid});
+    ZrProjectMgr::GetInstance().Reload();
+    ZrProject* first = nullptr;
+    for (ZrProject* p : ZrProjectMgr::GetInstance().GetProjects())
+        if (p->IsVisible() && first == nullptr)
+            first = p;
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->m_name, "P1");
+
+    // The pages show the first project from the start: it is the selected
+    // one, so changing its members is stored with a reason and recorded.
+    ZrProjectOpenDlg dlg(OPEN_MODIFY);
+    dlg.EnsureInitDialog();
+    EXPECT_EQ(dlg.GetSelObj(), first);
+    EXPECT_EQ(dlg.GetNameEdit()->text(), QString("P1"));
+    ZrPorjectUsers_Dlg* page = dlg.GetTabs()->GetUsersPage();
+    Select(*page->GetSelController(), u.op1);
+    page->OnDelUser();
+    ReasonAnswer reason("member left");
+    ASSERT_TRUE(dlg.OnSave());
+    EXPECT_EQ(reason.asked, 1);
+    EXPECT_TRUE(StoredMembers(first->m_guid).empty());
+    EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content like '确认修改%'"), "member left");
+}

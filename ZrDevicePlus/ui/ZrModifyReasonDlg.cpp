@@ -45,6 +45,20 @@ bool ZrModifyReasonDlg::GetModifyReason(rapidjson::Document& changes, std::strin
     return true;
 }
 
+bool ZrModifyReasonDlg::GetModifyReason(std::string& reason)
+{
+    rapidjson::Document changes;
+    changes.SetObject();
+    return GetModifyReason(changes, reason);
+}
+
+bool ZrModifyReasonDlg::GetDeleteReason(std::string& reason)
+{
+    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
+        return false;
+    return GetModifyReason(reason);
+}
+
 BOOL ZrModifyReasonDlg::OnInitDialog()
 {
     ZrDialog::OnInitDialog();

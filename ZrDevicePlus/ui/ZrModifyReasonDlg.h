@@ -17,6 +17,11 @@ public:
     // Shows the dialog modally; on OK reason receives the typed text (UTF-8)
     // and the answer is true, otherwise reason is left as it was.
     static bool GetModifyReason(rapidjson::Document& changes, std::string& reason);
+    // The same without a list of changed items (a deletion, a copy).
+    static bool GetModifyReason(std::string& reason);
+    // A deletion: "确定要删除吗" (OK, Cancel), then the reason; false when
+    // either is cancelled.
+    static bool GetDeleteReason(std::string& reason);
     // The dialog GetModifyReason shows at the moment, or null.
     static ZrModifyReasonDlg* Current();
 

@@ -80,6 +80,16 @@ CXTPControlButton* CXTPToolBar::AddButton(CXTPControlButton* button, int id, con
     return button;
 }
 
+CXTPToolBar_CustumButton* CXTPToolBar::AddCustumButton(int id, const QString& caption, std::function<void()> click,
+                                                       bool enabled)
+{
+    auto* button = new CXTPToolBar_CustumButton;
+    AddButton(button, id, caption, true);
+    button->SetClickCallBack(std::move(click));
+    button->SetEnabled(enabled);
+    return button;
+}
+
 CXTPControlButton* CXTPToolBar::GetButton(int index) const
 {
     return index >= 0 && index < GetButtonCount() ? m_buttons[index] : nullptr;

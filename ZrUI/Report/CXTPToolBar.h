@@ -71,6 +71,10 @@ public:
     // Adds a button (owned by the bar) with id, caption and group mark.
     CXTPControlButton* AddButton(CXTPControlButton* button, int id, const QString& caption,
                                  bool beginGroup = false, XTPButtonStyle style = xtpButtonCaption);
+    // Adds a caption button that begins a group and runs click; greyed out
+    // unless enabled (a right the user lacks).
+    CXTPToolBar_CustumButton* AddCustumButton(int id, const QString& caption, std::function<void()> click,
+                                              bool enabled = true);
     int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
     CXTPControlButton* GetButton(int index) const;
     CXTPControlButton* FindButton(int id) const;

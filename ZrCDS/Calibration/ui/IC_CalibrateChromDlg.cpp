@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <rapidjson/document.h>
 
 #include "ZrCDS/Calibration/CalibrateLog.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
@@ -19,15 +18,6 @@
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 using calibui::Q;
-
-namespace {
-bool AskReason(std::string& reason)
-{
-    rapidjson::Document changes;
-    changes.SetObject();
-    return ZrModifyReasonDlg::GetModifyReason(changes, reason);
-}
-}  // namespace
 
 ZrCalibrateController::~ZrCalibrateController() = default;
 
@@ -92,10 +82,8 @@ void ZrCalibrateController::OnDelete()
         ZrMessageBox(QStringLiteral("请选择一个校准方法"), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
     std::string reason;
-    if (!AskReason(reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     IC_CalibrateData* data = rec->m_pData;
     const std::string name = data->m_name, guid = data->m_guid;
@@ -130,7 +118,7 @@ void ZrCalibrateController::OnRename()
         newName = dlg.GetName();
     }
     std::string reason;
-    if (!AskReason(reason))
+    if (!ZrModifyReasonDlg::GetModifyReason(reason))
         return;
     const std::string oldName = data->m_name;
     data->SetName(newName.toStdWString());

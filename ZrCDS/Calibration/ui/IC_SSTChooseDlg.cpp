@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
-#include <rapidjson/document.h>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -31,10 +30,9 @@ void AddColumn(CEditReport* grid, int index, const QString& caption, int width)
 }
 }  // namespace
 
-ZrSSTChooseReportController::ZrSSTChooseReportController(IC_SSTChooseDlg* dlg, int openFlag)
-    : m_pDlg(dlg), m_nOpenFlag(openFlag)
+ZrSSTChooseReportController::ZrSSTChooseReportController(IC_SSTChooseDlg* dlg)
+    : ZrOpenReportController<ZrSST, IC_SSTChooseDlg>(dlg)
 {
-    m_bReadOnly = openFlag == 2;
 }
 
 bool ZrSSTChooseReportController::InitReport()
@@ -69,28 +67,9 @@ bool ZrSSTChooseReportController::CreateToolBar(CXTPToolBar& bar, QWidget* paren
     if (m_bReadOnly)
         return false;
     bar.CreateToolBar(0, parent);
-    auto* del = new CXTPToolBar_CustumButton;
-    bar.AddButton(del, ID_DELETE, QStringLiteral("删除SST"), true);
-    del->SetClickCallBack([this] { OnDelete(); });
-    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_DELETE));
+    bar.AddCustumButton(ID_DELETE, QStringLiteral("删除SST"), [this] { OnDelete(); },
+                        ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_DELETE));
     return true;
-}
-
-ZrSST* ZrSSTChooseReportController::GetFocusSST()
-{
-    auto* rec = dynamic_cast<ZrSSTRecord*>(GetFocusRecord());
-    return rec ? rec->m_pSST : nullptr;
-}
-
-void ZrSSTChooseReportController::OnReportSelChanged(int)
-{
-    m_pDlg->SelChanged(GetFocusSST());
-}
-
-void ZrSSTChooseReportController::OnLButtonDblClk(UINT, QPoint)
-{
-    if (m_nOpenFlag == 3)
-        m_pDlg->OnDbClicked(GetFocusSST());
 }
 
 void ZrSSTChooseReportController::OnDelete()
@@ -102,18 +81,15 @@ void ZrSSTChooseReportController::OnDelete()
         ZrMessageBox(QStringLiteral("请选择一个SST"), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
-    rapidjson::Document changes;
-    changes.SetObject();
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
-    ZrSST* sst = rec->m_pSST;
+    ZrSST* sst = rec->GetObj();
     const std::string name = sst->m_name, guid = sst->m_guid;
     if (!ZrSSTManager::GetInstance()->DelSST(sst))
         return;
-    m_pDlg->SelChanged(nullptr);
+    if (m_funcSel)
+        m_funcSel(nullptr);
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, name, guid, "删除SST‘" + name + "’", "", "",
                                                      reason);
     m_pReport->GetRecords()->RemoveRecord(rec);
@@ -155,7 +131,7 @@ bool ZrSSTChromReportController::FillReport()
 }
 
 IC_SSTChooseDlg::IC_SSTChooseDlg()
-    : ZrDialog(2016), m_pSSTs(new ZrSSTChooseReportController(this, 3)), m_pChroms(new ZrSSTChromReportController)
+    : ZrDialog(2016), m_pSSTs(new ZrSSTChooseReportController(this)), m_pChroms(new ZrSSTChromReportController)
 {
     setWindowTitle(QStringLiteral("SST"));
     resize(DluSize(655, 294));
@@ -188,7 +164,7 @@ BOOL IC_SSTChooseDlg::OnInitDialog()
     m_chromPane.CreatePaneWnd(GetDlgItem(1060)->geometry(), this);
     if (CXTPReportRow* first = m_pSSTs->GetEditReport()->GetRows()->GetAt(0))
         m_pSSTs->GetEditReport()->SetFocusedRow(first);
-    SelChanged(m_pSSTs->GetFocusSST());
+    SelChanged(m_pSSTs->GetFocusObj());
     return TRUE;
 }
 
@@ -210,7 +186,7 @@ void IC_SSTChooseDlg::OnDbClicked(IC_Object*)
 
 ZrSST* IC_SSTChooseDlg::GetSelSST()
 {
-    return m_pSSTs->GetFocusSST();
+    return m_pSSTs->GetFocusObj();
 }
 
 void IC_SSTChooseDlg::OnOK()

@@ -1,6 +1,7 @@
 #pragma once
 // "SST": every suitability test with its status colour, the chromatograms
 // of the selected one, deleting a test and choosing one to open.
+#include "ZrCDS/Instrument/ui/ZrOpenReportController.h"
 #include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUI/Report/CEditRecord.h"
 #include "ZrUI/Report/CEditReportController.h"
@@ -13,29 +14,21 @@ class IC_SSTChooseDlg;
 class ZrSST;
 class QLineEdit;
 
-class ZrSSTChooseReportController : public CEditReportController {
+class ZrSSTChooseReportController : public ZrOpenReportController<ZrSST, IC_SSTChooseDlg> {
 public:
     static constexpr int ID_DELETE = 111;
 
-    ZrSSTChooseReportController(IC_SSTChooseDlg* dlg, int openFlag);
+    explicit ZrSSTChooseReportController(IC_SSTChooseDlg* dlg);
     bool InitReport() override;
     bool FillReport() override;
     bool CreateToolBar(CXTPToolBar& bar, QWidget* parent) override;
-    void OnReportSelChanged(int row) override;
-    void OnLButtonDblClk(UINT flags, QPoint point) override;
 
     void OnDelete();
-    ZrSST* GetFocusSST();
-
-private:
-    IC_SSTChooseDlg* m_pDlg;
-    int m_nOpenFlag;
 };
 
-class ZrSSTRecord : public CEditRecord {
+class ZrSSTRecord : public CRecord_WebRecord<ZrSST> {
 public:
-    explicit ZrSSTRecord(ZrSST* sst) : m_pSST(sst) {}
-    ZrSST* m_pSST;
+    using CRecord_WebRecord<ZrSST>::CRecord_WebRecord;
 };
 
 class ZrSSTChromReportController : public CEditReportController {
@@ -59,6 +52,9 @@ class IC_SSTChooseDlg : public ZrDialog {
 public:
     IC_SSTChooseDlg();
     ~IC_SSTChooseDlg() override;
+
+    // A chooser: a double click on a test opens it.
+    OpenFlag GetFlag() const { return OPEN_READONLY; }
 
     bool SelChanged(IC_Object* sst);
     void OnDbClicked(IC_Object* sst);

@@ -398,17 +398,24 @@ bool IC_TreeInstrumentController::CreateRClickMenus(QMenu& menu, QPoint point)
     return true;
 }
 
-bool IC_TreeInstrumentController::CreateSeq(HTREEITEM item)
+bool IC_TreeInstrumentController::PlaceOfNew(HTREEITEM item, ZrInstrument*& instrument, ZrProject*& project)
 {
-    ZrInstrument* instrument = GetBelongInstrument(item);
+    instrument = GetBelongInstrument(item);
     if (instrument == nullptr)
         return false;
-    ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
+    project = ZrProjectMgr::GetInstance().GetCurProject();
     if (project == nullptr) {
         ZrMessageBox(QStringLiteral("请先创建工程"), MB_OK);
         return false;
     }
-    if (!Allowed(MODULE_SEQ, RIGHT_ADD))
+    return Allowed(MODULE_SEQ, RIGHT_ADD);
+}
+
+bool IC_TreeInstrumentController::CreateSeq(HTREEITEM item)
+{
+    ZrInstrument* instrument = nullptr;
+    ZrProject* project = nullptr;
+    if (!PlaceOfNew(item, instrument, project))
         return false;
     if (!m_seqDialog) {
         INSTRLOG(WARNING) << "没有序列对话框，不能新建序列";
@@ -482,15 +489,9 @@ bool IC_TreeInstrumentController::ImportTxt(HTREEITEM item)
 
 bool IC_TreeInstrumentController::AddFilter(HTREEITEM item)
 {
-    ZrInstrument* instrument = GetBelongInstrument(item);
-    if (instrument == nullptr)
-        return false;
-    ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
-    if (project == nullptr) {
-        ZrMessageBox(QStringLiteral("请先创建工程"), MB_OK);
-        return false;
-    }
-    if (!Allowed(MODULE_SEQ, RIGHT_ADD))
+    ZrInstrument* instrument = nullptr;
+    ZrProject* project = nullptr;
+    if (!PlaceOfNew(item, instrument, project))
         return false;
     tagInstrumentFilter filter;
     filter.Name = "NewFilter";
@@ -671,35 +672,28 @@ bool IC_TreeInstrumentController::ViewMachine(ZrInstrument* instrument)
 
 void IC_TreeInstrumentController::StartSeq(IC_Seq* seq)
 {
-    ZrInstrument* instrument = seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
-    HTREEITEM root = GetInstrumentItem(instrument);
-    HTREEITEM item = GetSeqItem(root, seq);
-    if (root == nullptr || item == nullptr)
-        return;
-    SetItemImage(item, IMG_RUNNING);
-    SetItemImage(root, IMG_RUNNING);
+    MarkSeq(seq, IMG_RUNNING, IMG_RUNNING);
 }
 
 void IC_TreeInstrumentController::StopSeq(IC_Seq* seq)
 {
-    ZrInstrument* instrument = seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
-    HTREEITEM root = GetInstrumentItem(instrument);
-    HTREEITEM item = GetSeqItem(root, seq);
-    if (root == nullptr || item == nullptr)
-        return;
-    SetItemImage(item, IMG_STOPPED);
-    SetItemImage(root, IMG_INSTRUMENT);
+    MarkSeq(seq, IMG_STOPPED, IMG_INSTRUMENT);
 }
 
 void IC_TreeInstrumentController::FinishSeq(IC_Seq* seq)
+{
+    MarkSeq(seq, IMG_FINISHED, IMG_INSTRUMENT);
+}
+
+void IC_TreeInstrumentController::MarkSeq(IC_Seq* seq, int seqImage, int instrumentImage)
 {
     ZrInstrument* instrument = seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
     HTREEITEM root = GetInstrumentItem(instrument);
     HTREEITEM item = GetSeqItem(root, seq);
     if (root == nullptr || item == nullptr)
         return;
-    SetItemImage(item, IMG_FINISHED);
-    SetItemImage(root, IMG_INSTRUMENT);
+    SetItemImage(item, seqImage);
+    SetItemImage(root, instrumentImage);
 }
 
 void IC_TreeInstrumentController::UnmarkCurSeq()

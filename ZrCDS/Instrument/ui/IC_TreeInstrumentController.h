@@ -17,6 +17,7 @@
 class IC_Object;
 class IC_Seq;
 class ZrInstrument;
+class ZrProject;
 
 class IC_TreeInstrumentController : public CTreeCtrlController {
 public:
@@ -96,6 +97,11 @@ private:
                      const std::map<int, std::vector<int>>& children, std::map<int, HTREEITEM>& items);
     void DeleteItemTree(HTREEITEM item);
     void UnmarkCurSeq();
+    // The instrument and the current project a new sequence or filter of the
+    // item goes into; false (the user told why) without them or the right.
+    bool PlaceOfNew(HTREEITEM item, ZrInstrument*& instrument, ZrProject*& project);
+    // The sequence's item and its instrument's item show the run state.
+    void MarkSeq(IC_Seq* seq, int seqImage, int instrumentImage);
     // A right of the module; refused with a message.
     static bool Allowed(ZrModuleType module, ZrRoleRightType right);
     void RecordFilter(const char* verb, const tagInstrumentFilter& filter);

@@ -1,7 +1,5 @@
 #include "ZrCDS/Instrument/ui/ZrChromMedReportController.h"
 
-#include <rapidjson/document.h>
-
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
@@ -47,14 +45,10 @@ bool ZrChromMedReportController::CreateToolBar(CXTPToolBar& bar, QWidget* parent
     if (m_bReadOnly)
         return false;
     bar.CreateToolBar(0, parent);
-    auto* del = new CXTPToolBar_CustumButton;
-    bar.AddButton(del, ID_DELETE, QStringLiteral("删除色谱方法"), true);
-    del->SetClickCallBack([this] { OnDel(); });
-    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_METHOD, RIGHT_DELETE));
-    auto* copy = new CXTPToolBar_CustumButton;
-    bar.AddButton(copy, ID_COPY, QStringLiteral("复制"), true);
-    copy->SetClickCallBack([this] { OnCopyMed(); });
-    copy->SetEnabled(ZrUserRight::IsCanOperate(MODULE_METHOD, RIGHT_MODIFY));
+    bar.AddCustumButton(ID_DELETE, QStringLiteral("删除色谱方法"), [this] { OnDel(); },
+                        ZrUserRight::IsCanOperate(MODULE_METHOD, RIGHT_DELETE));
+    bar.AddCustumButton(ID_COPY, QStringLiteral("复制"), [this] { OnCopyMed(); },
+                        ZrUserRight::IsCanOperate(MODULE_METHOD, RIGHT_MODIFY));
     return true;
 }
 
@@ -68,12 +62,8 @@ void ZrChromMedReportController::OnDel()
         ZrMessageBox(nullptr, QStringLiteral("请选择一个色谱方法"), QString(), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
-    rapidjson::Document changes;
-    changes.SetObject();
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     if (m_funcDel)
         m_funcDel(method);
@@ -126,27 +116,4 @@ void ZrChromMedReportController::OnCopyMed()
         m_funcCopy(m_pInstrument, copy);
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_METHOD, source, "复制色谱方法‘" + source->m_name + "’",
                                                      "", "", "");
-}
-
-void ZrChromMedReportController::RenameFocusRecord(IC_Object* obj)
-{
-    CXTPReportRecords* records = m_pReport ? m_pReport->GetRecords() : nullptr;
-    for (int i = 0; records && i < records->GetCount(); ++i) {
-        auto* rec = dynamic_cast<ZrChromMedRecord*>(records->GetAt(i));
-        if (rec && rec->GetObj() == obj) {
-            if (auto* text = dynamic_cast<CXTPReportRecordItemText*>(rec->GetItem(0)))
-                text->SetValue(QString::fromStdString(obj->m_name));
-            m_pReport->Populate();
-            SetFocusRecord(rec);
-            return;
-        }
-    }
-}
-
-void ZrChromMedReportController::SelectRowOf(IC_Object* obj)
-{
-    CXTPReportRecords* records = m_pReport ? m_pReport->GetRecords() : nullptr;
-    for (int i = 0; records && i < records->GetCount(); ++i)
-        if (auto* rec = dynamic_cast<ZrChromMedRecord*>(records->GetAt(i)); rec && rec->GetObj() == obj)
-            SetFocusRecord(rec);
 }

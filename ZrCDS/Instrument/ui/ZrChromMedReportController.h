@@ -6,7 +6,6 @@
 #include "ZrCDS/Instrument/ui/ZrOpenReportController.h"
 #include "ZrDevicePlus/ui/ZrOpenDlg.h"
 
-class IC_Object;
 class ZrInstrument;
 class ZrMethod_Analyse;
 
@@ -28,9 +27,6 @@ public:
 
     void OnDel();
     void OnCopyMed();
-    // The row of the object shows its present name.
-    void RenameFocusRecord(IC_Object* obj);
-    void SelectRowOf(IC_Object* obj);
 
     void SetCBIsChanged(std::function<bool()> func) { m_funcIsChanged = std::move(func); }
     void SetCBCallBackCopy(CopyFunc func) { m_funcCopy = std::move(func); }

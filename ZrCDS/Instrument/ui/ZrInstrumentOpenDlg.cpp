@@ -1,7 +1,6 @@
 #include "ZrCDS/Instrument/ui/ZrInstrumentOpenDlg.h"
 
 #include <QPushButton>
-#include <rapidjson/document.h>
 
 #include "ZrCDS/Instrument/InstrumentLog.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -61,11 +60,9 @@ bool ZrInstrumentReportController::CreateToolBar(CXTPToolBar& bar, QWidget* pare
     if (m_bReadOnly)
         return false;
     bar.CreateToolBar(0x50010010, parent);
-    auto* del = new CXTPToolBar_CustumButton;
-    bar.AddButton(del, ID_DELETE, QStringLiteral("删除仪器"), true);
-    del->SetClickCallBack([this] { OnDelete(); });
     // Deleting asks for the delete right of instrument configurations.
-    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_INSTRUMENT, RIGHT_DELETE));
+    bar.AddCustumButton(ID_DELETE, QStringLiteral("删除仪器"), [this] { OnDelete(); },
+                        ZrUserRight::IsCanOperate(MODULE_INSTRUMENT, RIGHT_DELETE));
     return true;
 }
 
@@ -109,12 +106,8 @@ void ZrInstrumentReportController::OnDelete()
         ZrMessageBox(QStringLiteral("请选择一个仪器"), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
-    rapidjson::Document changes;
-    changes.SetObject();
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     ZrInstrument* instrument = record->m_pInstrument;
     if (!ZrInstrumentMgr::GetInstance()->DelInstrument(instrument))

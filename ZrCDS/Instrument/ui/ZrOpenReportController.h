@@ -4,6 +4,7 @@
 // and, in open mode 3, a double click that picks the object.
 #include <functional>
 
+#include "ZrDevicePlus/IC_Object.h"
 #include "ZrUI/Pane/CSubDlgBase.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportController.h"
@@ -48,6 +49,36 @@ public:
     {
         auto* rec = dynamic_cast<CRecord_WebRecord<T>*>(record);
         return rec ? rec->GetObj() : nullptr;
+    }
+
+    // The row showing the object, or null.
+    CRecord_WebRecord<T>* RecordOf(const IC_Object* obj)
+    {
+        CXTPReportRecords* records = m_pReport ? m_pReport->GetRecords() : nullptr;
+        for (int i = 0; obj && records && i < records->GetCount(); ++i)
+            if (auto* rec = dynamic_cast<CRecord_WebRecord<T>*>(records->GetAt(i)); rec && rec->GetObj() == obj)
+                return rec;
+        return nullptr;
+    }
+
+    // Focuses the row of the object (the dialog goes back to it after a
+    // refused change).
+    void SelectRowOf(IC_Object* obj)
+    {
+        if (CRecord_WebRecord<T>* rec = RecordOf(obj))
+            SetFocusRecord(rec);
+    }
+
+    // The row of the object shows its present name in its first column.
+    void RenameFocusRecord(IC_Object* obj)
+    {
+        CRecord_WebRecord<T>* rec = RecordOf(obj);
+        if (!rec)
+            return;
+        if (auto* text = dynamic_cast<CXTPReportRecordItemText*>(rec->GetItem(0)))
+            text->SetValue(QString::fromStdString(obj->m_name));
+        m_pReport->Populate();
+        SetFocusRecord(rec);
     }
 
 protected:

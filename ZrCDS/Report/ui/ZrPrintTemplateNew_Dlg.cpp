@@ -552,10 +552,8 @@ ZrPrintTempalteSingle* ZrPrintTemplateNew_Dlg::EditTemplate(ZrPrintTempalteSingl
     // Nothing changed: nothing is rewritten, the modification time stays.
     if (copy.SameValues(*t))
         return t;
-    rapidjson::Document changes;
-    changes.SetObject();
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+    if (!ZrModifyReasonDlg::GetModifyReason(reason))
         return nullptr;
     t->m_name = copy.m_name;
     t->SetValue(&copy);

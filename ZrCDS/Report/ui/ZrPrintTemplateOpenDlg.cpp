@@ -10,8 +10,6 @@
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
-#include <rapidjson/document.h>
-
 #include <memory>
 #include <vector>
 
@@ -41,7 +39,7 @@ std::vector<std::unique_ptr<ZrPrintTemplate>>& Deleted()
 
 ZrPrintTemplateReportController::ZrPrintTemplateReportController(ZrPrintTemplateOpenDlg* dlg,
                                                                  OpenFlag flag)
-    : m_pDlg(dlg), m_flag(flag)
+    : ZrOpenReportController<ZrPrintTemplate, ZrOpenDlg>(dlg), m_flag(flag)
 {
     m_bReadOnly = flag == OPEN_VIEW;
 }
@@ -71,41 +69,15 @@ bool ZrPrintTemplateReportController::CreateToolBar(CXTPToolBar& bar, QWidget* p
     if (m_flag == OPEN_VIEW)
         return false;
     bar.CreateToolBar(0, parent);
-    auto* del = new CXTPToolBar_CustumButton;
-    bar.AddButton(del, ID_DELETE, QStringLiteral("删除打印模板"), true);
-    del->SetClickCallBack([this] { OnDelete(); });
-    del->SetEnabled(ZrUserRight::IsCanOperate(MODULE_PRINT_TEMPLATE, RIGHT_DELETE));
+    bar.AddCustumButton(ID_DELETE, QStringLiteral("删除打印模板"), [this] { OnDelete(); },
+                        ZrUserRight::IsCanOperate(MODULE_PRINT_TEMPLATE, RIGHT_DELETE));
     return true;
-}
-
-ZrPrintTemplate* ZrPrintTemplateReportController::GetFocusTemplate()
-{
-    auto* rec = dynamic_cast<ZrPrintTemplateRecord*>(GetFocusRecord());
-    return rec != nullptr ? rec->GetObj() : nullptr;
-}
-
-ZrPrintTemplateRecord* ZrPrintTemplateReportController::RecordOf(ZrPrintTemplate* t)
-{
-    CXTPReportRecords* records = m_pReport->GetRecords();
-    for (int i = 0; i < records->GetCount(); ++i)
-        if (auto* rec = dynamic_cast<ZrPrintTemplateRecord*>(records->GetAt(i)); rec && rec->GetObj() == t)
-            return rec;
-    return nullptr;
-}
-
-void ZrPrintTemplateReportController::OnReportSelChanged(int)
-{
-    ZrPrintTemplate* t = GetFocusTemplate();
-    if (t == nullptr)
-        if (auto* first = dynamic_cast<ZrPrintTemplateRecord*>(m_pReport->GetRecords()->GetAt(0)))
-            t = first->GetObj();
-    m_pDlg->SelChanged(t);
 }
 
 void ZrPrintTemplateReportController::OnLButtonDblClk(UINT, QPoint)
 {
     if (m_dblClickFunc)
-        if (ZrPrintTemplate* t = GetFocusTemplate())
+        if (ZrPrintTemplate* t = GetFocusObj())
             m_dblClickFunc(t);
 }
 
@@ -118,12 +90,8 @@ void ZrPrintTemplateReportController::OnDelete()
         ZrMessageBox(nullptr, QStringLiteral("请选择一个模板"), QString(), MB_OK);
         return;
     }
-    if (ZrMessageBox(nullptr, QStringLiteral("确定要删除吗"), QString(), MB_OKCANCEL) != IDOK)
-        return;
-    rapidjson::Document changes;
-    changes.SetObject();
     std::string reason;
-    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+    if (!ZrModifyReasonDlg::GetDeleteReason(reason))
         return;
     ZrPrintTemplate* t = rec->GetObj();
     if (t == nullptr)
@@ -134,7 +102,8 @@ void ZrPrintTemplateReportController::OnDelete()
         return;
     }
     Deleted().emplace_back(t);
-    m_pDlg->DelObject(t);
+    if (m_funcDel)
+        m_funcDel(t);
     m_pReport->GetRecords()->RemoveRecord(rec);
     m_pReport->Populate();
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_PRINT_TEMPLATE, name, guid,
@@ -187,20 +156,12 @@ bool ZrPrintTemplateOpenDlg::CheckName(const std::string& guid, const QString& n
 
 void ZrPrintTemplateOpenDlg::DoSaveName(const QString& name)
 {
-    auto* t = dynamic_cast<ZrPrintTemplate*>(m_pCurObj);
+    IC_Object* renamed = m_pCurObj;
     ZrOpenDlg::DoSaveName(name);
-    if (t == nullptr)
-        return;
-    if (ZrPrintTemplateRecord* rec = GetTemplateList()->RecordOf(t)) {
-        if (auto* item = dynamic_cast<CXTPReportRecordItemText*>(rec->GetItem(0)))
-            item->SetValue(name);
-        m_reportPane.GetReport().Populate();
-    }
+    GetTemplateList()->RenameFocusRecord(renamed);
 }
 
 void ZrPrintTemplateOpenDlg::SelectRowOf(IC_Object* obj)
 {
-    ZrPrintTemplateRecord* rec = GetTemplateList()->RecordOf(dynamic_cast<ZrPrintTemplate*>(obj));
-    if (rec != nullptr)
-        GetTemplateList()->SetFocusRecord(rec);
+    GetTemplateList()->SelectRowOf(obj);
 }

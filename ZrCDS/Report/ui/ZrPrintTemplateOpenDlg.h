@@ -1,8 +1,8 @@
 #pragma once
 // The stored print templates: listed beside their pages, viewed, changed,
 // renamed, deleted or chosen (mode 3: a double click chooses).
+#include "ZrCDS/Instrument/ui/ZrOpenReportController.h"
 #include "ZrDevicePlus/ui/ZrOpenDlg.h"
-#include "ZrUI/Report/CRecord_WebRecord.h"
 
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@ public:
     using CRecord_WebRecord<ZrPrintTemplate>::CRecord_WebRecord;
 };
 
-class ZrPrintTemplateReportController : public CEditReportController {
+class ZrPrintTemplateReportController : public ZrOpenReportController<ZrPrintTemplate, ZrOpenDlg> {
 public:
     static constexpr int ID_DELETE = 111;
 
@@ -24,19 +24,15 @@ public:
     bool InitReport() override;
     bool FillReport() override;
     bool CreateToolBar(CXTPToolBar& bar, QWidget* parent) override;
-    void OnReportSelChanged(int row) override;
     void OnLButtonDblClk(UINT flags, QPoint point) override;
 
     // Asks, takes a modification reason, deletes the focused template and
     // records the deletion.
     void OnDelete();
-    ZrPrintTemplate* GetFocusTemplate();
-    ZrPrintTemplateRecord* RecordOf(ZrPrintTemplate* t);
 
     std::function<void(ZrPrintTemplate*)> m_dblClickFunc;
 
 private:
-    ZrPrintTemplateOpenDlg* m_pDlg;
     OpenFlag m_flag;
 };
 
