@@ -51,9 +51,11 @@ struct FaultRow {
     const char* fault;
     Seen seen;
     std::vector<LRESULT> injectAnswers;  // manual-injection questions
-    int readyMin, injectStartMin;        // limits in "setinfo.ini"
-    int faulted;                         // the task that fails
-    int code;
+    // Limits in "setinfo.ini" (minutes, 0 off): set only where a row ends
+    // by them, so that a slow machine ends no other row early.
+    int readyMin, injectStartMin;
+    int faulted;                         // the task the fault strikes
+    int code;  // 0: no failure
     std::vector<int> states;  // task states at the end
     std::vector<std::string> trail;  // the failed task's audit texts
     int acquired;                    // injections that started acquiring
@@ -79,39 +81,44 @@ const std::vector<std::string> kToTheWait = {"等待设备空闲", "发送方法
 const std::vector<std::string> kFirstOfTwo = {"等待设备空闲", "发送方法", "正在进样", "等待采集",
                                               "开始采集",     "正在采集", "当前针采集完成", "当前针采集完成"};
 
-// The rows of the fault table, as the simulator makes each code.
+// The rows of the fault table, as the simulator makes each code; "faulted"
+// is the task the fault strikes.
 const FaultRow kRows[] = {
     {"MethodRefusedByThePump", Rig::Sampler, kPlain, 0, "fault vq exception=3 fail-write=5082", Seen::Nothing, {},
-     30, 10, 1, 14, {F, E, W}, {"等待设备空闲", "方法发送异常"}, 1, 90},
+     0, 0, 1, 14, {F, E, W}, {"等待设备空闲", "方法发送异常"}, 1, 90},
     {"ZeroUnanswered", Rig::Sampler, {1, 1, 1, true}, -1, "fault vq noanswer fail-write=5021", Seen::Nothing, {},
-     30, 10, 1, 15, {F, E, W}, {"等待设备空闲", "发送方法", "归零异常"}, 1, 90},
-    {"InjectionRefused", Rig::Sampler, kPlain, 0, "fault as exception=6 fail-write=1600", Seen::Nothing, {}, 30, 10,
+     0, 0, 1, 15, {F, E, W}, {"等待设备空闲", "发送方法", "归零异常"}, 1, 90},
+    {"InjectionRefused", Rig::Sampler, kPlain, 0, "fault as exception=6 fail-write=1600", Seen::Nothing, {}, 0, 0,
      1, 16, {F, E, W}, {"等待设备空闲", "发送方法", "进样器进样异常"}, 1, 90},
-    {"EmptyVialGoesOn", Rig::Sampler, {9, 1, 1, false}, -1, "vial as 9 empty", Seen::Nothing, {}, 30, 10, 1, 17,
+    {"EmptyVialGoesOn", Rig::Sampler, {9, 1, 1, false}, -1, "vial as 9 empty", Seen::Nothing, {}, 0, 0, 1, 17,
      {F, E, F}, Join(kToTheWait, {"空瓶"}), 2, 120},
-    {"Needle", Rig::Sampler, kPlain, 0, "fault as needle next-inject", Seen::Nothing, {}, 30, 10, 1, 19, {F, E, W},
+    {"Needle", Rig::Sampler, kPlain, 0, "fault as needle next-inject", Seen::Nothing, {}, 0, 0, 1, 19, {F, E, W},
      Join(kToTheWait, {"顶针"}), 1, 90},
     {"SamplerSilentAfterInjecting", Rig::Sampler, kPlain, 0, "fault as noanswer on-write=1600", Seen::Nothing, {},
-     30, 10, 1, 20, {F, E, W}, Join(kToTheWait, {"掉线"}), 1, 90},
-    {"OfflineBeforeTheRun", Rig::Sampler, kPlain, -1, "fault vq noanswer", Seen::PumpOffline, {}, 30, 10, 0, 21,
+     0, 0, 1, 20, {F, E, W}, Join(kToTheWait, {"掉线"}), 1, 90},
+    {"OfflineBeforeTheRun", Rig::Sampler, kPlain, -1, "fault vq noanswer", Seen::PumpOffline, {}, 0, 0, 0, 21,
      {E, W, W}, {"掉线"}, 0, 90},
     // Four minutes of run leave the channel time to give up on the silent
     // unit before the first injection ends.
-    {"OfflineWhileAcquiring", Rig::Sampler, {1, 2, 4, false}, 1, "fault vq noanswer", Seen::Nothing, {}, 30, 10, 1,
+    {"OfflineWhileAcquiring", Rig::Sampler, {1, 2, 4, false}, 1, "fault vq noanswer", Seen::Nothing, {}, 0, 0, 1,
      21, {F, E, W}, Join(kFirstOfTwo, {"掉线"}), 2, 120},
-    {"LeakBeforeTheRun", Rig::Sampler, kPlain, -1, "fault vq leak", Seen::PumpFaulty, {}, 30, 10, 0, 22, {E, W, W},
+    {"LeakBeforeTheRun", Rig::Sampler, kPlain, -1, "fault vq leak", Seen::PumpFaulty, {}, 0, 0, 0, 22, {E, W, W},
      {"漏液"}, 0, 90},
     {"SamplerErrorWhileWaiting", Rig::Sampler, kPlain, 0, "fault as as-error=18101 next-inject", Seen::Nothing, {},
-     30, 10, 1, 22, {F, E, W}, Join(kToTheWait, {"进样器错误"}), 1, 90},
-    {"LeakAtTheEndOfTheLastInjection", Rig::Sampler, kPlain, 1, "fault vq leak", Seen::Nothing, {}, 30, 10, 1, 22,
+     0, 0, 1, 22, {F, E, W}, Join(kToTheWait, {"进样器错误"}), 1, 90},
+    {"LeakAtTheEndOfTheLastInjection", Rig::Sampler, kPlain, 1, "fault vq leak", Seen::Nothing, {}, 0, 0, 1, 22,
      {F, E, W}, Join(runkit::FinishedTrail(1), {"漏液"}), 2, 90},
     {"EluentOffItsSetPoint", Rig::SamplerEluent, {1, 2, 1, false}, 1, "fault eg eg-mismatch=10", Seen::Nothing, {},
-     30, 10, 1, 22, {F, E, W}, Join(kFirstOfTwo, {"淋洗液"}), 2, 90},
-    {"NeverReady", Rig::Sampler, kPlain, -1, "fault as never-ready", Seen::Nothing, {}, 1, 10, 0, 22, {E, W, W},
+     0, 0, 1, 22, {F, E, W}, Join(kFirstOfTwo, {"淋洗液"}), 2, 90},
+    {"NeverReady", Rig::Sampler, kPlain, -1, "fault as never-ready", Seen::Nothing, {}, 1, 0, 0, 22, {E, W, W},
      {"等待设备空闲", "异常"}, 0, 90},
-    {"SamplerNeverSignals", Rig::Sampler, kPlain, 0, "fault as drop-signal", Seen::Nothing, {}, 30, 2, 1, 16,
+    {"SamplerNeverSignals", Rig::Sampler, kPlain, 0, "fault as drop-signal", Seen::Nothing, {}, 0, 2, 1, 16,
      {F, E, W}, Join(kToTheWait, {"进样器进样异常"}), 1, 90},
-    {"ManualInjectionCancelled", Rig::ManualValve, kPlain, -1, "", Seen::Nothing, {1, 0}, 30, 10, 1, 13, {F, S, W},
+    // A refused stop of the detector's run buffer loses nothing: the run
+    // ends, every unit with it, and the sequence goes on.
+    {"DetectorRefusesToStopItsRun", Rig::Sampler, kPlain, 1, "fault vq exception=4 fail-write=5301 count=1",
+     Seen::Nothing, {}, 0, 0, 1, 0, {F, F, F}, runkit::FinishedTrail(1), 3, 90},
+    {"ManualInjectionCancelled", Rig::ManualValve, kPlain, -1, "", Seen::Nothing, {1, 0}, 0, 0, 1, 13, {F, S, W},
      {"等待设备空闲"}, 1, 90},
 };
 
@@ -200,6 +207,19 @@ protected:
 
     bool armed = false;  // the row's fault is set
 
+    // Why the instrument is not ready, unit by unit.
+    std::string Readiness()
+    {
+        std::string out;
+        std::vector<ZrSubDevice*> units;
+        instrument->GetSubDevices(units);
+        for (ZrSubDevice* u : units)
+            if (ZrSubDeviceState* st = u->GetState(); st && !st->CanRun())
+                out += " " + u->m_name + "(ready " + std::to_string(st->IsReady()) + ", running " +
+                       std::to_string(st->IsAnyRun()) + ", found " + std::to_string(st->GetHWFound()) + ")";
+        return out;
+    }
+
     static std::string States(const std::vector<IC_Task*>& tasks)
     {
         std::string out;
@@ -246,13 +266,18 @@ TEST_P(SampleRunFaults, EndsWithItsCodeAndGoesOnOnlyWhereItShould)
         if (!frame.WParams(WM_SEQ_FINISH).empty())
             return true;
         const std::vector<LPARAM> codes = frame.LParams(WM_TASK_EXCEPTION);
-        if (codes.empty() || codes.back() == 17)
+        if (codes.empty() || codes.back() == 17 ||
+            std::any_of(tasks.begin(), tasks.end(), [](IC_Task* t) { return t->State == TASK_RUNNING; }))
             return false;
+        // The failing pass is over: it leaves the run failed, unless the
+        // run was stopped (after that pass) or the question cancelled.
         const int context = instrument->GetStateContext()->GetCode();
-        return (context == ZrStateContext::CODE_FAILED || context == ZrStateContext::CODE_FINISHED) &&
-               std::none_of(tasks.begin(), tasks.end(), [](IC_Task* t) { return t->State == TASK_RUNNING; });
+        return context == ZrStateContext::CODE_FAILED ||
+               (context == ZrStateContext::CODE_FINISHED &&
+                (codes.back() == 13 || !frame.WParams(WM_SEQ_STOP).empty()));
     }, r.limitS);
-    ASSERT_TRUE(ended) << "no end within " << r.limitS << " s: " << States(tasks) << (armed ? "" : " (not armed)");
+    ASSERT_TRUE(ended) << "no end within " << r.limitS << " s: " << States(tasks) << (armed ? "" : " (not armed)")
+                       << "; not ready:" << Readiness();
 
     // The instrument goes as at the program's end: what its threads were
     // about to start shows now.
@@ -265,9 +290,10 @@ TEST_P(SampleRunFaults, EndsWithItsCodeAndGoesOnOnlyWhereItShould)
     queued.Pump();
 
     SCOPED_TRACE(States(tasks));
-    EXPECT_EQ(frame.LParams(WM_TASK_EXCEPTION), std::vector<LPARAM>{r.code});
-    EXPECT_EQ(queued.LParams(WM_TASK_EXCEPTION), std::vector<LPARAM>{r.code});
-    EXPECT_EQ(tasks[r.faulted]->m_runState, r.code);
+    const std::vector<LPARAM> failures = r.code ? std::vector<LPARAM>{r.code} : std::vector<LPARAM>{};
+    EXPECT_EQ(frame.LParams(WM_TASK_EXCEPTION), failures);
+    EXPECT_EQ(queued.LParams(WM_TASK_EXCEPTION), failures);
+    EXPECT_EQ(tasks[r.faulted]->m_runState, r.code ? r.code : 10);
     for (size_t i = 0; i < tasks.size(); ++i)
         EXPECT_EQ(tasks[i]->State, r.states[i]) << tasks[i]->m_name;
 
