@@ -6,6 +6,7 @@
 #include "ZrDevicePlus/DBTool/ZrDeviceDBTool.h"
 #include "ZrDevicePlus/StartCmdParam.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
 #include "ZrDevicePlus/ZrFactoryMgr.h"
@@ -310,6 +311,18 @@ bool ZrDevice::Pool()
         for (ZrSubDevice* unit : m_subDevices)
             unit->Pool();
         return true;
+    }
+    // The channel was shut under the poll (the peer closed the connection):
+    // the box is lost as after unanswered polls, which would never come now.
+    if (m_exception && !m_exception->IsDisconn()) {
+        for (ZrSubDevice* unit : m_subDevices) {
+            ZrSubDeviceState* state = unit->GetState();
+            ZrSubDeviceProtocol* protocol = unit->GetProtocol();
+            if (state && protocol && state->GetHWFound() == HWFound_Yes) {
+                protocol->Disconnect();
+                break;
+            }
+        }
     }
     for (ZrSubDevice* unit : m_subDevices) {
         ZrSubDeviceState* state = unit->GetState();

@@ -439,6 +439,13 @@ void ZrInstrument::_StopCollect(IC_Task* task)
 {
     if (m_pCollectThread)
         m_pCollectThread->Stop();
+    // A stop after the end of the injection (the main window stops a run
+    // that failed there) finds its chromatogram stored: it takes no later
+    // point and is not stored twice.
+    if (m_pRunChrom && m_pRunChrom->IsFinished()) {
+        m_nRunPoints = 0;
+        return;
+    }
     // The points that came in since the last tick belong to the run: the
     // last passes wait a little for the detector to deliver the run's tail.
     const DWORD start = GetTickCount();

@@ -574,9 +574,9 @@ bool CICTaskReportControler::ClickBtnSelMed(CICTaskRecord* record)
     if (!ZrTaskOp::AskReason(reason))
         return false;
     if (!dlg.m_integralGuid.empty() && dlg.m_integralGuid != task->IntegralGuid)
-        task->UpdateIntegralGuid(dlg.m_integralGuid);
+        task->UpdateIntegralGuid(dlg.m_integralGuid, dlg.m_bRecalc);
     if (!dlg.m_calibrateGuid.empty() && dlg.m_calibrateGuid != task->CalibrateGuid)
-        task->UpdateCalibrateGuid(dlg.m_calibrateGuid);
+        task->UpdateCalibrateGuid(dlg.m_calibrateGuid, dlg.m_bRecalc);
     if (!dlg.m_printTemplateGuid.empty() && dlg.m_printTemplateGuid != task->PrintTemplateGuid)
         task->UpdateTemplateGuid(dlg.m_printTemplateGuid);
     ZrInstrument* instrument = GetInstrument();

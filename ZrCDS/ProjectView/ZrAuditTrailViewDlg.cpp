@@ -315,13 +315,26 @@ void ZrAuditTrailViewDlg::InitComboSeq()
 void ZrAuditTrailViewDlg::InitComboChrom()
 {
     ResetCombo(m_cmbChrom);
-    auto* seq = ComboData<IC_Seq>(m_cmbSeq);
-    if (seq == nullptr)
-        return;
     std::vector<IC_Chromatogram*> chroms;
-    IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seq->m_guid);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    if (auto* seq = ComboData<IC_Seq>(m_cmbSeq)) {
+        mgr->GetChromsBySeq(chroms, seq->m_guid);
+    } else {
+        mgr->QueryFinished(nullptr, chroms);
+        // A chromatogram whose sequence is unknown (imported alone, or its
+        // sequence gone) belongs to no instrument.
+        if (auto* instrument = ComboData<ZrObj>(m_cmbInstrument))
+            std::erase_if(chroms, [instrument](IC_Chromatogram* chrom) {
+                const IC_Seq* seq = IC_ChromatogramMgr::bArchive
+                                        ? IC_SeqMgr_Archival::GetInstance().GetSeq(chrom->GetSeqGuid())
+                                        : ZrProjectMgr::GetInstance().GetSeq(chrom->GetSeqGuid());
+                return seq == nullptr || seq->InstrumentGuid != instrument->m_guid;
+            });
+    }
+    m_cmbChrom->blockSignals(true);
     for (IC_Chromatogram* chrom : chroms)
         m_cmbChrom->addItem(QString::fromStdString(chrom->m_name), QVariant::fromValue<void*>(chrom));
+    m_cmbChrom->blockSignals(false);
 }
 
 void ZrAuditTrailViewDlg::InitDate()

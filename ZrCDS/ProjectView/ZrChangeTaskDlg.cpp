@@ -12,6 +12,8 @@
 
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ProjectView/ZrTaskOp.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Edit/CEditNumber.h"
@@ -116,11 +118,9 @@ void ZrChangeTaskNameDlg::OnOK()
     m_pTask->ChromName = chromName;
     for (int field : {1, 2, 10})
         m_pTask->Update_Sql(field);
-    // The chromatograms already made carry the task's sample ID and name.
-    for (IC_Chromatogram* chrom : ZrTaskOp::Chroms(m_pTask)) {
-        chrom->UpdateSampleID(m_pTask->SampleID);
-        chrom->UpdateSampleName(m_pTask->m_name);
-    }
+    // The chromatograms already made carry the task's sample ID, name and
+    // name template.
+    IC_ChromatogramMgr::GetInstance()->UpdateChromName(m_pTask);
     ZrTaskOp::Record(m_pTask, "序列任务修改名称", reason);
     EndDialog(IDOK);
 }
@@ -160,6 +160,9 @@ void ZrChangeSampleTypeDlg::OnOK()
         if (!ZrTaskOp::AskReason(reason))
             return;
         m_pTask->UpdateSampleType(static_cast<::SampleType>(type));
+        // The task hands the type to its chromatograms in memory only.
+        for (IC_Chromatogram* chrom : ZrTaskOp::Chroms(m_pTask))
+            ZrDBTool::ChromStore().UpdateChromSampleType(chrom, type);
         ZrTaskOp::Record(m_pTask, "序列任务修改样品类型", reason);
     }
     EndDialog(IDOK);
@@ -219,7 +222,7 @@ void ZrChangeTaskMassicDlg::OnOK()
     for (int field : {4, 5, 6})
         m_pTask->Update_Sql(field);
     for (IC_Chromatogram* chrom : ZrTaskOp::Chroms(m_pTask))
-        chrom->UpdateSampleMassicMix(m_pTask->Massic, m_pTask->MateVol, m_pTask->Dilute);
+        ZrDBTool::ChromStore().UpdateChromMassicMix(chrom, m_pTask->Massic, m_pTask->MateVol, m_pTask->Dilute);
     ZrTaskOp::Record(m_pTask, "序列任务修改配比", reason);
     EndDialog(IDOK);
 }

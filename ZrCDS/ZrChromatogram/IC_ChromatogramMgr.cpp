@@ -243,12 +243,13 @@ IC_Chromatogram* IC_ChromatogramMgr::GetChrom(const std::string& guid, bool load
     return found;
 }
 
-std::string IC_ChromatogramMgr::CheakName(const std::string& seqGuid, const std::string& name)
+std::string IC_ChromatogramMgr::CheakName(const std::string& seqGuid, const std::string& name,
+                                          const IC_Chromatogram* self)
 {
     std::lock_guard lock(m_lock);
     auto taken = [&](const std::string& candidate) {
         return std::any_of(m_chroms.begin(), m_chroms.end(), [&](IC_Chromatogram* c) {
-            return c->GetSeqGuid() == seqGuid && c->m_name == candidate;
+            return c != self && c->GetSeqGuid() == seqGuid && c->m_name == candidate;
         });
     };
     if (!taken(name))
@@ -290,6 +291,21 @@ void IC_ChromatogramMgr::GetChromsByTask(std::vector<IC_Chromatogram*>& out,
                 out.push_back(chrom);
     }
     SortNewestFirst(out);
+}
+
+void IC_ChromatogramMgr::UpdateChromName(IC_Task* task)
+{
+    if (task == nullptr)
+        return;
+    std::vector<IC_Chromatogram*> chroms;
+    GetChromsByTask(chroms, task->m_guid);
+    ZrDBTool& store = ZrDBTool::ChromStore();
+    for (IC_Chromatogram* chrom : chroms) {
+        store.UpdateChromSampleID(chrom, task->SampleID);
+        store.UpdateChromSampleName(chrom, task->m_name);
+        const std::string name = task->GetName2(chrom->GetCreateTime(), chrom->GetCurIndex());
+        store.UpdateChromName(chrom, CheakName(chrom->GetSeqGuid(), name, chrom));
+    }
 }
 
 void IC_ChromatogramMgr::QueryFinished(ZrChromQueryInfo* filter,

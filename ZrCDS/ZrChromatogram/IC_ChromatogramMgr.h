@@ -66,13 +66,18 @@ public:
     bool FindChrom(IC_Chromatogram* chrom);
     void DelChrom(IC_Chromatogram* chrom);
     IC_Chromatogram* GetChrom(const std::string& guid, bool load);
-    // The name, made unique among the sequence's chromatograms by a
-    // suffix "(2)", "(3)", ...
-    std::string CheakName(const std::string& seqGuid, const std::string& name);
+    // The name, made unique among the sequence's chromatograms (but self)
+    // by a suffix "(2)", "(3)", ...
+    std::string CheakName(const std::string& seqGuid, const std::string& name,
+                          const IC_Chromatogram* self = nullptr);
     void GetChromsBySeq(std::vector<IC_Chromatogram*>& out, const std::string& seqGuid);
     // The task's finished, visible chromatograms (in archive mode all of
     // them), newest first.
     void GetChromsByTask(std::vector<IC_Chromatogram*>& out, const std::string& taskGuid);
+    // The task's chromatograms take its sample ID, its sample name and a
+    // name made anew from its name template; each value is stored with a
+    // fresh check code.
+    void UpdateChromName(IC_Task* task);
     // Appends the finished, visible chromatograms that pass the filter.
     void QueryFinished(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out);
     void ClearDetailData();

@@ -18,6 +18,8 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
@@ -276,6 +278,90 @@ TEST_F(AuditTrailView, TheInstrumentFilterListsInstrumentsAndNarrowsSequencesAnd
     ASSERT_EQ(Grid(dlg)->GetRecords()->GetCount(), 2);
     EXPECT_EQ(Cell(dlg, 0, 4), QString("instrument A itself"));
     EXPECT_EQ(Cell(dlg, 1, 4), QString("sequence on A"));
+    dlg.close();
+    mgr.Reload();
+}
+
+TEST_F(AuditTrailView, TheChromatogramListKeepsChromatogramsWithoutASequence)
+{
+    ZrInstrument a, b;
+    a.m_name = "IC-A";
+    b.m_name = "IC-B";
+    auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+    list.insert(list.end(), {&a, &b});
+    struct Restore {
+        std::vector<ZrInstrument*>& list;
+        ~Restore() { list.resize(list.size() - 2); }
+    } restore{list};
+
+    auto* project = new ZrProject();
+    project->m_name = "chroms";
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddProject(project));
+    delete project;
+    ZrProjectMgr& mgr = ZrProjectMgr::GetInstance();
+    mgr.Reload();
+    ASSERT_EQ(mgr.GetProjects().size(), 1u);
+    mgr.SetCurProject(mgr.GetProjects()[0]);
+    auto* seq = new IC_Seq(mgr.GetCurProject());
+    seq->m_name = "on A";
+    seq->InstrumentGuid = a.m_guid;
+    ASSERT_NE(mgr.GetCurProject()->AddSeq(seq), nullptr);
+
+    // Newest first: on A, then one without sequence, then one whose
+    // sequence is gone; an unfinished one is not offered.
+    struct Made { const char* name; std::string seqGuid; int state; };
+    const Made made[] = {
+        {"gone seq", "NO-SUCH-SEQ", 1},
+        {"loose", "", 1},
+        {"on A 1", seq->m_guid, 1},
+        {"running", seq->m_guid, 0},
+    };
+    std::vector<IC_Chromatogram*> chroms;
+    std::time_t t = 1700000000;
+    for (const Made& m : made) {
+        auto* chrom = new IC_Chromatogram;
+        chrom->m_name = m.name;
+        chrom->SetIds(seq->GetProject()->m_guid, m.seqGuid, "");
+        chrom->SetState(m.state);
+        chrom->SetCreateTime(t += 60);
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
+        chroms.push_back(chrom);
+    }
+    InsertOn(chroms[1]->m_guid, "loose renamed");
+    InsertOn(chroms[2]->m_guid, "on A renamed");
+
+    ZrAuditTrailViewDlg dlg;
+    Open(dlg);
+    auto* instruments = static_cast<QComboBox*>(dlg.GetDlgItem(5010));
+    auto* seqs = static_cast<QComboBox*>(dlg.GetDlgItem(5011));
+    auto* chromCombo = static_cast<QComboBox*>(dlg.GetDlgItem(5012));
+    auto items = [chromCombo] {
+        QStringList out;
+        for (int i = 0; i < chromCombo->count(); ++i)
+            out << chromCombo->itemText(i);
+        return out;
+    };
+    struct Case { int instrument; int seq; QStringList chroms; };
+    const Case cases[] = {
+        {0, 0, {"不限", "on A 1", "loose", "gone seq"}},
+        {1, 0, {"不限", "on A 1"}},
+        {2, 0, {"不限"}},
+        {1, 1, {"不限", "on A 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.instrument) + "/" + std::to_string(c.seq));
+        instruments->setCurrentIndex(c.instrument);
+        seqs->setCurrentIndex(c.seq);
+        EXPECT_EQ(items(), c.chroms);
+    }
+
+    static_cast<QComboBox*>(dlg.GetDlgItem(5009))->setCurrentIndex(0);
+    instruments->setCurrentIndex(0);
+    chromCombo->setCurrentIndex(2);
+    dlg.OnClickQuery();
+    EXPECT_EQ(static_cast<QLabel*>(dlg.GetDlgItem(1033))->text(), QString("谱图‘loose’ "));
+    ASSERT_EQ(Grid(dlg)->GetRecords()->GetCount(), 1);
+    EXPECT_EQ(Cell(dlg, 0, 4), QString("loose renamed"));
     dlg.close();
     mgr.Reload();
 }

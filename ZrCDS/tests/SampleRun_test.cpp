@@ -22,7 +22,6 @@
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
-#include "ZrDeviceFamily/ZrFamilyRWConfig.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrTool/ZrTool/CValueNode.h"
@@ -34,7 +33,6 @@
 #include "support/CalibTestKit.h"
 #include "support/ChromTestKit.h"
 #include "support/InstrumentOnSim.h"
-#include "support/ModelDevice.h"
 #include "support/ReportTestKit.h"
 #include "support/SampleRunKit.h"
 #include "testing/kit/WaitFor.h"
@@ -117,36 +115,10 @@ protected:
     {
         StartSimFile(ScenarioPath(), {"--speed", "60"});
         ASSERT_TRUE(ZrTick::SetScale(kSpeed));
-        ZrInstrument made;
-        made.m_name = "IC-1";
-        for (const char* id : {"vq", "as", "eg"}) {
-            const std::string model = SimModule(id).model;
-            ZrDevice* device = MakeDevice(model.c_str());
-            ASSERT_NE(device, nullptr) << model;
-            device->m_name = id;
-            device->SetConnType(1);
-            auto* config = dynamic_cast<ZrFamilyRWConfig*>(device->GetRWConfig());
-            ASSERT_NE(config, nullptr);
-            config->GetTcp(0)->CopyFrom(TcpConfig(id));
-            made.AddDevice(device);
-        }
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddInstrument(&made));
-        for (ZrDevice* device : made.GetDevices())
-            device->WriteConfig_Sql();
-        ZrMethod_Analyse* method = made.CreateAnalyseMed();
-        method->m_name = "阴离子";
-        made.AddMed(method);
-        const std::string guid = made.m_guid;
-        methodGuid = method->m_guid;
-
         mainWnd = std::make_unique<ZrQueueWindow>();
-        ZrInstrumentMgr* mgr = ZrInstrumentMgr::GetInstance();
-        ASSERT_TRUE(mgr->LoadData());
-        mgr->Init(mainWnd->GetHwnd());
-        instrument_ = mgr->GetInstrumentByGuid(guid);
-        ASSERT_NE(instrument_, nullptr);
-        ASSERT_EQ(instrument_->GetDevices().size(), 3u);
-        ASSERT_TRUE(instrument_->ConnectDevice(false));
+        std::string error;
+        instrument_ = runkit::StoreAndLoadInstrument(Process(), {"vq", "as", "eg"}, mainWnd->GetHwnd(), methodGuid, error);
+        ASSERT_NE(instrument_, nullptr) << error;
         method_ = instrument_->GetMed(methodGuid);
         ASSERT_NE(method_, nullptr);
     }

@@ -9,9 +9,11 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/ChromTestKit.h"
 #include "support/DialogScript.h"
 #include "support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
@@ -21,6 +23,8 @@
 #include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
 #include "ZrCDS/ProjectView/ZrFillSeries.h"
 #include "ZrCDS/ProjectView/ZrFillTextDlg.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
@@ -149,6 +153,27 @@ protected:
     {
         return db.Value(std::string("select ") + column + " from tb_Task where Guid = '" + task->m_guid + "'");
     }
+    // A finished, stored chromatogram of the task's injection.
+    IC_Chromatogram* Chrom(IC_Task* of, int injection)
+    {
+        of->CurIndex = injection;
+        IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(of);
+        EXPECT_TRUE(ZrDBTool::GetInstance().UpdateStopInfo(chrom));
+        return chrom;
+    }
+    std::string StoredChrom(IC_Chromatogram* chrom, const char* column)
+    {
+        return db.Value(std::string("select ") + column + " from tb_chromatogram where Guid = '" + chrom->m_guid +
+                        "'");
+    }
+    // The stored row read back passes its check code.
+    static void ExpectIntact(IC_Chromatogram* chrom)
+    {
+        std::unique_ptr<IC_Chromatogram> loaded = chromkit::LoadStored(chrom->m_guid);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_FALSE(loaded->IsFalsified()) << chrom->m_name;
+        EXPECT_EQ(loaded->m_name, chrom->m_name);
+    }
     std::vector<std::string> Records()
     {
         std::vector<std::string> out;
@@ -249,6 +274,88 @@ TEST_F(TaskChangeDialogs, SampleTypeBackToTheSameAsksNothing)
     EXPECT_EQ(task->SampleType, 1);
     EXPECT_EQ(Stored("SampleType"), "1");
     EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改样品类型‘样品1’ | why"}));
+}
+
+TEST_F(TaskChangeDialogs, RenamingTheTaskRenamesItsStoredChromatograms)
+{
+    task->LoopCount = 2;
+    task->ChromName = "%i-%s";
+    IC_Chromatogram* first = Chrom(task, 1);
+    IC_Chromatogram* second = Chrom(task, 2);
+    EXPECT_EQ(first->m_name, "S1-样品1_1");
+    // Another task of the sequence already holds the first new name.
+    auto* other = new IC_Task(seq);
+    other->m_name = "other";
+    other->ChromName = "S-2-new_1";
+    ASSERT_TRUE(seq->AddTask(other));
+    IC_Chromatogram* taken = Chrom(other, 1);
+    ASSERT_EQ(taken->m_name, "S-2-new_1");
+
+    ReasonAnswer reasons("relabelled");
+    ZrChangeTaskNameDlg dlg(task);
+    OnNextDialog<ZrChangeTaskNameDlg>([](ZrChangeTaskNameDlg& d) {
+        Child<QLineEdit>(d, "5001")->setText("S-2");
+        Child<QLineEdit>(d, "5002")->setText("new");
+        Click(d, "1");
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    struct Row {
+        IC_Chromatogram* chrom;
+        const char* name;
+        const char* sampleID;
+        const char* sampleName;
+    };
+    const Row rows[] = {
+        {first, "S-2-new_1(2)", "S-2", "new"},
+        {second, "S-2-new_2", "S-2", "new"},
+        {taken, "S-2-new_1", "", "other"},
+    };
+    auto expectRows = [&] {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(r.chrom->m_name, r.name);
+            EXPECT_EQ(StoredChrom(r.chrom, "Name"), r.name);
+            EXPECT_EQ(StoredChrom(r.chrom, "SampleID"), r.sampleID);
+            EXPECT_EQ(StoredChrom(r.chrom, "SampleName"), r.sampleName);
+            ExpectIntact(r.chrom);
+        }
+    };
+    expectRows();
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改名称‘new’ | relabelled"}));
+
+    // Naming again keeps the names: a chromatogram does not clash with itself.
+    IC_ChromatogramMgr::GetInstance()->UpdateChromName(task);
+    expectRows();
+}
+
+TEST_F(TaskChangeDialogs, RatioAndSampleTypeReachTheStoredChromatograms)
+{
+    IC_Chromatogram* chrom = Chrom(task, 1);
+    ReasonAnswer reasons;
+    {
+        ZrChangeTaskMassicDlg dlg(task);
+        OnNextDialog<ZrChangeTaskMassicDlg>([](ZrChangeTaskMassicDlg& d) {
+            Child<QLineEdit>(d, "1000")->setText("2.5");
+            Child<QLineEdit>(d, "1001")->setText("50");
+            Child<QLineEdit>(d, "1002")->setText("10");
+            Click(d, "1");
+        });
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+    }
+    {
+        ZrChangeSampleTypeDlg dlg(task);
+        OnNextDialog<ZrChangeSampleTypeDlg>([](ZrChangeSampleTypeDlg& d) {
+            Child<QComboBox>(d, "5009")->setCurrentIndex(3);
+            Click(d, "1");
+        });
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(reasons.asked, 2);
+    EXPECT_DOUBLE_EQ(std::stod(StoredChrom(chrom, "SampleVol")), 2.5);
+    EXPECT_DOUBLE_EQ(std::stod(StoredChrom(chrom, "MateVol")), 50);
+    EXPECT_DOUBLE_EQ(std::stod(StoredChrom(chrom, "DilFactor")), 10);
+    EXPECT_EQ(StoredChrom(chrom, "SampleType"), "3");
+    ExpectIntact(chrom);
 }
 
 } // namespace

@@ -33,6 +33,10 @@
 #include "ZrCDS/ProjectView/IC_TaskSelMedDlg.h"
 #include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
 #include "ZrCDS/ProjectView/ZrFillTextDlg.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
@@ -618,6 +622,41 @@ TEST_F(TaskTable, MethodButtonAndMethodFillChooseAnotherMethod)
     ASSERT_TRUE(table->FillMedInfo(C::COL_MED, Row(1)));
     EXPECT_EQ(Column(C::COL_MED), (std::vector<QString>{"M2", "M2", "M2"}));
     EXPECT_EQ(db.Value("select group_concat(MedName order by SortIndex) from tb_Task"), "M2,M2,M2");
+    EXPECT_EQ(reasons.asked, 2);
+}
+
+TEST_F(TaskTable, TheMethodChoiceReprocessesTheChromatogramsOnlyWhenAsked)
+{
+    IntegralInfo* steep = ZrIntegralMgr::GetInstance()->AddIntegral(std::string("steep ") + method->m_guid);
+    ASSERT_NE(steep, nullptr);
+    steep->Slope = 0.25;
+    AddTasks(2);
+    // A paused task with an injection made and one to go.
+    std::vector<IC_Chromatogram*> chroms;
+    for (int i = 0; i < 2; ++i) {
+        Task(i)->LoopCount = 2;
+        Task(i)->CurIndex = 1;
+        Task(i)->State = TASK_PAUSE;
+        chroms.push_back(IC_ChromatogramMgr::GetInstance()->CreateChromatogram(Task(i)));
+        ASSERT_TRUE(ZrDBTool::GetInstance().UpdateStopInfo(chroms.back()));
+    }
+    Show();
+    ReasonAnswer reasons;
+    for (int row : {0, 1}) {
+        const bool recalc = row == 1;
+        SCOPED_TRACE(recalc ? "recalculated" : "kept");
+        OnNextDialog<IC_TaskSelMedDlg>([recalc, steep](IC_TaskSelMedDlg& d) {
+            QComboBox* integrals = Child<QComboBox>(d, "1116");
+            integrals->setCurrentIndex(integrals->findText(QString::fromStdString(steep->m_name)));
+            if (recalc)
+                Child<QCheckBox>(d, "5008")->click();
+            Child<QPushButton>(d, "1")->click();
+        });
+        ASSERT_TRUE(table->ClickBtnSelMed(Rec(row)));
+        EXPECT_EQ(Task(row)->IntegralGuid, steep->m_guid);
+        EXPECT_EQ(Stored(Task(row), "IntegralGuid"), steep->m_guid);
+        EXPECT_DOUBLE_EQ(chroms[row]->GetIntegral()->Slope, recalc ? 0.25 : IntegralInfo().Slope);
+    }
     EXPECT_EQ(reasons.asked, 2);
 }
 

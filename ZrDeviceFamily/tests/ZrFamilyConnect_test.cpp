@@ -1,7 +1,9 @@
 // A VQ instrument and the external eluent generator connect, poll and
 // disconnect over each transport of the simulator.
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrTool/platform/ZrQueueWindow.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 
 #include "support/FamilyOnSim.h"
@@ -99,4 +101,33 @@ TEST_F(FamilyConnectOnce, ATcpCloseInTheMiddleOfACommandEndsWithinTheTimeOut)
     ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_TRUE(device->StopDevice());
+}
+
+// A box whose process dies closes its TCP connections: the channel shuts
+// itself, no poll is sent any more, and the loss is told as after lost
+// answers, once.
+TEST_F(FamilyConnectOnce, APeerThatClosesTheConnectionLeavesTheDeviceOffline)
+{
+    ZrQueueWindow notify;
+    ZrDevice::SetNotifyWindow(notify.GetHwnd());
+    Build("VQ7", Transport::Tcp);
+    ASSERT_TRUE(device->StartDevice());
+    SimOk("fault m disconnect");
+    ASSERT_TRUE(WaitFor([&] { return device->GetException()->IsDisconn(); }, 60));
+    EXPECT_FALSE(device->IsConnected());
+    UINT msg = 0;
+    WPARAM wp = 0;
+    LPARAM lp = 0;
+    ASSERT_TRUE(notify.WaitMessage(msg, wp, lp, 20000));
+    EXPECT_EQ(msg, WM_DEVICE_DISCONNECTED);
+    EXPECT_EQ(wp, reinterpret_cast<WPARAM>(device.get()));
+    int lost = 0;
+    for (ZrSubDevice* unit : device->GetSubDevices())
+        lost += unit->GetState()->GetHWFound() == HWFound_No;
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(device->StopDevice());
+    ASSERT_EQ(device->GetExceptions().size(), 1u);
+    EXPECT_EQ(device->GetExceptions()[0]->m_content, "掉线");
+    EXPECT_FALSE(notify.WaitMessage(msg, wp, lp, 0));
+    ZrDevice::SetNotifyWindow(nullptr);
 }

@@ -152,11 +152,15 @@ void ZrSubDeviceProtocol::Disconnect()
     if (ZrSubDeviceState* state = GetState())
         state->SetHWFound(HWFound_No);
     ZrDevice* device = GetDevice();
-    // The other units of the device fail too once its channels are shut:
-    // one loss of the box is one record and one close.
-    if (!device || !device->IsConnected())
+    if (!device)
         return;
-    if (ZrDeviceException* exception = GetException())
+    // The other units of the device fail too once its channels are shut:
+    // one loss of the box is one record and one close. A channel the peer
+    // shut itself is a loss not told yet.
+    ZrDeviceException* exception = GetException();
+    if (!device->IsConnected() && (exception == nullptr || exception->IsDisconn()))
+        return;
+    if (exception)
         exception->SetDisConn(true);
     device->CloseCommunication();
     // Found on the poll thread: the user interface learns it by message.

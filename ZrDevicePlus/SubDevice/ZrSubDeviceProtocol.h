@@ -74,9 +74,12 @@ public:
     unsigned long GetAnswerTimeout() const { return m_answerTimeout; }
     void SetAnswerTimeout(unsigned long ms) { m_answerTimeout = ms; }
 
-protected:
-    // The count reached the threshold: mark, unit not found, channels shut.
+    // The box is lost (the count reached the threshold, or the peer shut
+    // the channel): unit not found; the device marked, its channels shut
+    // and the loss told once.
     void Disconnect();
+
+protected:
 
     ZrSubDevice* m_subDevice;
     int m_failCount = 0;

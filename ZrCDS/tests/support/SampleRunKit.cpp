@@ -1,9 +1,14 @@
 #include "SampleRunKit.h"
 
+#include "ModelDevice.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDeviceFamily/ZrFamilyRWConfig.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +86,60 @@ std::vector<std::vector<double>> SimRunPoints(const std::vector<ZrSimFrame>& fra
         out.push_back(points);
     }
     return out;
+}
+
+ZrInstrument* StoreAndLoadInstrument(const ZrSimProcess& sim, const std::vector<std::string>& moduleIds,
+                                     HWND mainWnd, std::string& methodGuid, std::string& error)
+{
+    ZrInstrument made;
+    made.m_name = "IC-1";
+    for (const std::string& id : moduleIds) {
+        const ZrSimModule* module = sim.Module(id);
+        ZrDevice* device = module ? MakeDevice(module->model.c_str()) : nullptr;
+        if (device == nullptr) {
+            error = "no catalogue model for module " + id;
+            return nullptr;
+        }
+        device->m_name = id;
+        device->SetConnType(1);
+        made.AddDevice(device);
+        auto* config = dynamic_cast<ZrFamilyRWConfig*>(device->GetRWConfig());
+        if (config == nullptr) {
+            error = "no channel settings for " + id;
+            return nullptr;
+        }
+        CTCPPipeConfig tcp;
+        tcp.m_ip.ScanNoPortA("127.0.0.1");
+        tcp.m_ip.SetPort2(static_cast<unsigned short>(module->tcp));
+        config->GetTcp(0)->CopyFrom(tcp);
+    }
+    if (!ZrDBTool::GetInstance().AddInstrument(&made)) {
+        error = "the instrument was not stored";
+        return nullptr;
+    }
+    for (ZrDevice* device : made.GetDevices())
+        device->WriteConfig_Sql();
+    ZrMethod_Analyse* method = made.CreateAnalyseMed();
+    method->m_name = "阴离子";
+    made.AddMed(method);
+    methodGuid = method->m_guid;
+
+    ZrInstrumentMgr* mgr = ZrInstrumentMgr::GetInstance();
+    if (!mgr->LoadData()) {
+        error = "the instrument manager did not load";
+        return nullptr;
+    }
+    mgr->Init(mainWnd);
+    ZrInstrument* loaded = mgr->GetInstrumentByGuid(made.m_guid);
+    if (loaded == nullptr || loaded->GetDevices().size() != moduleIds.size() || loaded->GetMed(methodGuid) == nullptr) {
+        error = "the instrument did not load whole";
+        return nullptr;
+    }
+    if (!loaded->ConnectDevice(false)) {
+        error = "the instrument did not connect";
+        return nullptr;
+    }
+    return loaded;
 }
 
 std::vector<std::string> FinishedTrail(int injections)

@@ -1,0 +1,290 @@
+// Widget test: one QApplication.
+// A sample run that loses a peer in the middle of an injection: the
+// simulator killed outright, or the database server restarted. The run is
+// the one of the end-to-end sample run (the instrument loaded from the
+// store, the process clock scaled); the process clock stands still while
+// the peer goes away, so that the outage falls inside the acquisition
+// however slow the machine is.
+#include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/StateContext/ZrStateContext.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrDevicePlus/ZrDevice.h"
+#include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrTool/platform/ZrTick.h"
+#include "support/ChromTestKit.h"
+#include "support/InstrumentOnSim.h"
+#include "support/ReportTestKit.h"
+#include "support/SampleRunKit.h"
+#include "testing/TestServer.h"
+#include "testing/kit/AppDirScope.h"
+#include "testing/kit/WaitFor.h"
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+constexpr double kSpeed = 60;
+// Long enough that the run is still acquiring when the test thread first
+// looks, on a slow machine too; the clock stands still after that.
+constexpr int kRunMinutes = 10;
+// The process clock "standing still": a second of it takes a week.
+constexpr double kStill = 1.0 / (7 * 24 * 3600);
+
+class SampleRunOutage : public InstrumentOnSim {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        reportkit::EnsureApp();
+        ZrDBTool::InstallLoaders();
+        ZrDBTool::InstallOpStore();
+    }
+
+    void TearDown() override
+    {
+        ZrTick::SetScale(1);
+        if (instrument_ != nullptr) {
+            if (seq != nullptr)
+                for (IC_Task* task : seq->GetTasks())
+                    instrument_->StopRun(task, task->State == TASK_RUNNING ? TASK_STOP : task->State);
+            auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+            list.erase(std::remove(list.begin(), list.end(), instrument_), list.end());
+            delete instrument_;
+            instrument_ = nullptr;
+        }
+        InstrumentOnSim::TearDown();
+        if (server) {
+            ZrDBPool_MySql::Release();
+            appDir.reset();
+            server.reset();
+        }
+    }
+
+    // Stores everything on a MariaDB server of the test's own, which the
+    // test may stop and start (the shared one must never be).
+    void UsePrivateServer()
+    {
+        server.emplace();
+        ASSERT_TRUE(server->Ok()) << server->Error();
+        ASSERT_TRUE(server->Load()) << server->Error();
+        appDir.emplace(server->AppDir());
+        ZrDBPool_MySql::Release();
+    }
+
+    // The instrument of the sample run, a project and a sequence with one
+    // task of two injections of the first standard.
+    void Prepare()
+    {
+        StartSimFile(TestDatabase::SourceDir() + "/tools/zrsim/scenarios/sample-run.json", {"--speed", "60"});
+        ASSERT_TRUE(ZrTick::SetScale(kSpeed));
+        mainWnd = std::make_unique<ZrQueueWindow>();
+        std::string methodGuid, error;
+        instrument_ = runkit::StoreAndLoadInstrument(Process(), {"vq", "as", "eg"}, mainWnd->GetHwnd(), methodGuid,
+                                                     error);
+        ASSERT_NE(instrument_, nullptr) << error;
+        ZrMethod_Analyse* method = instrument_->GetMed(methodGuid);
+
+        auto* project = new ZrProject();
+        project->m_name = "水质";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        seq = new IC_Seq(project);
+        seq->m_name = "批次";
+        seq->InstrumentGuid = instrument_->m_guid;
+        ASSERT_EQ(project->AddSeq(seq), seq);
+        task = new IC_Task(seq);
+        task->m_name = "标样1";
+        task->VialNum = 1;
+        task->SampleType = SAMPLE_STD;
+        task->LoopCount = 2;
+        task->InjectTime = kRunMinutes;
+        task->InjectVol = 25;
+        task->SetMed(method);
+        ASSERT_TRUE(seq->AddTask(task));
+    }
+
+    // Starts the sequence and stops the process clock once the injection
+    // is done and the run waits for its start or acquires; true when the
+    // run is acquiring then.
+    bool StartAndHoldTheRun()
+    {
+        if (!instrument_->StartSeq(seq))
+            return false;
+        if (!WaitFor([&] {
+                KeepFrames();
+                return task->m_runState >= 6 || !Posted(WM_TASK_EXCEPTION).empty();
+            }, 120))
+            return false;
+        ZrTick::SetScale(kStill);
+        const int state = task->m_runState;
+        EXPECT_TRUE(state >= 6 && state <= 8) << "run state " << state << " when the clock stopped";
+        return state >= 6 && state <= 8 &&
+               WaitFor([&] {
+                   KeepFrames();
+                   return task->m_runState == 8 && Collected() >= 100;
+               }, 120);
+    }
+
+    // Detector points the running injection holds.
+    size_t Collected()
+    {
+        IC_Chromatogram* chrom = instrument_->GetRunChrom();
+        std::vector<ZrValueSmart> values;
+        if (chrom == nullptr || chrom->GetDetectorNode() == nullptr)
+            return 0;
+        chrom->CopyNodeValues(chrom->GetDetectorNode(), values);
+        return values.size();
+    }
+
+    // Points of the detector's current run buffer in the simulator.
+    size_t SimPointCount()
+    {
+        const std::vector<uint16_t> n = Process().Registers("vq", 6300, 2);
+        return n.size() == 2 ? static_cast<size_t>(n[0]) << 16 | n[1] : 0;
+    }
+
+    void KeepFrames()
+    {
+        for (ZrSimFrame& f : Frames("vq", lastFrame)) {
+            lastFrame = f.seq;
+            frames.push_back(std::move(f));
+        }
+    }
+
+    // The stored chromatograms of the sequence, oldest first.
+    std::vector<IC_Chromatogram*> Chroms()
+    {
+        std::vector<IC_Chromatogram*> chroms;
+        IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seq->m_guid);
+        std::reverse(chroms.begin(), chroms.end());
+        return chroms;
+    }
+
+    // The stored detector points of a chromatogram, loaded anew with its
+    // check code; empty (and a failure) when it does not load whole.
+    std::vector<double> StoredPoints(const std::string& guid)
+    {
+        auto stored = chromkit::LoadStored(guid);
+        EXPECT_NE(stored, nullptr);
+        if (stored == nullptr)
+            return {};
+        EXPECT_FALSE(stored->IsFalsified());
+        EXPECT_TRUE(stored->IsFinished());
+        EXPECT_TRUE(stored->InitData());
+        std::vector<ZrValueSmart> values;
+        if (CValueNode* node = stored->GetDetectorNode())
+            stored->CopyNodeValues(node, values);
+        std::vector<double> out;
+        for (const ZrValueSmart& v : values)
+            out.push_back(v.type == CValueSmart::Type_Double ? v.value.doubleValue : -1e300);
+        return out;
+    }
+
+    int RunPoints(IC_Chromatogram* chrom) const { return kRunMinutes * 60 * chrom->GetHZ(); }
+
+    std::optional<TestServer> server;
+    std::optional<AppDirScope> appDir;
+    ZrInstrument* instrument_ = nullptr;  // the manager's
+    IC_Seq* seq = nullptr;                // the project's
+    IC_Task* task = nullptr;
+    std::vector<ZrSimFrame> frames;
+    uint64_t lastFrame = 0;
+};
+
+}  // namespace
+
+TEST_F(SampleRunOutage, KillingTheSimulatorEndsTheRunWithOfflineAndKeepsThePoints)
+{
+    Prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(StartAndHoldTheRun());
+
+    // The simulator's clock stops too, so no point comes after the last
+    // frames are read; the host takes every point there is, then the
+    // simulator dies.
+    SimOk("speed 0.000000001");
+    const size_t simCount = SimPointCount();
+    ASSERT_GT(simCount, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Collected() >= simCount; }, 60));
+    KeepFrames();
+    const auto simRuns = runkit::SimRunPoints(frames);
+    ASSERT_EQ(simRuns.size(), 1u);
+    ASSERT_EQ(simRuns[0].size(), simCount);
+    ASSERT_EQ(::kill(Process().Pid(), SIGKILL), 0);
+
+    // Every device finds its peer gone before the run may end.
+    auto online = [&] {
+        std::string names;
+        for (ZrDevice* d : instrument_->GetDevices())
+            if (d->GetException() == nullptr || !d->GetException()->IsDisconn())
+                names += d->m_name + " ";
+        return names;
+    };
+    ASSERT_TRUE(WaitFor([&] { return online().empty(); }, 120)) << "still online: " << online();
+    ZrTick::SetScale(kSpeed);
+    ASSERT_TRUE(WaitFor([&] { return !Posted(WM_TASK_EXCEPTION).empty(); }, 300));
+    EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{21});
+    EXPECT_EQ(task->m_runState, 21);
+    EXPECT_EQ(task->CurIndex, 1);
+    EXPECT_EQ(instrument_->GetStateContext()->GetCode(), ZrStateContext::CODE_FAILED);
+    EXPECT_TRUE(Posted(WM_SEQ_FINISH).empty());
+
+    // The main window stops a failed run; the injection's chromatogram
+    // stays as it was stored.
+    instrument_->StopRun(task, TASK_EXCEPTION);
+    EXPECT_EQ(task->State, TASK_EXCEPTION);
+    const auto chroms = Chroms();
+    ASSERT_EQ(chroms.size(), 1u);
+    const std::vector<double> stored = StoredPoints(chroms[0]->m_guid);
+    EXPECT_LT(stored.size(), static_cast<size_t>(RunPoints(chroms[0])));
+    ASSERT_EQ(stored.size(), simCount);
+    EXPECT_TRUE(stored == simRuns[0]);
+    EXPECT_EQ(db.Value("select count(*) from tb_chromdatas where ChromGuid = '" + chroms[0]->m_guid + "'"),
+              std::to_string(chroms[0]->GetNodes().size()));
+}
+
+TEST_F(SampleRunOutage, RestartingTheDatabaseServerLosesNoPoint)
+{
+    UsePrivateServer();
+    ASSERT_FALSE(HasFatalFailure());
+    Prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(StartAndHoldTheRun());
+
+    ASSERT_TRUE(server->Stop()) << server->Error();
+    ASSERT_TRUE(server->Start()) << server->Error();
+    ZrTick::SetScale(kSpeed);
+
+    ASSERT_TRUE(WaitFor([&] {
+        KeepFrames();
+        return !Posted(WM_SEQ_FINISH).empty() || !Posted(WM_TASK_EXCEPTION).empty();
+    }, 300));
+    KeepFrames();
+    EXPECT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Posted(WM_TASK_EXCEPTION).front();
+    EXPECT_EQ(task->State, TASK_FINISH);
+
+    const auto chroms = Chroms();
+    const auto simRuns = runkit::SimRunPoints(frames);
+    ASSERT_EQ(chroms.size(), 2u);
+    ASSERT_EQ(simRuns.size(), 2u);
+    for (size_t run = 0; run < chroms.size(); ++run) {
+        SCOPED_TRACE(run);
+        const std::vector<double> stored = StoredPoints(chroms[run]->m_guid);
+        const size_t n = static_cast<size_t>(RunPoints(chroms[run]));
+        ASSERT_EQ(stored.size(), n);
+        ASSERT_GE(simRuns[run].size(), n);
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), simRuns[run].begin()));
+        EXPECT_FALSE(chroms[run]->GetPeaks().empty());
+    }
+}
+
