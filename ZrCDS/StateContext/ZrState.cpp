@@ -384,6 +384,7 @@ ZrState* ZrState_Finish::Next()
         // A device fault at the end of an injection fails the task like a
         // failed step, reported once: the trail tells why the run stopped.
         if (Instrument()->DoException()) {
+            m_pContext->SetCode(ZrStateContext::CODE_FAILED);
             Fail(task->m_runState, true);
             return nullptr;
         }
@@ -395,9 +396,10 @@ ZrState* ZrState_Finish::Next()
         task->Loop();
         return nullptr;
     }
-    if (Instrument()->DoException())
+    if (Instrument()->DoException()) {
+        m_pContext->SetCode(ZrStateContext::CODE_FAILED);
         Fail(task->m_runState, true);
-    else
+    } else
         Instrument()->TaskFinish();
     return nullptr;
 }

@@ -279,6 +279,10 @@ TEST_P(SampleRunFaults, EndsWithItsCodeAndGoesOnOnlyWhereItShould)
     ASSERT_TRUE(ended) << "no end within " << r.limitS << " s: " << States(tasks) << (armed ? "" : " (not armed)")
                        << "; not ready:" << Readiness();
 
+    // A fault found at the end of an injection rests the run before its
+    // report is written.
+    WaitFor([&] { return TaskTrail(tasks[r.faulted]->m_guid).size() >= r.trail.size(); }, 10);
+
     // The instrument goes as at the program's end: what its threads were
     // about to start shows now.
     frame.Pump();
