@@ -410,10 +410,12 @@ bool ZrInstrument::FinishAcquisition(IC_Task* task)
     _StopCollect(task);
     std::vector<ZrSubDevice*> subs;
     GetSubDevices(subs);
+    // Every unit ends its acquisition, also after one that failed to: a unit
+    // left acquiring is never ready for the next injection.
+    bool ok = true;
     for (ZrSubDevice* sub : subs)
-        if (!sub->FinishAcquisition())
-            return false;
-    return true;
+        ok = sub->FinishAcquisition() && ok;
+    return ok;
 }
 
 bool ZrInstrument::_StartCollect(IC_Task* task)

@@ -381,9 +381,11 @@ ZrState* ZrState_Finish::Next()
 {
     IC_Task* task = Task();
     if (task->CurIndex < task->LoopCount && task->State == TASK_RUNNING) {
-        // A device fault at the end of an injection is reported once.
+        // A device fault at the end of an injection fails the task like a
+        // failed step, reported once: the trail tells why the run stopped.
         if (Instrument()->DoException()) {
             m_pContext->SetCode(ZrStateContext::CODE_FAILED);
+            Fail(task->m_runState, true);
             return nullptr;
         }
         task->Loop();
@@ -394,9 +396,10 @@ ZrState* ZrState_Finish::Next()
         task->Loop();
         return nullptr;
     }
-    if (Instrument()->DoException())
+    if (Instrument()->DoException()) {
         m_pContext->SetCode(ZrStateContext::CODE_FAILED);
-    else
+        Fail(task->m_runState, true);
+    } else
         Instrument()->TaskFinish();
     return nullptr;
 }

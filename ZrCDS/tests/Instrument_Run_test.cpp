@@ -87,7 +87,7 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 }
 
 // Each code as the simulator produces it. A fault found at the end of the
-// last injection comes after the task was marked finished.
+// last injection fails the task that was just marked finished.
 const FailureCase kFailures[] = {
     {"MethodRefused", "fault vq exception=3 fail-write=5082", When::BeforeRun, 1, 1, false, 14, TASK_EXCEPTION, false},
     {"ZeroRefused", "fault vq noanswer fail-write=5021", When::BeforeRun, 1, 1, true, 15, TASK_RUNNING, false},
@@ -96,10 +96,10 @@ const FailureCase kFailures[] = {
     {"Needle", "fault as needle next-inject", When::BeforeRun, 1, 1, false, 19, TASK_EXCEPTION, false},
     {"SamplerSilentAfterInjecting", "fault as noanswer on-write=1600", When::BeforeRun, 1, 1, false, 20, TASK_EXCEPTION, false},
     {"OfflineBeforeRun", "fault vq noanswer", When::BeforeRun, 1, 1, false, 21, TASK_EXCEPTION, false},
-    {"OfflineDuringRun", "fault vq noanswer", When::WhileRunning, 1, 1, false, 21, TASK_FINISH, false},
+    {"OfflineDuringRun", "fault vq noanswer", When::WhileRunning, 1, 1, false, 21, TASK_EXCEPTION, false},
     {"LeakBeforeRun", "fault vq leak", When::BeforeRun, 1, 1, false, 22, TASK_EXCEPTION, false},
     {"SamplerErrorWhileWaiting", "fault as as-error=18101 next-inject", When::BeforeRun, 1, 1, false, 22, TASK_EXCEPTION, false},
-    {"LeakDuringRun", "fault vq leak", When::WhileRunning, 1, 1, false, 22, TASK_FINISH, false},
+    {"LeakDuringRun", "fault vq leak", When::WhileRunning, 1, 1, false, 22, TASK_EXCEPTION, false},
 };
 
 }

@@ -62,10 +62,6 @@ const Compound kCompounds[] = {
     {"SO4--", 1.50, 3.0, 9.0, 5.2},
 };
 
-// The run-state texts of one injection, in order.
-const char* const kInjectionStates[] = {"等待设备空闲", "发送方法", "正在进样",      "等待采集",
-                                        "开始采集",     "正在采集", "当前针采集完成"};
-
 std::string ScenarioPath()
 {
     return TestDatabase::SourceDir() + "/tools/zrsim/scenarios/sample-run.json";
@@ -183,18 +179,6 @@ protected:
         return out;
     }
 
-    static std::vector<std::string> ExpectedTrail(int injections)
-    {
-        // The end of an injection reports once more when it is over: the
-        // task's end after the last one, the injection's end again before.
-        std::vector<std::string> out;
-        for (int i = 1; i <= injections; ++i) {
-            out.insert(out.end(), std::begin(kInjectionStates), std::end(kInjectionStates));
-            out.emplace_back(i < injections ? "当前针采集完成" : "完成");
-        }
-        return out;
-    }
-
     static std::string PeakTimes(IC_Chromatogram* chrom)
     {
         std::string out;
@@ -295,7 +279,7 @@ TEST_F(SampleRun, StandardsCalibrationAndSampleFromInjectionToReport)
     // Run states: every state of every injection, in order, once.
     for (IC_Task* task : {std1, std2, sample}) {
         const auto trail = TaskTrail(task->m_guid);
-        const auto expected = ExpectedTrail(task->LoopCount);
+        const auto expected = runkit::FinishedTrail(task->LoopCount);
         ASSERT_EQ(trail.size(), expected.size()) << task->m_name;
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_NE(trail[i].find(expected[i]), std::string::npos) << task->m_name << " " << i << ": " << trail[i];

@@ -2,13 +2,17 @@
 
 #include "ModelDevice.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -136,6 +140,65 @@ ZrInstrument* StoreAndLoadInstrument(const ZrSimProcess& sim, const std::vector<
         return nullptr;
     }
     return loaded;
+}
+
+std::vector<std::string> FinishedTrail(int injections)
+{
+    static const char* const kInjection[] = {"等待设备空闲", "发送方法", "正在进样", "等待采集",
+                                             "开始采集",     "正在采集", "当前针采集完成"};
+    std::vector<std::string> out;
+    for (int i = 1; i <= injections; ++i) {
+        out.insert(out.end(), std::begin(kInjection), std::end(kInjection));
+        out.emplace_back(i < injections ? "当前针采集完成" : "完成");
+    }
+    return out;
+}
+
+WindowLog::WindowLog(ZrQueueWindow& window) : m_window(window)
+{
+    m_window.SetHandler([this](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        m_messages.push_back({msg, wParam, lParam});
+        return m_action ? m_action(msg, wParam, lParam) : 0;
+    });
+}
+
+WindowLog::~WindowLog()
+{
+    m_window.SetHandler({});
+}
+
+void WindowLog::Pump()
+{
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    while (m_window.WaitMessage(msg, wParam, lParam, 0)) {
+    }
+}
+
+std::vector<WPARAM> WindowLog::WParams(UINT msg) const
+{
+    return Select(msg, &Message::wParam);
+}
+
+std::vector<LPARAM> WindowLog::LParams(UINT msg) const
+{
+    return Select(msg, &Message::lParam);
+}
+
+WindowLog::Action MainFrameActions(ZrInstrument* instrument, std::vector<LRESULT> injectAnswers)
+{
+    return [instrument, answers = std::move(injectAnswers), asked = size_t(0)](UINT msg, WPARAM wParam,
+                                                                              LPARAM lParam) mutable -> LRESULT {
+        if (msg == WM_MANUAL_INJECT)
+            return wParam != 0 || asked >= answers.size() ? 1 : answers[asked++];
+        if (msg != WM_TASK_EXCEPTION || lParam == 17 || lParam == 13)
+            return 0;
+        auto* seq = reinterpret_cast<IC_Seq*>(wParam);
+        if (IC_Task* task = seq ? seq->GetCurTask() : nullptr)
+            instrument->StopRun(task, TASK_EXCEPTION);
+        return 0;
+    };
 }
 
 } // namespace runkit
