@@ -204,8 +204,14 @@ TEST_F(InstrumentUi, OpenDialogChoosesAndDeletesWithTheDeleteRight)
         EXPECT_EQ(dlg.findChild<CEditReportPane*>("1059")->GetToolBar().GetButtonCount(), 0) << "read-only";
         dlg.findChild<QPushButton*>("1")->click();   // nothing checked: refused
         EXPECT_TRUE(dlg.isVisible());
-        dlg.GetController()->CheckRow(1, true);
-        dlg.GetController()->CheckRow(0, true);
+        // The user ticks the boxes; the names stay as they are.
+        CEditReport& grid = dlg.findChild<CEditReportPane*>("1059")->GetReport();
+        for (int row : {1, 0}) {
+            const QModelIndex cell = grid.IndexOf(grid.GetRows()->GetAt(row), 0);
+            ASSERT_TRUE(grid.model()->flags(cell) & Qt::ItemIsUserCheckable);
+            EXPECT_FALSE(grid.model()->flags(cell) & Qt::ItemIsEditable);
+            grid.model()->setData(cell, Qt::Checked, Qt::CheckStateRole);
+        }
         dlg.findChild<QPushButton*>("1")->click();
     });
     EXPECT_TRUE(ZrInstrumentOpenDlg::GetInstrument(chosen));

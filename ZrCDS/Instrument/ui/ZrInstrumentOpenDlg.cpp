@@ -25,8 +25,8 @@ ZrInstrumentRecord::ZrInstrumentRecord(ZrInstrument* instrument) : m_pInstrument
 {
     CXTPReportRecordItem* name = AddItem(new CXTPReportRecordItemText(QString::fromStdString(instrument->m_name)));
     name->HasCheckbox(true);
+    // Editable so that its box can be ticked; a box cell's text is never edited.
     name->SetChecked(false);
-    name->SetEditable(false);
     AddItem(new CXTPReportRecordItemText(YesNo(instrument->IsConnected())))->SetEditable(false);
     AddItem(new CXTPReportRecordItemText(YesNo(instrument->IsRunning())))->SetEditable(false);
 }
@@ -34,6 +34,8 @@ ZrInstrumentRecord::ZrInstrumentRecord(ZrInstrument* instrument) : m_pInstrument
 bool ZrInstrumentReportController::InitReport()
 {
     CEditReportController::InitReport();
+    // Read-only means no deleting here: the boxes are how instruments are chosen.
+    m_pReport->AllowEdit(true);
     const char* captions[] = {"仪器名称", "是否在线", "是否正在分析样品"};
     for (int i = 0; i < 3; ++i) {
         CXTPReportColumn* col = m_pReport->AddColumn(new CXTPReportColumn(i, QString::fromUtf8(captions[i]), 80));
