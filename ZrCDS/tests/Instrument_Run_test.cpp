@@ -119,6 +119,10 @@ TEST_P(InstrumentRunFailure, IsReportedOnceWithItsCode)
                 part->AutoZeroTime = 1;
             }
     IC_Task* task = AddTask(c.vial, c.loops);
+    // A silent device is given up after lost polls on real time: four
+    // minutes of run leave time for that before the injection ends.
+    if (c.code == 21 && c.when == When::WhileRunning)
+        task->InjectTime = 4;
     IC_Task* second = AddTask(1, 1);
     ZrSubDevice* pump = Unit(22);
     if (c.when == When::BeforeRun && *c.fault) {
