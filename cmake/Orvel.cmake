@@ -169,6 +169,11 @@ function(orvel_tests deliverable)
       ORVEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ORVEL_TEST_BIN_DIR="${ORVEL_APP_DIR}")
     set(props LABELS ${deliverable})
+    # Runs on the simulator keep real-time channel limits: give them room
+    # so that a full machine does not starve their device threads.
+    if(stem MATCHES "^(SampleRun|Instrument_)")
+      list(APPEND props PROCESSORS 3)
+    endif()
     if(A_QT)
       set_target_properties(${exe} PROPERTIES AUTOMOC ON)
       target_compile_definitions(${exe} PRIVATE ORVEL_TEST_QT)
