@@ -4,6 +4,7 @@
 // latency from the start trigger to the run's first point, and the host's
 // CPU share per instrument.
 #include "BenchDatabase.h"
+#include "BenchDevice.h"
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
@@ -57,24 +58,6 @@ struct Bench {
     std::vector<double> latencies;
 };
 
-ZrDevice* Device(const char* model, int port)
-{
-    const ZrModelInfo* info = ZrFindModelByName(model);
-    ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(info->typeId);
-    ZrDevice* device = factory->CreateDevice(0);
-    device->m_name = model;
-    for (const ZrUnitInfo& u : info->units) {
-        const GUID iface = ZrTool::GetGuid(u.iface);
-        device->AddSubDevice(factory->CreateSubDevice(device, &iface));
-    }
-    device->SetConnType(1);
-    CTCPPipeConfig tcp;
-    tcp.m_ip.ScanNoPortA("127.0.0.1");
-    tcp.m_ip.SetPort2(static_cast<unsigned short>(port));
-    dynamic_cast<ZrFamilyRWConfig*>(device->GetRWConfig())->GetTcp(0)->CopyFrom(tcp);
-    return device;
-}
-
 bool Build(Bench& b, const ZrSimProcess& sim, int index, int injections)
 {
     b.mainWnd = std::make_unique<ZrQueueWindow>();
@@ -82,8 +65,8 @@ bool Build(Bench& b, const ZrSimProcess& sim, int index, int injections)
     b.instrument = std::make_unique<ZrInstrument>();
     b.instrument->m_name = "I" + std::to_string(index);
     b.instrument->Init(b.mainWnd->GetHwnd());
-    b.instrument->AddDevice(Device("VQ7", sim.Module("vq" + std::to_string(index))->tcp));
-    b.instrument->AddDevice(Device("ASK3", sim.Module("as" + std::to_string(index))->tcp));
+    b.instrument->AddDevice(TcpModelDevice("VQ7", "VQ7", sim.Module("vq" + std::to_string(index))->tcp));
+    b.instrument->AddDevice(TcpModelDevice("ASK3", "ASK3", sim.Module("as" + std::to_string(index))->tcp));
     ZrInstrumentMgr::GetInstance()->GetInstruments().push_back(b.instrument.get());
     if (!b.instrument->ConnectDevice(false))
         return false;

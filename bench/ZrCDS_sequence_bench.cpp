@@ -7,6 +7,7 @@
 // the simulator's CPU, and the points lost against run time x rate (must
 // be 0).
 #include "BenchDatabase.h"
+#include "BenchDevice.h"
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
@@ -80,22 +81,7 @@ double ChildCpuSeconds(pid_t pid)
 ZrDevice* Device(const ZrSimProcess& sim, const std::string& id)
 {
     const ZrSimModule* module = sim.Module(id);
-    const ZrModelInfo* info = module ? ZrFindModelByName(module->model.c_str()) : nullptr;
-    if (info == nullptr)
-        return nullptr;
-    ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(info->typeId);
-    ZrDevice* device = factory->CreateDevice(0);
-    device->m_name = id;
-    for (const ZrUnitInfo& u : info->units) {
-        const GUID iface = ZrTool::GetGuid(u.iface);
-        device->AddSubDevice(factory->CreateSubDevice(device, &iface));
-    }
-    device->SetConnType(1);
-    CTCPPipeConfig tcp;
-    tcp.m_ip.ScanNoPortA("127.0.0.1");
-    tcp.m_ip.SetPort2(static_cast<unsigned short>(module->tcp));
-    dynamic_cast<ZrFamilyRWConfig*>(device->GetRWConfig())->GetTcp(0)->CopyFrom(tcp);
-    return device;
+    return module ? TcpModelDevice(module->model, id, module->tcp) : nullptr;
 }
 
 void BM_SequenceOfTwentyInjections(benchmark::State& state)

@@ -54,15 +54,7 @@ protected:
     void TearDown() override
     {
         ZrTick::SetScale(1);
-        if (instrument_ != nullptr) {
-            if (seq != nullptr)
-                for (IC_Task* task : seq->GetTasks())
-                    instrument_->StopRun(task, task->State == TASK_RUNNING ? TASK_STOP : task->State);
-            auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
-            list.erase(std::remove(list.begin(), list.end(), instrument_), list.end());
-            delete instrument_;
-            instrument_ = nullptr;
-        }
+        runkit::CloseInstrument(instrument_, seq);
         InstrumentOnSim::TearDown();
         if (server) {
             ZrDBPool_MySql::Release();

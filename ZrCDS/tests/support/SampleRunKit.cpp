@@ -142,6 +142,19 @@ ZrInstrument* StoreAndLoadInstrument(const ZrSimProcess& sim, const std::vector<
     return loaded;
 }
 
+void CloseInstrument(ZrInstrument*& instrument, IC_Seq* seq)
+{
+    if (instrument == nullptr)
+        return;
+    if (seq != nullptr)
+        for (IC_Task* task : seq->GetTasks())
+            instrument->StopRun(task, task->State == TASK_RUNNING ? TASK_STOP : task->State);
+    auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+    list.erase(std::remove(list.begin(), list.end(), instrument), list.end());
+    delete instrument;
+    instrument = nullptr;
+}
+
 std::vector<std::string> FinishedTrail(int injections)
 {
     static const char* const kInjection[] = {"等待设备空闲", "发送方法", "正在进样", "等待采集",

@@ -13,6 +13,7 @@
 #include "ZrTool/platform/ZrWinTypes.h"
 #include "tools/zrsim/client/ZrSimClient.h"
 
+class IC_Seq;
 class ZrInstrument;
 
 namespace runkit {
@@ -29,6 +30,10 @@ std::vector<std::vector<double>> SimRunPoints(const std::vector<ZrSimFrame>& fra
 // a step fails.
 ZrInstrument* StoreAndLoadInstrument(const ZrSimProcess& sim, const std::vector<std::string>& moduleIds,
                                      HWND mainWnd, std::string& methodGuid, std::string& error);
+
+// Stops every task of seq still on the instrument, takes the instrument out
+// of the manager and deletes it; instrument is null after.
+void CloseInstrument(ZrInstrument*& instrument, IC_Seq* seq);
 
 // The audit-trail texts of a task whose injections all ran to their end,
 // in order: every run state of each injection, the end of each injection
