@@ -21,6 +21,23 @@ constexpr int kRegIdentity = 4000;
 constexpr int kIdentityRegs = 3;
 // Bound on one drain: a peer that keeps sending cannot hold a command.
 constexpr int kMaxDrainReads = 64;
+// Writes that start something (injection, wash, init, abort, zero, run
+// buffer, per-pump run, gradient start): sent twice, they could act twice.
+constexpr int kActionRegs[] = {1600, 1603, 1609, 1630, 5021, 5301, 5506, 8703};
+
+// A request (slave, function, register, ...) that only sets values: a
+// write (06 or 16) that covers no action register.
+bool IsSetPointWrite(const std::vector<unsigned char>& request)
+{
+    if (request.size() < 6 || (request[1] != 0x06 && request[1] != 0x10))
+        return false;
+    const int start = request[2] * 256 + request[3];
+    const int count = request[1] == 0x06 ? 1 : request[4] * 256 + request[5];
+    for (int reg : kActionRegs)
+        if (reg >= start && reg < start + count)
+            return false;
+    return true;
+}
 
 int Scaled(double value, int factor)
 {
@@ -45,6 +62,25 @@ ZrFamilyProtocol<Base>::ZrFamilyProtocol(ZrSubDevice* subDevice) : Base(subDevic
 template <class Base>
 bool ZrFamilyProtocol<Base>::SendCommand(int channel, unsigned long timeout)
 {
+    // The base empties the request once sent: kept for a second try.
+    std::vector<unsigned char> request;
+    if (this->m_pSend && this->m_nSendUsed > 0)
+        request.assign(this->m_pSend, this->m_pSend + this->m_nSendUsed);
+    DrainStale(channel);
+    if (Base::SendCommand(channel, timeout))
+        return true;
+    // On a starved host a set point's answer can come just too late, and
+    // sending the same value again is harmless; a refused write (an
+    // exception answer) or an action is not repeated.
+    ZrDevice* device = this->GetDevice();
+    auto* proxy = dynamic_cast<CPipeProxyNoThread*>(this->GetPipeProxy(channel));
+    const ZrPipeResult last = proxy && device && device->IsPipeOpen(channel) ? proxy->GetLastResult() : PIPE_OK;
+    if ((last != PIPE_NO_ANSWER && last != PIPE_SHORT_ANSWER) || !IsSetPointWrite(request))
+        return false;
+    ZrSubDevice* unit = this->GetSubDevice();
+    UNITLOG(WARNING) << "写寄存器无应答，重发一次：" << (unit ? unit->m_name : std::string()) << " 寄存器"
+                     << (request[2] * 256 + request[3]);
+    this->Append(request.data(), static_cast<int>(request.size()));
     DrainStale(channel);
     return Base::SendCommand(channel, timeout);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The models' unit protocols over their register maps. All of them drop
 // stale bytes before each command, wait at most a second for an answer,
-// count three failed polls in a row as a lost box, and check the model
-// number (registers 4000-4002) on the first read of each connection.
+// count three failed polls in a row as a lost box, send a set-point write
+// that got no answer once more (late answer drained first), and check the
+// model number (registers 4000-4002) on the first read of each connection.
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 
@@ -17,6 +18,7 @@ public:
     explicit ZrFamilyProtocol(ZrSubDevice* subDevice);
 
     using Base::SendCommand;
+    // Drains, sends; an unanswered set-point write goes out once more.
     bool SendCommand(int channel, unsigned long timeout) override;
 
 protected:
