@@ -16,18 +16,10 @@
 namespace {
 class FamilyCommands : public FamilyOnSim {
 public:
-    void Open(const char* model = "VQ5")
-    {
-        Build(model, Transport::Udp);
-        for (ZrSubDevice* unit : device->GetSubDevices())
-            ASSERT_TRUE(unit->OpenCommunication()) << unit->m_name;
-    }
-    ZrSubDevice* U(ZrUnitKind kind) { return Unit<ZrSubDevice>(kind); }
-    template <class P>
-    P* Proto(ZrUnitKind kind)
-    {
-        return dynamic_cast<P*>(U(kind)->GetProtocol());
-    }
+    void Open(const char* model = "VQ5") { BuildOpen(model, Transport::Udp); }
+    // The cases' operations reach the units through these.
+    using FamilyOnSim::Proto;
+    using FamilyOnSim::U;
     // Simulator commands, then a fresh state read of every unit.
     void Prepare(const std::vector<std::string>& commands)
     {

@@ -17,16 +17,11 @@ public:
     {
         if (device)
             device->StopDevice();
-        Build(model, Transport::Tcp);
-        for (ZrSubDevice* unit : device->GetSubDevices())
-            ASSERT_TRUE(unit->OpenCommunication()) << unit->m_name;
+        BuildOpen(model, Transport::Tcp);
     }
-    ZrSubDevice* U(ZrUnitKind kind) { return Unit<ZrSubDevice>(kind); }
-    template <class P>
-    P* Proto(ZrUnitKind kind)
-    {
-        return dynamic_cast<P*>(U(kind)->GetProtocol());
-    }
+    // The cases' operations reach the units through these.
+    using FamilyOnSim::Proto;
+    using FamilyOnSim::U;
     // Requests after seq with that function starting at that register.
     int Sent(uint64_t since, int function, int reg)
     {

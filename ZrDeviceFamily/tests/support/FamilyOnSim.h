@@ -80,6 +80,19 @@ protected:
                 return dynamic_cast<T*>(unit);
         return nullptr;
     }
+    ZrSubDevice* U(ZrUnitKind kind) { return Unit<ZrSubDevice>(kind); }
+    template <class P>
+    P* Proto(ZrUnitKind kind)
+    {
+        return dynamic_cast<P*>(U(kind)->GetProtocol());
+    }
+    // Build, then every unit's communication opened.
+    void BuildOpen(const std::string& model, Transport transport)
+    {
+        Build(model, transport);
+        for (ZrSubDevice* unit : device->GetSubDevices())
+            ASSERT_TRUE(unit->OpenCommunication()) << unit->m_name;
+    }
 
     // Requests the module received after seq, as hex; reads (04) left out
     // unless asked for.
