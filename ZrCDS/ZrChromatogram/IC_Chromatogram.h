@@ -136,7 +136,8 @@ public:
     std::string GetEndTimeStr() const;
     std::string GetLastModifyTimeStr() const;
 
-    // Record settings (held in memory; the store writes them once it exists).
+    // Record settings. The five updates store the field at once with a new
+    // check code (in the archive when the manager is in archive mode).
     void UpdateName(const std::string& name);
     void UpdateSampleName(const std::string& name);
     void UpdateSampleType(SampleType type);
@@ -203,10 +204,14 @@ public:
     void SetSlopeCurves(const std::vector<double>& slope, const std::vector<double>& curvature);
 
     void UpdateLastModifyTime(bool store);
-    // Finished now, with its stop information and raw data stored.
+    // Finished now, with its stop information and raw data stored. When the
+    // store fails, the manager keeps the chromatogram and stores it later.
     void StopCollect();
     // The end of an acquisition: stop information, integration,
     // quantitation, storage of the integration and the automatic report.
+    // When the stop information cannot be stored, the integration is done
+    // in memory and the manager stores everything, the report included,
+    // once the stop information goes in.
     void DoStop();
 
     // Quantitation against the calibration of its calibration GUID; with
@@ -259,6 +264,9 @@ public:
     void UpdatePeakForceName(double time, const std::string& name);
 
 private:
+    // Finished now; stores the stop information and raw data after the
+    // chromatograms the manager keeps. False when this store failed.
+    bool FinishAndStore();
     bool AddIntegral_Sql(bool update);
     void DeletePeaksAndShapes();
     bool SlopeCurvesCurrent();
