@@ -431,6 +431,8 @@ bool IC_Chromatogram::InitDataOther()
 
 void IC_Chromatogram::ClearDetailData()
 {
+    if (m_kept)
+        return;
     ZrCSLock lock(m_detailsLock);
     m_detailsLoaded = false;
     DeletePeaksAndShapes();

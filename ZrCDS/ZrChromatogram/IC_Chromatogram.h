@@ -8,6 +8,7 @@
 // the user-interface thread reads them; the data lock guards the node list
 // and the values inside the nodes. The details lock keeps loading and
 // clearing of the details apart. Everything else runs on one thread.
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -172,6 +173,8 @@ public:
     // The manual operations of this chromatogram; made with its details.
     IC_ChromOpMgr* GetChromOpMgr() { return m_opMgr.get(); }
     bool InitDataOther();
+    // Frees the details (they load again on use); a chromatogram the
+    // manager keeps for a later store holds their only copy and keeps them.
     void ClearDetailData();
 
     // Display signal.
@@ -325,4 +328,6 @@ private:
     CRITICAL_SECTION m_detailsLock;
     bool m_falsified = false;
     bool m_unsaved = false;
+    // Set while the manager keeps it for a later end-of-run store.
+    std::atomic<bool> m_kept{false};
 };

@@ -379,6 +379,7 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
         same->rest = same->rest || rest;
         return;
     }
+    chrom->m_kept = true;
     m_kept.push_back({chrom, rest});
     if (!m_retry.joinable()) {
         try {
@@ -413,6 +414,7 @@ bool IC_ChromatogramMgr::StorePending()
         // Listed until everything it owed is done.
         std::lock_guard lock(m_keptLock);
         m_kept.erase(m_kept.begin());
+        next.chrom->m_kept = false;
     }
 }
 

@@ -167,6 +167,9 @@ TEST_F(ChromFinishStore, AKeptChromatogramIsStoredWithItsIntegrationBeforeTheNex
     EXPECT_EQ(Count("tb_chromdatas", first->m_guid), "0");
     EXPECT_EQ(Count("tb_peaks", first->m_guid), "0");
     EXPECT_EQ(State(first->m_guid), "0");
+    // Its details are the only copy: freeing details passes it by.
+    mgr->ClearDetailData();
+    ASSERT_NE(first->GetDetectorNode(), nullptr);
     // Still refused: the retry fails and keeps it.
     EXPECT_FALSE(mgr->StorePending());
     EXPECT_EQ(mgr->GetPendingCount(), 1u);
