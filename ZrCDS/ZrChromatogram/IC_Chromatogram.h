@@ -330,4 +330,7 @@ private:
     bool m_unsaved = false;
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};
+    // Its row could not be inserted when it was made; the end-of-run store
+    // inserts it.
+    bool m_rowMissing = false;
 };

@@ -175,7 +175,7 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChromatogram(IC_Task* task, ZrInstrum
         CHROMLOG(WARNING) << "chromatogram " << chrom->m_name << ": the task's instrument is unknown";
 
     AppendChrom(chrom);
-    ZrDBTool::GetInstance().AddChrom(chrom);
+    chrom->m_rowMissing = !ZrDBTool::GetInstance().AddChrom(chrom);
     return chrom;
 }
 
@@ -216,7 +216,7 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChrom_Test(IC_Seq* seq, const std::st
     }
     chrom->m_detailsLoaded = true;
     AppendChrom(chrom);
-    ZrDBTool::GetInstance().AddChrom(chrom);
+    chrom->m_rowMissing = !ZrDBTool::GetInstance().AddChrom(chrom);
     return chrom;
 }
 

@@ -642,7 +642,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                          rows))
                 return false;
             // A row whose insert failed when the run began comes now.
-            if (rows.empty()) {
+            if (rows.empty() && c->m_rowMissing) {
                 if (!t.Do(kInsertChromSql, ChromRow(c), "插入谱图信息成功", "插入谱图信息失败"))
                     return false;
                 inserted = true;
@@ -675,6 +675,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
         },
         "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
     if (done && inserted) {
+        c->m_rowMissing = false;
         AddChromMed(c);
         AddNoiseDrift(c);
     }

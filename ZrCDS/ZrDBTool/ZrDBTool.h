@@ -118,7 +118,8 @@ public:
 
     // Raw data.
     // Writes the data rows and the finished row in one transaction: all or
-    // nothing (the row itself too when its insert failed at the start).
+    // nothing (the row itself too when the chromatogram manager could not
+    // insert it when the chromatogram was made).
     // Series already stored are not written again, so a failed store may
     // simply be repeated.
     bool UpdateStopInfo(IC_Chromatogram* chrom);

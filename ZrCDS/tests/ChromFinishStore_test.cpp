@@ -10,6 +10,7 @@
 
 #include "support/ChromTestKit.h"
 #include "testing/TestDatabase.h"
+#include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -60,13 +61,15 @@ protected:
     }
 
     // The server refuses every data row of that name from now on.
-    void Refuse(const std::string& varName)
+    void Refuse(const std::string& varName) { RefuseInserts("tb_chromdatas", "NEW.VarName = '" + varName + "'"); }
+    void Allow() { AllowInserts("tb_chromdatas"); }
+    void RefuseInserts(const std::string& table, const std::string& condition)
     {
-        ASSERT_TRUE(db.Exec("create trigger refuse_chromdatas before insert on tb_chromdatas for each row "
-                            "begin if NEW.VarName = '" + varName + "' then "
+        ASSERT_TRUE(db.Exec("create trigger refuse_" + table + " before insert on " + table + " for each row "
+                            "begin if " + condition + " then "
                             "signal sqlstate '45000' set message_text = 'refused by the test'; end if; end"));
     }
-    void Allow() { ASSERT_TRUE(db.Exec("drop trigger refuse_chromdatas")); }
+    void AllowInserts(const std::string& table) { ASSERT_TRUE(db.Exec("drop trigger refuse_" + table)); }
 
     std::string Count(const std::string& table, const std::string& guid)
     {
@@ -126,19 +129,28 @@ TEST_F(ChromFinishStore, AStoreFailingPartWayLeavesNoRowAndARepeatStoresEachSeri
 }
 
 // A chromatogram whose row could not be written when its run began gets
-// the row with its series at the end.
+// the row, its method copy and its noise row with its series at the end;
+// once in, the row is not inserted again.
 TEST_F(ChromFinishStore, ARowMissingSinceTheStartIsWrittenWithTheSeries)
 {
-    IC_Chromatogram c;
-    c.SetIds("P", "S", "T");
-    c.SetCreateTime(1700000000);
-    c.UpdateSampleMassicMix(1.23456, 2.5, 10);
-    c.AddDataNode(Node(kDetectorMachineType, "detector", {1.0, 2.0}));
-    ASSERT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + c.m_guid + "'"), "0");
-    ASSERT_TRUE(Store().UpdateStopInfo(&c));
-    EXPECT_EQ(Count("tb_chromdatas", c.m_guid), "1");
-    EXPECT_EQ(Count("tb_noisedrift", c.m_guid), "1");
-    ExpectStored(c.m_guid, {1.0, 2.0});
+    IC_Task task;
+    task.m_name = "S1";
+    task.Massic = 1.23456;
+    RefuseInserts("tb_chromatogram", "1");
+    IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(&task);
+    ASSERT_NE(c, nullptr);
+    AllowInserts("tb_chromatogram");
+    ASSERT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + c->m_guid + "'"), "0");
+
+    c->AddDataNode(Node(kDetectorMachineType, "detector", {1.0, 2.0}));
+    c->StopCollect();
+    EXPECT_EQ(IC_ChromatogramMgr::GetInstance()->GetPendingCount(), 0u);
+    EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
+    EXPECT_EQ(Count("tb_noisedrift", c->m_guid), "1");
+    EXPECT_EQ(Count("tb_chrommedmain", c->m_guid), "1");
+    ExpectStored(c->m_guid, {1.0, 2.0});
+    EXPECT_TRUE(Store().UpdateStopInfo(c));
+    EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
 }
 
 // The end of a run while the server refuses the data: the chromatogram is
