@@ -23,9 +23,7 @@ bool IC_ChromatogramMgr::bArchive = false;
 
 namespace {
 std::atomic<int> s_storeRetryMs{10000};
-}
 
-namespace {
 std::tm Local(std::time_t time)
 {
     std::tm t{};
