@@ -38,9 +38,12 @@ inline void Ratio(benchmark::State& state, Clock::duration total, double referen
 }
 
 // Starts a server, loads the schema, points the pool at it and runs the
-// registered benchmarks; `prepare` runs once the pool is connected.
+// registered benchmarks; `prepare` runs once the pool is connected,
+// `finish` after the benchmarks while the pool still is (to give back what
+// they hold of it).
 inline int Main(int argc, char** argv, const char* sourceFile,
-                const std::function<bool(TestServer&)>& prepare = {})
+                const std::function<bool(TestServer&)>& prepare = {},
+                const std::function<void()>& finish = {})
 {
     if (!std::getenv("ORVEL_SOURCE_DIR")) {
         std::string src = std::filesystem::path(sourceFile).parent_path().parent_path().string();
@@ -63,6 +66,8 @@ inline int Main(int argc, char** argv, const char* sourceFile,
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (finish)
+        finish();
     ZrDBPool_MySql::Release();
     return 0;
 }
