@@ -212,15 +212,16 @@ bool Commit(MYSQL* mysql, bool ok)
 // turn in the same iterations so that both meet the same machine load.
 class Paired {
 public:
-    void Add(Clock::duration own, Clock::duration reference)
+    // The iteration's time is the store's (or load's) own.
+    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
     {
+        state.SetIterationTime(std::chrono::duration<double>(own).count());
         m_own += own;
         m_reference += reference;
         if (reference.count() > 0)
             m_ratios.push_back(std::chrono::duration<double>(own).count()
                                / std::chrono::duration<double>(reference).count());
     }
-    Clock::duration Own() const { return m_own; }
     // "of_reference": the summed times' ratio; "of_reference_median": the
     // median of the iterations' ratios (a spike of the machine moves it less).
     void Report(benchmark::State& state)
@@ -367,7 +368,7 @@ void BM_StoreChrom(benchmark::State& state)
         bool refOk = false;
         const Clock::duration own = Timed([&] { return StoreChrom(chrom.get()); }, ok);
         const Clock::duration reference = Timed([] { return g_refStorer->Write(); }, refOk);
-        paired.Add(own, reference);
+        paired.Add(state, own, reference);
         if (!ok || !refOk) {
             state.SkipWithError("store failed");
             break;
@@ -548,7 +549,7 @@ void BM_LoadChrom(benchmark::State& state)
         const Clock::duration own = Timed([&] { return Store().GetChromData(chrom.get()); }, ok);
         const Clock::duration reference =
             Timed([] { return g_refLoader->Load(g_loadGuid); }, refOk);
-        paired.Add(own, reference);
+        paired.Add(state, own, reference);
         CValueNode* node = ok ? chrom->GetDetectorNode() : nullptr;
         if (!refOk || !node || node->values.size() != Points().size()
             || chrom->GetPeaks().size() != static_cast<size_t>(kPeaks)
@@ -603,7 +604,7 @@ void BM_LoadSeriesOnly(benchmark::State& state)
                                     });
             },
             refOk);
-        paired.Add(own, reference);
+        paired.Add(state, own, reference);
         const std::vector<CValueNode*> nodes = chrom->GetNodes();
         if (!ok || !refOk || values != Points() || nodes.size() != 1
             || nodes[0]->values.size() != Points().size()
@@ -689,10 +690,10 @@ void BM_ReferenceChromList(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReferenceStore)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_StoreChrom)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_StoreChrom)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ReferenceLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_LoadChrom)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LoadSeriesOnly)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_LoadChrom)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadSeriesOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_LoadChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadChromListRows)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReferenceChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);

@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include <strings.h>
 
@@ -649,8 +651,10 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
 
 // The series of one group (detector or the others), description and blob
 // from one query; a row whose blob is short is kept without values. Each
-// blob is decoded where the client library received it.
-bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out)
+// blob is decoded where the client library received it, or, given blobs,
+// its bytes are kept there for the caller to decode (Unpack).
+bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out,
+                         std::vector<std::string>* blobs)
 {
     const std::string sql = std::string("select VarType, VarName, MType, Size, SubVarName, datas "
                                         "from tb_chromdatas where ChromGuid = ? and MType ")
@@ -663,7 +667,10 @@ bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vecto
         node->kind = IntOf(r.Value(2));
         node->number = IntOf(r.Value(3));
         node->text = r.Value(4);
-        Unpack(r.Value(5), *node, chromGuid);
+        if (blobs)
+            blobs->emplace_back(r.Value(5));
+        else
+            Unpack(r.Value(5), *node, chromGuid);
         nodes.push_back(std::move(node));
     });
     // Rows that broke off part way are no series of the chromatogram.
@@ -1194,6 +1201,7 @@ bool ZrDBTool::LoadPeaks(IC_Chromatogram* c)
     GetPeakRidings(c);
     if (!GetPeakShapes(c))
         return false;
+    GetChromIntegral(c);
     GetNoiseDrift(c);
     std::vector<double> slope;
     std::vector<double> curve;
@@ -1209,15 +1217,32 @@ bool ZrDBTool::GetPeaks(IC_Chromatogram* chrom)
 
 bool ZrDBTool::GetChromData(IC_Chromatogram* c)
 {
+    GetChromMed(c);
     std::vector<CValueNode*> nodes;
-    if (!LoadNodes(c->m_guid, true, nodes))
+    std::vector<std::string> blobs;
+    if (!LoadNodes(c->m_guid, true, nodes, &blobs))
         return false;
+    // Building the values takes longer than the other rows take to arrive,
+    // so the series are decoded on a worker meanwhile. The nodes reach the
+    // chromatogram once decoded, whatever the rest of the load gives.
+    const std::string guid = c->m_guid;
+    auto decode = [&nodes, &blobs, guid] {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            Unpack(blobs[i], *nodes[i], guid);
+    };
+    std::future<void> decoded;
+    try {
+        decoded = std::async(std::launch::async, decode);
+    } catch (const std::system_error& e) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "谱图数据解码线程未能启动: " << e.what();
+        decode();
+    }
+    const bool ok = LoadPeaks(c) && ReadShowRange(c);
+    if (decoded.valid())
+        decoded.get();
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
-    GetChromMed(c);
-    if (!LoadPeaks(c) || !GetChromIntegral(c))
-        return false;
-    return ReadShowRange(c);
+    return ok;
 }
 
 bool ZrDBTool::AddNoiseDrift(IC_Chromatogram* c)
