@@ -2,17 +2,20 @@
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QResizeEvent>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
-#include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateTabController.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 
@@ -26,7 +29,7 @@ IC_Object* ItemObject(QComboBox* combo, int index)
 }  // namespace
 
 ZrSeqBase_Dlg::ZrSeqBase_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent, int templateId, int comboId,
-                             const char* noneText, const char* chooseText)
+                             const char* noneText, const char* chooseText, int placeholderId)
     : CSubDlgBase(templateId, flag, parent), m_pSeq(seq)
 {
     resize(480, 300);
@@ -39,6 +42,11 @@ ZrSeqBase_Dlg::ZrSeqBase_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent, int te
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QString::number(comboId));
     m_combo->setGeometry(136, 34, 220, 24);
+    if (placeholderId != 0) {
+        m_placeholder = new QWidget(this);
+        m_placeholder->setObjectName(QString::number(placeholderId));
+        m_placeholder->setGeometry(12, 66, 456, 226);
+    }
     connect(m_none, &QRadioButton::clicked, this, [this] { OnClickNone(); });
     connect(m_choose, &QRadioButton::clicked, this, [this] { OnClickChoose(); });
     connect(m_combo, &QComboBox::activated, this, [this] { OnSelChange(); });
@@ -59,8 +67,19 @@ int ZrSeqBase_Dlg::CreatePaneWnd(const QRect& rect, QWidget* parent)
 BOOL ZrSeqBase_Dlg::OnInitDialog()
 {
     CSubDlgBase::OnInitDialog();
+    if (m_placeholder) {
+        m_pView = CreateView(m_placeholder->geometry());
+        m_placeholder->hide();
+    }
     Flush();
     return TRUE;
+}
+
+void ZrSeqBase_Dlg::resizeEvent(QResizeEvent* e)
+{
+    CSubDlgBase::resizeEvent(e);
+    if (m_pView)
+        m_pView->setGeometry(QRect(m_pView->pos(), QPoint(width() - 1, height() - 1)));
 }
 
 void ZrSeqBase_Dlg::ShowChoice(bool choose)
@@ -69,24 +88,31 @@ void ZrSeqBase_Dlg::ShowChoice(bool choose)
     m_none->setChecked(!choose);
     const bool readOnly = m_openFlag == OPEN_VIEW || m_openFlag == OPEN_READONLY;
     m_combo->setEnabled(choose && !readOnly);
+    // The view stays usable in view mode: it is read-only itself.
+    if (m_pView) {
+        m_pView->setEnabled(choose);
+        m_pView->setVisible(choose);
+    }
 }
 
 void ZrSeqBase_Dlg::Flush()
 {
-    if (m_pSeq == nullptr && !FlushWithoutSeq())
+    if (!CanFlush())
         return;
     m_combo->clear();
     for (IC_Object* obj : Objects())
         m_combo->addItem(QString::fromStdWString(obj->GetName()), QVariant::fromValue<void*>(obj));
     m_combo->model()->sort(0);
     m_combo->setCurrentIndex(-1);
-    if (m_pSeq) {
-        const std::string guid = CurrentGuid();
+    IC_Object* current = m_pSeq ? CurrentObject() : nullptr;
+    if (current)
         for (int i = 0; i < m_combo->count(); ++i)
-            if (!guid.empty() && ItemObject(m_combo, i)->m_guid == guid)
+            if (ItemObject(m_combo, i)->m_guid == current->m_guid)
                 m_combo->setCurrentIndex(i);
-    }
-    ShowChoice(m_pSeq != nullptr && HasTemplate());
+    const bool hasTemplate = m_pSeq != nullptr && !SeqGuid().empty();
+    ShowChoice(hasTemplate);
+    if (hasTemplate)
+        ShowInView(current);
     SetChanged(false);
 }
 
@@ -104,6 +130,7 @@ void ZrSeqBase_Dlg::OnClickChoose()
 
 void ZrSeqBase_Dlg::OnSelChange()
 {
+    ShowInView(ItemObject(m_combo, m_combo->currentIndex()));
     SetChanged(true);
 }
 
@@ -135,15 +162,41 @@ bool ZrSeqBase_Dlg::Done()
 // Analysis methods of the sequence's instrument.
 
 ZrSeqChromMed_Dlg::ZrSeqChromMed_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent)
-    : ZrSeqBase_Dlg(seq, flag, parent, 2002, 1033, "空方法", "选择色谱方法")
+    : ZrSeqBase_Dlg(seq, flag, parent, 2002, 1033, "空方法", "选择色谱方法", 1076)
 {
+}
+
+ZrSeqChromMed_Dlg::~ZrSeqChromMed_Dlg()
+{
+    m_tabPane.SetController(nullptr);
+    m_pTabs.reset();
+}
+
+bool ZrSeqChromMed_Dlg::CanFlush()
+{
+    return m_pSeq != nullptr && m_pSeq->GetInstrument() != nullptr;
+}
+
+QWidget* ZrSeqChromMed_Dlg::CreateView(const QRect& rect)
+{
+    m_pTabs = std::make_unique<ZrMethodTabController>(nullptr, OPEN_VIEW);
+    m_tabPane.SetController(m_pTabs.get());
+    m_tabPane.CreatePaneWnd(rect, this);
+    return &m_tabPane;
+}
+
+void ZrSeqChromMed_Dlg::ShowInView(IC_Object* obj)
+{
+    if (!m_pTabs)
+        return;
+    m_pTabs->UpdateObject(obj);
+    m_pTabs->SetCurSel(0);
 }
 
 std::vector<IC_Object*> ZrSeqChromMed_Dlg::Objects()
 {
     std::vector<IC_Object*> out;
-    ZrInstrument* instrument = m_pSeq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(m_pSeq->InstrumentGuid)
-                                      : nullptr;
+    ZrInstrument* instrument = m_pSeq ? m_pSeq->GetInstrument() : nullptr;
     if (instrument)
         for (ZrMethod_Analyse* method : instrument->GetMeds())
             if (method->IsVisible())
@@ -151,9 +204,14 @@ std::vector<IC_Object*> ZrSeqChromMed_Dlg::Objects()
     return out;
 }
 
-std::string ZrSeqChromMed_Dlg::CurrentGuid()
+std::string ZrSeqChromMed_Dlg::SeqGuid()
 {
     return m_pSeq->ChromMedGuid;
+}
+
+IC_Object* ZrSeqChromMed_Dlg::CurrentObject()
+{
+    return m_pSeq->GetChromMed();
 }
 
 void ZrSeqChromMed_Dlg::WriteGuid(const std::string& guid)
@@ -164,7 +222,7 @@ void ZrSeqChromMed_Dlg::WriteGuid(const std::string& guid)
 // Integration methods.
 
 ZrSeqIntegral_Dlg::ZrSeqIntegral_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent)
-    : ZrSeqBase_Dlg(seq, flag, parent, 158, 1116, "空方法", "选择积分方法")
+    : ZrSeqBase_Dlg(seq, flag, parent, 158, 1116, "空方法", "选择积分方法", 0)
 {
 }
 
@@ -176,9 +234,17 @@ std::vector<IC_Object*> ZrSeqIntegral_Dlg::Objects()
     return out;
 }
 
-std::string ZrSeqIntegral_Dlg::CurrentGuid()
+std::string ZrSeqIntegral_Dlg::SeqGuid()
 {
     return m_pSeq->IntegralGuid;
+}
+
+IC_Object* ZrSeqIntegral_Dlg::CurrentObject()
+{
+    for (IntegralInfo* info : ZrIntegralMgr::GetInstance()->GetIntegrals())
+        if (!m_pSeq->IntegralGuid.empty() && info->m_guid == m_pSeq->IntegralGuid)
+            return info;
+    return nullptr;
 }
 
 void ZrSeqIntegral_Dlg::WriteGuid(const std::string& guid)
@@ -189,8 +255,23 @@ void ZrSeqIntegral_Dlg::WriteGuid(const std::string& guid)
 // Calibration methods.
 
 ZrSeqCalibrate_Dlg::ZrSeqCalibrate_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent)
-    : ZrSeqBase_Dlg(seq, flag, parent, 15228, 1139, "空方法", "选择校准方法")
+    : ZrSeqBase_Dlg(seq, flag, parent, 15228, 1139, "空方法", "选择校准方法", 1076)
 {
+}
+
+ZrSeqCalibrate_Dlg::~ZrSeqCalibrate_Dlg() = default;
+
+QWidget* ZrSeqCalibrate_Dlg::CreateView(const QRect& rect)
+{
+    m_pCalibrateView = std::make_unique<CZrCalibrateView>(nullptr, OPEN_VIEW, std::function<void()>());
+    m_pCalibrateView->CreatePaneWnd(rect, this);
+    return m_pCalibrateView.get();
+}
+
+void ZrSeqCalibrate_Dlg::ShowInView(IC_Object* obj)
+{
+    if (m_pCalibrateView)
+        m_pCalibrateView->UpdateCalibrate(dynamic_cast<IC_CalibrateData*>(obj));
 }
 
 std::vector<IC_Object*> ZrSeqCalibrate_Dlg::Objects()
@@ -200,9 +281,14 @@ std::vector<IC_Object*> ZrSeqCalibrate_Dlg::Objects()
     return {datas.begin(), datas.end()};
 }
 
-std::string ZrSeqCalibrate_Dlg::CurrentGuid()
+std::string ZrSeqCalibrate_Dlg::SeqGuid()
 {
     return m_pSeq->CalibrateGuid;
+}
+
+IC_Object* ZrSeqCalibrate_Dlg::CurrentObject()
+{
+    return m_pSeq->GetCalibrateData();
 }
 
 void ZrSeqCalibrate_Dlg::WriteGuid(const std::string& guid)
@@ -213,8 +299,29 @@ void ZrSeqCalibrate_Dlg::WriteGuid(const std::string& guid)
 // Print templates.
 
 ZrSeqReportTemplate_Dlg::ZrSeqReportTemplate_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent)
-    : ZrSeqBase_Dlg(seq, flag, parent, 2003, 1102, "无", "选择打印模板")
+    : ZrSeqBase_Dlg(seq, flag, parent, 2003, 1102, "无", "选择打印模板", 1103)
 {
+}
+
+ZrSeqReportTemplate_Dlg::~ZrSeqReportTemplate_Dlg()
+{
+    m_tabPane.SetController(nullptr);
+    m_pTabs.reset();
+}
+
+QWidget* ZrSeqReportTemplate_Dlg::CreateView(const QRect& rect)
+{
+    m_pTabs = std::make_unique<ZrPrintTemplateTabController>(nullptr, OPEN_VIEW);
+    m_tabPane.SetController(m_pTabs.get());
+    m_tabPane.CreatePaneWnd(rect, this);
+    m_pTabs->SetCurSel(0);
+    return &m_tabPane;
+}
+
+void ZrSeqReportTemplate_Dlg::ShowInView(IC_Object* obj)
+{
+    if (m_pTabs)
+        m_pTabs->UpdateObject(obj);
 }
 
 std::vector<IC_Object*> ZrSeqReportTemplate_Dlg::Objects()
@@ -228,18 +335,16 @@ std::vector<IC_Object*> ZrSeqReportTemplate_Dlg::Objects()
     return out;
 }
 
-std::string ZrSeqReportTemplate_Dlg::CurrentGuid()
+std::string ZrSeqReportTemplate_Dlg::SeqGuid()
+{
+    return m_pSeq->PrintTemplateGuid;
+}
+
+IC_Object* ZrSeqReportTemplate_Dlg::CurrentObject()
 {
     ZrPrintTemplateMgr& mgr = ZrPrintTemplateMgr::GetInstance();
     ZrPrintTemplate* t = mgr.GetPrintTemplate(m_pSeq->PrintTemplateGuid);
-    if (t == nullptr)
-        t = mgr.GetDefaultTemplate();
-    return t ? t->m_guid : std::string();
-}
-
-bool ZrSeqReportTemplate_Dlg::HasTemplate()
-{
-    return !m_pSeq->PrintTemplateGuid.empty();
+    return t ? t : mgr.GetDefaultTemplate();
 }
 
 void ZrSeqReportTemplate_Dlg::WriteGuid(const std::string& guid)

@@ -1,22 +1,31 @@
 // Widget test: one QApplication.
 // The sequence dialogs: titles per mode, the reason asked whenever the
 // name or a template changed and never otherwise, the template pages'
-// refusals, the sequence browser's delete with its right and record, and
-// the run set-up's start delay.
+// refusals, the views of the chosen templates, the sequence browser's
+// delete with its right and record, and the run set-up's start delay.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
+#include "ZrCDS/Calibration/ui/QuantitativeParameter_Dlg.h"
+#include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
+#include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Instrument/ui/ZrMethodPropertyContextPage.h"
+#include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
@@ -29,12 +38,15 @@
 #include "ZrCDS/ProjectView/ZrSeqTabController.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateNew_Dlg.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateTabController.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+#include "support/CalibTestKit.h"
 #include "support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 
@@ -264,6 +276,182 @@ TEST_F(SeqDialogs, NewModeRecordsTheAddition)
     EXPECT_EQ(reason.asked, 0);
     EXPECT_EQ(seq->ChromMedGuid, method->m_guid);
     EXPECT_EQ(Records().back(), "确认增加fresh");
+}
+
+namespace {
+
+// What the views of the method, calibration and print-template pages show
+// and where a user could edit inside them.
+QLineEdit* MethodColumn(ZrSeqBase_Dlg* page)
+{
+    ZrMethodPropertyContextPage* context = static_cast<ZrSeqChromMed_Dlg*>(page)->GetMethodTabs()->GetContextPage();
+    return context ? context->GetColumnEdit() : nullptr;
+}
+
+ZrCalibrateTabController* CalibrateTabs(ZrSeqBase_Dlg* page)
+{
+    return static_cast<ZrSeqCalibrate_Dlg*>(page)->GetCalibrateView()->GetTabController();
+}
+
+ZrPrintTemplateHeader_Dlg* TemplateHeader(ZrSeqBase_Dlg* page)
+{
+    ZrPrintTemplateTabController* tabs = static_cast<ZrSeqReportTemplate_Dlg*>(page)->GetTemplateTabs();
+    return dynamic_cast<ZrPrintTemplateHeader_Dlg*>(tabs->GetPage(0));
+}
+
+// Visible, enabled, and nothing inside it can be typed into.
+void ExpectShownReadOnly(ZrSeqBase_Dlg* page)
+{
+    QWidget* view = page->GetView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisibleTo(page));
+    EXPECT_TRUE(view->isEnabled());
+    const QList<QLineEdit*> edits = view->findChildren<QLineEdit*>();
+    EXPECT_FALSE(edits.isEmpty());
+    for (QLineEdit* edit : edits)
+        EXPECT_TRUE(!edit->isEnabled() || edit->isReadOnly()) << edit->objectName().toStdString();
+}
+
+void ExpectHidden(ZrSeqBase_Dlg* page)
+{
+    ASSERT_NE(page->GetView(), nullptr);
+    EXPECT_FALSE(page->GetView()->isVisibleTo(page));
+    EXPECT_FALSE(page->GetView()->isEnabled());
+}
+
+}  // namespace
+
+TEST_F(SeqDialogs, TemplatePagesShowTheChosenObjectReadOnly)
+{
+    ZrMethod_Analyse* cations = instrument.CreateAnalyseMed();
+    cations->m_name = "Cations";
+    instrument.AddMed(cations);
+    method->m_columnParam = "AS11";
+    cations->m_columnParam = "CS12";
+
+    // Handed back to their managers however the test ends.
+    struct Owned {
+        std::vector<IC_CalibrateData*> cals;
+        std::vector<std::unique_ptr<ZrPrintTempalteSingle>> templates;
+        ~Owned()
+        {
+            for (auto& t : templates)
+                ZrPrintTemplateMgr::GetInstance().DelPrintTemplate(t.get());
+            for (IC_CalibrateData* cal : cals) {
+                IC_CalibrateDataMgr::GetInstance()->DeleteCalibrateData(cal);
+                delete cal;
+            }
+        }
+    } owned;
+    std::vector<IC_CalibrateData*>& cals = owned.cals;
+    for (auto [name, compound] : {std::pair{"cal A", "Cl"}, std::pair{"cal B", "NO3"}}) {
+        IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+        cal->m_name = name;
+        cal->AddCompound(calibkit::Compound(compound, 4.0, 2, {1.0, 2.0}));
+        cals.push_back(cal);
+    }
+    std::vector<std::unique_ptr<ZrPrintTempalteSingle>>& templates = owned.templates;
+    for (const char* name : {"report A", "report B"}) {
+        templates.push_back(std::make_unique<ZrPrintTempalteSingle>());
+        templates.back()->m_name = name;
+        templates.back()->GetHeader()->Text = std::string("head of ") + name;
+        ZrPrintTemplateMgr::GetInstance().AddPrintTemplate(templates.back().get());
+    }
+
+    struct Case {
+        const char* name;
+        int page;
+        std::string IC_Seq::*guid;
+        IC_Object* a;
+        IC_Object* b;
+        const char* shownA;
+        const char* shownB;
+        std::function<QString(ZrSeqBase_Dlg*)> shown;
+        // An edit inside the view, and the value of b it would change.
+        std::function<void(ZrSeqBase_Dlg*)> touch;
+        std::function<std::string()> stored;
+    };
+    const Case cases[] = {
+        {"analysis method", 0, &IC_Seq::ChromMedGuid, method, cations, "AS11", "CS12",
+         [](ZrSeqBase_Dlg* p) { return MethodColumn(p) ? MethodColumn(p)->text() : QString(); },
+         [](ZrSeqBase_Dlg* p) { MethodColumn(p)->setText("touched"); },
+         [&] { return cations->m_columnParam; }},
+        {"calibration", 2, &IC_Seq::CalibrateGuid, cals[0], cals[1], "Cl", "NO3",
+         [](ZrSeqBase_Dlg* p) {
+             QTabBar* bar = CalibrateTabs(p)->GetTabCtrl()->GetTabBar();
+             return bar->count() > 2 ? bar->tabText(2) : QString();
+         },
+         [](ZrSeqBase_Dlg* p) {
+             QuanParameterSub_Dlg* q = CalibrateTabs(p)->GetPages().at(0);
+             for (double& conc : q->GetCompound()->Concents)
+                 conc = 99.0;
+             q->GetLevelTree()->m_bConcChanged = true;
+             q->SetChanged(true);
+         },
+         [&] { return std::to_string(cals[1]->GetCompunds().at(0)->Concents.at(1)); }},
+        {"print template", 3, &IC_Seq::PrintTemplateGuid, templates[0].get(), templates[1].get(), "head of report A",
+         "head of report B", [](ZrSeqBase_Dlg* p) { return TemplateHeader(p)->m_text->text(); },
+         [](ZrSeqBase_Dlg* p) {
+             TemplateHeader(p)->m_text->setText("touched");
+             TemplateHeader(p)->SetChanged(true);
+         },
+         [&] { return templates[1]->GetHeader()->Text; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        first->*c.guid = "";
+        {
+            ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
+            dlg.EnsureInitDialog();
+            ExpectHidden(Page(dlg, c.page));
+        }
+
+        first->*c.guid = c.a->m_guid;
+        const std::string before = c.stored();
+        ReasonAnswer reason("other template");
+        {
+            ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
+            dlg.EnsureInitDialog();
+            ZrSeqBase_Dlg* page = Page(dlg, c.page);
+            ExpectShownReadOnly(page);
+            EXPECT_EQ(c.shown(page), QString::fromUtf8(c.shownA));
+
+            Choose(page, page->GetCombo()->findText(QString::fromStdWString(c.b->GetName())));
+            EXPECT_EQ(c.shown(page), QString::fromUtf8(c.shownB)) << "the list's choice is shown";
+            page->GetNoneRadio()->click();
+            ExpectHidden(page);
+            page->GetChooseRadio()->click();
+            ExpectShownReadOnly(page);
+            EXPECT_EQ(c.shown(page), QString::fromUtf8(c.shownB));
+            c.touch(page);
+            dlg.OnOk();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        }
+        EXPECT_EQ(first->*c.guid, c.b->m_guid);
+        EXPECT_EQ(c.stored(), before) << "the view stores nothing into the object";
+
+        // The browser's view mode: the list is locked, the view can still be read.
+        IC_SeqOpenDlg view(&instrument, OPEN_VIEW);
+        view.EnsureInitDialog();
+        view.SelChanged(first);
+        EXPECT_EQ(view.GetSelObj(), first);
+        ZrSeqBase_Dlg* page = view.GetTabs()->GetPage(c.page);
+        EXPECT_FALSE(page->GetCombo()->isEnabled());
+        ExpectShownReadOnly(page);
+        EXPECT_EQ(c.shown(page), QString::fromUtf8(c.shownB));
+        first->*c.guid = "";
+    }
+
+    // A print template that is gone: the built-in default is shown.
+    first->PrintTemplateGuid = "NO-SUCH-TEMPLATE";
+    {
+        ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
+        dlg.EnsureInitDialog();
+        auto* page = static_cast<ZrSeqReportTemplate_Dlg*>(Page(dlg, 3));
+        ExpectShownReadOnly(page);
+        EXPECT_EQ(page->GetTemplateTabs()->GetPrintTemplate(), ZrPrintTemplateMgr::GetInstance().GetDefaultTemplate());
+    }
+    first->PrintTemplateGuid.clear();
 }
 
 TEST_F(SeqDialogs, BrowserDeletesWithTheRightAReasonAndARecord)
