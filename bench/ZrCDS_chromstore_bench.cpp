@@ -3,11 +3,14 @@
 // same bytes written and read in the same run by the bare client library
 // with prepared statements and binary blob parameters (what this server can
 // do): the reference store writes the rows the store wrote, the reference
-// load reads every row the detail load reads. Counter "of_reference": the
-// store's or the load's time as a multiple of its reference's. The
-// "SeriesOnly" pair is one series row alone (one statement, decoded into its
-// node), which shows how much of the load is the series. Also the
-// chromatogram list of 10,000 chromatograms.
+// load reads every row the detail load reads. The measured runs take the
+// store's (or load's) own time per iteration and run the reference in the
+// same iteration, so both meet the same machine load; counters
+// "of_reference" (summed times) and "of_reference_median" (per iteration)
+// give the own time as a multiple of the reference's, "reference_ms" the
+// reference's mean. The "SeriesOnly" pair is one series row alone (one
+// statement, decoded into its node): the cost of the series' layout. Also
+// the chromatogram list of 10,000 chromatograms.
 #include "bench/BenchDatabase.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
@@ -441,10 +444,15 @@ public:
         curve.clear();
         rows.clear();
         rows.reserve(16); // the row sets are filled where they are: none moves
-        bool ok = m_data.Query({guid, kDetectorMachineType}, [&](const std::vector<std::string>& r) {
-            std::vector<double>& s = series.emplace_back(r[5].size() / sizeof(double));
-            std::memcpy(s.data(), r[5].data(), s.size() * sizeof(double));
-        });
+        // The series is fetched straight into its doubles.
+        bool ok = m_data.Query(
+            {guid, kDetectorMachineType}, [](const std::vector<std::string>&) {},
+            [&](unsigned column, size_t length) -> char* {
+                if (column != 5 || length % sizeof(double) != 0)
+                    return nullptr;
+                return reinterpret_cast<char*>(
+                    series.emplace_back(length / sizeof(double)).data());
+            });
         Rows& head = rows.emplace_back();
         ok = ok && m_medHead.Query({guid}, Keep(head));
         if (ok && !head.empty())
@@ -598,9 +606,12 @@ void BM_LoadSeriesOnly(benchmark::State& state)
         const Clock::duration reference = Timed(
             [&] {
                 return select.Query({stored->m_guid, kDetectorMachineType},
-                                    [&](const std::vector<std::string>& row) {
-                                        values.resize(row[5].size() / sizeof(double));
-                                        std::memcpy(values.data(), row[5].data(), row[5].size());
+                                    [](const std::vector<std::string>&) {},
+                                    [&](unsigned column, size_t length) -> char* {
+                                        if (column != 5 || length % sizeof(double) != 0)
+                                            return nullptr;
+                                        values.resize(length / sizeof(double));
+                                        return reinterpret_cast<char*>(values.data());
                                     });
             },
             refOk);

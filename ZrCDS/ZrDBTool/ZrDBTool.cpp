@@ -971,30 +971,6 @@ constexpr const char* kPeakFields[F_Count] = {
     "TheoreticalPlateHeight", "EffectivePlateNumber", "TargetType", "ISTDVol", "ForceName",
     "Xindex", "x", "y", "type"};
 
-// A number column's text read as atoi / strtod read it: copied to a
-// terminated buffer, on the stack for any number the server sends.
-template <typename T, typename Read>
-T Number(std::string_view text, Read read)
-{
-    char buf[64];
-    if (text.size() < sizeof buf) {
-        std::memcpy(buf, text.data(), text.size());
-        buf[text.size()] = '\0';
-        return read(buf);
-    }
-    return read(std::string(text).c_str());
-}
-
-int IntText(std::string_view text)
-{
-    return Number<int>(text, [](const char* p) { return std::atoi(p); });
-}
-
-double DoubleText(std::string_view text)
-{
-    return Number<double>(text, [](const char* p) { return std::strtod(p, nullptr); });
-}
-
 // A peak row kept as a query result, its values found by name.
 struct ResultPeakRow {
     const ZrQueryResult& row;
@@ -1022,8 +998,11 @@ public:
     {
         return m_at[f] < 0 ? std::string_view() : m_row->Value(static_cast<unsigned>(m_at[f]));
     }
-    int Int(PeakField f) const { return IntText(Value(f)); }
-    double Double(PeakField f) const { return DoubleText(Value(f)); }
+    int Int(PeakField f) const { return IntOf(Value(f)); }
+    double Double(PeakField f) const
+    {
+        return std::strtod(std::string(Value(f)).c_str(), nullptr);
+    }
     std::string Text(PeakField f) const { return std::string(Value(f)); }
 
 private:
