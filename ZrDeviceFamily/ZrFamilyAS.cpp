@@ -301,16 +301,38 @@ bool ZrFamilyUnit_AS::PerformInjection()
         ASLOG(ERROR) << "进样器未绑定：" << m_name;
         return false;
     }
-    protocol->BeginInjection();
+    // The poll reads the error register into the polled unit's state: that
+    // unit must take the next error as new, even when it is the last one
+    // again (two empty vials in a row).
+    ZrFamilyUnit_AS* polled = PolledUnit();
+    auto* polledProtocol = dynamic_cast<ZrFamilyProtocol_AS*>(polled->GetProtocol());
+    if (!polledProtocol)
+        polledProtocol = protocol;
+    polledProtocol->BeginInjection();
     // The last sample's fault (an empty vial skipped) must not end this one.
-    if (ZrDevice* device = GetDevice())
+    if (ZrDevice* device = polled->GetDevice())
         if (ZrDeviceException* exception = device->GetException())
             exception->ResetException();
     // Run control repeats the injections itself: one per command.
     const bool ok = protocol->Inject(method->vialPos, method->injectVol, method->washMode, 1, method->washCount,
                                      method->washVol, method->channel, method->injectMode);
-    protocol->EndInjection();
+    polledProtocol->EndInjection();
     return ok;
+}
+
+ZrFamilyUnit_AS* ZrFamilyUnit_AS::PolledUnit()
+{
+    ZrDevice* device = GetDevice();
+    ZrDevice* source = device && device->IsProxy() ? device->GetSource() : nullptr;
+    if (!source)
+        return this;
+    // A proxy's units are copies of the module's, in the same order.
+    const int index = GetIndex();
+    const std::vector<ZrSubDevice*>& units = source->GetSubDevices();
+    if (index >= 0 && index < static_cast<int>(units.size()))
+        if (auto* unit = dynamic_cast<ZrFamilyUnit_AS*>(units[static_cast<size_t>(index)]))
+            return unit;
+    return this;
 }
 
 bool ZrFamilyUnit_AS::StopRun()

@@ -149,8 +149,9 @@ public:
     // The state poll, then one IC_Event_TriggerAS per start signal (value:
     // its channel), outside every lock.
     bool Pool() override;
-    // Resets the device's autosampler fault, then injects once the vial,
-    // volume and channel of this unit's own method.
+    // Clears the last error of the polled unit and the fault of its device
+    // (on a proxy: the shared module's), then injects once the vial, volume
+    // and channel of this unit's own method.
     bool PerformInjection() override;
     // Aborts a busy autosampler.
     bool StopRun() override;
@@ -170,6 +171,9 @@ public:
 protected:
     // Taken start signals' channels (under the unit's lock).
     std::vector<int> TakeSignals();
+    // The unit whose state the poll fills: this one, or on a proxy of a
+    // shared module the module's own unit.
+    ZrFamilyUnit_AS* PolledUnit();
     virtual void AfterPoll(const std::vector<int>& startSignals) {}
 };
 

@@ -299,6 +299,9 @@ ZrDevice* ZrInstrumentMgr::AddDeviceSource(ZrDevice* device)
         m_sources.push_back(source);
     }
     AddDeviceSource_Sql(source);
+    // Its channel settings too: a source that is never connected would
+    // otherwise come back without them.
+    source->WriteConfig_Sql();
     return source;
 }
 

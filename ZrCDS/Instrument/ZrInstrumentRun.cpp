@@ -302,7 +302,7 @@ bool ZrInstrument::PerformInjection()
                 as->AddRow(task->VialNum, task->CurIndex, task->LoopCount, static_cast<double>(task->InjectVol),
                            task->InjectTime, proxy->GetProxyType());
                 // The last sample's fault (an empty vial skipped) is the
-                // shared module's: the unit copy cannot reach it.
+                // shared module's, which a model's unit copy need not reach.
                 if (ZrDeviceException* exception = Polled(proxy)->GetException())
                     exception->ResetException();
             }

@@ -159,10 +159,8 @@ void ZrChangeSampleTypeDlg::OnOK()
         std::string reason;
         if (!ZrTaskOp::AskReason(reason))
             return;
+        // The task stores the type and hands it to its chromatograms.
         m_pTask->UpdateSampleType(static_cast<::SampleType>(type));
-        // The task hands the type to its chromatograms in memory only.
-        for (IC_Chromatogram* chrom : ZrTaskOp::Chroms(m_pTask))
-            ZrDBTool::ChromStore().UpdateChromSampleType(chrom, type);
         ZrTaskOp::Record(m_pTask, "序列任务修改样品类型", reason);
     }
     EndDialog(IDOK);
@@ -222,7 +220,7 @@ void ZrChangeTaskMassicDlg::OnOK()
     for (int field : {4, 5, 6})
         m_pTask->Update_Sql(field);
     for (IC_Chromatogram* chrom : ZrTaskOp::Chroms(m_pTask))
-        ZrDBTool::ChromStore().UpdateChromMassicMix(chrom, m_pTask->Massic, m_pTask->MateVol, m_pTask->Dilute);
+        chrom->UpdateSampleMassicMix(m_pTask->Massic, m_pTask->MateVol, m_pTask->Dilute);
     ZrTaskOp::Record(m_pTask, "序列任务修改配比", reason);
     EndDialog(IDOK);
 }

@@ -17,6 +17,7 @@
 #include "ZrCDS/ZrChromatogram/ValueRead.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrMathUtil.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUser/ZrUser/ZrUserDefine.h"
@@ -177,31 +178,31 @@ std::string IC_Chromatogram::GetLastModifyTimeStr() const
     return FormatLocal(m_lastModifyTime);
 }
 
+// The store sets the field, then writes it with the check code of the
+// changed object.
 void IC_Chromatogram::UpdateName(const std::string& name)
 {
-    m_name = name;
+    ZrDBTool::ChromStore().UpdateChromName(this, name);
 }
 
 void IC_Chromatogram::UpdateSampleName(const std::string& name)
 {
-    m_sampleName = name;
+    ZrDBTool::ChromStore().UpdateChromSampleName(this, name);
 }
 
 void IC_Chromatogram::UpdateSampleType(SampleType type)
 {
-    m_sampleType = type;
+    ZrDBTool::ChromStore().UpdateChromSampleType(this, type);
 }
 
 void IC_Chromatogram::UpdateSampleID(const std::string& id)
 {
-    m_sampleID = id;
+    ZrDBTool::ChromStore().UpdateChromSampleID(this, id);
 }
 
 void IC_Chromatogram::UpdateSampleMassicMix(double amount, double makeUpVolume, double dilution)
 {
-    m_sampleVol = amount;
-    m_mateVol = makeUpVolume;
-    m_dilFactor = dilution;
+    ZrDBTool::ChromStore().UpdateChromMassicMix(this, amount, makeUpVolume, dilution);
 }
 
 void IC_Chromatogram::SetPrintTemplateGuid(const std::string& guid)
@@ -430,6 +431,8 @@ bool IC_Chromatogram::InitDataOther()
 
 void IC_Chromatogram::ClearDetailData()
 {
+    if (m_kept)
+        return;
     ZrCSLock lock(m_detailsLock);
     m_detailsLoaded = false;
     DeletePeaksAndShapes();

@@ -8,6 +8,7 @@
 // the user-interface thread reads them; the data lock guards the node list
 // and the values inside the nodes. The details lock keeps loading and
 // clearing of the details apart. Everything else runs on one thread.
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -136,7 +137,8 @@ public:
     std::string GetEndTimeStr() const;
     std::string GetLastModifyTimeStr() const;
 
-    // Record settings (held in memory; the store writes them once it exists).
+    // Record settings. The five updates store the field at once with a new
+    // check code (in the archive when the manager is in archive mode).
     void UpdateName(const std::string& name);
     void UpdateSampleName(const std::string& name);
     void UpdateSampleType(SampleType type);
@@ -171,6 +173,8 @@ public:
     // The manual operations of this chromatogram; made with its details.
     IC_ChromOpMgr* GetChromOpMgr() { return m_opMgr.get(); }
     bool InitDataOther();
+    // Frees the details (they load again on use); a chromatogram the
+    // manager keeps for a later store holds their only copy and keeps them.
     void ClearDetailData();
 
     // Display signal.
@@ -203,10 +207,14 @@ public:
     void SetSlopeCurves(const std::vector<double>& slope, const std::vector<double>& curvature);
 
     void UpdateLastModifyTime(bool store);
-    // Finished now, with its stop information and raw data stored.
+    // Finished now, with its stop information and raw data stored. When the
+    // store fails, the manager keeps the chromatogram and stores it later.
     void StopCollect();
     // The end of an acquisition: stop information, integration,
     // quantitation, storage of the integration and the automatic report.
+    // When the stop information cannot be stored, the integration is done
+    // in memory and the manager stores everything, the report included,
+    // once the stop information goes in.
     void DoStop();
 
     // Quantitation against the calibration of its calibration GUID; with
@@ -259,6 +267,9 @@ public:
     void UpdatePeakForceName(double time, const std::string& name);
 
 private:
+    // Finished now; stores the stop information and raw data after the
+    // chromatograms the manager keeps. False when this store failed.
+    bool FinishAndStore();
     bool AddIntegral_Sql(bool update);
     void DeletePeaksAndShapes();
     bool SlopeCurvesCurrent();
@@ -317,4 +328,9 @@ private:
     CRITICAL_SECTION m_detailsLock;
     bool m_falsified = false;
     bool m_unsaved = false;
+    // Set while the manager keeps it for a later end-of-run store.
+    std::atomic<bool> m_kept{false};
+    // Its row could not be inserted when it was made; the end-of-run store
+    // inserts it.
+    bool m_rowMissing = false;
 };

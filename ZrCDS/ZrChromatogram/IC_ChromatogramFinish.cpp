@@ -48,17 +48,30 @@ void IC_Chromatogram::UpdateLastModifyTime(bool store)
         ZrDBTool::ChromStore().UpdateLastModifyTime(this);
 }
 
-void IC_Chromatogram::StopCollect()
+bool IC_Chromatogram::FinishAndStore()
 {
     m_lastModifyTime = m_endTime = std::time(nullptr);
     m_state = 1;
-    ZrDBTool::GetInstance().UpdateStopInfo(this);
+    IC_ChromatogramMgr::GetInstance()->StorePending();
+    return ZrDBTool::GetInstance().UpdateStopInfo(this);
+}
+
+void IC_Chromatogram::StopCollect()
+{
+    if (!FinishAndStore())
+        IC_ChromatogramMgr::GetInstance()->KeepForStore(this, false);
 }
 
 void IC_Chromatogram::DoStop()
 {
-    StopCollect();
+    const bool stored = FinishAndStore();
     PeakIntegral(false, false);
+    // Integration and report wait for the stop information: stored before
+    // it, they would describe a chromatogram the database does not hold.
+    if (!stored) {
+        IC_ChromatogramMgr::GetInstance()->KeepForStore(this, true);
+        return;
+    }
     SaveIntegral();
     AutoExportPDF();
 }

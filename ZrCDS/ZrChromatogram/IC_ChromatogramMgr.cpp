@@ -1,6 +1,9 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <system_error>
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
@@ -19,6 +22,8 @@
 bool IC_ChromatogramMgr::bArchive = false;
 
 namespace {
+std::atomic<int> s_storeRetryMs{10000};
+
 std::tm Local(std::time_t time)
 {
     std::tm t{};
@@ -99,6 +104,13 @@ IC_ChromatogramMgr::IC_ChromatogramMgr() : m_query(std::make_unique<ZrChromQuery
 
 IC_ChromatogramMgr::~IC_ChromatogramMgr()
 {
+    {
+        std::lock_guard lock(m_keptLock);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_retry.joinable())
+        m_retry.join();
     for (IC_Chromatogram* chrom : m_chroms)
         delete chrom;
 }
@@ -161,7 +173,7 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChromatogram(IC_Task* task, ZrInstrum
         CHROMLOG(WARNING) << "chromatogram " << chrom->m_name << ": the task's instrument is unknown";
 
     AppendChrom(chrom);
-    ZrDBTool::GetInstance().AddChrom(chrom);
+    chrom->m_rowMissing = !ZrDBTool::GetInstance().AddChrom(chrom);
     return chrom;
 }
 
@@ -202,7 +214,7 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChrom_Test(IC_Seq* seq, const std::st
     }
     chrom->m_detailsLoaded = true;
     AppendChrom(chrom);
-    ZrDBTool::GetInstance().AddChrom(chrom);
+    chrom->m_rowMissing = !ZrDBTool::GetInstance().AddChrom(chrom);
     return chrom;
 }
 
@@ -342,4 +354,83 @@ size_t IC_ChromatogramMgr::GetCount()
 {
     std::lock_guard lock(m_lock);
     return m_chroms.size();
+}
+
+void IC_ChromatogramMgr::SetStoreRetryMs(int ms)
+{
+    s_storeRetryMs = ms > 0 ? ms : 1;
+}
+
+void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
+{
+    if (chrom == nullptr)
+        return;
+    // Nothing else is sure to outlive the retries.
+    if (!FindChrom(chrom)) {
+        CHROMLOG(ERROR) << "谱图“" << chrom->m_name << "”完成信息存储失败，且不由谱图管理保管，数据未存库";
+        return;
+    }
+    CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息存储失败，保留待稍后重试";
+    std::lock_guard lock(m_keptLock);
+    auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+    if (same != m_kept.end()) {
+        same->rest = same->rest || rest;
+        return;
+    }
+    chrom->m_kept = true;
+    m_kept.push_back({chrom, rest});
+    if (!m_retry.joinable()) {
+        try {
+            m_retry = std::thread([this] { RetryLoop(); });
+        } catch (const std::system_error& e) {
+            CHROMLOG(ERROR) << "cannot start the store retry thread: " << e.what()
+                            << "; kept chromatograms go with the next end-of-run store";
+        }
+    }
+}
+
+bool IC_ChromatogramMgr::StorePending()
+{
+    std::lock_guard store(m_storeLock);
+    for (;;) {
+        KeptStore next{};
+        {
+            std::lock_guard lock(m_keptLock);
+            if (m_kept.empty())
+                return true;
+            next = m_kept.front();
+        }
+        if (!ZrDBTool::GetInstance().UpdateStopInfo(next.chrom)) {
+            CHROMLOG(WARNING) << "谱图“" << next.chrom->m_name << "”完成信息仍未存储，稍后重试";
+            return false;
+        }
+        CHROMLOG(INFO) << "谱图“" << next.chrom->m_name << "”完成信息与数据已补存";
+        if (next.rest) {
+            next.chrom->SaveIntegral();
+            next.chrom->AutoExportPDF();
+        }
+        // Listed until everything it owed is done.
+        std::lock_guard lock(m_keptLock);
+        m_kept.erase(m_kept.begin());
+        next.chrom->m_kept = false;
+    }
+}
+
+size_t IC_ChromatogramMgr::GetPendingCount()
+{
+    std::lock_guard lock(m_keptLock);
+    return m_kept.size();
+}
+
+void IC_ChromatogramMgr::RetryLoop()
+{
+    std::unique_lock lock(m_keptLock);
+    while (!m_quit) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(s_storeRetryMs.load()), [this] { return m_quit; });
+        if (m_quit || m_kept.empty())
+            continue;
+        lock.unlock();
+        StorePending();
+        lock.lock();
+    }
 }

@@ -2,10 +2,12 @@
 // The process-wide owner of every chromatogram, with its query filter.
 // The list is appended by the run control's thread and walked by the
 // user-interface thread; a lock guards it.
+#include <condition_variable>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -85,6 +87,19 @@ public:
     ZrChromQueryInfo* GetQueryInfo() { return m_query.get(); }
     size_t GetCount();
 
+    // Keeps one of the manager's finished chromatograms whose end-of-run
+    // store failed; with rest, its integration and automatic report follow
+    // once it is stored. Kept chromatograms are stored again, in order,
+    // before the next end-of-run store and after every retry interval,
+    // until the store succeeds. One kept twice is kept once.
+    void KeepForStore(IC_Chromatogram* chrom, bool rest);
+    // Stores the kept chromatograms in order, up to the first that fails
+    // (logged); true when none is left.
+    bool StorePending();
+    size_t GetPendingCount();
+    // The wait between two retries; 10 s unless set.
+    static void SetStoreRetryMs(int ms);
+
     // Stable sort, newest first.
     static void SortNewestFirst(std::vector<IC_Chromatogram*>& chroms);
 
@@ -92,10 +107,25 @@ public:
 
 private:
     IC_ChromatogramMgr();
+    void RetryLoop();
+
+    struct KeptStore {
+        IC_Chromatogram* chrom;
+        bool rest;
+    };
 
     std::mutex m_lock;
     std::vector<IC_Chromatogram*> m_chroms;
     // The members of m_chroms, for a constant-time test on append.
     std::unordered_set<IC_Chromatogram*> m_listed;
     std::unique_ptr<ZrChromQueryInfo> m_query;
+
+    // One store of kept chromatograms at a time, in order.
+    std::mutex m_storeLock;
+    // Guards the kept list and the retry thread's state.
+    std::mutex m_keptLock;
+    std::vector<KeptStore> m_kept;
+    std::thread m_retry;
+    std::condition_variable m_wake;
+    bool m_quit = false;
 };

@@ -372,7 +372,19 @@ std::string ZrDBTool::GetCheckCode(IC_Chromatogram* chrom)
     return ZrTool::GetStringMD5(GetCheckCodeText(chrom));
 }
 
-bool ZrDBTool::AddChrom(IC_Chromatogram* c)
+namespace {
+
+const char* const kInsertChromSql =
+    "insert into tb_chromatogram(Guid, TaskGuid, SeqGuid, ProjectGuid, Name, SampleName, "
+    "SampleType, CreateTime, EndTime, MethodGuid, MethodName, State, LoopCount, InjectVol, "
+    "InjectTime, VialNum, CurIndex, FileName, CalibrateGuid, YUnit, YUnitStr, LastModifyTime, "
+    "BIntegral, SampleVol, DilFactor, ISTDVol, PrintTemplateGuid, SSTGuid, showheaders, HZ, "
+    "bDel, MateVol, SampleID, CheckCode) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+}  // namespace
+
+ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
 {
     // The reals are kept as written, so the code covers the stored values;
     // the calibration GUID and the integrated flag are written as the
@@ -381,28 +393,20 @@ bool ZrDBTool::AddChrom(IC_Chromatogram* c)
     c->m_dilFactor = Rounded(c->m_dilFactor, 2);
     c->m_istdVol = Rounded(c->m_istdVol, 2);
     c->m_mateVol = Rounded(c->m_mateVol, 4);
-    const std::string code = GetCheckCode(c);
-    const std::string sql =
-        "insert into tb_chromatogram(Guid, TaskGuid, SeqGuid, ProjectGuid, Name, SampleName, "
-        "SampleType, CreateTime, EndTime, MethodGuid, MethodName, State, LoopCount, InjectVol, "
-        "InjectTime, VialNum, CurIndex, FileName, CalibrateGuid, YUnit, YUnitStr, LastModifyTime, "
-        "BIntegral, SampleVol, DilFactor, ISTDVol, PrintTemplateGuid, SSTGuid, showheaders, HZ, "
-        "bDel, MateVol, SampleID, CheckCode) values" + ZrDBMarkers(1, 34);
-    const bool ok = Write(sql,
-                          {c->m_guid, c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name,
-                           c->m_sampleName, static_cast<int>(c->m_sampleType),
-                           TimeText(c->m_createTime), TimeText(c->m_endTime),
-                           c->m_med ? c->m_med->m_guid : std::string(),
-                           c->m_med ? c->m_med->m_name : std::string(), c->m_state,
-                           c->m_loopCount, c->m_injectVol, c->m_injectTime, c->m_vialNum,
-                           c->m_curIndex, c->m_fileName, c->m_calibrateGuid, c->m_yUnit,
-                           c->m_yUnitStr, TimeText(c->m_lastModifyTime), c->m_integrated,
-                           Fixed(c->m_sampleVol, 2), Fixed(c->m_dilFactor, 2),
-                           Fixed(c->m_istdVol, 2), c->m_printTemplateGuid, c->m_sstGuid,
-                           c->m_showHeaders, c->m_hz, c->m_del, Fixed(c->m_mateVol, 4),
-                           c->m_sampleID, code},
-                          "插入谱图信息成功", "插入谱图信息失败");
-    if (!ok)
+    return {c->m_guid, c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name,
+            c->m_sampleName, static_cast<int>(c->m_sampleType), TimeText(c->m_createTime),
+            TimeText(c->m_endTime), c->m_med ? c->m_med->m_guid : std::string(),
+            c->m_med ? c->m_med->m_name : std::string(), c->m_state, c->m_loopCount,
+            c->m_injectVol, c->m_injectTime, c->m_vialNum, c->m_curIndex, c->m_fileName,
+            c->m_calibrateGuid, c->m_yUnit, c->m_yUnitStr, TimeText(c->m_lastModifyTime),
+            c->m_integrated, Fixed(c->m_sampleVol, 2), Fixed(c->m_dilFactor, 2),
+            Fixed(c->m_istdVol, 2), c->m_printTemplateGuid, c->m_sstGuid, c->m_showHeaders,
+            c->m_hz, c->m_del, Fixed(c->m_mateVol, 4), c->m_sampleID, GetCheckCode(c)};
+}
+
+bool ZrDBTool::AddChrom(IC_Chromatogram* c)
+{
+    if (!Write(kInsertChromSql, ChromRow(c), "插入谱图信息成功", "插入谱图信息失败"))
         return false;
     AddChromMed(c);
     AddNoiseDrift(c);
@@ -620,33 +624,61 @@ bool ZrDBTool::ReadShowRange(IC_Chromatogram* c)
 
 bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
 {
-    ZrDBHeldConnect held(GetDBObj());
-    if (!held.Ok())
-        return false;
     c->m_state = 1;
     const std::vector<CValueNode*> nodes = c->GetNodes();
+    bool inserted = false;
     const std::string insert = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
                                "datas, Size, SubVarName) values(?, ?, ?, ?, ?, ?, ?)";
-    for (CValueNode* node : nodes) {
-        std::string bytes;
-        int size = 0;
-        {
-            ZrCSLock lock(*c);
-            bytes = Pack(*node);
-            size = static_cast<int>(node->values.size());
-        }
-        if (!Execute(held.Get(), insert,
-                     {c->m_guid, node->valueType, node->kind, node->name, Blob(bytes), size,
-                      node->text},
-                     "新增谱图数据成功", "新增谱图数据失败"))
-            return false;
+    // The series and the finished row go together or not at all, so a
+    // store that fails part way can simply be repeated.
+    const bool done = Transaction(
+        [&](ZrDBTransaction& t) {
+            // Locking the row makes a second store of the chromatogram wait
+            // for this one; series found stored came with an earlier store
+            // whose answer was lost, and are not stored twice.
+            std::vector<ZrQueryResult> rows;
+            if (!t.Query("select Guid from tb_chromatogram where Guid = ? for update", {c->m_guid},
+                         rows))
+                return false;
+            // A row whose insert failed when the run began comes now.
+            if (rows.empty() && c->m_rowMissing) {
+                if (!t.Do(kInsertChromSql, ChromRow(c), "插入谱图信息成功", "插入谱图信息失败"))
+                    return false;
+                inserted = true;
+            }
+            std::vector<ZrQueryResult> count;
+            if (!t.Query("select count(*) as n from tb_chromdatas where ChromGuid = ? "
+                         "lock in share mode",
+                         {c->m_guid}, count))
+                return false;
+            const bool stored = !count.empty() && count[0].GetValue_Int("n") > 0;
+            for (CValueNode* node : stored ? std::vector<CValueNode*>() : nodes) {
+                std::string bytes;
+                int size = 0;
+                {
+                    ZrCSLock lock(*c);
+                    bytes = Pack(*node);
+                    size = static_cast<int>(node->values.size());
+                }
+                if (!t.Do(insert,
+                          {c->m_guid, node->valueType, node->kind, node->name, Blob(bytes), size,
+                           node->text},
+                          "新增谱图数据成功", "新增谱图数据失败"))
+                    return false;
+            }
+            return t.Do("update tb_chromatogram set FileName = ?, EndTime = ?, LastModifyTime = ?, "
+                        "State = 1, CheckCode = ? where Guid = ?",
+                        {c->m_fileName, TimeText(c->m_endTime), TimeText(c->m_lastModifyTime),
+                         GetCheckCode(c), c->m_guid},
+                        "更新谱图完成信息成功", "更新谱图完成信息失败");
+        },
+        "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
+    if (done && inserted) {
+        c->m_rowMissing = false;
+        AddChromMed(c);
+        AddNoiseDrift(c);
     }
-    return Execute(held.Get(),
-                   "update tb_chromatogram set FileName = ?, EndTime = ?, LastModifyTime = ?, "
-                   "State = 1, CheckCode = ? where Guid = ?",
-                   {c->m_fileName, TimeText(c->m_endTime), TimeText(c->m_lastModifyTime),
-                    GetCheckCode(c), c->m_guid},
-                   "更新谱图完成信息成功", "更新谱图完成信息失败", true);
+    return done;
 }
 
 // The series of one group (detector or the others), description and blob

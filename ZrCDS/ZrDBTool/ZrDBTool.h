@@ -117,8 +117,11 @@ public:
     bool UpdateCalcStd(const std::string& guid, bool calcStd);
 
     // Raw data.
-    // Writes the data rows, then the finished row (so a failed data row
-    // never leaves a finished chromatogram without its series).
+    // Writes the data rows and the finished row in one transaction: all or
+    // nothing (the row itself too when the chromatogram manager could not
+    // insert it when the chromatogram was made).
+    // Series already stored are not written again, so a failed store may
+    // simply be repeated.
     bool UpdateStopInfo(IC_Chromatogram* chrom);
     bool GetChromDataOther(IC_Chromatogram* chrom);
     bool AddSlopeCurves(const std::string& chromGuid, const std::vector<double>& slope,
@@ -340,6 +343,9 @@ public:
     static void AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, const ZrQueryResult& row);
 
 private:
+    // The values of a new tb_chromatogram row, its check code last (the
+    // reals rounded in the object first, as they are written).
+    ZrDBParams ChromRow(IC_Chromatogram* chrom);
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
                    const char* ok, const char* failed);
     bool ReadShowRange(IC_Chromatogram* chrom);

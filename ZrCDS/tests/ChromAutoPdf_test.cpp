@@ -6,7 +6,9 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
+#include "support/ChromTestKit.h"
 #include "support/ReportTestKit.h"
 #include "testing/TestDatabase.h"
 
@@ -107,4 +109,31 @@ TEST_F(ChromAutoPdf, NothingIsWrittenWithoutSettingFolderOrSequence)
     Settings(true, pdfRoot);
     EXPECT_EQ(Chrom("NoSeq", nullptr)->AutoExportPDF(), "");
     EXPECT_TRUE(std::filesystem::is_empty(pdfRoot));
+}
+
+// A run whose end the database refused: the report waits until the
+// chromatogram is stored, and is written once.
+TEST_F(ChromAutoPdf, TheReportOfAChromatogramStoredLaterFollowsItsStoreOnce)
+{
+    const std::string pdfRoot = root.path().toStdString();
+    Settings(true, pdfRoot);
+    IC_Seq* seq = Seq("S");
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* chrom = chromkit::MakeChrom(
+        chromkit::Sample(5, 5, [](double t) { return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.05); }), 5);
+    chrom->m_name = "Late";
+    chrom->SetIds(project->m_guid, seq->m_guid, "T");
+    mgr->AppendChrom(chrom);
+
+    ASSERT_TRUE(db.Exec("create trigger refuse_chromdatas before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    chrom->DoStop();
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(pdfRoot + "/S"));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_chromdatas"));
+
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_TRUE(std::filesystem::exists(pdfRoot + "/S/Late.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(pdfRoot + "/S/Late (2).pdf"));
 }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -93,13 +94,17 @@ protected:
     // start at once after the inject command; the process clock runs at
     // half speed, so the run pauses 6 s after the injection: time enough
     // for the signal to come within the pause on a loaded machine.
-    void Build()
+    // asModel: the shared autosampler's model; moveS: how long its needle
+    // takes to reach the vial.
+    void Build(const std::string& asModel = "ASK4", const char* moveS = "0.05")
     {
         StartSim(R"({"modules":[)"
                  R"({"id":"vqa","model":"VQ7","transports":[{"tcp":0}]},)"
                  R"({"id":"vqb","model":"VQ7","transports":[{"tcp":0}]},)"
-                 R"({"id":"as","model":"ASK4","transports":[{"pty":""}],"vials":{"1":"s","9":{"empty":true}},)"
-                 R"("timing":{"move_s":0.05,"needle_s":0.05,"draw_s":0.05,"draw_ul_per_s":1000,"wash_s":1}}],)"
+                 R"({"id":"as","model":")" + asModel + R"(","transports":[{"pty":""}],)"
+                 R"("vials":{"1":"s","9":{"empty":true}},)"
+                 R"("timing":{"move_s":)" + std::string(moveS) +
+                 R"(,"needle_s":0.05,"draw_s":0.05,"draw_ul_per_s":1000,"wash_s":1}}],)"
                  R"("wiring":[{"from":"as.signalA","to":"vqa.detector","kind":"start_buffer"},)"
                  R"({"from":"as.signalB","to":"vqb.detector","kind":"start_buffer"}],)"
                  R"("compounds":[{"name":"Cl-","rt_min":0.5,"sigma_min":0.02,"tau_min":0.01,"response":0.6}],)"
@@ -115,7 +120,7 @@ protected:
         // After the manager's listener: it has acted on the signal.
         ZrEventDispatcher::GetInstance().AddEventListener(&listener);
 
-        ZrDevice* model = CatalogueModelWithChannels("ASK4");
+        ZrDevice* model = CatalogueModelWithChannels(asModel.c_str());
         ASSERT_NE(model, nullptr);
         ASSERT_EQ(model->GetProxys().size(), 2u);
         source = NewSharedSource(model);
@@ -287,3 +292,37 @@ TEST_F(SharedAutosampler, AnEmptyVialReachesTheInstrumentThatInjected)
     EXPECT_EQ(a.Count(WM_TASK_EXCEPTION), 0u);
     EXPECT_TRUE(Signals().empty()) << "no start from an empty vial";
 }
+
+// Two empty vials in a row on one channel: the second injection's fault is
+// as new as the first's, so both tasks end as empty vials at once and the
+// sequence goes on after each.
+class SharedAutosamplerModels : public SharedAutosampler, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SharedAutosamplerModels, EveryEmptyVialOfASequenceReachesTheInstrument)
+{
+    // The needle finds the vial empty at once: no poll sees the error
+    // register cleared between the two injections.
+    Build(GetParam(), "0");
+    // Nothing waits for a start signal here; a lost fault would end the
+    // second run by the injection-start limit, 100 s on this clock.
+    ASSERT_TRUE(ZrTick::SetScale(6));
+    IC_Task* first = AddTask(b, 9);
+    IC_Task* second = AddTask(b, 9);
+    second->m_name = "T2";
+    ASSERT_TRUE(b.instrument->StartSeq(b.seq.get()));
+    ASSERT_TRUE(WaitFor([&] {
+        PumpBoth();
+        return b.Count(WM_TASK_EXCEPTION) >= 2;
+    }, 300)) << "run states " << first->m_runState << " " << second->m_runState;
+    std::vector<LPARAM> codes;
+    for (const auto& [msg, code] : b.mainMessages)
+        if (msg == WM_TASK_EXCEPTION)
+            codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<LPARAM>{17, 17}));
+    EXPECT_EQ(first->m_runState, 17);
+    EXPECT_EQ(second->m_runState, 17);
+    EXPECT_EQ(a.Count(WM_TASK_EXCEPTION), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, SharedAutosamplerModels, ::testing::Values("ASK4", "ASK8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

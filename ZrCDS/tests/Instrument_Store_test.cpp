@@ -218,17 +218,17 @@ TEST_F(InstrumentStore, InstrumentsSharingAnAutosamplerFindTheirSourceAfterARest
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->GetProxys().size(), 2u);
     // As the instrument dialog does: a source of the model used by two
-    // proxies, held by the manager and stored with its settings.
+    // proxies, its channel set in the dialog, handed to the manager, which
+    // holds and stores it. It is never connected.
     std::unique_ptr<ZrDevice_ProxySource> work = NewSharedSource(model);
     std::unique_ptr<ZrDevice> proxies[] = {std::unique_ptr<ZrDevice>(work->CreateProxy(model->GetProxys()[0])),
                                            std::unique_ptr<ZrDevice>(work->CreateProxy(model->GetProxys()[1]))};
     ASSERT_EQ(work->GetUseCount(), 2);
-    auto* held = dynamic_cast<ZrDevice_ProxySource*>(mgr->AddDeviceSource(work.get()));
-    ASSERT_NE(held, nullptr);
-    auto* serial = dynamic_cast<ZrFamilyRWConfig*>(held->GetRWConfig());
+    auto* serial = dynamic_cast<ZrFamilyRWConfig*>(work->GetRWConfig());
     ASSERT_NE(serial, nullptr);
     serial->GetSerial(0)->CopyFrom(CSerialPipeConfig(7, 115200));
-    held->WriteConfig_Sql();
+    auto* held = dynamic_cast<ZrDevice_ProxySource*>(mgr->AddDeviceSource(work.get()));
+    ASSERT_NE(held, nullptr);
     for (auto& proxy : proxies) {
         auto instrument = std::make_unique<ZrInstrument>();
         instrument->AddDevice(MakeDevice("VQ7"));

@@ -138,11 +138,7 @@ protected:
             break;
         }
         if (rig == Rig::SamplerEluent) {
-            // Connecting marks the generator on until the first poll reads
-            // it off; a method sent before would not switch it on.
-            auto* eluent = dynamic_cast<ZrSubDeviceState_Eluent*>(Unit(20)->GetState());
-            ASSERT_NE(eluent, nullptr);
-            ASSERT_TRUE(WaitFor([&] { return !eluent->IsEnabled(); }));
+            // The generator starts off: the run's method switches it on.
             for (int i = 0; i < method->GetCount(); ++i)
                 if (auto* part = dynamic_cast<ZrMethod_Eluent*>(method->GetMethodAt(i)))
                     part->m_eluentConc = 10;

@@ -54,6 +54,7 @@ protected:
     void TearDown() override
     {
         ZrTick::SetScale(1);
+        IC_ChromatogramMgr::SetStoreRetryMs(10000);
         runkit::CloseInstrument(instrument_, seq);
         InstrumentOnSim::TearDown();
         if (server) {
@@ -182,6 +183,17 @@ protected:
         return out;
     }
 
+    // A count of the chromatogram's rows in a table, asked through the pool
+    // (the private server's database when the test uses one).
+    std::string Rows(const std::string& table, const std::string& column, const std::string& guid)
+    {
+        std::vector<ZrQueryResult> rows;
+        if (!ZrDBPool_MySql::GetInstance().Query("select count(*) as n from " + table + " where " + column + " = ?",
+                                                 {guid}, rows) || rows.empty())
+            return "failed";
+        return rows[0].GetValue("n");
+    }
+
     int RunPoints(IC_Chromatogram* chrom) const { return kRunMinutes * 60 * chrom->GetHZ(); }
 
     std::optional<TestServer> server;
@@ -280,3 +292,50 @@ TEST_F(SampleRunOutage, RestartingTheDatabaseServerLosesNoPoint)
     }
 }
 
+
+TEST_F(SampleRunOutage, InjectionsEndingWhileTheDatabaseServerIsDownAreStoredOnceItIsBack)
+{
+    UsePrivateServer();
+    ASSERT_FALSE(HasFatalFailure());
+    Prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    ASSERT_TRUE(StartAndHoldTheRun());
+
+    // Both injections end, and the second begins, while the server is down.
+    ASSERT_TRUE(server->Stop()) << server->Error();
+    ZrTick::SetScale(kSpeed);
+    ASSERT_TRUE(WaitFor([&] {
+        KeepFrames();
+        return !Posted(WM_SEQ_FINISH).empty() || !Posted(WM_TASK_EXCEPTION).empty();
+    }, 300));
+    KeepFrames();
+    EXPECT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Posted(WM_TASK_EXCEPTION).front();
+    const auto chroms = Chroms();
+    ASSERT_EQ(chroms.size(), 2u);
+    EXPECT_EQ(mgr->GetPendingCount(), 2u);
+    for (IC_Chromatogram* chrom : chroms)
+        EXPECT_FALSE(chrom->GetPeaks().empty());
+
+    ASSERT_TRUE(server->Start()) << server->Error();
+    ASSERT_TRUE(WaitFor([&] { return mgr->GetPendingCount() == 0; }, 300));
+
+    const auto simRuns = runkit::SimRunPoints(frames);
+    ASSERT_EQ(simRuns.size(), 2u);
+    for (size_t run = 0; run < chroms.size(); ++run) {
+        SCOPED_TRACE(run);
+        const std::string guid = chroms[run]->m_guid;
+        const std::vector<double> stored = StoredPoints(guid);
+        const size_t n = static_cast<size_t>(RunPoints(chroms[run]));
+        ASSERT_EQ(stored.size(), n);
+        ASSERT_GE(simRuns[run].size(), n);
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), simRuns[run].begin()));
+        EXPECT_EQ(Rows("tb_chromatogram", "Guid", guid), "1");
+        EXPECT_EQ(Rows("tb_chromdatas", "ChromGuid", guid), std::to_string(chroms[run]->GetNodes().size()));
+        EXPECT_EQ(Rows("tb_peaks", "ChromGuid", guid), std::to_string(chroms[run]->GetPeaks().size()));
+        auto row = chromkit::LoadStored(guid);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->IsIntegral());
+    }
+}

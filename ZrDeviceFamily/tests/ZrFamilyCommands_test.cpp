@@ -10,6 +10,8 @@
 #include "testing/kit/WaitFor.h"
 
 #include <functional>
+#include <ostream>
+#include <utility>
 
 namespace {
 class FamilyCommands : public FamilyOnSim {
@@ -209,3 +211,50 @@ TEST_F(FamilyCommands, AnEluentMismatchWithTheAlertOnIsFlaggedAndRecordedOnce)
         records += info->m_content.find("淋洗液浓度") != std::string::npos;
     EXPECT_EQ(records, 1);
 }
+
+namespace {
+struct OpenSwitchCase {
+    const char* what;
+    int on;  // the generator's switch before the unit opens
+    std::vector<std::pair<int, int>> writes;  // register, value
+};
+
+void PrintTo(const OpenSwitchCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FamilyEluentOpen : public FamilyOnSim, public ::testing::WithParamInterface<OpenSwitchCase> {};
+}
+
+// Opening the generator's communication reads its switch; an isocratic
+// method sent before any poll switches an idle generator on first and
+// leaves a running one as it is.
+TEST_P(FamilyEluentOpen, AMethodSentRightAfterOpeningFindsTheSwitchAsRead)
+{
+    Build("EluentExt", Transport::Udp);
+    SimOk("set m 8700 " + std::to_string(GetParam().on));
+    auto* eluent = Unit<ZrSubDevice_Eluent>(ZrUnitKind::EluentExt);
+    ASSERT_NE(eluent, nullptr);
+    ASSERT_TRUE(eluent->OpenCommunication());
+    EXPECT_EQ(eluent->GetState()->IsEnabled(), GetParam().on == 1);
+
+    ZrFamilyMethod_Eluent method;
+    method.m_eluentConc = 12.3;
+    method.m_eluentFlowSpeed = 1.0;
+    const uint64_t seq = LastSeq();
+    EXPECT_TRUE(eluent->SendMethod(&method));
+    std::vector<std::string> frames;
+    for (const auto& [reg, value] : GetParam().writes)
+        frames.push_back(Write06(reg, value));
+    EXPECT_EQ(Requests(seq), frames);
+    EXPECT_EQ(Reg(8500) & 1, 1);
+    EXPECT_EQ(Reg(8502), 123);
+    EXPECT_TRUE(eluent->GetState()->IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switch, FamilyEluentOpen,
+    ::testing::Values(OpenSwitchCase{"Off", 0, {{7500, 0}, {8700, 1}, {8702, 123}, {8701, 10}}},
+                      OpenSwitchCase{"On", 1, {{7500, 0}, {8702, 123}, {8701, 10}}}),
+    [](const ::testing::TestParamInfo<OpenSwitchCase>& info) { return std::string(info.param.what); });

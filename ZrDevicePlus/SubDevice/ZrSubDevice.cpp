@@ -147,14 +147,20 @@ bool ZrSubDevice::OpenCommunication()
         return false;
     if (!m_protocol)
         return false;
+    // An opened unit counts as on, unless its state load reads the switch:
+    // then what it read holds, or a set point sent before the first poll
+    // would not switch an idle unit on.
+    const bool wasEnabled = m_state && m_state->IsEnabled();
+    if (m_state)
+        m_state->SetEnabled(true);
     if (m_protocol->CmdLoadState(m_channelIndex) != LOADSTATE_LOADED) {
+        if (m_state)
+            m_state->SetEnabled(wasEnabled);
         m_device->ClosePipe(m_channelIndex);
         return false;
     }
-    if (m_state) {
+    if (m_state)
         m_state->SetHWFound(HWFound_Yes);
-        m_state->SetEnabled(true);
-    }
     return true;
 }
 

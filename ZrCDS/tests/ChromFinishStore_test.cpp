@@ -1,0 +1,244 @@
+// The end-of-run store of a chromatogram (series and finished row, all or
+// nothing, kept and stored later when it fails) and the record settings
+// that store at once.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ChromTestKit.h"
+#include "testing/TestDatabase.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+namespace {
+
+ZrDBTool& Store()
+{
+    return ZrDBTool::GetInstance();
+}
+
+CValueNode* Node(int kind, const std::string& name, const std::vector<double>& values)
+{
+    auto* node = new CValueNode();
+    node->kind = kind;
+    node->name = name;
+    node->text = name;
+    node->valueType = CValueSmart::Type_Double;
+    for (double v : values)
+        node->values.emplace_back(v);
+    return node;
+}
+
+std::vector<double> Values(IC_Chromatogram& c, CValueNode* node)
+{
+    std::vector<ZrValueSmart> values;
+    c.CopyNodeValues(node, values);
+    std::vector<double> out;
+    for (const ZrValueSmart& v : values)
+        out.push_back(v.value.doubleValue);
+    return out;
+}
+
+// A detector trace with one peak at two minutes.
+std::vector<double> Trace()
+{
+    return chromkit::Sample(5, 4, [](double t) { return 0.001 * t + chromkit::Gauss(t, 10, 2.0, 0.05); });
+}
+
+class ChromFinishStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        ZrDBTool::InstallLoaders();
+    }
+
+    // The server refuses every data row of that name from now on.
+    void Refuse(const std::string& varName) { RefuseInserts("tb_chromdatas", "NEW.VarName = '" + varName + "'"); }
+    void Allow() { AllowInserts("tb_chromdatas"); }
+    void RefuseInserts(const std::string& table, const std::string& condition)
+    {
+        ASSERT_TRUE(db.Exec("create trigger refuse_" + table + " before insert on " + table + " for each row "
+                            "begin if " + condition + " then "
+                            "signal sqlstate '45000' set message_text = 'refused by the test'; end if; end"));
+    }
+    void AllowInserts(const std::string& table) { ASSERT_TRUE(db.Exec("drop trigger refuse_" + table)); }
+
+    std::string Count(const std::string& table, const std::string& guid)
+    {
+        return db.Value("select count(*) from " + table + " where ChromGuid = '" + guid + "'");
+    }
+    std::string State(const std::string& guid)
+    {
+        return db.Value("select State from tb_chromatogram where Guid = '" + guid + "'");
+    }
+
+    // The stored chromatogram agrees with its check code, is finished and
+    // holds the detector series given.
+    void ExpectStored(const std::string& guid, const std::vector<double>& detector)
+    {
+        auto stored = chromkit::LoadStored(guid);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_FALSE(stored->IsFalsified());
+        EXPECT_TRUE(stored->IsFinished());
+        ASSERT_TRUE(stored->InitData());
+        ASSERT_NE(stored->GetDetectorNode(), nullptr);
+        EXPECT_EQ(Values(*stored, stored->GetDetectorNode()), detector);
+    }
+
+    TestDatabase db;
+};
+
+}  // namespace
+
+// Whichever series the server refuses, nothing of the store stays; the
+// repeated store writes every series once, and a third changes nothing.
+TEST_F(ChromFinishStore, AStoreFailingPartWayLeavesNoRowAndARepeatStoresEachSeriesOnce)
+{
+    const std::vector<std::string> names = {"detector", "pump pressure", "column oven"};
+    for (size_t refused = 0; refused < names.size(); ++refused) {
+        SCOPED_TRACE(names[refused]);
+        IC_Chromatogram c;
+        c.SetIds("P", "S", "T");
+        c.SetCreateTime(1700000000);
+        const std::vector<double> detector = {0.5, 1.25, -3.0};
+        c.AddDataNode(Node(kDetectorMachineType, names[0], detector));
+        c.AddDataNode(Node(1, names[1], {12.5, 12.75}));
+        c.AddDataNode(Node(4, names[2], {35.0}));
+        ASSERT_TRUE(Store().AddChrom(&c));
+
+        Refuse(names[refused]);
+        EXPECT_FALSE(Store().UpdateStopInfo(&c));
+        EXPECT_EQ(Count("tb_chromdatas", c.m_guid), "0");
+        EXPECT_EQ(State(c.m_guid), "0");
+        Allow();
+
+        ASSERT_TRUE(Store().UpdateStopInfo(&c));
+        ASSERT_TRUE(Store().UpdateStopInfo(&c));
+        EXPECT_EQ(Count("tb_chromdatas", c.m_guid), "3");
+        EXPECT_EQ(State(c.m_guid), "1");
+        ExpectStored(c.m_guid, detector);
+    }
+}
+
+// A chromatogram whose row could not be written when its run began gets
+// the row, its method copy and its noise row with its series at the end;
+// once in, the row is not inserted again.
+TEST_F(ChromFinishStore, ARowMissingSinceTheStartIsWrittenWithTheSeries)
+{
+    IC_Task task;
+    task.m_name = "S1";
+    task.Massic = 1.23456;
+    RefuseInserts("tb_chromatogram", "1");
+    IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(&task);
+    ASSERT_NE(c, nullptr);
+    AllowInserts("tb_chromatogram");
+    ASSERT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + c->m_guid + "'"), "0");
+
+    c->AddDataNode(Node(kDetectorMachineType, "detector", {1.0, 2.0}));
+    c->StopCollect();
+    EXPECT_EQ(IC_ChromatogramMgr::GetInstance()->GetPendingCount(), 0u);
+    EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
+    EXPECT_EQ(Count("tb_noisedrift", c->m_guid), "1");
+    EXPECT_EQ(Count("tb_chrommedmain", c->m_guid), "1");
+    ExpectStored(c->m_guid, {1.0, 2.0});
+    EXPECT_TRUE(Store().UpdateStopInfo(c));
+    EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
+}
+
+// The end of a run while the server refuses the data: the chromatogram is
+// kept, integrated in memory, and stored with its integration before the
+// next run's store, once.
+TEST_F(ChromFinishStore, AKeptChromatogramIsStoredWithItsIntegrationBeforeTheNextStore)
+{
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const std::vector<double> y = Trace();
+    auto make = [&] {
+        IC_Chromatogram* c = chromkit::MakeChrom(y, 5);
+        c->SetIds("P", "S", "T");
+        c->SetCreateTime(1700000000);
+        mgr->AppendChrom(c);
+        EXPECT_TRUE(Store().AddChrom(c));
+        return c;
+    };
+    IC_Chromatogram* first = make();
+    const std::string detector = first->GetDetectorNode()->name;
+
+    Refuse(detector);
+    first->DoStop();
+    EXPECT_TRUE(first->IsFinished());
+    ASSERT_EQ(first->GetPeaks().size(), 1u);
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    EXPECT_EQ(Count("tb_chromdatas", first->m_guid), "0");
+    EXPECT_EQ(Count("tb_peaks", first->m_guid), "0");
+    EXPECT_EQ(State(first->m_guid), "0");
+    // Its details are the only copy: freeing details passes it by.
+    mgr->ClearDetailData();
+    ASSERT_NE(first->GetDetectorNode(), nullptr);
+    // Still refused: the retry fails and keeps it.
+    EXPECT_FALSE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    Allow();
+
+    IC_Chromatogram* second = make();
+    second->DoStop();
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_TRUE(mgr->StorePending());
+    for (IC_Chromatogram* c : {first, second}) {
+        SCOPED_TRACE(c == first ? "kept" : "next");
+        EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
+        EXPECT_EQ(Count("tb_peaks", c->m_guid), "1");
+        EXPECT_EQ(db.Value("select BIntegral from tb_chromatogram where Guid = '" + c->m_guid + "'"), "1");
+        ExpectStored(c->m_guid, y);
+    }
+}
+
+// Each record setting reaches the stored row at once with a fresh check
+// code, on a running and on a finished chromatogram.
+TEST_F(ChromFinishStore, RecordSettingsStoreAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(IC_Chromatogram&)> set;
+        std::function<bool(IC_Chromatogram&)> stored;
+    };
+    const std::vector<Case> cases = {
+        {"name", [](IC_Chromatogram& c) { c.UpdateName("O'Brien\\2 谱图"); },
+         [](IC_Chromatogram& c) { return c.m_name == "O'Brien\\2 谱图"; }},
+        {"sample name", [](IC_Chromatogram& c) { c.UpdateSampleName("自来水"); },
+         [](IC_Chromatogram& c) { return c.GetSampleName() == "自来水"; }},
+        {"sample type", [](IC_Chromatogram& c) { c.UpdateSampleType(SAMPLE_BLANK); },
+         [](IC_Chromatogram& c) { return c.GetSampleType() == SAMPLE_BLANK; }},
+        {"sample ID", [](IC_Chromatogram& c) { c.UpdateSampleID("ID-7"); },
+         [](IC_Chromatogram& c) { return c.GetSampleID() == "ID-7"; }},
+        {"ratio", [](IC_Chromatogram& c) { c.UpdateSampleMassicMix(1.234567, 2.5, 10.125); },
+         [](IC_Chromatogram& c) {
+             return c.GetMassic() == 1.234567 && c.GetMateVol() == 2.5 && c.GetDilute() == 10.125;
+         }},
+    };
+    for (bool finished : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (finished ? ", finished" : ", running"));
+            IC_Chromatogram c;
+            c.SetIds("P", "S", "T");
+            c.SetCreateTime(1700000000);
+            c.SetState(finished ? 1 : 0);
+            ASSERT_TRUE(Store().AddChrom(&c));
+            const std::string before =
+                db.Value("select CheckCode from tb_chromatogram where Guid = '" + c.m_guid + "'");
+            k.set(c);
+            EXPECT_NE(db.Value("select CheckCode from tb_chromatogram where Guid = '" + c.m_guid + "'"), before);
+            auto stored = chromkit::LoadStored(c.m_guid);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_TRUE(k.stored(*stored));
+            EXPECT_FALSE(stored->IsFalsified());
+        }
+    }
+}
