@@ -38,9 +38,12 @@ inline void Ratio(benchmark::State& state, Clock::duration total, double referen
 }
 
 // Starts a server, loads the schema, points the pool at it and runs the
-// registered benchmarks; `prepare` runs once the pool is connected.
+// registered benchmarks; `prepare` runs once the pool is connected,
+// `finish` after the benchmarks while the pool still is (to give back what
+// they hold of it).
 inline int Main(int argc, char** argv, const char* sourceFile,
-                const std::function<bool(TestServer&)>& prepare = {})
+                const std::function<bool(TestServer&)>& prepare = {},
+                const std::function<void()>& finish = {})
 {
     if (!std::getenv("ORVEL_SOURCE_DIR")) {
         std::string src = std::filesystem::path(sourceFile).parent_path().parent_path().string();
@@ -63,6 +66,8 @@ inline int Main(int argc, char** argv, const char* sourceFile,
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (finish)
+        finish();
     ZrDBPool_MySql::Release();
     return 0;
 }
@@ -150,10 +155,16 @@ public:
                mysql_stmt_execute(m_stmt) == 0;
     }
 
+    // Where a value goes instead of its column's string: a buffer of the
+    // value's length, or null for the string.
+    using Place = std::function<char*(unsigned column, size_t length)>;
+
     // Executes, then hands every row to `row` as its columns' bytes. Each
-    // value is fetched by its length (unbuffered, straight into its string).
+    // value is fetched by its length (unbuffered, straight into its string,
+    // or into the buffer `place` gives for it; its string then stays empty).
     bool Query(const std::vector<Value>& values,
-               const std::function<void(const std::vector<std::string>&)>& row)
+               const std::function<void(const std::vector<std::string>&)>& row,
+               const Place& place = {})
     {
         if (!Execute(values))
             return false;
@@ -176,14 +187,16 @@ public:
         int rc = 0;
         while (ok && ((rc = mysql_stmt_fetch(m_stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED)) {
             for (unsigned k = 0; k < n && ok; ++k) {
-                columns[k].resize(nulls[k] ? 0 : lengths[k]);
-                if (columns[k].empty())
+                const size_t length = nulls[k] ? 0 : lengths[k];
+                char* to = place && length > 0 ? place(k, length) : nullptr;
+                columns[k].resize(to ? 0 : length);
+                if (!to && columns[k].empty())
                     continue;
                 MYSQL_BIND b;
                 std::memset(&b, 0, sizeof b);
                 b.buffer_type = MYSQL_TYPE_STRING;
-                b.buffer = columns[k].data();
-                b.buffer_length = columns[k].size();
+                b.buffer = to ? to : columns[k].data();
+                b.buffer_length = length;
                 ok = mysql_stmt_fetch_column(m_stmt, &b, k, 0) == 0;
             }
             if (ok)

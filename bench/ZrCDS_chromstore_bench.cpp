@@ -1,28 +1,36 @@
-// A chromatogram of 360,000 points with 50 peaks stored (row, data, peaks,
-// finishing state) and its data loaded back, against the same bytes written
-// and read by the bare client library with a prepared statement and a binary
-// blob parameter (what this server can do); and the chromatogram list of
-// 10,000 chromatograms loaded. Counter "of_reference": the store's or the
-// load's time as a multiple of the reference's, shown on their rows; the
-// series alone (one statement, decoded into its node) shows how much of the
-// load is the series and how much the load's other statements.
+// A chromatogram of 360,000 points with 50 peaks stored (row, noise,
+// peaks, data, finishing state) and loaded back in detail, each against the
+// same bytes written and read in the same run by the bare client library
+// with prepared statements and binary blob parameters (what this server can
+// do): the reference store writes the rows the store wrote, the reference
+// load reads every row the detail load reads. The measured runs take the
+// store's (or load's) own time per iteration and run the reference in the
+// same iteration, so both meet the same machine load; counters
+// "of_reference" (summed times) and "of_reference_median" (per iteration)
+// give the own time as a multiple of the reference's, "reference_ms" the
+// reference's mean. The "SeriesOnly" pair is one series row alone (one
+// statement, decoded into its node): the cost of the series' layout. Also
+// the chromatogram list of 10,000 chromatograms.
 #include "bench/BenchDatabase.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
+#include "ZrDBTool/db/ZrDBStatement.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
 using benchdb::Clock;
-using benchdb::PerIteration;
 using benchdb::Pool;
-using benchdb::Ratio;
 
 constexpr int kPoints = 360000;
 constexpr int kPeaks = 50;
@@ -32,9 +40,8 @@ constexpr int kSeriesMachineType = 5;
 
 ZrDBTool& Store() { return ZrDBTool::GetInstance(); }
 
-// Mean seconds per iteration of the reference runs, set by them (they run first).
-double g_refStore = 0;
-double g_refLoad = 0;
+// The chromatogram both loads read.
+std::string g_loadGuid;
 
 std::vector<double> Values()
 {
@@ -85,91 +92,431 @@ std::vector<ZrPeak*> MakePeaks()
 
 void Truncate()
 {
-    for (const char* t : {"tb_chromatogram", "tb_chromdatas", "tb_peaks", "tb_peakFPoint"})
+    for (const char* t : {"tb_chromatogram", "tb_chromdatas", "tb_peaks", "tb_peakFPoint",
+                          "tb_noisedrift"})
         Pool().Do(std::string("truncate table ") + t);
 }
 
-const std::string kInsertData = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
-                                "datas, Size, SubVarName) values(?, ?, ?, ?, ?, ?, ?)";
-const std::string kSelectData = "select VarType, VarName, MType, Size, SubVarName, datas from "
-                                "tb_chromdatas where ChromGuid = ? and MType = ? order by ID";
+// A finished run as the store keeps it: the row at the start, the peaks
+// when integrated, the data and finishing state at the end.
+bool StoreChrom(IC_Chromatogram* chrom)
+{
+    std::vector<ZrPeak*> peaks = MakePeaks();
+    bool ok = Store().AddChrom(chrom) && Store().AddPeaks(chrom->m_guid, peaks);
+    if (ok) {
+        chrom->SetState(1);
+        ok = Store().UpdateStopInfo(chrom);
+    }
+    for (ZrPeak* p : peaks)
+        delete p;
+    return ok;
+}
 
+// The rows of one table that a stored chromatogram owns, as stored: the
+// columns (the row-number column left out, the server numbers anew) and
+// each row's values, nullopt for SQL NULL.
+struct TableRows {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+bool ReadRows(const std::string& table, const std::string& key, const std::string& guid,
+              TableRows& out)
+{
+    out.table = table;
+    ZrDBHeldConnect held(Pool());
+    std::string error;
+    return held.Ok()
+        && ZrDBStatement::Query(
+               held.Get(), "select * from " + table + " where " + key + " = ? order by 1", {guid},
+               [&](const ZrDBRowView& r) {
+                   if (out.columns.empty())
+                       for (unsigned i = 0; i < r.Count(); ++i)
+                           out.columns.emplace_back(r.Name(i));
+                   auto& row = out.rows.emplace_back();
+                   for (unsigned i = 0; i < r.Count(); ++i)
+                       row.push_back(r.IsNull(i) ? std::nullopt
+                                                 : std::optional<std::string>(r.Value(i)));
+               },
+               error);
+}
+
+bool IsBlobColumn(const std::string& column) { return column.rfind("datas", 0) == 0; }
+
+// A prepared insert of all the rows of a table at once, its values bound
+// in the binary protocol; the owner's GUID column takes the new GUID.
+class RowWriter {
+public:
+    RowWriter(MYSQL* mysql, const TableRows& rows, const std::string& key)
+        : m_rows(rows), m_stmt(mysql, Sql(rows, key, m_skip, m_key))
+    {
+    }
+    bool Ok() const { return m_stmt.Ok(); }
+    const char* Error() const { return m_stmt.Error(); }
+
+    bool Write(const std::string& guid, const std::map<std::string, std::string>& replaced = {})
+    {
+        std::vector<benchdb::Value> values;
+        for (const auto& row : m_rows.rows)
+            for (size_t i = 0; i < row.size(); ++i) {
+                const std::string& column = m_rows.columns[i];
+                if (i == m_skip)
+                    continue;
+                if (i == m_key) {
+                    values.emplace_back(guid);
+                } else if (auto it = replaced.find(column); it != replaced.end()) {
+                    values.emplace_back(it->second);
+                } else if (!row[i]) {
+                    benchdb::Value null("");
+                    null.type = MYSQL_TYPE_NULL;
+                    values.push_back(null);
+                } else if (IsBlobColumn(column)) {
+                    values.push_back(benchdb::Value::Blob(row[i]->data(), row[i]->size()));
+                } else {
+                    values.emplace_back(*row[i]);
+                }
+            }
+        return m_stmt.Execute(values);
+    }
+
+private:
+    static std::string Sql(const TableRows& rows, const std::string& key, size_t& skip,
+                           size_t& keyIndex)
+    {
+        skip = keyIndex = rows.columns.size();
+        std::string columns;
+        size_t n = 0;
+        for (size_t i = 0; i < rows.columns.size(); ++i) {
+            if (rows.columns[i] == "ID") {
+                skip = i;
+                continue;
+            }
+            if (rows.columns[i] == key)
+                keyIndex = i;
+            columns += (n++ ? ", `" : "`") + rows.columns[i] + "`";
+        }
+        return "insert into " + rows.table + "(" + columns + ") values"
+            + ZrDBMarkers(rows.rows.size(), n);
+    }
+
+    const TableRows& m_rows;
+    size_t m_skip = 0;
+    size_t m_key = 0;
+    benchdb::Statement m_stmt;
+};
+
+bool Commit(MYSQL* mysql, bool ok)
+{
+    return ok ? mysql_commit(mysql) == 0 : (mysql_rollback(mysql), false);
+}
+
+// Times of the store's (or load's) runs and its reference's, taken in
+// turn in the same iterations so that both meet the same machine load.
+class Paired {
+public:
+    // The iteration's time is the store's (or load's) own.
+    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
+    {
+        state.SetIterationTime(std::chrono::duration<double>(own).count());
+        m_own += own;
+        m_reference += reference;
+        if (reference.count() > 0)
+            m_ratios.push_back(std::chrono::duration<double>(own).count()
+                               / std::chrono::duration<double>(reference).count());
+    }
+    // "of_reference": the summed times' ratio; "of_reference_median": the
+    // median of the iterations' ratios (a spike of the machine moves it less).
+    void Report(benchmark::State& state)
+    {
+        if (m_reference.count() <= 0 || m_ratios.empty())
+            return;
+        state.counters["of_reference"] = std::chrono::duration<double>(m_own).count()
+            / std::chrono::duration<double>(m_reference).count();
+        std::sort(m_ratios.begin(), m_ratios.end());
+        state.counters["of_reference_median"] = m_ratios[m_ratios.size() / 2];
+        state.counters["reference_ms"] =
+            std::chrono::duration<double, std::milli>(m_reference).count() / m_ratios.size();
+    }
+
+private:
+    Clock::duration m_own{};
+    Clock::duration m_reference{};
+    std::vector<double> m_ratios;
+};
+
+template <typename F>
+Clock::duration Timed(F&& f, bool& ok)
+{
+    const auto start = Clock::now();
+    ok = f();
+    return Clock::now() - start;
+}
+
+// The rows the store wrote for one chromatogram, written again under new
+// GUIDs in the same three steps (run start, integration, run end), each
+// step one transaction of prepared multi-row inserts on a held connection.
+class ReferenceStorer {
+public:
+    // Reads the rows of a chromatogram the store wrote; false when they are
+    // not those of one finished run with its peaks.
+    bool Capture(const std::string& guid)
+    {
+        if (!ReadRows("tb_chromatogram", "Guid", guid, m_chrom)
+            || !ReadRows("tb_noisedrift", "ChromGuid", guid, m_noise)
+            || !ReadRows("tb_peaks", "ChromGuid", guid, m_peaks)
+            || !ReadRows("tb_peakFPoint", "ChromGuid", guid, m_points)
+            || !ReadRows("tb_chromdatas", "ChromGuid", guid, m_datas) || m_chrom.rows.size() != 1
+            || m_noise.rows.size() != 1 || m_peaks.rows.size() != kPeaks
+            || m_datas.rows.size() != 1)
+            return false;
+        const auto& row = m_chrom.rows[0];
+        for (const char* column : {"FileName", "EndTime", "LastModifyTime", "State", "CheckCode"})
+            for (size_t i = 0; i < m_chrom.columns.size(); ++i)
+                if (m_chrom.columns[i] == column && row[i])
+                    m_finished.push_back(*row[i]);
+        if (m_finished.size() != 5)
+            return false;
+        m_chromWriter = std::make_unique<RowWriter>(m_c.Get(), m_chrom, "Guid");
+        m_noiseWriter = std::make_unique<RowWriter>(m_c.Get(), m_noise, "ChromGuid");
+        m_peakWriter = std::make_unique<RowWriter>(m_c.Get(), m_peaks, "ChromGuid");
+        m_pointWriter = std::make_unique<RowWriter>(m_c.Get(), m_points, "ChromGuid");
+        m_dataWriter = std::make_unique<RowWriter>(m_c.Get(), m_datas, "ChromGuid");
+        m_finish = std::make_unique<benchdb::Statement>(
+            m_c.Get(), "update tb_chromatogram set FileName = ?, EndTime = ?, LastModifyTime = ?, "
+                       "State = ?, CheckCode = ? where Guid = ?");
+        for (const RowWriter* w : {m_chromWriter.get(), m_noiseWriter.get(), m_peakWriter.get(),
+                                   m_pointWriter.get(), m_dataWriter.get()})
+            if (!w->Ok())
+                return false;
+        return m_c.Ok() && m_finish->Ok() && mysql_autocommit(m_c.Get(), 0) == 0;
+    }
+
+    bool Write()
+    {
+        const std::string guid = "REF-" + std::to_string(m_n++);
+        std::vector<benchdb::Value> finish(m_finished.begin(), m_finished.end());
+        finish.emplace_back(guid);
+        MYSQL* c = m_c.Get();
+        return Commit(c, m_chromWriter->Write(guid, {{"State", "0"}, {"CheckCode", ""}})
+                             && m_noiseWriter->Write(guid))
+            && Commit(c, m_peakWriter->Write(guid) && m_pointWriter->Write(guid))
+            && Commit(c, m_dataWriter->Write(guid) && m_finish->Execute(finish));
+    }
+
+    size_t Bytes() const
+    {
+        size_t bytes = 0;
+        for (const TableRows* t : {&m_chrom, &m_noise, &m_peaks, &m_points, &m_datas})
+            for (const auto& r : t->rows)
+                for (const auto& v : r)
+                    bytes += v ? v->size() : 0;
+        return bytes;
+    }
+
+    ~ReferenceStorer()
+    {
+        if (m_c.Ok())
+            mysql_autocommit(m_c.Get(), 1);
+    }
+
+private:
+    benchdb::HeldConnect m_c;
+    TableRows m_chrom, m_noise, m_peaks, m_points, m_datas;
+    std::vector<std::string> m_finished;
+    std::unique_ptr<RowWriter> m_chromWriter, m_noiseWriter, m_peakWriter, m_pointWriter,
+        m_dataWriter;
+    std::unique_ptr<benchdb::Statement> m_finish;
+    int m_n = 0;
+};
+
+std::unique_ptr<ReferenceStorer> g_refStorer;
+
+// Stores one chromatogram through the store and captures its rows for the
+// reference; that chromatogram is also the one both loads read.
 void BM_ReferenceStore(benchmark::State& state)
 {
     Truncate();
-    benchdb::HeldConnect c;
-    benchdb::Statement insert(c.Get(), kInsertData);
-    if (!c.Ok() || !insert.Ok()) {
-        state.SkipWithError("no statement");
+    std::unique_ptr<IC_Chromatogram> stored = MakeChrom();
+    g_refStorer = std::make_unique<ReferenceStorer>();
+    if (!StoreChrom(stored.get()) || !g_refStorer->Capture(stored->m_guid)) {
+        g_refStorer.reset();
+        state.SkipWithError("the stored rows could not be read or prepared");
         return;
     }
-    const size_t bytes = Points().size() * sizeof(double);
-    int n = 0;
-    Clock::duration total{};
+    g_loadGuid = stored->m_guid;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!insert.Execute({"REF-" + std::to_string(n++), CValueSmart::Type_Double,
-                             kDetectorMachineType, "detector",
-                             benchdb::Value::Blob(Points().data(), bytes), kPoints, ""}))
-            state.SkipWithError(insert.Error());
-        total += Clock::now() - start;
+        if (!g_refStorer->Write()) {
+            state.SkipWithError("reference store failed");
+            break;
+        }
     }
-    g_refStore = PerIteration(state, total);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(g_refStorer->Bytes()));
 }
 
-void BM_ReferenceLoad(benchmark::State& state)
-{
-    benchdb::HeldConnect c;
-    benchdb::Statement select(c.Get(), kSelectData);
-    if (!c.Ok() || !select.Ok()) {
-        state.SkipWithError("no statement");
-        return;
-    }
-    const size_t bytes = Points().size() * sizeof(double);
-    Clock::duration total{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        std::vector<double> values;
-        bool ok = select.Query({"REF-0", kDetectorMachineType},
-                               [&](const std::vector<std::string>& row) {
-                                   values.resize(row[5].size() / sizeof(double));
-                                   std::memcpy(values.data(), row[5].data(), row[5].size());
-                               });
-        total += Clock::now() - start;
-        if (!ok || values.size() != Points().size() ||
-            std::memcmp(values.data(), Points().data(), bytes) != 0)
-            state.SkipWithError("read back differs");
-    }
-    g_refLoad = PerIteration(state, total);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
-}
-
-// Row, data, peaks and the finishing state, as a finished run is stored.
+// Each iteration stores a chromatogram through the store and the same rows
+// through the reference.
 void BM_StoreChrom(benchmark::State& state)
 {
-    Clock::duration total{};
+    if (!g_refStorer) {
+        state.SkipWithError("no reference (BM_ReferenceStore runs first)");
+        return;
+    }
+    Paired paired;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<IC_Chromatogram> chrom = MakeChrom();
-        std::vector<ZrPeak*> peaks = MakePeaks();
         state.ResumeTiming();
-        const auto start = Clock::now();
-        bool ok = Store().AddChrom(chrom.get()) && Store().AddPeaks(chrom->m_guid, peaks);
-        if (ok) {
-            chrom->SetState(1);
-            ok = Store().UpdateStopInfo(chrom.get());
-        }
-        total += Clock::now() - start;
-        state.PauseTiming();
-        for (ZrPeak* p : peaks)
-            delete p;
-        state.ResumeTiming();
-        if (!ok)
+        bool ok = false;
+        bool refOk = false;
+        const Clock::duration own = Timed([&] { return StoreChrom(chrom.get()); }, ok);
+        const Clock::duration reference = Timed([] { return g_refStorer->Write(); }, refOk);
+        paired.Add(state, own, reference);
+        if (!ok || !refOk) {
             state.SkipWithError("store failed");
+            break;
+        }
+        state.PauseTiming();
+        chrom.reset();
+        state.ResumeTiming();
     }
-    Ratio(state, total, g_refStore);
+    paired.Report(state);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPoints * sizeof(double)));
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Every row the detail load reads, each set with a prepared statement of its
+// own (kept prepared, as a careful client keeps them): the detector's series
+// (decoded into doubles), the method copy, the peaks with their feature
+// points, the riders with theirs, the shapes, noise and drift, slope and
+// curve, the integration method with its operations and the display
+// settings. The other rows are kept as their bytes.
+class ReferenceLoader {
+public:
+    ReferenceLoader()
+        : m_data(m_c.Get(), "select VarType, VarName, MType, Size, SubVarName, datas from "
+                            "tb_chromdatas where ChromGuid = ? and MType = ? order by ID"),
+          m_medHead(m_c.Get(), "select Guid, Name, InstrumentGuid, ColumnParam, MobilePhase from "
+                               "tb_chrommedmain where ChromGuid = ?"),
+          m_medValues(m_c.Get(),
+                      "select * from tb_chrommed where AnalyseGuid = ? and ChromGuid = ?"),
+          m_medPrograms(m_c.Get(), "select ModuleGuid, `Index`, Module, VarName, Value from "
+                                   "tb_ChromMedUserProg where ChromGuid = ? and AnalyseGuid = ? "
+                                   "order by `Index`"),
+          m_peaks(m_c.Get(), "select p.*, fp.XIndex, fp.X, fp.Y, fp.Type from tb_peaks p join "
+                             "tb_peakFPoint fp on fp.ChromGuid = p.ChromGuid and "
+                             "fp.PeakNo = p.PeakNo where p.ChromGuid = ? "
+                             "order by p.RetainTime, p.PeakNo, fp.Type"),
+          m_riders(m_c.Get(), "select p.*, fp.XIndex, fp.X, fp.Y, fp.Type from tb_peakridings p "
+                              "join tb_peakFPoint fp on fp.ChromGuid = p.ChromGuid and "
+                              "fp.PeakNo = -1 and fp.RetainTime = p.RetainTime "
+                              "where p.ChromGuid = ? order by p.RetainTime, fp.Type"),
+          m_shapes(m_c.Get(), "select s.*, p.RetainTime from tb_peakShape s join "
+                              "tb_peakShape_peaks p on p.ShapeGuid = s.ShapeGuid "
+                              "where s.ChromGuid = ? order by p.RetainTime"),
+          m_noise(m_c.Get(), "select * from tb_noisedrift where ChromGuid = ?"),
+          m_slope(m_c.Get(), "select Size, datasslope, datascurve from tb_chromdatasslopecurve "
+                             "where ChromGuid = ?"),
+          m_integral(m_c.Get(), "select * from tb_chromintegralNew where ChromGuid = ?"),
+          m_integralOps(m_c.Get(), "select * from tb_chromintegralop where ChromGuid = ? and "
+                                   "IntegralGuid = ? order by SortIndex, ID"),
+          m_range(m_c.Get(), "select * from tb_chromatogramext where ChromGuid = ?")
+    {
+    }
+
+    const char* Failed() const
+    {
+        if (!m_c.Ok())
+            return "no connection";
+        for (const benchdb::Statement* s : {&m_data, &m_medHead, &m_medValues, &m_medPrograms,
+                                            &m_peaks, &m_riders, &m_shapes, &m_noise, &m_slope,
+                                            &m_integral, &m_integralOps, &m_range})
+            if (!s->Ok())
+                return s->Error();
+        return nullptr;
+    }
+
+    bool Load(const std::string& guid)
+    {
+        series.clear();
+        slope.clear();
+        curve.clear();
+        rows.clear();
+        rows.reserve(16); // the row sets are filled where they are: none moves
+        // The series is fetched straight into its doubles.
+        bool ok = m_data.Query(
+            {guid, kDetectorMachineType}, [](const std::vector<std::string>&) {},
+            [&](unsigned column, size_t length) -> char* {
+                if (column != 5 || length % sizeof(double) != 0)
+                    return nullptr;
+                return reinterpret_cast<char*>(
+                    series.emplace_back(length / sizeof(double)).data());
+            });
+        Rows& head = rows.emplace_back();
+        ok = ok && m_medHead.Query({guid}, Keep(head));
+        if (ok && !head.empty())
+            ok = m_medValues.Query({head[0][0], guid}, Keep(rows.emplace_back()))
+                && m_medPrograms.Query({guid, head[0][0]}, Keep(rows.emplace_back()));
+        ok = ok && m_peaks.Query({guid}, Keep(*(peaks = &rows.emplace_back())))
+            && m_riders.Query({guid}, Keep(rows.emplace_back()))
+            && m_shapes.Query({guid}, Keep(rows.emplace_back()))
+            && m_noise.Query({guid}, Keep(rows.emplace_back()))
+            && m_slope.Query({guid}, [&](const std::vector<std::string>& r) {
+                   const size_t n = std::atoi(r[0].c_str());
+                   if (r[1].size() < n * 8 || r[2].size() < n * 8)
+                       return;
+                   slope.resize(n);
+                   curve.resize(n);
+                   std::memcpy(slope.data(), r[1].data(), n * 8);
+                   std::memcpy(curve.data(), r[2].data(), n * 8);
+               });
+        Rows& integral = rows.emplace_back();
+        ok = ok && m_integral.Query({guid}, Keep(integral));
+        if (ok && !integral.empty())
+            ok = m_integralOps.Query({guid, integral[0][2]}, Keep(rows.emplace_back()));
+        return ok && m_range.Query({guid}, Keep(rows.emplace_back()));
+    }
+
+    // True when the last load read the stored series and every peak point.
+    bool Complete() const
+    {
+        return series.size() == 1 && series[0] == Points() && peaks
+            && peaks->size() == 3 * kPeaks;
+    }
+
+    std::vector<std::vector<double>> series;
+    std::vector<double> slope;
+    std::vector<double> curve;
+    std::vector<Rows> rows;
+    Rows* peaks = nullptr;
+
+private:
+    static std::function<void(const std::vector<std::string>&)> Keep(Rows& out)
+    {
+        return [&out](const std::vector<std::string>& r) { out.push_back(r); };
+    }
+
+    benchdb::HeldConnect m_c;
+    benchdb::Statement m_data, m_medHead, m_medValues, m_medPrograms, m_peaks, m_riders, m_shapes,
+        m_noise, m_slope, m_integral, m_integralOps, m_range;
+};
+
+std::unique_ptr<ReferenceLoader> g_refLoader;
+
+void BM_ReferenceLoad(benchmark::State& state)
+{
+    g_refLoader = std::make_unique<ReferenceLoader>();
+    if (const char* failed = g_refLoader->Failed()) {
+        state.SkipWithError(failed);
+        g_refLoader.reset();
+        return;
+    }
+    const size_t bytes = Points().size() * sizeof(double);
+    for (auto _ : state)
+        if (!g_refLoader->Load(g_loadGuid) || !g_refLoader->Complete())
+            state.SkipWithError("read back differs");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
 std::unique_ptr<IC_Chromatogram> LoadRow(const std::string& guid)
@@ -187,46 +534,63 @@ std::unique_ptr<IC_Chromatogram> LoadRow(const std::string& guid)
     return std::unique_ptr<IC_Chromatogram>(list[0]);
 }
 
-// The data and peaks of a listed chromatogram.
+// Each iteration loads the details of a listed chromatogram through the
+// store and the same rows through the reference.
 void BM_LoadChrom(benchmark::State& state)
 {
-    std::vector<ZrQueryResult> rows;
-    Pool().Query("select Guid from tb_chromatogram where State = 1 limit 1", {}, rows);
-    const std::string guid = rows.empty() ? "" : rows[0].GetValue("Guid");
+    if (!g_refLoader) {
+        state.SkipWithError("no reference (BM_ReferenceLoad runs first)");
+        return;
+    }
     const size_t bytes = Points().size() * sizeof(double);
-    Clock::duration total{};
+    Paired paired;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<IC_Chromatogram> chrom = LoadRow(guid);
+        std::unique_ptr<IC_Chromatogram> chrom = LoadRow(g_loadGuid);
         state.ResumeTiming();
         if (!chrom) {
             state.SkipWithError("no stored chromatogram");
             break;
         }
-        const auto start = Clock::now();
-        bool ok = Store().GetChromData(chrom.get());
-        total += Clock::now() - start;
+        bool ok = false;
+        bool refOk = false;
+        const Clock::duration own = Timed([&] { return Store().GetChromData(chrom.get()); }, ok);
+        const Clock::duration reference =
+            Timed([] { return g_refLoader->Load(g_loadGuid); }, refOk);
+        paired.Add(state, own, reference);
         CValueNode* node = ok ? chrom->GetDetectorNode() : nullptr;
-        if (!node || node->values.size() != Points().size() ||
-            chrom->GetPeaks().size() != static_cast<size_t>(kPeaks) ||
-            node->values[1234].value.doubleValue != Points()[1234])
+        if (!refOk || !node || node->values.size() != Points().size()
+            || chrom->GetPeaks().size() != static_cast<size_t>(kPeaks)
+            || node->values[1234].value.doubleValue != Points()[1234])
             state.SkipWithError("load failed or differs");
+        state.PauseTiming();
+        chrom.reset();
+        state.ResumeTiming();
     }
-    Ratio(state, total, g_refLoad);
+    paired.Report(state);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
-// The series path of the load alone: one sub-device's series of the same
-// size, its one statement and its decoding into the node.
-void BM_LoadSeries(benchmark::State& state)
+// The series row of one sub-device alone: the store's load of it (one
+// statement, decoded into its node) against the bare library's read of the
+// same row, in turn.
+void BM_LoadSeriesOnly(benchmark::State& state)
 {
     std::unique_ptr<IC_Chromatogram> stored = MakeChrom(kSeriesMachineType);
     if (!Store().AddChrom(stored.get()) || !Store().UpdateStopInfo(stored.get())) {
         state.SkipWithError("store failed");
         return;
     }
+    benchdb::HeldConnect c;
+    benchdb::Statement select(c.Get(), "select VarType, VarName, MType, Size, SubVarName, datas "
+                                       "from tb_chromdatas where ChromGuid = ? and MType <> ? "
+                                       "order by ID");
+    if (!c.Ok() || !select.Ok()) {
+        state.SkipWithError("no statement");
+        return;
+    }
     const size_t bytes = Points().size() * sizeof(double);
-    Clock::duration total{};
+    Paired paired;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<IC_Chromatogram> chrom = LoadRow(stored->m_guid);
@@ -235,15 +599,33 @@ void BM_LoadSeries(benchmark::State& state)
             state.SkipWithError("no stored chromatogram");
             break;
         }
-        const auto start = Clock::now();
-        bool ok = Store().GetChromDataOther(chrom.get());
-        total += Clock::now() - start;
+        bool ok = false;
+        bool refOk = false;
+        std::vector<double> values;
+        const Clock::duration own = Timed([&] { return Store().GetChromDataOther(chrom.get()); }, ok);
+        const Clock::duration reference = Timed(
+            [&] {
+                return select.Query({stored->m_guid, kDetectorMachineType},
+                                    [](const std::vector<std::string>&) {},
+                                    [&](unsigned column, size_t length) -> char* {
+                                        if (column != 5 || length % sizeof(double) != 0)
+                                            return nullptr;
+                                        values.resize(length / sizeof(double));
+                                        return reinterpret_cast<char*>(values.data());
+                                    });
+            },
+            refOk);
+        paired.Add(state, own, reference);
         const std::vector<CValueNode*> nodes = chrom->GetNodes();
-        if (!ok || nodes.size() != 1 || nodes[0]->values.size() != Points().size() ||
-            nodes[0]->values[1234].value.doubleValue != Points()[1234])
+        if (!ok || !refOk || values != Points() || nodes.size() != 1
+            || nodes[0]->values.size() != Points().size()
+            || nodes[0]->values[1234].value.doubleValue != Points()[1234])
             state.SkipWithError("load failed or differs");
+        state.PauseTiming();
+        chrom.reset();
+        state.ResumeTiming();
     }
-    Ratio(state, total, g_refLoad);
+    paired.Report(state);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
@@ -319,20 +701,26 @@ void BM_ReferenceChromList(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReferenceStore)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_StoreChrom)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ReferenceLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_StoreChrom)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_LoadChrom)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_LoadSeries)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LoadChrom)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadSeriesOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_LoadChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadChromListRows)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReferenceChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 int main(int argc, char** argv)
 {
-    return benchdb::Main(argc, argv, __FILE__, [](TestServer&) {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        ZrDBTool::InstallLoaders();
-        return true;
-    });
+    return benchdb::Main(
+        argc, argv, __FILE__,
+        [](TestServer&) {
+            setenv("TZ", "UTC", 1);
+            tzset();
+            ZrDBTool::InstallLoaders();
+            return true;
+        },
+        [] {
+            g_refLoader.reset();
+            g_refStorer.reset();
+        });
 }

@@ -17,9 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <system_error>
+
+#include <strings.h>
 
 namespace {
 
@@ -176,12 +181,6 @@ void PointRowParams(const std::string& chromGuid, int peakNo, double time, const
     const ZrDBParams row = {chromGuid, peakNo, Fixed(time, 6), static_cast<int>(fp.type),
                             fp.index, Fixed(fp.x, 6), Fixed(fp.y, 6)};
     out.insert(out.end(), row.begin(), row.end());
-}
-
-ZrFPoint PointOf(const ZrQueryResult& row)
-{
-    return ZrFPoint(row.GetValue_Int("Xindex"), ReadDouble(row, "x"), ReadDouble(row, "y"),
-                    static_cast<ZrFPoint::Type>(row.GetValue_Int("type")));
 }
 
 }  // namespace
@@ -684,8 +683,10 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
 
 // The series of one group (detector or the others), description and blob
 // from one query; a row whose blob is short is kept without values. Each
-// blob is decoded where the client library received it.
-bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out)
+// blob is decoded where the client library received it, or, given blobs,
+// its bytes are kept there for the caller to decode (Unpack).
+bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out,
+                         std::vector<std::string>* blobs)
 {
     const std::string sql = std::string("select VarType, VarName, MType, Size, SubVarName, datas "
                                         "from tb_chromdatas where ChromGuid = ? and MType ")
@@ -698,7 +699,10 @@ bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vecto
         node->kind = IntOf(r.Value(2));
         node->number = IntOf(r.Value(3));
         node->text = r.Value(4);
-        Unpack(r.Value(5), *node, chromGuid);
+        if (blobs)
+            blobs->emplace_back(r.Value(5));
+        else
+            Unpack(r.Value(5), *node, chromGuid);
         nodes.push_back(std::move(node));
     });
     // Rows that broke off part way are no series of the chromatogram.
@@ -983,41 +987,132 @@ bool ZrDBTool::UpdateForceName(double retainTime, const std::string& chromGuid,
                  {forceName, chromGuid, Fixed(retainTime, 6)}, "强制峰命名成功", "强制峰命名失败");
 }
 
+namespace {
+
+// The columns a peak is read from, in the order of kPeakFields.
+enum PeakField {
+    F_ChromGuid, F_PeakNo, F_HorzType, F_RidingType, F_bNew, F_bDel, F_Invalid, F_RetainTime,
+    F_Height, F_Width, F_WidthHalfHeight, F_Area, F_TheoreticalPlateNumber,
+    F_TheoreticalPlateHeight, F_EffectivePlateNumber, F_TargetType, F_ISTDVol, F_ForceName,
+    F_Xindex, F_x, F_y, F_type, F_Count
+};
+
+constexpr const char* kPeakFields[F_Count] = {
+    "ChromGuid", "PeakNo", "HorzType", "RidingType", "bNew", "bDel", "Invalid", "RetainTime",
+    "Height", "Width", "WidthHalfHeight", "Area", "TheoreticalPlateNumber",
+    "TheoreticalPlateHeight", "EffectivePlateNumber", "TargetType", "ISTDVol", "ForceName",
+    "Xindex", "x", "y", "type"};
+
+// A peak row kept as a query result, its values found by name.
+struct ResultPeakRow {
+    const ZrQueryResult& row;
+    int Int(PeakField f) const { return row.GetValue_Int(kPeakFields[f]); }
+    double Double(PeakField f) const { return ZrDBTool::ReadDouble(row, kPeakFields[f]); }
+    std::string Text(PeakField f) const { return row.GetValue(kPeakFields[f]); }
+};
+
+// A peak row where the client library received it; the fields' positions
+// are found once per result, as a query result finds them (first column of
+// the name, ASCII case ignored; a missing one reads as empty).
+class ViewPeakRow {
+public:
+    explicit ViewPeakRow(const ZrDBRowView& row) : m_row(&row)
+    {
+        for (int f = 0; f < F_Count; ++f) {
+            m_at[f] = -1;
+            for (unsigned i = 0; i < row.Count() && m_at[f] < 0; ++i)
+                if (strcasecmp(row.Name(i), kPeakFields[f]) == 0)
+                    m_at[f] = static_cast<int>(i);
+        }
+    }
+    void Visit(const ZrDBRowView& row) { m_row = &row; }
+    std::string_view Value(PeakField f) const
+    {
+        return m_at[f] < 0 ? std::string_view() : m_row->Value(static_cast<unsigned>(m_at[f]));
+    }
+    int Int(PeakField f) const { return IntOf(Value(f)); }
+    double Double(PeakField f) const
+    {
+        return std::strtod(std::string(Value(f)).c_str(), nullptr);
+    }
+    std::string Text(PeakField f) const { return std::string(Value(f)); }
+
+private:
+    const ZrDBRowView* m_row;
+    int m_at[F_Count];
+};
+
+template <typename Row>
+void ReadPeak(const Row& row, ZrPeak* peak)
+{
+    peak->HorzType = row.Int(F_HorzType);
+    peak->RidingType = row.Int(F_RidingType);
+    peak->bNew = row.Int(F_bNew) == 1;
+    peak->bDel = row.Int(F_bDel) == 1;
+    peak->Invalid = row.Int(F_Invalid) == 1;
+    peak->RetainTime = row.Double(F_RetainTime);
+    peak->Height = row.Double(F_Height);
+    peak->Width = row.Double(F_Width);
+    peak->WidthHalfHeight = row.Double(F_WidthHalfHeight);
+    peak->Area = row.Double(F_Area);
+    peak->TheoreticalPlateNumber = row.Double(F_TheoreticalPlateNumber);
+    peak->TheoreticalPlateHeight = row.Double(F_TheoreticalPlateHeight);
+    peak->EffectivePlateNumber = row.Double(F_EffectivePlateNumber);
+    peak->SetTargetType(static_cast<TargetType>(row.Int(F_TargetType)));
+    peak->ISTDVol = row.Double(F_ISTDVol);
+    peak->ForceName = row.Text(F_ForceName);
+    peak->SetNegative(peak->Height < 0);
+}
+
+template <typename Row>
+ZrFPoint ReadPoint(const Row& row)
+{
+    return ZrFPoint(row.Int(F_Xindex), row.Double(F_x), row.Double(F_y),
+                    static_cast<ZrFPoint::Type>(row.Int(F_type)));
+}
+
+// Peaks with their feature points, one row per point: a peak is made at
+// the first row of its number, in row order.
+class PeakCollector {
+public:
+    template <typename Row>
+    void Add(const Row& row)
+    {
+        ZrPeak*& peak = m_byNo[row.Int(F_PeakNo)];
+        if (!peak) {
+            m_peaks.push_back(std::make_unique<ZrPeak>(row.Text(F_ChromGuid)));
+            peak = m_peaks.back().get();
+            ReadPeak(row, peak);
+        }
+        peak->AddFPoint(ReadPoint(row));
+    }
+    void MoveTo(std::vector<ZrPeak*>& peaks)
+    {
+        for (std::unique_ptr<ZrPeak>& p : m_peaks)
+            peaks.push_back(p.release());
+        m_peaks.clear();
+        m_byNo.clear();
+    }
+
+private:
+    std::map<int, ZrPeak*> m_byNo;
+    std::vector<std::unique_ptr<ZrPeak>> m_peaks;
+};
+
+}  // namespace
+
 bool ZrDBTool::FillPeak(const ZrQueryResult& row, ZrPeak* peak)
 {
-    peak->HorzType = row.GetValue_Int("HorzType");
-    peak->RidingType = row.GetValue_Int("RidingType");
-    peak->bNew = row.GetValue_Int("bNew") == 1;
-    peak->bDel = row.GetValue_Int("bDel") == 1;
-    peak->Invalid = row.GetValue_Int("Invalid") == 1;
-    peak->RetainTime = ReadDouble(row, "RetainTime");
-    peak->Height = ReadDouble(row, "Height");
-    peak->Width = ReadDouble(row, "Width");
-    peak->WidthHalfHeight = ReadDouble(row, "WidthHalfHeight");
-    peak->Area = ReadDouble(row, "Area");
-    peak->TheoreticalPlateNumber = ReadDouble(row, "TheoreticalPlateNumber");
-    peak->TheoreticalPlateHeight = ReadDouble(row, "TheoreticalPlateHeight");
-    peak->EffectivePlateNumber = ReadDouble(row, "EffectivePlateNumber");
-    peak->SetTargetType(static_cast<TargetType>(row.GetValue_Int("TargetType")));
-    peak->ISTDVol = ReadDouble(row, "ISTDVol");
-    peak->ForceName = row.GetValue("ForceName");
-    peak->SetNegative(peak->Height < 0);
+    ReadPeak(ResultPeakRow{row}, peak);
     return true;
 }
 
 bool ZrDBTool::FillPeaks(const std::vector<ZrQueryResult>& rows, std::vector<ZrPeak*>& peaks)
 {
-    std::map<int, ZrPeak*> byNo;
-    for (const ZrQueryResult& r : rows) {
-        const int no = r.GetValue_Int("PeakNo");
-        ZrPeak*& peak = byNo[no];
-        if (!peak) {
-            peak = new ZrPeak(r.GetValue("ChromGuid"));
-            FillPeak(r, peak);
-            peaks.push_back(peak);
-        }
-        peak->AddFPoint(PointOf(r));
-    }
+    PeakCollector collected;
+    for (const ZrQueryResult& r : rows)
+        collected.Add(ResultPeakRow{r});
+    collected.MoveTo(peaks);
     return true;
 }
 
@@ -1051,7 +1146,7 @@ bool ZrDBTool::GetPeakRidings(IC_Chromatogram* c)
             FillPeak(r, rider);
             parent->AddRiding(rider);
         }
-        rider->AddFPoint(PointOf(r));
+        rider->AddFPoint(ReadPoint(ResultPeakRow{r}));
     }
     return true;
 }
@@ -1094,20 +1189,30 @@ bool ZrDBTool::GetPeakShapes(IC_Chromatogram* c)
 
 bool ZrDBTool::LoadPeaks(IC_Chromatogram* c)
 {
-    std::vector<ZrQueryResult> rows;
     const std::string sql =
         "select distinct p.*, fp.XIndex as Xindex, fp.X as x, fp.Y as y, fp.Type as type "
         "from tb_peaks p join tb_peakFPoint fp on fp.ChromGuid = p.ChromGuid and "
         "fp.PeakNo = p.PeakNo where p.ChromGuid = ? order by p.RetainTime, p.PeakNo, fp.Type";
-    if (!Query(sql, {c->m_guid}, rows)) {
+    // The peaks are read where the rows arrive and handed over only once
+    // every row came: a query broken part way leaves the peaks as they were.
+    PeakCollector collected;
+    std::optional<ViewPeakRow> row;
+    if (!BinaryQuery(sql, {c->m_guid}, [&](const ZrDBRowView& r) {
+            if (row)
+                row->Visit(r);
+            else
+                row.emplace(r);
+            collected.Add(*row);
+        })) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取普峰数据失败" << sql;
         return false;
     }
     c->DeletePeaksAndShapes();
-    FillPeaks(rows, c->m_peaks);
+    collected.MoveTo(c->m_peaks);
     GetPeakRidings(c);
     if (!GetPeakShapes(c))
         return false;
+    GetChromIntegral(c);
     GetNoiseDrift(c);
     std::vector<double> slope;
     std::vector<double> curve;
@@ -1123,15 +1228,32 @@ bool ZrDBTool::GetPeaks(IC_Chromatogram* chrom)
 
 bool ZrDBTool::GetChromData(IC_Chromatogram* c)
 {
+    GetChromMed(c);
     std::vector<CValueNode*> nodes;
-    if (!LoadNodes(c->m_guid, true, nodes))
+    std::vector<std::string> blobs;
+    if (!LoadNodes(c->m_guid, true, nodes, &blobs))
         return false;
+    // Building the values takes longer than the other rows take to arrive,
+    // so the series are decoded on a worker meanwhile. The nodes reach the
+    // chromatogram once decoded, whatever the rest of the load gives.
+    const std::string guid = c->m_guid;
+    auto decode = [&nodes, &blobs, guid] {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            Unpack(blobs[i], *nodes[i], guid);
+    };
+    std::future<void> decoded;
+    try {
+        decoded = std::async(std::launch::async, decode);
+    } catch (const std::system_error& e) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "谱图数据解码线程未能启动: " << e.what();
+        decode();
+    }
+    const bool ok = LoadPeaks(c) && ReadShowRange(c);
+    if (decoded.valid())
+        decoded.get();
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
-    GetChromMed(c);
-    if (!LoadPeaks(c) || !GetChromIntegral(c))
-        return false;
-    return ReadShowRange(c);
+    return ok;
 }
 
 bool ZrDBTool::AddNoiseDrift(IC_Chromatogram* c)

@@ -350,7 +350,8 @@ private:
                    const char* ok, const char* failed);
     bool ReadShowRange(IC_Chromatogram* chrom);
     bool LoadPeaks(IC_Chromatogram* chrom);
-    bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out);
+    bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out,
+                   std::vector<std::string>* blobs = nullptr);
 
 protected:
     ZrDBTool() = default;

@@ -11,6 +11,7 @@
 
 #include "support/ChromTestKit.h"
 #include "testing/TestDatabase.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -274,6 +275,96 @@ TEST_F(ChromStore, LargeChromatogramRoundTripsBitForBit)
     ASSERT_TRUE(again->InitData());
     EXPECT_TRUE(again->GetPeakShapes().empty());
     EXPECT_EQ(db.Value("select count(*) from tb_peakShape_peaks"), "3");
+}
+
+// Each part of the detail load made to fail in turn (its table taken away):
+// the parts whose result does not matter let the load go on to the display
+// settings; the others end it, and what came before stays loaded.
+TEST_F(ChromStore, DetailLoadGoesOnOrStopsAsEachPartFails)
+{
+    std::vector<double> values(5000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = std::cos(i * 0.01) * 50.0 + i * 1e-7;
+    std::unique_ptr<IC_Chromatogram> c(chromkit::MakeChrom(values, 100));
+    c->SetIds("P", "S", "T");
+    ASSERT_TRUE(Store().AddChrom(c.get()));
+    std::vector<ZrPeak*> peaks = {MakePeak(500, 0.1, 10.0), MakePeak(2500, 0.4, 20.0)};
+    ASSERT_TRUE(Store().AddPeaks(c->m_guid, peaks));
+    for (ZrPeak* p : peaks)
+        delete p;
+    ASSERT_TRUE(Store().UpdateShowRange(c->m_guid, 12.5, -3.25, 8.75, 1.5));
+    c->SetState(1);
+    ASSERT_TRUE(Store().UpdateStopInfo(c.get()));
+
+    struct Case {
+        const char* table;
+        bool result;
+        bool series;
+        bool peaks;
+        bool range;
+    };
+    const Case cases[] = {
+        {"", true, true, true, true},
+        {"tb_chrommedmain", true, true, true, true},
+        {"tb_peakridings", true, true, true, true},
+        {"tb_chromintegralNew", true, true, true, true},
+        {"tb_noisedrift", true, true, true, true},
+        {"tb_chromdatasslopecurve", true, true, true, true},
+        {"tb_peakShape", false, true, true, false},
+        {"tb_chromatogramext", false, true, true, false},
+        {"tb_peaks", false, true, false, false},
+        {"tb_chromdatas", false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.table);
+        const std::string table = k.table;
+        if (!table.empty())
+            ASSERT_TRUE(db.Exec("rename table " + table + " to gone_" + table));
+        auto loaded = Load(c->m_guid);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(Store().GetChromData(loaded.get()), k.result);
+        CValueNode* node = loaded->GetDetectorNode();
+        if (k.series) {
+            ASSERT_NE(node, nullptr);
+            ASSERT_EQ(node->values.size(), values.size());
+            EXPECT_EQ(std::memcmp(&node->values[4321].value.doubleValue, &values[4321], 8), 0);
+        } else {
+            EXPECT_EQ(node, nullptr);
+        }
+        EXPECT_EQ(loaded->GetPeaks().size(), k.peaks ? 2u : 0u);
+        double max = 0, min = 0, maxX = 0, minX = 0;
+        loaded->GetRange(max, min, maxX, minX);
+        EXPECT_EQ(max == 12.5 && minX == 1.5, k.range);
+        if (!table.empty())
+            ASSERT_TRUE(db.Exec("rename table gone_" + table + " to " + table));
+    }
+}
+
+// Discarding unsaved reprocessing brings back the stored integration
+// parameters with the stored peaks.
+TEST_F(ChromStore, PeakReloadBringsBackTheStoredIntegration)
+{
+    IC_Chromatogram c;
+    c.SetIds("P", "S", "T");
+    c.SetState(1);
+    ASSERT_TRUE(Store().AddChrom(&c));
+    std::vector<ZrPeak*> peaks = {MakePeak(500, 0.1, 10.0)};
+    ASSERT_TRUE(Store().AddPeaks(c.m_guid, peaks));
+    delete peaks[0];
+    IntegralInfo info;
+    info.Drift = 2.5;
+    info.TDBL = 0.75;
+    ASSERT_TRUE(Store().AddChromIntegral(c.m_guid, &info, "code"));
+
+    auto loaded = Load(c.m_guid);
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(loaded->GetIntegral(), nullptr);
+    loaded->GetIntegral()->Drift = 9.0;
+    loaded->GetIntegral()->TDBL = 4.0;
+    ASSERT_TRUE(Store().GetPeaks(loaded.get()));
+    EXPECT_EQ(loaded->GetPeaks().size(), 1u);
+    EXPECT_DOUBLE_EQ(loaded->GetIntegral()->Drift, 2.5);
+    EXPECT_DOUBLE_EQ(loaded->GetIntegral()->TDBL, 0.75);
 }
 
 TEST_F(ChromStore, SeriesPairWithTheirRowsAndShortBlobsAreRefused)

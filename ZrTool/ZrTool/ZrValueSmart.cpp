@@ -2,32 +2,11 @@
 
 #include <cstring>
 
-CValueSmart::CValueSmart() : type(Type_None), size(0)
-{
-    value.uint64Value = 0;
-}
-
-CValueSmart::CValueSmart(int v) : type(Type_Int), size(4)
-{
-    value.uint64Value = 0;
-    value.intValue = v;
-}
-
-CValueSmart::CValueSmart(double v) : type(Type_Double), size(8)
-{
-    value.doubleValue = v;
-}
-
 CValueSmart::CValueSmart(const std::string& v)
     : type(Type_String), size(static_cast<int>(v.size()) + 1)
 {
     value.textValue = new char[v.size() + 1]();
     std::memcpy(value.textValue, v.data(), v.size());
-}
-
-CValueSmart::CValueSmart(std::uint64_t v) : type(Type_UInt64), size(8)
-{
-    value.uint64Value = v;
 }
 
 CValueSmart::CValueSmart(const CValueSmart& other) : CValueSmart()

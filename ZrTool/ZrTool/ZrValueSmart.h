@@ -14,11 +14,17 @@ public:
         Type_UInt64 = 4,
     };
 
-    CValueSmart();
-    CValueSmart(int value);
-    CValueSmart(double value);
+    // The numeric forms are defined here: a stored series builds hundreds
+    // of thousands of values at a time.
+    CValueSmart() : type(Type_None), size(0) { value.uint64Value = 0; }
+    CValueSmart(int v) : type(Type_Int), size(4)
+    {
+        value.uint64Value = 0;
+        value.intValue = v;
+    }
+    CValueSmart(double v) : type(Type_Double), size(8) { value.doubleValue = v; }
     CValueSmart(const std::string& value);
-    CValueSmart(std::uint64_t value);
+    CValueSmart(std::uint64_t v) : type(Type_UInt64), size(8) { value.uint64Value = v; }
     CValueSmart(const CValueSmart& other);
     CValueSmart(CValueSmart&& other) noexcept;
     CValueSmart& operator=(const CValueSmart& other);
