@@ -6,6 +6,8 @@
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
 #include "ZrCDS/ZrDBTool/ZrDBToolImport.h"
+#include "ZrCDS/ZrDBTool/ZrDBTransaction.h"
+#include "ZrCDS/ZrDBTool/ZrMedCopy.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrDBTool/db/ZrDBStatement.h"
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -382,6 +384,18 @@ const char* const kInsertChromSql =
     "bDel, MateVol, SampleID, CheckCode) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+const char* const kInsertNoiseSql =
+    "insert into tb_noisedrift(ChromGuid, NoiseStartIndex, NoiseEndIndex, NoiseP2P, NoiseAstm, "
+    "NoiseSigma6, NoiseName, DriftStartIndex, DriftEndIndex, Drift) "
+    "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+ZrDBParams NoiseDriftRow(const std::string& chromGuid, const ZrNoiseDriftData& d)
+{
+    return {chromGuid, d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6),
+            Fixed(d.NoiseAstm, 6), Fixed(d.NoiseSigma6, 6), d.NoiseName, d.DriftStartIndex,
+            d.DriftEndIndex, Fixed(d.Drift, 6)};
+}
+
 }  // namespace
 
 ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
@@ -404,13 +418,22 @@ ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
             c->m_hz, c->m_del, Fixed(c->m_mateVol, 4), c->m_sampleID, GetCheckCode(c)};
 }
 
+bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c)
+{
+    if (!t.Do(kInsertChromSql, ChromRow(c), "插入谱图信息成功", "插入谱图信息失败"))
+        return false;
+    if (ZrMethod_Analyse* med = c->GetAnalyseMed())
+        if (!WriteMedCopy(t, kChromMedTables, c->m_guid, med))
+            return false;
+    return t.Do(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功", "AddNoiseDrift失败");
+}
+
+// The row with its method copy and noise row, or none of them: a row
+// missing here is written by the end-of-run store.
 bool ZrDBTool::AddChrom(IC_Chromatogram* c)
 {
-    if (!Write(kInsertChromSql, ChromRow(c), "插入谱图信息成功", "插入谱图信息失败"))
-        return false;
-    AddChromMed(c);
-    AddNoiseDrift(c);
-    return true;
+    return Transaction([&](ZrDBTransaction& t) { return WriteChromStart(t, c); }, "",
+                       "插入谱图信息失败");
 }
 
 bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& column, const std::string& value,
@@ -642,7 +665,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                 return false;
             // A row whose insert failed when the run began comes now.
             if (rows.empty() && c->m_rowMissing) {
-                if (!t.Do(kInsertChromSql, ChromRow(c), "插入谱图信息成功", "插入谱图信息失败"))
+                if (!WriteChromStart(t, c))
                     return false;
                 inserted = true;
             }
@@ -673,11 +696,8 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                         "更新谱图完成信息成功", "更新谱图完成信息失败");
         },
         "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
-    if (done && inserted) {
+    if (done && inserted)
         c->m_rowMissing = false;
-        AddChromMed(c);
-        AddNoiseDrift(c);
-    }
     return done;
 }
 
@@ -1258,14 +1278,7 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
 
 bool ZrDBTool::AddNoiseDrift(IC_Chromatogram* c)
 {
-    const ZrNoiseDriftData d = c->m_noiseDrift;
-    return Write("insert into tb_noisedrift(ChromGuid, NoiseStartIndex, NoiseEndIndex, NoiseP2P, "
-                 "NoiseAstm, NoiseSigma6, NoiseName, DriftStartIndex, DriftEndIndex, Drift) "
-                 "values" + ZrDBMarkers(1, 10),
-                 {c->m_guid, d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6),
-                  Fixed(d.NoiseAstm, 6), Fixed(d.NoiseSigma6, 6), d.NoiseName, d.DriftStartIndex,
-                  d.DriftEndIndex, Fixed(d.Drift, 6)},
-                 "AddNoiseDrift成功", "AddNoiseDrift失败");
+    return Write(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功", "AddNoiseDrift失败");
 }
 
 bool ZrDBTool::GetNoiseDrift(IC_Chromatogram* c)

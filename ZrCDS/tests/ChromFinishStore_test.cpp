@@ -128,29 +128,34 @@ TEST_F(ChromFinishStore, AStoreFailingPartWayLeavesNoRowAndARepeatStoresEachSeri
     }
 }
 
-// A chromatogram whose row could not be written when its run began gets
-// the row, its method copy and its noise row with its series at the end;
-// once in, the row is not inserted again.
+// The row, its method copy and its noise row go in together at the start
+// of a run: whichever the server refuses, none stays, and the end of the run
+// writes all three with the series; once in, the row is not inserted again.
 TEST_F(ChromFinishStore, ARowMissingSinceTheStartIsWrittenWithTheSeries)
 {
-    IC_Task task;
-    task.m_name = "S1";
-    task.Massic = 1.23456;
-    RefuseInserts("tb_chromatogram", "1");
-    IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(&task);
-    ASSERT_NE(c, nullptr);
-    AllowInserts("tb_chromatogram");
-    ASSERT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + c->m_guid + "'"), "0");
+    for (const char* refused : {"tb_chromatogram", "tb_chrommedmain", "tb_noisedrift"}) {
+        SCOPED_TRACE(refused);
+        IC_Task task;
+        task.m_name = "S1";
+        task.Massic = 1.23456;
+        RefuseInserts(refused, "1");
+        IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(&task);
+        ASSERT_NE(c, nullptr);
+        AllowInserts(refused);
+        ASSERT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + c->m_guid + "'"), "0");
+        EXPECT_EQ(Count("tb_noisedrift", c->m_guid), "0");
+        EXPECT_EQ(Count("tb_chrommedmain", c->m_guid), "0");
 
-    c->AddDataNode(Node(kDetectorMachineType, "detector", {1.0, 2.0}));
-    c->StopCollect();
-    EXPECT_EQ(IC_ChromatogramMgr::GetInstance()->GetPendingCount(), 0u);
-    EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
-    EXPECT_EQ(Count("tb_noisedrift", c->m_guid), "1");
-    EXPECT_EQ(Count("tb_chrommedmain", c->m_guid), "1");
-    ExpectStored(c->m_guid, {1.0, 2.0});
-    EXPECT_TRUE(Store().UpdateStopInfo(c));
-    EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
+        c->AddDataNode(Node(kDetectorMachineType, "detector", {1.0, 2.0}));
+        c->StopCollect();
+        EXPECT_EQ(IC_ChromatogramMgr::GetInstance()->GetPendingCount(), 0u);
+        EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
+        EXPECT_EQ(Count("tb_noisedrift", c->m_guid), "1");
+        EXPECT_EQ(Count("tb_chrommedmain", c->m_guid), "1");
+        ExpectStored(c->m_guid, {1.0, 2.0});
+        EXPECT_TRUE(Store().UpdateStopInfo(c));
+        EXPECT_EQ(Count("tb_chromdatas", c->m_guid), "1");
+    }
 }
 
 // The end of a run while the server refuses the data: the chromatogram is
