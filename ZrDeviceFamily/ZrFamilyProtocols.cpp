@@ -24,6 +24,8 @@ constexpr int kMaxDrainReads = 64;
 // Writes that start something (injection, wash, init, abort, zero, run
 // buffer, per-pump run, gradient start): sent twice, they could act twice.
 constexpr int kActionRegs[] = {1600, 1603, 1609, 1630, 5021, 5301, 5506, 8703};
+constexpr int kRegRunBuffer = 5301;
+constexpr int kArm = 2;
 
 // A request (slave, function, register, ...) that only sets values: a
 // write (06 or 16) that covers no action register.
@@ -33,6 +35,10 @@ bool IsSetPointWrite(const std::vector<unsigned char>& request)
         return false;
     const int start = request[2] * 256 + request[3];
     const int count = request[1] == 0x06 ? 1 : request[4] * 256 + request[5];
+    // Arming the run buffer again before any contact only drops the empty
+    // buffer the first arm made.
+    if (request[1] == 0x06 && start == kRegRunBuffer && request[4] * 256 + request[5] == kArm)
+        return true;
     for (int reg : kActionRegs)
         if (reg >= start && reg < start + count)
             return false;

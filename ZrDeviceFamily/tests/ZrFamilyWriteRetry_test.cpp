@@ -2,6 +2,7 @@
 // refused write, a write never answered and an action (injection, zero,
 // gradient start) fail as before, an action sent only once.
 #include "ZrDeviceFamily/ZrFamilyAS.h"
+#include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 
@@ -74,6 +75,15 @@ TEST_F(FamilyWriteRetry, OnlyAnUnansweredSetPointIsSentAgain)
         {"zero answered late", "VQ5", {}, "delay=1500 fail-write=5021 count=1",
          [](FamilyWriteRetry& t) { return t.Proto<ZrSubDeviceProtocol_Dectector>(K::Detector)->CmdZero(); }, 0x06,
          5021, false, 1},
+        {"detector arm answered late", "VQ5", {}, "delay=1500 fail-write=5301 count=1",
+         [](FamilyWriteRetry& t) {
+             ZrMethod_Detector method;
+             return t.U(K::Detector)->GetProtocol()->CmdSendMethod(true, &method);
+         },
+         0x06, 5301, true, 2},
+        {"software start answered late", "VQ5", {}, "delay=1500 fail-write=5301 count=1",
+         [](FamilyWriteRetry& t) { return t.Proto<ZrFamilyProtocol_Detector>(K::Detector)->SetRunBuffer(1); }, 0x06,
+         5301, false, 1},
         {"gradient start answered late", "EluentExt", eluentOn, "delay=1500 fail-write=8703 count=1",
          [](FamilyWriteRetry& t) { return t.Proto<ZrSubDeviceProtocol_Eluent>(K::EluentExt)->Inject(); }, 0x06, 8703,
          false, 1},
