@@ -146,6 +146,19 @@ protected:
         return n.size() == 2 ? static_cast<size_t>(n[0]) << 16 | n[1] : 0;
     }
 
+    // Lets the held run go on and waits for the sequence's end; no task
+    // may have failed on the way.
+    void RunToTheEnd()
+    {
+        ZrTick::SetScale(kSpeed);
+        ASSERT_TRUE(WaitFor([&] {
+            KeepFrames();
+            return !Posted(WM_SEQ_FINISH).empty() || !Posted(WM_TASK_EXCEPTION).empty();
+        }, 300));
+        KeepFrames();
+        EXPECT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Posted(WM_TASK_EXCEPTION).front();
+    }
+
     void KeepFrames()
     {
         for (ZrSimFrame& f : Frames("vq", lastFrame)) {
@@ -267,14 +280,8 @@ TEST_F(SampleRunOutage, RestartingTheDatabaseServerLosesNoPoint)
 
     ASSERT_TRUE(server->Stop()) << server->Error();
     ASSERT_TRUE(server->Start()) << server->Error();
-    ZrTick::SetScale(kSpeed);
-
-    ASSERT_TRUE(WaitFor([&] {
-        KeepFrames();
-        return !Posted(WM_SEQ_FINISH).empty() || !Posted(WM_TASK_EXCEPTION).empty();
-    }, 300));
-    KeepFrames();
-    EXPECT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Posted(WM_TASK_EXCEPTION).front();
+    RunToTheEnd();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(task->State, TASK_FINISH);
 
     const auto chroms = Chroms();
@@ -305,13 +312,8 @@ TEST_F(SampleRunOutage, InjectionsEndingWhileTheDatabaseServerIsDownAreStoredOnc
 
     // Both injections end, and the second begins, while the server is down.
     ASSERT_TRUE(server->Stop()) << server->Error();
-    ZrTick::SetScale(kSpeed);
-    ASSERT_TRUE(WaitFor([&] {
-        KeepFrames();
-        return !Posted(WM_SEQ_FINISH).empty() || !Posted(WM_TASK_EXCEPTION).empty();
-    }, 300));
-    KeepFrames();
-    EXPECT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Posted(WM_TASK_EXCEPTION).front();
+    RunToTheEnd();
+    ASSERT_FALSE(HasFatalFailure());
     const auto chroms = Chroms();
     ASSERT_EQ(chroms.size(), 2u);
     EXPECT_EQ(mgr->GetPendingCount(), 2u);
