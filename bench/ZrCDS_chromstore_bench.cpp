@@ -5,7 +5,8 @@
 // do): the reference store writes the rows the store wrote, the reference
 // load reads every row the detail load reads. The measured runs take the
 // store's (or load's) own time per iteration and run the reference in the
-// same iteration, so both meet the same machine load; counters
+// same iteration (the order alternating), so both meet the same machine
+// load; counters
 // "of_reference" (summed times) and "of_reference_median" (per iteration)
 // give the own time as a multiple of the reference's, "reference_ms" the
 // reference's mean. The "SeriesOnly" pair is one series row alone (one
@@ -211,10 +212,40 @@ bool Commit(MYSQL* mysql, bool ok)
     return ok ? mysql_commit(mysql) == 0 : (mysql_rollback(mysql), false);
 }
 
+template <typename F>
+Clock::duration Timed(F&& f, bool& ok)
+{
+    const auto start = Clock::now();
+    ok = f();
+    return Clock::now() - start;
+}
+
 // Times of the store's (or load's) runs and its reference's, taken in
 // turn in the same iterations so that both meet the same machine load.
 class Paired {
 public:
+    // Runs own and reference once each and adds their times; false when
+    // either failed. The run that goes first meets what the untimed setup
+    // left behind (cold caches), so the order alternates.
+    template <typename Own, typename Reference>
+    bool Time(benchmark::State& state, Own&& own, Reference&& reference)
+    {
+        bool ok = false;
+        bool refOk = false;
+        Clock::duration ownTime{};
+        Clock::duration refTime{};
+        if (m_runs++ % 2 == 0) {
+            ownTime = Timed(own, ok);
+            refTime = Timed(reference, refOk);
+        } else {
+            refTime = Timed(reference, refOk);
+            ownTime = Timed(own, ok);
+        }
+        Add(state, ownTime, refTime);
+        return ok && refOk;
+    }
+
+private:
     // The iteration's time is the store's (or load's) own.
     void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
     {
@@ -225,6 +256,7 @@ public:
             m_ratios.push_back(std::chrono::duration<double>(own).count()
                                / std::chrono::duration<double>(reference).count());
     }
+public:
     // "of_reference": the summed times' ratio; "of_reference_median": the
     // median of the iterations' ratios (a spike of the machine moves it less).
     void Report(benchmark::State& state)
@@ -243,15 +275,8 @@ private:
     Clock::duration m_own{};
     Clock::duration m_reference{};
     std::vector<double> m_ratios;
+    size_t m_runs = 0;
 };
-
-template <typename F>
-Clock::duration Timed(F&& f, bool& ok)
-{
-    const auto start = Clock::now();
-    ok = f();
-    return Clock::now() - start;
-}
 
 // The rows the store wrote for one chromatogram, written again under new
 // GUIDs in the same three steps (run start, integration, run end), each
@@ -367,12 +392,9 @@ void BM_StoreChrom(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<IC_Chromatogram> chrom = MakeChrom();
         state.ResumeTiming();
-        bool ok = false;
-        bool refOk = false;
-        const Clock::duration own = Timed([&] { return StoreChrom(chrom.get()); }, ok);
-        const Clock::duration reference = Timed([] { return g_refStorer->Write(); }, refOk);
-        paired.Add(state, own, reference);
-        if (!ok || !refOk) {
+        if (!paired.Time(
+                state, [&] { return StoreChrom(chrom.get()); },
+                [] { return g_refStorer->Write(); })) {
             state.SkipWithError("store failed");
             break;
         }
@@ -552,14 +574,11 @@ void BM_LoadChrom(benchmark::State& state)
             state.SkipWithError("no stored chromatogram");
             break;
         }
-        bool ok = false;
-        bool refOk = false;
-        const Clock::duration own = Timed([&] { return Store().GetChromData(chrom.get()); }, ok);
-        const Clock::duration reference =
-            Timed([] { return g_refLoader->Load(g_loadGuid); }, refOk);
-        paired.Add(state, own, reference);
+        const bool ok = paired.Time(
+            state, [&] { return Store().GetChromData(chrom.get()); },
+            [] { return g_refLoader->Load(g_loadGuid); });
         CValueNode* node = ok ? chrom->GetDetectorNode() : nullptr;
-        if (!refOk || !node || node->values.size() != Points().size()
+        if (!node || node->values.size() != Points().size()
             || chrom->GetPeaks().size() != static_cast<size_t>(kPeaks)
             || node->values[1234].value.doubleValue != Points()[1234])
             state.SkipWithError("load failed or differs");
@@ -599,11 +618,9 @@ void BM_LoadSeriesOnly(benchmark::State& state)
             state.SkipWithError("no stored chromatogram");
             break;
         }
-        bool ok = false;
-        bool refOk = false;
         std::vector<double> values;
-        const Clock::duration own = Timed([&] { return Store().GetChromDataOther(chrom.get()); }, ok);
-        const Clock::duration reference = Timed(
+        const bool ok = paired.Time(
+            state, [&] { return Store().GetChromDataOther(chrom.get()); },
             [&] {
                 return select.Query({stored->m_guid, kDetectorMachineType},
                                     [](const std::vector<std::string>&) {},
@@ -613,11 +630,9 @@ void BM_LoadSeriesOnly(benchmark::State& state)
                                         values.resize(length / sizeof(double));
                                         return reinterpret_cast<char*>(values.data());
                                     });
-            },
-            refOk);
-        paired.Add(state, own, reference);
+            });
         const std::vector<CValueNode*> nodes = chrom->GetNodes();
-        if (!ok || !refOk || values != Points() || nodes.size() != 1
+        if (!ok || values != Points() || nodes.size() != 1
             || nodes[0]->values.size() != Points().size()
             || nodes[0]->values[1234].value.doubleValue != Points()[1234])
             state.SkipWithError("load failed or differs");

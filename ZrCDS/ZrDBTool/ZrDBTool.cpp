@@ -13,6 +13,7 @@
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <strings.h>
 
@@ -57,28 +59,43 @@ int ValueWidth(int valueType)
     return 0;
 }
 
-std::string Pack(const CValueNode& node)
+// Values [first, first + count) of a series as their stored bytes, at out.
+void PackValues(const CValueNode& node, size_t first, size_t count, char* out)
 {
     const int width = ValueWidth(node.valueType);
-    std::string out;
-    if (width == 0)
-        return out;
-    out.resize(node.values.size() * width);
-    char* p = out.data();
-    for (const ZrValueSmart& v : node.values) {
+    for (size_t i = first; i < first + count; ++i, out += width) {
+        const ZrValueSmart& v = node.values[i];
         if (node.valueType == CValueSmart::Type_Int) {
             const int x = v.type == CValueSmart::Type_Int ? v.value.intValue : 0;
-            std::memcpy(p, &x, 4);
+            std::memcpy(out, &x, 4);
         } else if (node.valueType == CValueSmart::Type_Double) {
             const double x = v.type == CValueSmart::Type_Double ? v.value.doubleValue : 0.0;
-            std::memcpy(p, &x, 8);
+            std::memcpy(out, &x, 8);
         } else {
             const std::uint64_t x = v.type == CValueSmart::Type_UInt64 ? v.value.uint64Value : 0;
-            std::memcpy(p, &x, 8);
+            std::memcpy(out, &x, 8);
         }
-        p += width;
     }
-    return out;
+}
+
+constexpr size_t kPieceValues = 65536;
+
+// The stored bytes of a series as pieces for its statement's value at
+// index, each packed into buffer as it is sent, so the series needs no copy
+// of its whole size. The node must not change until the statement ran.
+ZrDBPieces SeriesPieces(const CValueNode& node, unsigned index, std::vector<char>& buffer)
+{
+    const int width = ValueWidth(node.valueType);
+    buffer.resize(kPieceValues * width);
+    return {index, [&node, &buffer, width, next = size_t(0)](std::string_view& piece) mutable {
+                if (width == 0 || next >= node.values.size())
+                    return false;
+                const size_t n = std::min(kPieceValues, node.values.size() - next);
+                PackValues(node, next, n, buffer.data());
+                next += n;
+                piece = std::string_view(buffer.data(), n * width);
+                return true;
+            }};
 }
 
 // One loop per value type: the type test stays out of the per-point work.
@@ -129,17 +146,17 @@ int IntOf(std::string_view text)
     return std::atoi(std::string(text).c_str());
 }
 
-ZrDBParam Blob(const std::string& bytes)
+ZrDBParam Blob(std::string bytes)
 {
-    return ZrDBParam::Blob(bytes.data(), bytes.size());
+    return ZrDBParam::Blob(std::move(bytes));
 }
 
 // One statement on a held connection with binary parameters, logged.
-bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, const char* ok,
-             const char* failed, bool logOkWithSql = false)
+bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
+             const char* ok, const char* failed, bool logOkWithSql = false)
 {
     std::string error;
-    const bool done = ZrDBStatement::Execute(mysql, sql, params, error);
+    const bool done = ZrDBStatement::Execute(held, sql, params, error);
     if (!done)
         ZRLOG(ZrDBTool, kModule, WARNING) << failed << sql << " (" << error << ")";
     else if (logOkWithSql)
@@ -660,33 +677,28 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
             // for this one; series found stored came with an earlier store
             // whose answer was lost, and are not stored twice.
             std::vector<ZrQueryResult> rows;
-            if (!t.Query("select Guid from tb_chromatogram where Guid = ? for update", {c->m_guid},
-                         rows))
+            if (!t.Query("select count(c.Guid) as rowCount, count(d.ID) as seriesCount from "
+                         "tb_chromatogram c left join tb_chromdatas d on d.ChromGuid = c.Guid "
+                         "where c.Guid = ? for update",
+                         {c->m_guid}, rows)
+                || rows.empty())
                 return false;
             // A row whose insert failed when the run began comes now.
-            if (rows.empty() && c->m_rowMissing) {
+            if (rows[0].GetValue_Int("rowCount") == 0 && c->m_rowMissing) {
                 if (!WriteChromStart(t, c))
                     return false;
                 inserted = true;
             }
-            std::vector<ZrQueryResult> count;
-            if (!t.Query("select count(*) as n from tb_chromdatas where ChromGuid = ? "
-                         "lock in share mode",
-                         {c->m_guid}, count))
-                return false;
-            const bool stored = !count.empty() && count[0].GetValue_Int("n") > 0;
+            const bool stored = rows[0].GetValue_Int("seriesCount") > 0;
+            std::vector<char> buffer;
             for (CValueNode* node : stored ? std::vector<CValueNode*>() : nodes) {
-                std::string bytes;
-                int size = 0;
-                {
-                    ZrCSLock lock(*c);
-                    bytes = Pack(*node);
-                    size = static_cast<int>(node->values.size());
-                }
+                // The series is sent as it is packed: it must not grow meanwhile.
+                ZrCSLock lock(*c);
+                const ZrDBPieces pieces = SeriesPieces(*node, 4, buffer);
                 if (!t.Do(insert,
-                          {c->m_guid, node->valueType, node->kind, node->name, Blob(bytes), size,
-                           node->text},
-                          "新增谱图数据成功", "新增谱图数据失败"))
+                          {c->m_guid, node->valueType, node->kind, node->name, Blob(std::string()),
+                           static_cast<int>(node->values.size()), node->text},
+                          "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
             }
             return t.Do("update tb_chromatogram set FileName = ?, EndTime = ?, LastModifyTime = ?, "
@@ -756,12 +768,12 @@ bool ZrDBTool::AddSlopeCurves(const std::string& chromGuid, const std::vector<do
         return false;
     std::string error;
     if (exist)
-        ZrDBStatement::Execute(held.Get(), "delete from tb_chromdatasslopecurve where ChromGuid = ?",
+        ZrDBStatement::Execute(held, "delete from tb_chromdatasslopecurve where ChromGuid = ?",
                                {chromGuid}, error);
     // A curve shorter than the slope is padded with zeros, never read past.
     std::vector<double> curveCopy(curve.begin(), curve.begin() + std::min(curve.size(), slope.size()));
     curveCopy.resize(slope.size(), 0.0);
-    return Execute(held.Get(),
+    return Execute(held,
                    "insert into tb_chromdatasslopecurve(ChromGuid, datasslope, datascurve, Size) "
                    "values(?, ?, ?, ?)",
                    {chromGuid, Blob(PackDoubles(slope, slope.size())),

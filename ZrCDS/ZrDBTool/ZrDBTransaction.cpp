@@ -69,12 +69,12 @@ bool ZrDBTransaction::Fail(const std::string& sql, const std::string& error, con
 }
 
 bool ZrDBTransaction::Do(const std::string& sql, const ZrDBParams& params, const char* okText,
-                         const char* failedText)
+                         const char* failedText, const ZrDBPieces* pieces)
 {
     if (!Ok())
         return false;
     std::string error;
-    if (!ZrDBStatement::Execute(m_held.Get(), sql, params, error))
+    if (!ZrDBStatement::Execute(m_held, sql, params, error, pieces))
         return Fail(sql, error, failedText);
     ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
     return true;

@@ -31,8 +31,9 @@ public:
     bool Ok() const { return m_started && !m_failed && !m_done; }
 
     // One statement; logs okText (INFO) or failedText (WARNING) with it.
+    // With pieces, one of its values is sent in pieces (ZrDBPieces).
     bool Do(const std::string& sql, const ZrDBParams& params, const char* okText,
-            const char* failedText);
+            const char* failedText, const ZrDBPieces* pieces = nullptr);
     bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows);
     // The auto-increment id the insert made, -1 on failure.
     int Insert(const std::string& sql, const ZrDBParams& params, const char* okText,

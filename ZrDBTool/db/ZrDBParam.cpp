@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 ZrDBParam::ZrDBParam(double v) : m_kind(KIND_DOUBLE)
 {
@@ -31,6 +32,14 @@ ZrDBParam ZrDBParam::Blob(const void* data, std::size_t size)
     p.m_kind = KIND_BLOB;
     if (data && size)
         p.m_text.assign(static_cast<const char*>(data), size);
+    return p;
+}
+
+ZrDBParam ZrDBParam::Blob(std::string&& bytes)
+{
+    ZrDBParam p;
+    p.m_kind = KIND_BLOB;
+    p.m_text = std::move(bytes);
     return p;
 }
 

@@ -34,6 +34,8 @@ public:
 
     // Raw bytes, stored byte for byte (BLOB columns).
     static ZrDBParam Blob(const void* data, std::size_t size);
+    // The same, taking the bytes over without a copy.
+    static ZrDBParam Blob(std::string&& bytes);
 
     Kind GetKind() const { return m_kind; }
     // The value as text (digits of a number, the bytes of a text or blob).

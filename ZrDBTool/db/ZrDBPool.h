@@ -1,6 +1,7 @@
 #pragma once
 // Base of the connection pool: the settings from "db.ini", the connection
 // records and the pool lock, with the virtual interface and default bodies.
+#include "ZrDBTool/db/ZrDBPrepared.h"
 #include "ZrDBTool/db/ZrQueryResult.h"
 #include "ZrTool/ZrTool/ZrLockBase.h"
 
@@ -27,6 +28,8 @@ public:
     // When it was last handed out (under the pool lock): a record handed
     // out again soon after needs no ping.
     std::chrono::steady_clock::time_point m_handedOut{};
+    // Statements kept prepared on m_mysql, used by its holder alone.
+    ZrDBPrepared m_prepared;
 };
 
 class ZrDBPool : public ZrLockBase {

@@ -26,20 +26,12 @@ struct ResultFreer {
     void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
 };
 
-}  // namespace
-
-bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std::string& error)
+// Binds the values and runs the statement; the parameter at pieces.index,
+// when given, is sent in pieces before it runs.
+bool Run(MYSQL_STMT* stmt, const ZrDBParams& params, std::string& error,
+         const ZrDBPieces* pieces = nullptr)
 {
-    std::unique_ptr<MYSQL_STMT, StmtCloser> stmt(mysql_stmt_init(&mysql));
-    if (!stmt) {
-        error = mysql_error(&mysql);
-        return false;
-    }
-    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) {
-        error = mysql_stmt_error(stmt.get());
-        return false;
-    }
-    if (mysql_stmt_param_count(stmt.get()) != params.size()) {
+    if (mysql_stmt_param_count(stmt) != params.size()) {
         error = "the statement's markers and the values differ in number";
         return false;
     }
@@ -69,12 +61,58 @@ bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std
         b.buffer_length = lengths[i];
         b.length = &lengths[i];
     }
-    if ((!binds.empty() && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0)
-        || mysql_stmt_execute(stmt.get()) != 0) {
-        error = mysql_stmt_error(stmt.get());
+    if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) {
+        error = mysql_stmt_error(stmt);
+        return false;
+    }
+    if (pieces) {
+        if (pieces->index >= params.size()) {
+            error = "no value for the pieces";
+            return false;
+        }
+        std::string_view piece;
+        while (pieces->next(piece))
+            if (!piece.empty()
+                && mysql_stmt_send_long_data(stmt, pieces->index, piece.data(), piece.size()) != 0) {
+                error = mysql_stmt_error(stmt);
+                return false;
+            }
+    }
+    if (mysql_stmt_execute(stmt) != 0) {
+        error = mysql_stmt_error(stmt);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std::string& error)
+{
+    std::unique_ptr<MYSQL_STMT, StmtCloser> stmt(mysql_stmt_init(&mysql));
+    if (!stmt) {
+        error = mysql_error(&mysql);
+        return false;
+    }
+    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) {
+        error = mysql_stmt_error(stmt.get());
+        return false;
+    }
+    return Run(stmt.get(), params, error);
+}
+
+bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
+             std::string& error, const ZrDBPieces* pieces)
+{
+    ZrDBPrepared& prepared = held.Prepared();
+    MYSQL_STMT* stmt = prepared.Get(held.Get(), sql, error);
+    if (!stmt)
+        return false;
+    if (Run(stmt, params, error, pieces))
+        return true;
+    // A statement that failed is not trusted again.
+    prepared.Drop(stmt);
+    return false;
 }
 
 bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,

@@ -28,6 +28,7 @@ public:
     ZrDBHeldConnect& operator=(const ZrDBHeldConnect&) = delete;
     bool Ok() const { return m_connect != nullptr; }
     MYSQL& Get() { return m_connect->m_mysql; }
+    ZrDBPrepared& Prepared() { return m_connect->m_prepared; }
 
 private:
     DBConnect* m_connect = nullptr;
@@ -60,11 +61,26 @@ private:
 
 using ZrDBRowVisitor = std::function<void(const ZrDBRowView&)>;
 
+// A blob value sent in pieces before its statement runs, so a large one
+// needs no buffer of its whole size: next puts the next bytes in piece and
+// answers false after the last. The statement's value at index is bound as
+// an empty blob, which stands when next gives no bytes.
+struct ZrDBPieces {
+    unsigned index = 0;
+    std::function<bool(std::string_view& piece)> next;
+};
+
 namespace ZrDBStatement {
 
 // Prepares, binds and runs one statement; false with the client's reason
 // in error (the statement's values never appear there).
 bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std::string& error);
+
+// As above with the statement kept prepared on the held connection, so a
+// statement run again is only executed; with pieces, one value is sent in
+// pieces.
+bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
+             std::string& error, const ZrDBPieces* pieces = nullptr);
 
 // Runs a query (parameters bound as by ZrDBBindParams) and appends its rows
 // with every value read by its length.

@@ -117,4 +117,113 @@ TEST(ZrDBStatement, VisitedRowsKeepEveryByteAndFailWhenCutShort)
     EXPECT_EQ(rows[0].GetValue("n"), "3");
 }
 
+// A statement run again on a held connection is only executed; one that
+// failed, or whose connection was opened anew, is prepared again; the
+// connection keeps a bounded number of them.
+TEST(ZrDBStatement, KeptStatementsArePreparedOnceAndAnewWhenNeeded)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.Ok()) << db.Error();
+    ZrDBPool_MySql& pool = ZrDBPool_MySql::GetInstance();
+    ASSERT_TRUE(pool.Do("create table tb_keepprobe(ID int primary key)"));
+    ZrDBHeldConnect held(pool);
+    ASSERT_TRUE(held.Ok());
+    auto prepares = [&] {
+        std::vector<ZrQueryResult> rows;
+        std::string error;
+        EXPECT_TRUE(ZrDBStatement::Query(held.Get(), "show session status like 'Com_stmt_prepare'",
+                                         {}, rows, error))
+            << error;
+        return rows.empty() ? -1 : std::stoi(rows[0].GetValue("Value"));
+    };
+    const std::string insert = "insert into tb_keepprobe(ID) values(?)";
+    std::string error;
+    const int before = prepares();
+    for (int id : {1, 2, 3})
+        ASSERT_TRUE(ZrDBStatement::Execute(held, insert, {id}, error)) << error;
+    EXPECT_EQ(prepares(), before + 1);
+
+    // A duplicate key fails the statement; the next run prepares it anew.
+    EXPECT_FALSE(ZrDBStatement::Execute(held, insert, {3}, error));
+    ASSERT_TRUE(ZrDBStatement::Execute(held, insert, {4}, error)) << error;
+    EXPECT_EQ(prepares(), before + 2);
+
+    // The server drops the connection; the pool opens it again in place,
+    // where the kept statement no longer exists.
+    const unsigned long id = mysql_thread_id(&held.Get());
+    ASSERT_TRUE(pool.Do("kill connection " + std::to_string(id)));
+    ASSERT_TRUE(pool.Do("select 1", held.Get()));
+    ASSERT_NE(mysql_thread_id(&held.Get()), id);
+    ASSERT_TRUE(ZrDBStatement::Execute(held, insert, {5}, error)) << error;
+    EXPECT_EQ(db.Value("select count(*) from tb_keepprobe"), "5");
+
+    // Statements beyond the bound are closed on the server, not only forgotten.
+    auto open = [&] { return std::stoi(db.Value("select variable_value from "
+                                                 "information_schema.global_status where "
+                                                 "variable_name = 'PREPARED_STMT_COUNT'")); };
+    const int openBefore = open();
+    const int extra = static_cast<int>(ZrDBPrepared::kMaxKept) + 6;
+    for (int k = 0; k < extra; ++k)
+        ASSERT_TRUE(ZrDBStatement::Execute(
+            held, "insert into tb_keepprobe(ID) values(? + " + std::to_string(k) + ")", {100 * k + 10},
+            error))
+            << error;
+    EXPECT_EQ(held.Prepared().Count(), ZrDBPrepared::kMaxKept);
+    EXPECT_LE(open() - openBefore, static_cast<int>(ZrDBPrepared::kMaxKept));
+    EXPECT_EQ(db.Value("select count(*) from tb_keepprobe"), std::to_string(5 + extra));
+}
+
+// A blob sent in pieces arrives byte for byte, whatever the pieces' sizes;
+// no pieces give an empty blob, never NULL.
+TEST(ZrDBStatement, ABlobSentInPiecesArrivesByteForByte)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.Ok()) << db.Error();
+    ZrDBPool_MySql& pool = ZrDBPool_MySql::GetInstance();
+    ASSERT_TRUE(pool.Do("create table tb_pieceprobe(ID int, Data longblob, N int)"));
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.push_back(static_cast<char>(i * 13));  // zeros, quotes, backslashes
+    const struct {
+        int id;
+        std::vector<size_t> sizes;  // of the pieces, in order
+    } cases[] = {
+        {1, {bytes.size()}},
+        {2, {1, 0, 65536, 100000, bytes.size() - 165537}},
+        {3, {}},
+    };
+    ZrDBHeldConnect held(pool);
+    ASSERT_TRUE(held.Ok());
+    for (const auto& c : cases) {
+        size_t at = 0;
+        size_t next = 0;
+        const ZrDBPieces pieces{1, [&](std::string_view& piece) {
+                                    if (next == c.sizes.size())
+                                        return false;
+                                    piece = std::string_view(bytes).substr(at, c.sizes[next]);
+                                    at += c.sizes[next++];
+                                    return true;
+                                }};
+        std::string error;
+        ASSERT_TRUE(ZrDBStatement::Execute(held, "insert into tb_pieceprobe(ID, Data, N) values(?, ?, ?)",
+                                           {c.id, ZrDBParam::Blob(nullptr, 0), 7}, error, &pieces))
+            << c.id << ": " << error;
+        std::vector<ZrQueryResult> rows;
+        ASSERT_TRUE(ZrDBStatement::Query(held.Get(), "select Data, N, Data is null as IsNull from "
+                                                     "tb_pieceprobe where ID = ?",
+                                         {c.id}, rows, error))
+            << error;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].GetValue("Data"), bytes.substr(0, at)) << c.id;
+        EXPECT_EQ(rows[0].GetValue("N"), "7");
+        EXPECT_EQ(rows[0].GetValue("IsNull"), "0");
+    }
+    // Pieces for a value the statement does not have fail it.
+    const ZrDBPieces beyond{3, [](std::string_view&) { return false; }};
+    std::string error;
+    EXPECT_FALSE(ZrDBStatement::Execute(held, "insert into tb_pieceprobe(ID, Data, N) values(?, ?, ?)",
+                                        {9, ZrDBParam::Blob(nullptr, 0), 7}, error, &beyond));
+    EXPECT_EQ(db.Value("select count(*) from tb_pieceprobe"), "3");
+}
+
 }  // namespace
