@@ -406,6 +406,18 @@ const char* const kInsertNoiseSql =
     "NoiseSigma6, NoiseName, DriftStartIndex, DriftEndIndex, Drift) "
     "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+// The finished row: every value its check code covers, as the object holds
+// it (the reals at the precision the record settings store), with the code.
+// A setting whose own store failed while the server was down reaches the
+// row here, so the row always agrees with its code.
+const char* const kFinishChromSql =
+    "update tb_chromatogram set TaskGuid = ?, SeqGuid = ?, ProjectGuid = ?, Name = ?, "
+    "SampleName = ?, SampleType = ?, CreateTime = ?, EndTime = ?, State = ?, LoopCount = ?, "
+    "InjectVol = ?, InjectTime = ?, VialNum = ?, CurIndex = ?, FileName = ?, CalibrateGuid = ?, "
+    "YUnit = ?, YUnitStr = ?, LastModifyTime = ?, BIntegral = ?, SampleVol = ?, DilFactor = ?, "
+    "ISTDVol = ?, PrintTemplateGuid = ?, SSTGuid = ?, showheaders = ?, HZ = ?, bDel = ?, "
+    "MateVol = ?, SampleID = ?, CheckCode = ? where Guid = ?";
+
 ZrDBParams NoiseDriftRow(const std::string& chromGuid, const ZrNoiseDriftData& d)
 {
     return {chromGuid, d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6),
@@ -433,6 +445,18 @@ ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
             c->m_integrated, Fixed(c->m_sampleVol, 2), Fixed(c->m_dilFactor, 2),
             Fixed(c->m_istdVol, 2), c->m_printTemplateGuid, c->m_sstGuid, c->m_showHeaders,
             c->m_hz, c->m_del, Fixed(c->m_mateVol, 4), c->m_sampleID, GetCheckCode(c)};
+}
+
+ZrDBParams ZrDBTool::FinishRow(IC_Chromatogram* c)
+{
+    return {c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name, c->m_sampleName,
+            static_cast<int>(c->m_sampleType), TimeText(c->m_createTime), TimeText(c->m_endTime),
+            c->m_state, c->m_loopCount, c->m_injectVol, c->m_injectTime, c->m_vialNum,
+            c->m_curIndex, c->m_fileName, c->m_calibrateGuid, c->m_yUnit, c->m_yUnitStr,
+            TimeText(c->m_lastModifyTime), c->m_integrated, Fixed(c->m_sampleVol, 6),
+            Fixed(c->m_dilFactor, 6), Fixed(c->m_istdVol, 6), c->m_printTemplateGuid,
+            c->m_sstGuid, c->m_showHeaders, c->m_hz, c->m_del, Fixed(c->m_mateVol, 6),
+            c->m_sampleID, GetCheckCode(c), c->m_guid};
 }
 
 bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c)
@@ -701,11 +725,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
             }
-            return t.Do("update tb_chromatogram set FileName = ?, EndTime = ?, LastModifyTime = ?, "
-                        "State = 1, CheckCode = ? where Guid = ?",
-                        {c->m_fileName, TimeText(c->m_endTime), TimeText(c->m_lastModifyTime),
-                         GetCheckCode(c), c->m_guid},
-                        "更新谱图完成信息成功", "更新谱图完成信息失败");
+            return t.Do(kFinishChromSql, FinishRow(c), "更新谱图完成信息成功", "更新谱图完成信息失败");
         },
         "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
     if (done && inserted)

@@ -346,6 +346,9 @@ private:
     // The values of a new tb_chromatogram row, its check code last (the
     // reals rounded in the object first, as they are written).
     ZrDBParams ChromRow(IC_Chromatogram* chrom);
+    // The values of the end-of-run update: every column the check code
+    // covers, then the code and the GUID.
+    ZrDBParams FinishRow(IC_Chromatogram* chrom);
     // A new chromatogram's row, its method copy and its noise row, in t.
     bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom);
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,

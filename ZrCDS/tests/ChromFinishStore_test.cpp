@@ -247,3 +247,30 @@ TEST_F(ChromFinishStore, RecordSettingsStoreAtOnce)
         }
     }
 }
+
+// A record setting whose own store the server refused (as while it is down)
+// reaches the row with the end-of-run store: the row agrees with its check
+// code and holds the setting, the ratio at its full precision.
+TEST_F(ChromFinishStore, ASettingRefusedDuringTheRunComesWithTheEndOfRunStore)
+{
+    IC_Chromatogram c;
+    c.SetIds("P", "S", "T");
+    c.SetCreateTime(1700000000);
+    const std::vector<double> detector = {0.5, 1.25, -3.0};
+    c.AddDataNode(Node(kDetectorMachineType, "detector", detector));
+    ASSERT_TRUE(Store().AddChrom(&c));
+    ASSERT_TRUE(db.Exec("create trigger refuse_updates before update on tb_chromatogram for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    c.UpdateName("renamed during the run");
+    c.UpdateSampleMassicMix(1.234567, 2.5, 10.125);
+    EXPECT_EQ(db.Value("select count(*) from tb_chromatogram where Name = 'renamed during the run'"), "0");
+    ASSERT_TRUE(db.Exec("drop trigger refuse_updates"));
+
+    ASSERT_TRUE(Store().UpdateStopInfo(&c));
+    ExpectStored(c.m_guid, detector);
+    auto stored = chromkit::LoadStored(c.m_guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->m_name, "renamed during the run");
+    EXPECT_EQ(stored->GetMassic(), 1.234567);
+    EXPECT_EQ(stored->GetDilute(), 10.125);
+}
