@@ -245,18 +245,6 @@ public:
         return ok && refOk;
     }
 
-private:
-    // The iteration's time is the store's (or load's) own.
-    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
-    {
-        state.SetIterationTime(std::chrono::duration<double>(own).count());
-        m_own += own;
-        m_reference += reference;
-        if (reference.count() > 0)
-            m_ratios.push_back(std::chrono::duration<double>(own).count()
-                               / std::chrono::duration<double>(reference).count());
-    }
-public:
     // "of_reference": the summed times' ratio; "of_reference_median": the
     // median of the iterations' ratios (a spike of the machine moves it less).
     void Report(benchmark::State& state)
@@ -272,6 +260,17 @@ public:
     }
 
 private:
+    // The iteration's time is the store's (or load's) own.
+    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
+    {
+        state.SetIterationTime(std::chrono::duration<double>(own).count());
+        m_own += own;
+        m_reference += reference;
+        if (reference.count() > 0)
+            m_ratios.push_back(std::chrono::duration<double>(own).count()
+                               / std::chrono::duration<double>(reference).count());
+    }
+
     Clock::duration m_own{};
     Clock::duration m_reference{};
     std::vector<double> m_ratios;

@@ -146,11 +146,6 @@ int IntOf(std::string_view text)
     return std::atoi(std::string(text).c_str());
 }
 
-ZrDBParam Blob(std::string bytes)
-{
-    return ZrDBParam::Blob(std::move(bytes));
-}
-
 // One statement on a held connection with binary parameters, logged.
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
              const char* ok, const char* failed, bool logOkWithSql = false)
@@ -466,7 +461,8 @@ bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c)
     if (ZrMethod_Analyse* med = c->GetAnalyseMed())
         if (!WriteMedCopy(t, kChromMedTables, c->m_guid, med))
             return false;
-    return t.Do(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功", "AddNoiseDrift失败");
+    return t.Do(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功",
+                "AddNoiseDrift失败");
 }
 
 // The row with its method copy and noise row, or none of them: a row
@@ -720,7 +716,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                 ZrCSLock lock(*c);
                 const ZrDBPieces pieces = SeriesPieces(*node, 4, buffer);
                 if (!t.Do(insert,
-                          {c->m_guid, node->valueType, node->kind, node->name, Blob(std::string()),
+                          {c->m_guid, node->valueType, node->kind, node->name, ZrDBParam::Blob(nullptr, 0),
                            static_cast<int>(node->values.size()), node->text},
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
@@ -796,8 +792,9 @@ bool ZrDBTool::AddSlopeCurves(const std::string& chromGuid, const std::vector<do
     return Execute(held,
                    "insert into tb_chromdatasslopecurve(ChromGuid, datasslope, datascurve, Size) "
                    "values(?, ?, ?, ?)",
-                   {chromGuid, Blob(PackDoubles(slope, slope.size())),
-                    Blob(PackDoubles(curveCopy, curveCopy.size())), static_cast<int>(slope.size())},
+                   {chromGuid, ZrDBParam::Blob(PackDoubles(slope, slope.size())),
+                    ZrDBParam::Blob(PackDoubles(curveCopy, curveCopy.size())),
+                    static_cast<int>(slope.size())},
                    "新增谱图slope数据成功", "新增谱图slope数据失败");
 }
 
@@ -1310,7 +1307,8 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
 
 bool ZrDBTool::AddNoiseDrift(IC_Chromatogram* c)
 {
-    return Write(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功", "AddNoiseDrift失败");
+    return Write(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功",
+                 "AddNoiseDrift失败");
 }
 
 bool ZrDBTool::GetNoiseDrift(IC_Chromatogram* c)

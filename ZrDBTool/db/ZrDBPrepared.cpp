@@ -2,6 +2,8 @@
 
 #include <errmsg.h>
 
+#include <iterator>
+
 ZrDBPrepared::~ZrDBPrepared()
 {
     Clear();

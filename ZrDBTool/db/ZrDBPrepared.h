@@ -7,7 +7,6 @@
 #include <mysql.h>
 
 #include <cstddef>
-#include <iterator>
 #include <list>
 #include <string>
 #include <string_view>

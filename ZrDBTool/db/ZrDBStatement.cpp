@@ -17,10 +17,6 @@ namespace ZrDBStatement {
 
 namespace {
 
-struct StmtCloser {
-    void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
-};
-
 // Freeing an unbuffered result also reads and drops the rows not visited.
 struct ResultFreer {
     void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
@@ -28,8 +24,7 @@ struct ResultFreer {
 
 // Binds the values and runs the statement; the parameter at pieces.index,
 // when given, is sent in pieces before it runs.
-bool Run(MYSQL_STMT* stmt, const ZrDBParams& params, std::string& error,
-         const ZrDBPieces* pieces = nullptr)
+bool Run(MYSQL_STMT* stmt, const ZrDBParams& params, std::string& error, const ZrDBPieces* pieces)
 {
     if (mysql_stmt_param_count(stmt) != params.size()) {
         error = "the statement's markers and the values differ in number";
@@ -86,20 +81,6 @@ bool Run(MYSQL_STMT* stmt, const ZrDBParams& params, std::string& error,
 }
 
 }  // namespace
-
-bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std::string& error)
-{
-    std::unique_ptr<MYSQL_STMT, StmtCloser> stmt(mysql_stmt_init(&mysql));
-    if (!stmt) {
-        error = mysql_error(&mysql);
-        return false;
-    }
-    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) {
-        error = mysql_stmt_error(stmt.get());
-        return false;
-    }
-    return Run(stmt.get(), params, error);
-}
 
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
              std::string& error, const ZrDBPieces* pieces)

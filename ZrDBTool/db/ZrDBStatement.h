@@ -72,13 +72,10 @@ struct ZrDBPieces {
 
 namespace ZrDBStatement {
 
-// Prepares, binds and runs one statement; false with the client's reason
-// in error (the statement's values never appear there).
-bool Execute(MYSQL& mysql, const std::string& sql, const ZrDBParams& params, std::string& error);
-
-// As above with the statement kept prepared on the held connection, so a
-// statement run again is only executed; with pieces, one value is sent in
-// pieces.
+// Binds and runs one statement, kept prepared on the held connection so
+// that a statement run again is only executed; with pieces, one value is
+// sent in pieces. False with the client's reason in error (the statement's
+// values never appear there).
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
              std::string& error, const ZrDBPieces* pieces = nullptr);
 

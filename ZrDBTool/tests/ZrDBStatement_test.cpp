@@ -25,16 +25,16 @@ TEST(ZrDBStatement, BlobsTravelByteForByteBothWays)
         ASSERT_TRUE(held.Ok());
         std::string error;
         ASSERT_TRUE(ZrDBStatement::Execute(
-            held.Get(), "insert into tb_stmtprobe(ID, Name, Data, V) values(?, ?, ?, ?)",
+            held, "insert into tb_stmtprobe(ID, Name, Data, V) values(?, ?, ?, ?)",
             {1, "it's", ZrDBParam::Blob(bytes.data(), bytes.size()), 0.1}, error))
             << error;
-        ASSERT_TRUE(ZrDBStatement::Execute(held.Get(), "insert into tb_stmtprobe(ID) values(?)",
+        ASSERT_TRUE(ZrDBStatement::Execute(held, "insert into tb_stmtprobe(ID) values(?)",
                                            {2}, error));
         // Values and markers must agree; no value ever shows in the reason.
-        EXPECT_FALSE(ZrDBStatement::Execute(held.Get(), "insert into tb_stmtprobe(ID) values(?)",
+        EXPECT_FALSE(ZrDBStatement::Execute(held, "insert into tb_stmtprobe(ID) values(?)",
                                             {3, "secret"}, error));
         EXPECT_EQ(error.find("secret"), std::string::npos);
-        EXPECT_FALSE(ZrDBStatement::Execute(held.Get(), "insert into no_such_table values(?)", {1},
+        EXPECT_FALSE(ZrDBStatement::Execute(held, "insert into no_such_table values(?)", {1},
                                             error));
         EXPECT_FALSE(error.empty());
 
