@@ -148,7 +148,10 @@ int DTContext::PushEndAhead()
 
 void DTContext::RefineApex(ZrFPoint& apex) const
 {
-    for (int i = start.index + 1; i <= apex.index - 1; ++i) {
+    // The scan covers the points before the apex as found; the limit is not
+    // moved by a replacement.
+    const int last = apex.index - 1;
+    for (int i = start.index + 1; i <= last; ++i) {
         const double v = Value(i);
         if (negative ? v < apex.y : v > apex.y)
             apex = PointAt(i, ZrFPoint::Apex);

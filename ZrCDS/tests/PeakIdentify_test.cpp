@@ -4,6 +4,7 @@
 
 #include "support/ChromTestKit.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ZrChromatogram/DTState.h"
 #include "ZrCDS/ZrChromatogram/PeakBuildContext.h"
 #include "ZrCDS/ZrChromatogram/PeakIdentify.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -154,4 +155,32 @@ TEST(PeakIdentify, SpanPointsFollowTheSpanRules)
     context.GetSpanPoints(2.5, 4.5, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].index, 3);
+}
+
+// The apex moves to the highest (lowest) point between the start and the
+// apex found; among equal extremes the first stays.
+TEST(PeakIdentify, RefineApexFindsTheExtremeBeforeTheApex)
+{
+    struct Case {
+        bool negative;
+        std::vector<double> y;
+        int apex;
+    };
+    const Case cases[] = {
+        {false, {0, 6, 9, 7, 9, 3, 2, 1, 5}, 2},
+        {false, {0, 1, 2, 3, 4, 4, 2, 1, 5}, 8},
+        {true, {0, -6, -2, -9, -9, -3, -1, -1, -5}, 3},
+    };
+    for (const Case& c : cases) {
+        PeakIdentify context(nullptr, 60);
+        context.m_points = Points(c.y);
+        DTContext ctx(&context);
+        ctx.negative = c.negative;
+        ctx.start = ctx.PointAt(0, ZrFPoint::Start);
+        ZrFPoint apex = ctx.PointAt(8, ZrFPoint::Apex);
+        ctx.RefineApex(apex);
+        EXPECT_EQ(apex.index, c.apex) << (c.negative ? "negative" : "positive");
+        EXPECT_DOUBLE_EQ(apex.y, c.y[c.apex]);
+        EXPECT_EQ(apex.type, ZrFPoint::Apex);
+    }
 }
