@@ -86,7 +86,7 @@ bool Build(Bench& b, const ZrSimProcess& sim, int index, int injections)
     for (int i = 0; i < injections; ++i) {
         auto* task = new IC_Task(b.seq.get());
         task->m_name = "T" + std::to_string(i + 1);
-        task->MedGuid = b.method->m_guid;
+        task->SetMed(b.method);
         task->InjectTime = 1;
         task->VialNum = 1;
         b.seq->AddTask(task);

@@ -136,8 +136,7 @@ void BM_SequenceOfTwentyInjections(benchmark::State& state)
         for (int i = 0; i < kInjections; ++i) {
             auto* task = new IC_Task(&seq);
             task->m_name = "T" + std::to_string(i + 1);
-            task->MedGuid = method->m_guid;
-            task->MedName = method->m_name;
+            task->SetMed(method);
             task->InjectTime = kRunMinutes;
             task->InjectVol = 25;
             task->VialNum = 1 + i % 3;

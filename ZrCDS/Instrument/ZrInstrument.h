@@ -177,6 +177,8 @@ public:
     bool FinishAcquisition(IC_Task* task);
     bool _StartCollect(IC_Task* task);
     void _StopCollect(IC_Task* task);
+    // The method of the current run: the run's copy of its task's method.
+    ZrMethod_Analyse* GetRunMed();
     int GetTimeInterval();
     void StartTimer();
     void ChangeTimer();

@@ -139,15 +139,15 @@ bool ZrInstrument::StartRun(IC_Task* task)
     m_pRunSeq = task->GetSeq();
     if (m_pRunSeq)
         m_pRunSeq->SetCurTask(task);
-    SetMethod(GetMed(task->MedGuid));
-    if (ZrSubDevice_AS* as = GetSubDeviceAS())
-        as->AddRow(task->VialNum, task->CurIndex, task->LoopCount, static_cast<double>(task->InjectVol));
     if (!m_pStateContext) {
         m_pStateContext = std::make_unique<ZrStateContext>(this);
         m_pStateThread = std::make_unique<ZrStateContextThread>(m_pStateContext.get());
     }
     m_nExceptionCode = 0;
     m_pStateContext->Init(task);
+    SetMethod(GetRunMed());
+    if (ZrSubDevice_AS* as = GetSubDeviceAS())
+        as->AddRow(task->VialNum, task->CurIndex, task->LoopCount, static_cast<double>(task->InjectVol));
     task->StartRun();
     // Told and marked running before the run-state thread starts, so that a
     // failure of its first step comes after them and is not overwritten.
@@ -489,10 +489,14 @@ int ZrInstrument::RunPointCount()
     return most;
 }
 
+ZrMethod_Analyse* ZrInstrument::GetRunMed()
+{
+    return m_pStateContext ? m_pStateContext->GetMed() : nullptr;
+}
+
 int ZrInstrument::GetTimeInterval()
 {
-    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
-    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    ZrMethod_Analyse* method = GetRunMed();
     if (method) {
         std::vector<ZrSubDevice_Detector*> detectors;
         GetDetectorDevices(detectors);
@@ -559,8 +563,7 @@ void ZrInstrument::Collect()
         INSTRLOG(WARNING) << "无谱图：" << m_name;
         return;
     }
-    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
-    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    ZrMethod_Analyse* method = GetRunMed();
     std::vector<ZrSubDevice*> subs;
     GetSubDevices(subs);
     for (ZrSubDevice* sub : subs) {
@@ -637,7 +640,7 @@ void ZrInstrument::Trigger()
 {
     if (!m_pStateContext || !m_pStateContext->GetTask())
         return;
-    ZrMethod_Analyse* method = GetMed(m_pStateContext->GetTask()->MedGuid);
+    ZrMethod_Analyse* method = GetRunMed();
     std::vector<ZrSubDevice_Detector*> detectors;
     GetDetectorDevices(detectors);
     for (ZrSubDevice_Detector* detector : detectors) {
@@ -674,7 +677,7 @@ int ZrInstrument::GetHz()
     GUID clsid{};
     ZrMethod_Detector* part = nullptr;
     if (task) {
-        if (ZrMethod_Analyse* method = GetMed(task->MedGuid)) {
+        if (ZrMethod_Analyse* method = GetRunMed()) {
             std::vector<ZrSubDevice_Detector*> detectors;
             GetDetectorDevices(detectors);
             for (ZrSubDevice_Detector* detector : detectors) {
@@ -698,8 +701,7 @@ int ZrInstrument::GetHz()
 
 bool ZrInstrument::GetUnit(int& number, std::wstring& unit)
 {
-    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
-    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    ZrMethod_Analyse* method = GetRunMed();
     GUID clsid{};
     if (method && method->GetDetectorMed(clsid)) {
         if (auto* detector = dynamic_cast<ZrSubDevice_Detector*>(GetSubDevice(clsid))) {
@@ -717,8 +719,7 @@ bool ZrInstrument::GetUnit(int& number, std::wstring& unit)
 
 int ZrInstrument::GetYShowRadio()
 {
-    IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
-    ZrMethod_Analyse* method = task ? GetMed(task->MedGuid) : nullptr;
+    ZrMethod_Analyse* method = GetRunMed();
     GUID clsid{};
     ZrMethod_Detector* part = method ? method->GetDetectorMed(clsid) : nullptr;
     return part ? part->GetYShowRadio() : 1;

@@ -1,6 +1,7 @@
 #include "ZrCDS/StateContext/ZrStateContext.h"
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/StateContext/ZrState.h"
 #include "ZrTool/platform/ZrTick.h"
@@ -12,6 +13,11 @@ ZrStateContext::~ZrStateContext() = default;
 void ZrStateContext::Init(IC_Task* task)
 {
     m_pTask = task;
+    m_pMed.reset();
+    if (ZrMethod_Analyse* med = task ? task->GetAnalyseMed() : nullptr) {
+        m_pMed = std::make_unique<ZrMethod_Analyse>();
+        m_pMed->CopyFrom(med);
+    }
     m_nCode = CODE_INIT;
 }
 
@@ -34,7 +40,7 @@ ZrState* ZrStateContext::CreateFirstState()
 
 ZrMethod_Analyse* ZrStateContext::GetMed()
 {
-    return m_pTask ? m_pInstrument->GetMed(m_pTask->MedGuid) : nullptr;
+    return m_pMed.get();
 }
 
 bool ZrStateContext::Loop()

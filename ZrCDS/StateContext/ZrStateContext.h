@@ -36,7 +36,9 @@ public:
     ZrState* GetState() { return m_pState.get(); }
     IC_Task* GetTask() const { return m_pTask; }
     ZrInstrument* GetInstrument() const { return m_pInstrument; }
-    // The task's analysis method, as the instrument holds it.
+    // The run's copy of the task's own method, taken by Init: the run sends
+    // and uses it, never the instrument's live method, and a method chosen
+    // for the task meanwhile does not reach this run.
     ZrMethod_Analyse* GetMed();
     int GetCode() const { return m_nCode; }
     void SetCode(int code) { m_nCode = code; }
@@ -48,6 +50,7 @@ private:
     ZrInstrument* m_pInstrument;
     std::atomic<int> m_nCode{CODE_IDLE};
     IC_Task* m_pTask = nullptr;
+    std::unique_ptr<ZrMethod_Analyse> m_pMed;
 };
 
 class ZrStateContextThread : public CWorkerThread {

@@ -139,7 +139,9 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChromatogram(IC_Task* task, ZrInstrum
         seq ? ZrInstrumentMgr::GetInstance()->GetInstrumentByGuid(seq->InstrumentGuid) : nullptr;
     if (instrument == nullptr)
         instrument = running;
-    ZrMethod_Analyse* source = task->GetAnalyseMed();
+    // A run records the method it sent.
+    ZrMethod_Analyse* source = running != nullptr && running->GetRunMed() != nullptr ? running->GetRunMed()
+                                                                                      : task->GetAnalyseMed();
     if (source == nullptr && instrument != nullptr)
         source = instrument->GetMed(task->MedGuid);
     auto* copy = new ZrMethod_Analyse;

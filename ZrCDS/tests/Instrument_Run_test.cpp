@@ -8,6 +8,8 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/StateContext/ZrStateContext.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/ZrDBTool/ZrMedCopy.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
@@ -17,6 +19,8 @@
 #include "support/InstrumentRunKit.h"
 #include "testing/kit/WaitFor.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <ostream>
 
@@ -24,11 +28,7 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
 {
     BuildRun();
     IC_Task* task = AddTask(1, 1);
-    ASSERT_TRUE(instrument->StartSeq(seq.get()));
-    ASSERT_TRUE(WaitFor([&] {
-        ChartMessages();
-        return !Posted(WM_SEQ_FINISH).empty();
-    }, 120));
+    ASSERT_TRUE(RunSeqToEnd());
 
     EXPECT_EQ(task->State, TASK_FINISH);
     EXPECT_EQ(task->m_runState, 10);
@@ -59,6 +59,40 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          std::make_pair(WM_DETECTOR_TRIGGER, reinterpret_cast<WPARAM>(instrument.get()))),
               1);
+}
+
+// The run sends the task's own method copy, as its chromatogram records
+// it, even when the instrument's method changed after the task's check.
+TEST_F(InstrumentRun, SendsAndRecordsTheTasksMethodCopy)
+{
+    BuildRun();
+    auto* pump = dynamic_cast<ZrMethod_Pump*>(method->GetMethod(*Unit(22)->GetInterfaceCLSID()));
+    ASSERT_NE(pump, nullptr);
+    pump->pumpFlow = 1.2;
+    IC_Task* task = AddTask(1, 1);
+    std::wstring message;
+    ASSERT_TRUE(task->Check(message)) << QString::fromStdWString(message).toStdString();
+    pump->pumpFlow = 0.7;
+    const uint64_t since = LastSeq("vq");
+
+    ASSERT_TRUE(RunSeqToEnd());
+    EXPECT_EQ(task->State, TASK_FINISH);
+
+    const auto writes = Writes("vq", since);
+    EXPECT_NE(std::find(writes.begin(), writes.end(), Write06(5082, 1200)), writes.end());
+    EXPECT_EQ(std::find(writes.begin(), writes.end(), Write06(5082, 700)), writes.end());
+
+    IC_Chromatogram* chrom = instrument->GetRunChrom();
+    ASSERT_NE(chrom, nullptr);
+    ZrMethod_Analyse stored;
+    bool found = false;
+    ASSERT_TRUE(ZrDBTool::GetInstance().ReadMedCopy(kChromMedTables, chrom->m_guid, stored, found));
+    ASSERT_TRUE(found);
+    for (ZrMethod_Analyse* recorded : {chrom->GetAnalyseMed(), &stored}) {
+        auto* part = dynamic_cast<ZrMethod_Pump*>(recorded->GetMethod(*Unit(22)->GetInterfaceCLSID()));
+        ASSERT_NE(part, nullptr);
+        EXPECT_DOUBLE_EQ(part->pumpFlow, 1.2);
+    }
 }
 
 namespace {
@@ -204,11 +238,7 @@ TEST_F(InstrumentRun, TheLastSequenceWithItsSwitchOnShutsTheInstrumentDown)
     AddTask(1, 1);
     seq->ShutDown = true;
     const uint64_t since = LastSeq("vq");
-    ASSERT_TRUE(instrument->StartSeq(seq.get()));
-    ASSERT_TRUE(WaitFor([&] {
-        ChartMessages();
-        return !Posted(WM_SEQ_FINISH).empty();
-    }, 120));
+    ASSERT_TRUE(RunSeqToEnd());
     // The pump is switched off once the sequence has ended.
     EXPECT_TRUE(WaitFor([&] {
         const auto writes = Writes("vq", since);

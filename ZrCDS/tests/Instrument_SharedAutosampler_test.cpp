@@ -175,8 +175,7 @@ protected:
     {
         auto* task = new IC_Task(side.seq.get());
         task->m_name = "T1";
-        task->MedGuid = side.method->m_guid;
-        task->MedName = side.method->m_name;
+        task->SetMed(side.method);
         task->InjectTime = 1;
         task->LoopCount = 1;
         task->VialNum = vial;

@@ -172,8 +172,7 @@ protected:
                     part->AutoZeroTime = 1;
                 }
             instrument->AddMed(zeroing);
-            task->MedGuid = zeroing->m_guid;
-            task->MedName = zeroing->m_name;
+            task->SetMed(zeroing);
         }
         return task;
     }

@@ -82,8 +82,7 @@ protected:
         seq->m_name = name;
         auto* task = new IC_Task(seq);
         task->m_name = name + "-T";
-        task->MedGuid = method->m_guid;
-        task->MedName = method->m_name;
+        task->SetMed(method);
         task->InjectTime = 1;
         task->LoopCount = 1;
         task->VialNum = 1;

@@ -1,5 +1,6 @@
 #include "InstrumentRunKit.h"
 
+#include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
@@ -72,6 +73,14 @@ void InstrumentRun::BuildRun(const std::vector<std::pair<std::string, std::strin
         instrument->AddDetectorHwnd(detector, chart->GetHwnd());
 }
 
+bool InstrumentRun::RunSeqToEnd()
+{
+    return instrument->StartSeq(seq.get()) && WaitFor([&] {
+        ChartMessages();
+        return !Posted(WM_SEQ_FINISH).empty();
+    }, 120);
+}
+
 void InstrumentRun::CloseInstrument()
 {
     auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
@@ -83,8 +92,7 @@ IC_Task* InstrumentRun::AddTask(int vial, int loops)
 {
     auto* task = new IC_Task(seq.get());
     task->m_name = "T" + std::to_string(seq->GetCount() + 1);
-    task->MedGuid = method->m_guid;
-    task->MedName = method->m_name;
+    task->SetMed(method);
     task->InjectTime = 1;
     task->LoopCount = loops;
     task->VialNum = vial;

@@ -32,6 +32,8 @@ protected:
     void BuildRun(const std::vector<std::pair<std::string, std::string>>& modules = {{"vq", "VQ7"}, {"as", "ASK3"}},
                   const std::string& extra = kWiring, bool withChart = true);
     IC_Task* AddTask(int vial, int loops);
+    // Starts the sequence and answers the chart until the sequence ended.
+    bool RunSeqToEnd();
     // Deletes the instrument as the program does at its end.
     void CloseInstrument();
     // Messages of the chart window so far. The chart answers the sent
