@@ -23,6 +23,7 @@
 #include "ZrCDS/Instrument/ui/ZrChromMedReportController.h"
 #include "ZrCDS/Instrument/ui/ZrMethodDlg.h"
 #include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDeviceFamily/ui/ZrFamilyMethodPage.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
@@ -37,6 +38,7 @@
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "support/LogInAs.h"
 #include "support/ModelDevice.h"
+#include "support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 
 namespace {
@@ -125,6 +127,38 @@ protected:
         const auto rows =
             db.Rows(std::string("select ") + column + " from tb_AnalyseMed where Guid = '" + guid + "'");
         return rows.empty() ? "<none>" : rows[0][0];
+    }
+
+    // The pump part of the method as a fresh load of the store gives it.
+    struct Pump {
+        bool use = false;
+        double flow = -1;
+    };
+    Pump LoadedPump(const std::string& methodGuid)
+    {
+        Pump out;
+        std::vector<ZrInstrument*> loaded;
+        EXPECT_TRUE(ZrDBTool::GetInstance().GetInstruments(loaded));
+        for (ZrInstrument* back : loaded) {
+            if (ZrMethod_Analyse* med = back->GetMed(methodGuid))
+                for (int i = 0; i < med->GetCount(); ++i)
+                    if (auto* pump = dynamic_cast<ZrMethod_Pump*>(med->GetMethodAt(i)))
+                        out = {pump->bUse, pump->pumpFlow};
+            delete back;
+        }
+        return out;
+    }
+    static ZrMethodPropertyBaseDlg* PumpPage(const std::vector<ZrMethodPropertyBaseDlg*>& pages)
+    {
+        for (ZrMethodPropertyBaseDlg* page : pages)
+            if (dynamic_cast<ZrMethod_Pump*>(page->GetMethod()))
+                return page;
+        return nullptr;
+    }
+    static void SetFlow(ZrMethodPropertyBaseDlg* page, const char* flow)
+    {
+        page->findChild<CEditNumber*>("3001")->setText(flow);
+        page->SetChanged(true);
     }
 
     TestDatabase db;
@@ -315,6 +349,43 @@ TEST_F(MethodUi, NewMethodNameRules)
     EXPECT_EQ(Contents().back(), "确认增加anion");
 }
 
+// Modifying a method: a unit unticked and a value changed are stored only
+// after the reason was given, and a fresh load shows them; a cancelled
+// reason stores nothing and keeps the dialog open.
+TEST_F(MethodUi, ModifyStoresTheEnableBoxAfterTheReason)
+{
+    Build({"VQ7"});
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddInstrument(instrument.get()));
+    ZrMethod_Analyse* method = AddMethod("M");
+    const Pump original = LoadedPump(method->m_guid);
+    ASSERT_TRUE(original.use);
+    ASSERT_NE(original.flow, 2.5);
+    struct Case {
+        const char* reason;  // empty: cancelled
+        bool stored;
+    };
+    for (const Case& c : {Case{"", false}, Case{"why", true}}) {
+        ZrMethodDlg dlg(instrument.get(), method, OPEN_MODIFY);
+        dlg.CreateWnd(nullptr);
+        ZrMethodPropertyBaseDlg* page = PumpPage(dlg.GetTabController()->GetModelPages());
+        ASSERT_NE(page, nullptr);
+        page->findChild<QCheckBox*>("4002")->setChecked(false);
+        SetFlow(page, "2.500");
+        dlg.GetNameEdit()->setText("M2");
+        ReasonAnswer answer(QString::fromUtf8(c.reason));
+        dlg.findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(answer.asked, 1) << c.reason;
+
+        const Pump loaded = LoadedPump(method->m_guid);
+        EXPECT_EQ(loaded.use, !c.stored) << c.reason;
+        EXPECT_DOUBLE_EQ(loaded.flow, c.stored ? 2.5 : original.flow) << c.reason;
+        EXPECT_EQ(Stored(method->m_guid, "Name"), c.stored ? "M2" : "M") << c.reason;
+        EXPECT_EQ(method->m_name, c.stored ? "M2" : "M") << c.reason;
+        EXPECT_EQ(dlg.isVisible(), !c.stored) << c.reason;
+    }
+    EXPECT_EQ(Contents().back(), "确认修改M2 | why");
+}
+
 class MethodBrowser : public MethodUi {
 protected:
     void TearDown() override
@@ -488,4 +559,27 @@ TEST_F(MethodBrowser, ViewModeHasNoToolBarAndOnlyModeThreePicksByDoubleClick)
     ASSERT_TRUE(bar->IsCreated());
     EXPECT_EQ(bar->FindButton(111)->GetCaption(), QStringLiteral("删除色谱方法"));
     EXPECT_EQ(bar->FindButton(222)->GetCaption(), QStringLiteral("复制"));
+}
+
+// A value saved and then changed back in the same browser is stored both
+// times: a fresh load shows the value last saved.
+TEST_F(MethodBrowser, AValueChangedBackIsStoredAgain)
+{
+    Build({"VQ7"});
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddInstrument(instrument.get()));
+    ZrMethod_Analyse* method = AddMethod("M");
+    Open();
+    auto* tabs = dynamic_cast<ZrMethodTabController*>(dlg->GetTabController());
+    ASSERT_NE(tabs, nullptr);
+    ZrMethodPropertyBaseDlg* page = PumpPage(tabs->GetModelPages());
+    ASSERT_NE(page, nullptr);
+    const double original = LoadedPump(method->m_guid).flow;
+    ASSERT_NE(original, 2.0);
+    ReasonAnswer answer;
+    for (double flow : {2.0, original}) {
+        SetFlow(page, QString::number(flow, 'f', 3).toUtf8().constData());
+        ASSERT_TRUE(dlg->OnSave()) << flow;
+        EXPECT_DOUBLE_EQ(LoadedPump(method->m_guid).flow, flow);
+    }
+    EXPECT_EQ(answer.asked, 2);
 }

@@ -14,9 +14,14 @@ void ZrMethodPropertyBaseDlg::SetMethod(ZrMethod* method, std::string moduleGuid
     m_pMethod = method;
     m_moduleGuid = std::move(moduleGuid);
     m_analyseGuid = std::move(analyseGuid);
+    TakeSnapshot();
+}
+
+void ZrMethodPropertyBaseDlg::TakeSnapshot()
+{
     m_snapshot = std::make_unique<CKeyNode>();
-    if (method)
-        method->ToTree(m_snapshot.get());
+    if (m_pMethod)
+        m_pMethod->ToTree(m_snapshot.get());
 }
 
 void ZrMethodPropertyBaseDlg::CreateWnd(QWidget* parent)
@@ -40,11 +45,15 @@ void ZrMethodPropertyBaseDlg::Flush()
 
 bool ZrMethodPropertyBaseDlg::Done()
 {
-    if (m_pMethod && m_bStore && m_openFlag == OPEN_MODIFY && m_snapshot)
-        m_pMethod->UpdateKeyNode_Sql(m_snapshot.get(), m_moduleGuid, m_analyseGuid);
+    // The enable box goes into the part before the part is stored.
     auto* use = findChild<QCheckBox*>(QStringLiteral("4002"));
     if (m_pMethod && use)
         m_pMethod->bUse = use->isChecked();
+    // The snapshot follows the store, so a value changed back in a later
+    // save is stored too.
+    if (m_pMethod && m_bStore && m_openFlag == OPEN_MODIFY && m_snapshot
+        && m_pMethod->UpdateKeyNode_Sql(m_snapshot.get(), m_moduleGuid, m_analyseGuid))
+        TakeSnapshot();
     return CSubDlgBase::Done();
 }
 

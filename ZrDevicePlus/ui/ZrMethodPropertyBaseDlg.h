@@ -44,4 +44,8 @@ protected:
     std::string m_moduleGuid;
     std::string m_analyseGuid;
     std::unique_ptr<CKeyNode> m_snapshot;
+
+private:
+    // The part's tree as stored, for Done to compare with.
+    void TakeSnapshot();
 };

@@ -41,18 +41,19 @@ public:
     // Called by the subclass before it stores: false abandons the change.
     virtual bool FinishOp()
     {
-        switch (m_flag) {
-        case OPEN_NEW:
+        if (m_flag == OPEN_MODIFY && !GetModifyReason())
+            return false;
+        RecordOp();
+        return true;
+    }
+
+    // Records the addition, or the modification with the reason asked.
+    void RecordOp()
+    {
+        if (m_flag == OPEN_NEW)
             ZrUserOperateMgr::GetInstance()->AddOperate(m_module, m_pObj);
-            return true;
-        case OPEN_MODIFY:
-            if (!GetModifyReason())
-                return false;
+        else if (m_flag == OPEN_MODIFY)
             ZrUserOperateMgr::GetInstance()->ModifyOperate(m_module, m_pObj, m_reason);
-            return true;
-        default:
-            return true;
-        }
     }
 
     virtual bool GetModifyReason()

@@ -82,10 +82,13 @@ void ZrMethodDlg::OnOk()
     }
     if (!m_pTabController->Check())
         return;
+    // The reason comes before anything is stored: cancelling it leaves the
+    // stored method as it was.
+    if (m_flag == OPEN_MODIFY && !GetModifyReason())
+        return;
     m_pMethod->SetName(name.toStdWString());
     m_pTabController->Done();
-    if (!FinishOp())
-        return;
+    RecordOp();
     EndDialog(IDOK);
 }
 

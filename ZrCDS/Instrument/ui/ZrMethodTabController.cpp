@@ -78,7 +78,8 @@ void ZrMethodTabController::AddOneMethod(int index, const GUID& deviceType, cons
             page->m_nConnected = sub->IsConnected() ? 1 : 0;
     }
     page->SetOpenFlag(m_flag);
-    page->SetMethod(method->GetMethod(clsid), method->m_guid, ZrTool::FormatGuid(clsid));
+    // Stored rows are keyed by the analysis method and the part's CLSID.
+    page->SetMethod(method->GetMethod(clsid), ZrTool::FormatGuid(clsid), method->m_guid);
     m_guids.push_back(clsid);
     page->CreateWnd(m_pTabCtrl);
     // Pages that build their controls after the base's initialisation are
