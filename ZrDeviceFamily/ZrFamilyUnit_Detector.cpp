@@ -54,6 +54,9 @@ bool ZrFamilyUnit_Detector::StartAcquisition()
         m_queue.clear();
         m_next = 0;
         m_lost = 0;
+        m_gaps.clear();
+        m_padPending = 0;
+        m_hasLast = false;
     }
     bool ok = protocol->ReadRunBuffer();
     if (ok && !((state->m_runBits & kBitActive) && (state->m_runBits & kBitByContact))) {
@@ -100,11 +103,15 @@ void ZrFamilyUnit_Detector::PushData()
         next = m_next;
     }
     if (count - next > ZrFamilyProtocol_Detector::kWindowPoints) {
+        // The overwritten points are padded when the next point arrives, so
+        // every later point keeps its index and its time.
         const long long lost = count - ZrFamilyProtocol_Detector::kWindowPoints - next;
-        DETLOG(ERROR) << "检测器数据溢出，丢失" << lost << "点：" << m_name;
-        next += lost;
+        DETLOG(ERROR) << "检测器数据溢出，丢失" << lost << "点（自第" << next << "点起）：" << m_name;
         ZrCSLock lock(*this);
+        m_gaps.push_back({next, lost});
+        next += lost;
         m_lost += lost;
+        m_padPending += lost;
         m_next = next;
     }
     std::vector<double> points;
@@ -117,10 +124,23 @@ void ZrFamilyUnit_Detector::PushData()
         if (!protocol->ReadPoints(next, static_cast<int>(upTo), points))
             return;
         ZrCSLock lock(*this);
+        QueuePad(points.front());
         m_queue.insert(m_queue.end(), points.begin(), points.end());
+        m_last = points.back();
+        m_hasLast = true;
         next += upTo;
         m_next = next;
     }
+}
+
+void ZrFamilyUnit_Detector::QueuePad(double after)
+{
+    // A straight line from the point before the gap to the one after it;
+    // a gap at the start of the run holds the first point.
+    const double before = m_hasLast ? m_last : after;
+    for (long long i = 1; i <= m_padPending; ++i)
+        m_queue.push_back(before + (after - before) * static_cast<double>(i) / static_cast<double>(m_padPending + 1));
+    m_padPending = 0;
 }
 
 bool ZrFamilyUnit_Detector::GetRTData(std::vector<ZrValueSmart>& values)
@@ -145,4 +165,10 @@ long long ZrFamilyUnit_Detector::GetLostPoints()
 {
     ZrCSLock lock(*this);
     return m_lost;
+}
+
+std::vector<ZrFamilyUnit_Detector::Gap> ZrFamilyUnit_Detector::GetGaps()
+{
+    ZrCSLock lock(*this);
+    return m_gaps;
 }

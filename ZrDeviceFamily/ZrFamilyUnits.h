@@ -127,13 +127,28 @@ public:
     // overwrote before they were read (each loss is logged).
     long long GetPointsRead();
     long long GetLostPoints();
+    // The lost stretches of the current run: their points are queued as a
+    // straight line between the neighbours, so later points keep their time.
+    struct Gap {
+        long long first;  // index of the first lost point
+        long long count;
+    };
+    std::vector<Gap> GetGaps();
 
 private:
     int TakeNewStarts();
+    // Queues the pending lost points before the point after them (under
+    // the unit's lock).
+    void QueuePad(double after);
 
+    // Under the unit's lock.
     std::vector<double> m_queue;
     long long m_next = 0;
     long long m_lost = 0;
+    std::vector<Gap> m_gaps;
+    long long m_padPending = 0;
+    double m_last = 0;
+    bool m_hasLast = false;
 };
 
 // The external generator and the VQ5 built-in one.

@@ -1,7 +1,7 @@
 // The detector's run buffer carries every point at the method's rate,
 // whatever the host's timing: counts, apex times and areas follow the
-// scenario; a stalled host loses nothing; an overflow is counted; an
-// external start raises one trigger.
+// scenario; a stalled host loses nothing; an overflow is counted and
+// padded; an external start raises one trigger.
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
@@ -154,15 +154,53 @@ TEST_F(FamilyAcquisition, AHostThatStallsThirtySecondsLosesNoPoint)
         ASSERT_LT(std::fabs(points[i] - points[i - 1]), 20 * kNoiseSd) << i;
 }
 
-TEST_F(FamilyAcquisition, AnOverflowIsReportedWithTheLostPoints)
+// Points the instrument overwrote before the host read them are counted,
+// marked and padded: every later point keeps its time, so the peaks after
+// the gap stay at their retention times.
+TEST_F(FamilyAcquisition, AnOverflowKeepsTheTimeAxisAndReportsTheLostPoints)
 {
-    Open(100);
-    ASSERT_TRUE(det->StartAcquisition());
-    // 300 s at 100 Hz: 30000 points, of which the window holds 25000.
-    SimOk("advance 300");
-    CatchUp();
-    EXPECT_EQ(det->GetLostPoints(), 5000);
-    EXPECT_EQ(points.size(), 25000u);
+    struct Case {
+        double pollFirst;  // seconds polled before the host stalls
+        long long first, lost;
+    };
+    // 100 Hz: the window holds 250 s; a stall of 310 s overwrites the
+    // oldest unread points.
+    for (const Case& c : {Case{0, 0, 6000}, Case{10, 1000, 6000}}) {
+        SCOPED_TRACE(c.pollFirst);
+        Open(100);
+        SimOk("start-input m sample=std1");
+        ASSERT_TRUE(det->StartAcquisition());
+        Run(c.pollFirst, 1);
+        SimOk("advance 310");
+        CatchUp();
+        EXPECT_EQ(det->GetLostPoints(), c.lost);
+        const auto gaps = det->GetGaps();
+        ASSERT_EQ(gaps.size(), 1u);
+        EXPECT_EQ(gaps[0].first, c.first);
+        EXPECT_EQ(gaps[0].count, c.lost);
+        ASSERT_EQ(static_cast<long long>(points.size()), static_cast<long long>((c.pollFirst + 310) * 100));
+
+        // The pad runs straight between its neighbours.
+        const double before = points[c.first > 0 ? c.first - 1 : c.first + c.lost];
+        const double after = points[c.first + c.lost];
+        for (long long i = c.first; i < c.first + c.lost; ++i)
+            ASSERT_NEAR(points[i], before + (after - before) * (i - c.first + 1) / (c.lost + 1), 1e-9) << i;
+        // The peaks after the gap at their retention times.
+        const double dt = 1.0 / 6000;
+        for (const Peak& p : kPeaks) {
+            const int from = static_cast<int>((p.rt - 4 * p.sigma) / dt);
+            const int to = static_cast<int>((p.rt + 4 * p.sigma) / dt);
+            int apex = from;
+            for (int i = from; i <= to; ++i)
+                if (points[i] > points[apex])
+                    apex = i;
+            EXPECT_LE(std::fabs(apex * dt - p.rt), 5 * dt) << p.rt;
+        }
+        points.clear();
+        device->StopDevice();
+        device.reset();
+        StopSim();
+    }
 }
 
 TEST_F(FamilyAcquisition, WithoutAContactTheRunStartsAtStartAcquisition)
