@@ -13,6 +13,7 @@
 
 #include "support/CalibTestKit.h"
 #include "support/DialogScript.h"
+#include "testing/TestDatabase.h"
 #include "ZrDevicePlus/tests/support/UiTestApp.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -97,6 +98,8 @@ QStringList Captions(ZrCalibrateTabController* tabs)
 
 TEST(CalibrateEditor, BuildsACalibrationFromThreeStandardsAndShowsItAgain)
 {
+    TestDatabase db;   // the calculated calibration is stored
+    ASSERT_TRUE(db.Ok()) << db.Error();
     calibkit::Messages boxes;
     std::vector<IC_Chromatogram*> stds;
     for (int i = 1; i <= 3; ++i)
