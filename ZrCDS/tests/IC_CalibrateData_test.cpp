@@ -329,6 +329,9 @@ TEST_F(IC_CalibrateDataTest, OnePeakGoesToOneCompound)
         EXPECT_EQ(p->m_name, "Br");
         EXPECT_DOUBLE_EQ(p->Y, 3);
         EXPECT_EQ(cal.GetCalibrateChromPeakByName(u->m_guid, "NO3"), nullptr);
+        // The chromatogram names its peak by the calibration.
+        u->SetCalibrateGuid(cal.m_guid);
+        EXPECT_EQ(u->GetPeakName(u->GetPeaks()[0]), "Br");
         ASSERT_TRUE(mgr->DeleteCalibrateData(&cal));
         delete &cal;
     }
