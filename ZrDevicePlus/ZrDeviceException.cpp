@@ -4,6 +4,7 @@
 
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/ZrTool/ZrWeek.h"
 
 namespace {
 std::tm LocalTm(std::int64_t t)
@@ -20,17 +21,6 @@ std::string Format(std::int64_t t, const char* format)
     char text[64];
     std::strftime(text, sizeof text, format, &tm);
     return text;
-}
-
-// Midnight at the start of the local day of tm plus dayOffset days.
-std::int64_t DayStart(std::tm tm, int dayOffset)
-{
-    tm.tm_mday += dayOffset;
-    tm.tm_hour = 0;
-    tm.tm_min = 0;
-    tm.tm_sec = 0;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
 }
 }
 
@@ -93,15 +83,9 @@ bool ZrExecptionQuery::bMatchDate(ZrExceptionInfo* record, std::int64_t nowTime)
         const std::string day = Format(record->m_createTime, "%Y-%m-%d");
         return Format(m_from, "%Y-%m-%d") <= day && day <= Format(m_to, "%Y-%m-%d");
     }
+    if (m_mode == 1)
+        return ZrWeek::Holds(nowTime, record->m_createTime);
     const std::tm now = LocalTm(nowTime);
-    if (m_mode == 1) {
-        // The calendar week Monday 00:00 to the next Monday, across month
-        // and year ends; Sunday belongs to the week that it ends.
-        const int sinceMonday = (now.tm_wday + 6) % 7;
-        const std::int64_t monday = DayStart(now, -sinceMonday);
-        const std::int64_t nextMonday = DayStart(now, 7 - sinceMonday);
-        return monday <= record->m_createTime && record->m_createTime < nextMonday;
-    }
     const std::tm rec = LocalTm(record->m_createTime);
     if (rec.tm_year != now.tm_year || rec.tm_mon != now.tm_mon)
         return false;

@@ -127,18 +127,7 @@ ZrCompoundInfo* IC_CalibrateData::GetCompoundByName(const std::string& name)
 ZrCompoundInfo* IC_CalibrateData::GetCompoundQuality(double t)
 {
     std::lock_guard guard(m_lock);
-    ZrCompoundInfo* best = nullptr;
-    double bestDistance = 1000.0;
-    for (ZrCompoundInfo* c : m_compounds) {
-        if (!IsRetentionTimeInWindow(c->GetQuantitativeInfo(), c->RetainTime, t))
-            continue;
-        const double distance = std::fabs(c->RetainTime - t);
-        if (distance < bestDistance) {
-            best = c;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return NearestCompound(m_compounds, t);
 }
 
 IC_CalibrateData_Chrom* IC_CalibrateData::GetCalibrateChromUnStd(const std::string& chromGuid)
@@ -261,9 +250,17 @@ bool IC_CalibrateData::Calc()
         if (!CalcCompound(c))
             return false;
     }
+    // Calculated means calculated and stored: a failed store leaves the
+    // calibration uncalculated and changed.
+    const bool wasCalculated = BCalculate;
     BCalculate = true;
-    BChanged = false;
-    Save();
+    if (!Save()) {
+        BCalculate = wasCalculated;
+        BChanged = true;
+        m_lastError = "校准方法保存失败";
+        CALIBLOG(WARNING) << m_name << ": " << m_lastError;
+        return false;
+    }
     return true;
 }
 
@@ -300,8 +297,7 @@ bool IC_CalibrateData::ReCalc()
     std::lock_guard guard(m_lock);
     BChanged = true;
     ReFillCompound();
-    Calc();
-    return true;
+    return Calc();
 }
 
 void IC_CalibrateData::ReFillCompound()
@@ -392,44 +388,69 @@ double IC_CalibrateData::CalcConcent(ZrCompoundInfo* c, double y, double yIstd)
     const QuantitativeInfo& s = c->GetQuantitativeInfo();
     if (s.QuantifyType == 2)
         y = y / yIstd;
+    auto notQuantified = [&](const char* reason) {
+        CALIBLOG(WARNING) << c->m_name << ": response " << y << " not quantified, " << reason;
+        return kNotQuantified;
+    };
+    double x = 0.0;
     switch (s.CurveFitType) {
-    case 0: {
-        const double x = (y - c->b) / c->k;
-        return x > 0 || std::isnan(x) ? x : 0.0;
-    }
+    case 0:
+        if (c->k == 0.0)
+            return notQuantified("the curve has no slope (not calculated)");
+        x = (y - c->b) / c->k;
+        break;
     case 1:
     case 2: {
         std::vector<double> coefficients{c->b - y, c->k, c->k2};
         if (s.CurveFitType == 2)
             coefficients.push_back(c->k3);
+        if (std::all_of(coefficients.begin() + 1, coefficients.end(),
+                        [](double v) { return v == 0.0; }))
+            return notQuantified("the curve has no slope (not calculated)");
         std::vector<double> roots;
         if (!ZrMathUtil::CalcPloy(coefficients, roots) || roots.empty())
-            return 0.0;
+            return notQuantified("outside the range of the curve");
         std::sort(roots.begin(), roots.end());
         // The leading coefficient's sign picks the branch that rises.
-        const double lead = coefficients.back();
-        return lead > 0 ? roots.back() : roots.front();
+        x = coefficients.back() > 0 ? roots.back() : roots.front();
+        break;
     }
     case 3:
         if (s.QuantifyType == 1)
-            return CalcConcentPointToPoint(c, y);
-        if (s.QuantifyType == 2)
-            return CalcConcentPointToPointISTD(c, y);
-        return 0.0;
+            x = CalcConcentPointToPoint(c, y);
+        else if (s.QuantifyType == 2)
+            x = CalcConcentPointToPointISTD(c, y);
+        else
+            return notQuantified("point to point needs an external or internal standard");
+        if (x == kNotQuantified)
+            return notQuantified("the curve has no point");
+        break;
     default:
-        return 0.0;
+        return notQuantified("unknown curve type");
     }
+    if (!std::isfinite(x))
+        return notQuantified("the curve gives no finite value");
+    // Below the curve's zero there is none of the compound, on every curve.
+    return x > 0 ? x : 0.0;
 }
 
 void IC_CalibrateData::CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry)
 {
-    IC_CalibrateData_Chrom_Peak* record = FindCompoundPeak(compound, entry);
+    IC_CalibrateData_Chrom_Peak* record = FindCompoundPeak(compound, entry, &m_compounds);
     if (record == nullptr)
         return;
     const QuantitativeInfo& s = compound->GetQuantitativeInfo();
     const double v = compound->EraseBlank(record->X);
     record->YUnit = QString::fromStdWString(s.Unit).toStdString();
     const bool knownStd = entry->SampleType == SAMPLE_STD && !entry->CalcStd;
+    auto notQuantified = [&](const std::string& reason) {
+        CALIBLOG(WARNING) << compound->m_name << " in " << entry->m_name << " not quantified: "
+                          << reason;
+        record->Y = kNotQuantified;
+        record->ResponseFactor = 0.0;
+    };
+    if ((s.QuantifyType == 1 || s.QuantifyType == 2) && !knownStd && !BCalculate)
+        return notQuantified("the calibration " + m_name + " was never calculated");
     double c = 0.0;
     if (s.QuantifyType == 1) {
         c = knownStd ? compound->GetStdConcent(entry) : CalcConcent(compound, v, 0.0);
@@ -440,7 +461,7 @@ void IC_CalibrateData::CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateDa
             ZrCompoundInfo* istd = GetISTDCompound(compound->ISTDGroupID);
             if (istd == nullptr)
                 return;
-            IC_CalibrateData_Chrom_Peak* istdRecord = FindCompoundPeak(istd, entry);
+            IC_CalibrateData_Chrom_Peak* istdRecord = FindCompoundPeak(istd, entry, &m_compounds);
             if (istdRecord == nullptr)
                 return;
             double amount = 0.0;
@@ -454,12 +475,19 @@ void IC_CalibrateData::CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateDa
             if (amount < kMinIstdAmount)
                 amount = istd->Concents.empty() ? 0.0 : istd->Concents[0];
             const double w = istd->EraseBlank(istdRecord->X);
-            c = w > 0 ? CalcConcent(compound, v, w) * amount : 0.0;
+            if (!(w > 0))
+                return notQuantified("no response of the internal standard " + istd->m_name);
+            c = CalcConcent(compound, v, w);
+            if (c != kNotQuantified)
+                c *= amount;
         }
     } else {
         return;
     }
-    ZeroIfNotFinite(c);
+    if (c == kNotQuantified)
+        return notQuantified("no concentration on the curve");
+    if (!std::isfinite(c))
+        return notQuantified("no finite concentration");
     record->Y = c;
     if (v > 0 && c > 0)
         record->ResponseFactor = c / v;
@@ -469,7 +497,7 @@ void IC_CalibrateData::CalcUnStdChrom(ZrCompoundInfo* compound,
                                       const std::vector<IC_CalibrateData_Chrom*>& entries)
 {
     for (IC_CalibrateData_Chrom* e : entries) {
-        AssignCompoundPeak(compound, e);
+        AssignCompoundPeak(compound, e, &m_compounds);
         CalcCompoundPeak(compound, e);
     }
 }

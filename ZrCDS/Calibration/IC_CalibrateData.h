@@ -66,7 +66,8 @@ public:
     // Every chromatogram of the entries that exists names this calibration.
     void UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);
 
-    // Calibration.
+    // Calibration. Calc answers false, the calibration kept changed, when the
+    // calculation or its store failed (GetLastError says which).
     bool Calc();
     bool ReCalc();
     void ReFillCompound();
@@ -82,6 +83,8 @@ public:
     bool CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bool store);
     void CalcUnStdChrom(ZrCompoundInfo* compound, const std::vector<IC_CalibrateData_Chrom*>& entries);
     void CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry);
+    // The concentration of a response, never below 0; kNotQuantified (reason
+    // logged) when the curve has no slope or no value for the response.
     double CalcConcent(ZrCompoundInfo* compound, double response, double istdResponse);
     double CalcConcentPointToPoint(ZrCompoundInfo* compound, double response);
     double CalcConcentPointToPointISTD(ZrCompoundInfo* compound, double ratio);
@@ -100,6 +103,10 @@ private:
     ZrEventDispatcher m_dispatcher;
     std::string m_lastError;
 };
+
+// The concentration of a record that could not be quantified (the reason is
+// logged); result tables show it as not quantified ("NG").
+inline constexpr double kNotQuantified = -1.0;
 
 // Sets an infinite or NaN value to 0.
 void ZeroIfNotFinite(double& value);

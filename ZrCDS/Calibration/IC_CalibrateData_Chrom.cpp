@@ -1,5 +1,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 
+#include <algorithm>
+
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -96,8 +98,15 @@ void IC_CalibrateData_Chrom::Refill(IC_Chromatogram* chrom,
                                     const std::vector<ZrCompoundInfo*>& compounds)
 {
     ClearPeaks();
-    for (ZrCompoundInfo* compound : compounds)
-        AddPeak(compound->FindChromPeak(chrom));
+    // A peak in the windows of two compounds is recorded once.
+    std::vector<ZrPeak*> taken;
+    for (ZrCompoundInfo* compound : compounds) {
+        ZrPeak* peak = compound->FindChromPeak(chrom);
+        if (peak == nullptr || std::find(taken.begin(), taken.end(), peak) != taken.end())
+            continue;
+        taken.push_back(peak);
+        AddPeak(peak);
+    }
     SampleType = chrom->GetSampleType();
     m_name = chrom->GetSampleName();
     CalcStd = chrom->IsCalcStd();

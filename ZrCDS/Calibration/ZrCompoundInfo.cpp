@@ -291,8 +291,25 @@ IC_CalibrateData_Chrom_Peak* FindPeakByForceName(ZrCompoundInfo* compound,
     return nullptr;
 }
 
+ZrCompoundInfo* NearestCompound(const std::vector<ZrCompoundInfo*>& compounds, double t)
+{
+    ZrCompoundInfo* best = nullptr;
+    double bestDistance = 1000.0;
+    for (ZrCompoundInfo* c : compounds) {
+        if (!IsRetentionTimeInWindow(c->GetQuantitativeInfo(), t, c->RetainTime))
+            continue;
+        const double distance = std::fabs(c->RetainTime - t);
+        if (distance < bestDistance) {
+            best = c;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 IC_CalibrateData_Chrom_Peak* FindPeakByRetainTime(ZrCompoundInfo* compound,
-                                                  IC_CalibrateData_Chrom* entry)
+                                                  IC_CalibrateData_Chrom* entry,
+                                                  const std::vector<ZrCompoundInfo*>* compounds)
 {
     const QuantitativeInfo& settings = compound->GetQuantitativeInfo();
     const double expected = compound->RetainTime;
@@ -300,6 +317,8 @@ IC_CalibrateData_Chrom_Peak* FindPeakByRetainTime(ZrCompoundInfo* compound,
     double bestDistance = 1000.0;
     for (IC_CalibrateData_Chrom_Peak* p : entry->GetPeaks()) {
         if (!p->ForceName.empty() || !IsRetentionTimeInWindow(settings, p->RetainTime, expected))
+            continue;
+        if (compounds != nullptr && NearestCompound(*compounds, p->RetainTime) != compound)
             continue;
         const double distance = std::fabs(expected - p->RetainTime);
         if (distance < bestDistance) {
@@ -311,18 +330,20 @@ IC_CalibrateData_Chrom_Peak* FindPeakByRetainTime(ZrCompoundInfo* compound,
 }
 
 IC_CalibrateData_Chrom_Peak* FindCompoundPeak(ZrCompoundInfo* compound,
-                                              IC_CalibrateData_Chrom* entry)
+                                              IC_CalibrateData_Chrom* entry,
+                                              const std::vector<ZrCompoundInfo*>* compounds)
 {
     if (compound == nullptr || entry == nullptr)
         return nullptr;
     if (IC_CalibrateData_Chrom_Peak* p = FindPeakByForceName(compound, entry))
         return p;
-    return FindPeakByRetainTime(compound, entry);
+    return FindPeakByRetainTime(compound, entry, compounds);
 }
 
-bool AssignCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry)
+bool AssignCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry,
+                        const std::vector<ZrCompoundInfo*>* compounds)
 {
-    IC_CalibrateData_Chrom_Peak* p = FindCompoundPeak(compound, entry);
+    IC_CalibrateData_Chrom_Peak* p = FindCompoundPeak(compound, entry, compounds);
     if (p == nullptr)
         return false;
     const QuantitativeInfo& settings = compound->GetQuantitativeInfo();

@@ -78,14 +78,22 @@ private:
     std::vector<IC_CalibrateData_Chrom*> m_chroms;
 };
 
-// Identification of a compound's record in one entry.
+// Identification of a compound's record in one entry. Given the compounds of
+// the calibration, a record is taken by time only by the compound it is
+// nearest to (NearestCompound), so one peak never goes to two compounds.
 bool IsRetentionTimeInWindow(const QuantitativeInfo& settings, double t, double expected);
+// The compound whose window holds t and whose expected time is nearest to
+// it; the first of equal ones; null when no window holds t.
+ZrCompoundInfo* NearestCompound(const std::vector<ZrCompoundInfo*>& compounds, double t);
 IC_CalibrateData_Chrom_Peak* FindPeakByForceName(ZrCompoundInfo* compound,
                                                  IC_CalibrateData_Chrom* entry);
-IC_CalibrateData_Chrom_Peak* FindPeakByRetainTime(ZrCompoundInfo* compound,
-                                                  IC_CalibrateData_Chrom* entry);
+IC_CalibrateData_Chrom_Peak* FindPeakByRetainTime(
+    ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry,
+    const std::vector<ZrCompoundInfo*>* compounds = nullptr);
 IC_CalibrateData_Chrom_Peak* FindCompoundPeak(ZrCompoundInfo* compound,
-                                              IC_CalibrateData_Chrom* entry);
-bool AssignCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry);
+                                              IC_CalibrateData_Chrom* entry,
+                                              const std::vector<ZrCompoundInfo*>* compounds = nullptr);
+bool AssignCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry,
+                        const std::vector<ZrCompoundInfo*>* compounds = nullptr);
 // Formats a curve coefficient for the equation text.
 std::wstring FormatCoefficient(double value);

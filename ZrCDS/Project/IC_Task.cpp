@@ -4,10 +4,12 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ProjectLog.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
@@ -356,6 +358,11 @@ bool IC_Task::UpdateIntegralGuid(const std::string& guid, bool reprocess)
             chrom->PeakIntegral(true, true);
         }
     }
+    if (reprocess) {
+        const HWND frame = ZrProjectMgr::GetInstance().GetMainWnd();
+        PostMessage(frame, WM_INTEGRAL_DONE, 0, 0);
+        PostMessage(frame, WM_INTEGRAL_PANE_FLUSH, 0, 0);
+    }
     return stored;
 }
 
@@ -371,6 +378,7 @@ bool IC_Task::UpdateCalibrateGuid(const std::string& guid, bool reprocess)
             if (chrom->InitData())
                 loaded.push_back(chrom);
         cal->CalcUnstd(loaded, true);
+        PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
     }
     return stored;
 }

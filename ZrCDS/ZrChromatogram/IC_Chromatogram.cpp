@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/ZrChromatogram/ChromLog.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
@@ -18,6 +19,7 @@
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrTool/ZrTool/ZrMathUtil.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUser/ZrUser/ZrUserDefine.h"
@@ -255,9 +257,10 @@ void IC_Chromatogram::SetIntegral(IntegralInfo* method)
 
 int IC_Chromatogram::GetYShowRadio() const
 {
-    // The analysis-method copy (with its detector part) arrives with the
-    // run control; without it the factor is 1.
-    return 1;
+    // The detector part of the analysis-method copy; without it 1.
+    GUID clsid{};
+    ZrMethod_Detector* part = m_med ? m_med->GetDetectorMed(clsid) : nullptr;
+    return part != nullptr ? part->GetYShowRadio() : 1;
 }
 
 std::string IC_Chromatogram::GetPos() const
@@ -957,7 +960,14 @@ ZrPeak* IC_Chromatogram::GetPeakForCompound(const std::string& name, double expe
 
 std::string IC_Chromatogram::GetPeakName(ZrPeak* peak)
 {
-    return peak != nullptr ? peak->ForceName : std::string();
+    if (peak == nullptr)
+        return std::string();
+    if (!peak->ForceName.empty())
+        return peak->ForceName;
+    IC_CalibrateData* cal = GetCalibrateData();
+    IC_CalibrateData_Chrom_Peak* record =
+        cal != nullptr ? cal->GetCalibrateChromPeak(m_guid, peak) : nullptr;
+    return record != nullptr ? record->m_name : std::string();
 }
 
 void IC_Chromatogram::UpdatePeakIstdvol(double time, double volume)

@@ -18,6 +18,7 @@
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/ZrTool/ZrWeek.h"
 
 bool IC_ChromatogramMgr::bArchive = false;
 
@@ -81,16 +82,14 @@ bool ZrChromQueryInfo::bMatchDate(IC_Chromatogram* chrom, std::time_t now) const
         const std::string day = DayText(created);
         return DayText(From) <= day && day <= DayText(To);
     }
+    if (DateMode == 1)
+        return ZrWeek::Holds(now, created);
     const std::tm c = Local(created);
     const std::tm today = Local(now);
     if (c.tm_year != today.tm_year || c.tm_mon != today.tm_mon)
         return false;
     if (DateMode == 0)
         return c.tm_mday == today.tm_mday;
-    if (DateMode == 1) {
-        const int t = today.tm_mday, w = today.tm_wday;
-        return t - w + 1 <= c.tm_mday && c.tm_mday <= t - w + 7;
-    }
     return true;
 }
 

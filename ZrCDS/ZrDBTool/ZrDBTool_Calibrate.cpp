@@ -57,6 +57,13 @@ std::string ConcentText(const std::vector<double>& values)
     return out;
 }
 
+// A curve coefficient or a result in full precision; a value that is not
+// finite is stored as 0, as in the level concentrations.
+ZrDBParam Exact(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
 std::vector<double> ReadConcents(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -91,9 +98,9 @@ bool AddEntry(ZrDBTransaction& t, const std::string& calGuid, const std::string&
     std::vector<ZrDBParams> rows;
     for (IC_CalibrateData_Chrom_Peak* p : e->GetPeaks())
         rows.push_back({calGuid, compoundGuid, e->m_guid, Fixed(retainTime, 6),
-                        Fixed(p->RetainTime, 6), p->m_name, p->Type, p->Level, Fixed(p->Area, 6),
-                        Fixed(p->Height, 6), Fixed(p->X, 6), Fixed(p->Y, 6), p->XUnit, p->YUnit,
-                        Fixed(p->ResponseFactor, 6), Fixed(p->CorrectFactor, 6), p->bCalc ? 1 : 0,
+                        Fixed(p->RetainTime, 6), p->m_name, p->Type, p->Level, Exact(p->Area),
+                        Exact(p->Height), Exact(p->X), Exact(p->Y), p->XUnit, p->YUnit,
+                        Exact(p->ResponseFactor), Fixed(p->CorrectFactor, 6), p->bCalc ? 1 : 0,
                         p->ResponseBase, p->TargetType, Fixed(p->ISTDVol, 6), p->ForceName});
     return t.BatchInsert(tables.peaks, kPeakColumns, rows);
 }
@@ -114,9 +121,9 @@ bool AddCompound(ZrDBTransaction& t, const std::string& calGuid, ZrCompoundInfo*
     if (!t.Do("insert into tb_calibrateCompoundInfo(CalibrateGuid, CompoundGuid, Name, RetainTime, "
               "Area, Height, Concents, ISTDGroupID, k, b, r, TargetType, k2, k3) "
               "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {calGuid, c->m_guid, c->m_name, Fixed(c->RetainTime, 6), Fixed(c->Area, 6),
-               Fixed(c->Height, 6), ConcentText(c->Concents), c->ISTDGroupID, Fixed(c->k, 6),
-               Fixed(c->b, 6), Fixed(c->r, 6), c->TargetType, Fixed(c->k2, 9), Fixed(c->k3, 9)},
+              {calGuid, c->m_guid, c->m_name, Fixed(c->RetainTime, 6), Exact(c->Area),
+               Exact(c->Height), ConcentText(c->Concents), c->ISTDGroupID, Exact(c->k),
+               Exact(c->b), Exact(c->r), c->TargetType, Exact(c->k2), Exact(c->k3)},
               "插入计算化合物表信息成功", "插入计算化合物表信息失败"))
         return false;
     const QuantitativeInfo& q = c->GetQuantitativeInfo();

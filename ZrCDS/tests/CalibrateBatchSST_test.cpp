@@ -24,7 +24,11 @@
 #include "ZrUI/Dialog/ZrSetNameDlg.h"
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
 #include "ZrCDS/Calibration/ui/ZrProcessSSTWnd.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrTool/platform/ZrQueueWindow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
@@ -60,6 +64,26 @@ protected:
     TestDatabase db;
 };
 
+// The workstation frame while alive: the messages posted to it.
+class Frame {
+public:
+    Frame() { ZrProjectMgr::GetInstance().SetMainWnd(m_wnd.GetHwnd()); }
+    ~Frame() { ZrProjectMgr::GetInstance().SetMainWnd(nullptr); }
+    std::vector<std::pair<UINT, WPARAM>> Posted()
+    {
+        UINT m = 0;
+        WPARAM w = 0;
+        LPARAM l = 0;
+        while (m_wnd.WaitMessage(m, w, l, 0))
+            m_posted.emplace_back(m, w);
+        return m_posted;
+    }
+
+private:
+    ZrQueueWindow m_wnd;
+    std::vector<std::pair<UINT, WPARAM>> m_posted;
+};
+
 // Calibration "A" at 4 min (y = 2x + 1) and "B" at 6 min.
 IC_CalibrateData* MakeCalibration(const std::string& name)
 {
@@ -91,6 +115,7 @@ TEST_F(CalibDbTest, BatchCalibrationQuantifiesIntegratedChromatogramsAndRecordsI
         c->SetCalibrateGuid(own->m_guid);
 
     std::vector<IC_Chromatogram*> list{u1, u2, raw};
+    Frame frame;
     IC_Calibrate_BatchWnd wnd(list, nullptr);
     wnd.EnsureInitDialog();
     EXPECT_EQ(wnd.GetCurCalibrateData(), own);
@@ -108,6 +133,8 @@ TEST_F(CalibDbTest, BatchCalibrationQuantifiesIntegratedChromatogramsAndRecordsI
     QTest::mouseClick(static_cast<QPushButton*>(wnd.findChild<QWidget*>("1001")), Qt::LeftButton);
 
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"计算完毕"}));
+    // The workstation frame refreshes its processing views.
+    EXPECT_EQ(frame.Posted(), (std::vector<std::pair<UINT, WPARAM>>{{WM_CALIBRATE_DONE, 0}}));
     for (IC_Chromatogram* c : {u1, u2}) {
         IC_CalibrateData_Chrom* entry = chosen->GetCalibrateChromUnStd(c->m_guid);
         ASSERT_NE(entry, nullptr) << c->m_name;
@@ -120,6 +147,46 @@ TEST_F(CalibDbTest, BatchCalibrationQuantifiesIntegratedChromatogramsAndRecordsI
     EXPECT_EQ(raw->GetCalibrateGuid(), own->m_guid);
     EXPECT_EQ(Contents(), (std::vector<std::string>{"定量计算：方法‘批处理方法’ 谱图‘u1’",
                                                     "定量计算：方法‘批处理方法’ 谱图‘u2’"}));
+}
+
+TEST_F(CalibDbTest, BatchWindowAddsChromatogramsChosenFromTheProject)
+{
+    LogInAs(ROLE_ADMIN);
+    calibkit::Messages boxes;
+    IC_Chromatogram* u1 = calibkit::Chrom("u1", 0, {{4.0, 7, 1}});
+    IC_Chromatogram* u2 = calibkit::Chrom("u2", 0, {{4.0, 9, 1}});
+    calibkit::CurrentSeq({u1, u2});
+
+    std::vector<IC_Chromatogram*> list{u1};
+    IC_Calibrate_BatchWnd wnd(list, nullptr);
+    wnd.EnsureInitDialog();
+    CXTPControlButton* add = wnd.GetPane().GetToolBar().FindButton(ZrBatchCalibrateChromReportController::ID_ADD);
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->GetEnabled());
+    // Nothing checked: refused, the dialog stays; then u2 is checked beside
+    // the listed (preselected) u1.
+    OnNextDialog<IC_ChromChooseDlg>([&](IC_ChromChooseDlg& dlg) {
+        CEditReport& grid = dlg.GetPane().m_report;
+        ASSERT_EQ(grid.GetRecords()->GetCount(), 1);
+        CXTPReportRecords* rows = grid.GetRecords()->GetAt(0)->GetChilds();
+        ASSERT_EQ(rows->GetCount(), 2);
+        for (int i = 0; i < rows->GetCount(); ++i) {
+            auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(i));
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->GetItem(0)->IsChecked(), rec->m_pChrom == u1);
+            grid.ToggleCheck(grid.GetRows()->Find(rec), grid.GetColumns()->Find(0), false);
+        }
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible());
+        for (int i = 0; i < rows->GetCount(); ++i)
+            grid.ToggleCheck(grid.GetRows()->Find(rows->GetAt(i)), grid.GetColumns()->Find(0), true);
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    add->Execute();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"请至少选择一个谱图"}));
+    // The listed u1 is not added twice.
+    EXPECT_EQ(wnd.GetController()->m_chroms, (std::vector<IC_Chromatogram*>{u1, u2}));
+    EXPECT_EQ(wnd.GetController()->GetEditReport()->GetRecords()->GetCount(), 2);
 }
 
 TEST_F(CalibDbTest, BatchCalibrationNeedsTheProcessingModifyRight)
@@ -211,7 +278,12 @@ TEST_F(CalibDbTest, SuitabilityPageTablesCopyAndChromatogramRemoval)
     // Removing a chromatogram is recorded and leaves two.
     CEditReport& grid = *page.GetChromController()->GetEditReport();
     grid.SetFocusedRow(grid.GetRows()->GetAt(2));
-    page.GetChromController()->OnDelete();
+    {
+        Frame frame;
+        page.GetChromController()->OnDelete();
+        EXPECT_EQ(frame.Posted(), (std::vector<std::pair<UINT, WPARAM>>{
+                                      {WM_SST_SHOW_CHROM, reinterpret_cast<WPARAM>(sst)}}));
+    }
     EXPECT_EQ(sst->GetChromCalibrate().size(), 2u);
     EXPECT_TRUE(chroms[2]->GetSSTGuid().empty());
     EXPECT_EQ(page.GetChromController()->GetEditReport()->GetRecords()->GetCount(), 2);

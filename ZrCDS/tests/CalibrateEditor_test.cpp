@@ -13,6 +13,7 @@
 
 #include "support/CalibTestKit.h"
 #include "support/DialogScript.h"
+#include "testing/TestDatabase.h"
 #include "ZrDevicePlus/tests/support/UiTestApp.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -22,6 +23,7 @@
 #include "ZrCDS/Calibration/ui/QuantitativeParameter_Dlg.h"
 #include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
 #include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
+#include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
@@ -58,17 +60,28 @@ void Press(CEditReportPane& pane, int id)
     pane.GetToolBar().FindButton(id)->Execute();
 }
 
-// Sets the level cell of every chromatogram row of the chooser.
-void ChooseLevels(IC_CalibrateChooseChromDlg& dlg, const std::vector<IC_Chromatogram*>& chroms,
-                  const std::vector<QString>& levels)
+// Sets the level cell of each chromatogram's row in the sequence the
+// chooser lists; every chromatogram of the sequence has its row.
+void ChooseLevels(IC_CalibrateChooseChromDlg& dlg, IC_Seq* seq,
+                  const std::vector<IC_Chromatogram*>& chroms, const std::vector<QString>& levels)
 {
-    ZrCalibrateChromController* c = dlg.GetController();
-    c->AddSequence("", "序列1", chroms);
     CEditReport& grid = dlg.GetPane().m_report;
-    CXTPReportRecords* rows = grid.GetRecords()->GetAt(0)->GetChilds();
-    for (int i = 0; i < rows->GetCount(); ++i)
-        if (!levels[i].isEmpty())
-            Edit(grid, rows->GetAt(i), 4, levels[i]);
+    CXTPReportRecords* seqs = grid.GetRecords();
+    CXTPReportRecord* seqRow = nullptr;
+    for (int i = 0; i < seqs->GetCount(); ++i)
+        if (auto* r = dynamic_cast<ZrCalibrateSeqRecord*>(seqs->GetAt(i)); r && r->m_seqGuid == seq->m_guid)
+            seqRow = r;
+    ASSERT_NE(seqRow, nullptr);
+    CXTPReportRecords* rows = seqRow->GetChilds();
+    ASSERT_EQ(rows->GetCount(), static_cast<int>(chroms.size()));
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        auto* rec = dynamic_cast<ZrCalibrateChromRecord*>(rows->GetAt(i));
+        ASSERT_NE(rec, nullptr);
+        const auto at = std::find(chroms.begin(), chroms.end(), rec->m_pChrom) - chroms.begin();
+        ASSERT_LT(at, static_cast<long>(chroms.size()));
+        if (!levels[at].isEmpty())
+            Edit(grid, rec, 4, levels[at]);
+    }
 }
 
 // The page owns its own copy of the compound, as the editor gives it.
@@ -97,12 +110,15 @@ QStringList Captions(ZrCalibrateTabController* tabs)
 
 TEST(CalibrateEditor, BuildsACalibrationFromThreeStandardsAndShowsItAgain)
 {
+    TestDatabase db;   // the project and the calculated calibration are stored
+    ASSERT_TRUE(db.Ok()) << db.Error();
     calibkit::Messages boxes;
     std::vector<IC_Chromatogram*> stds;
     for (int i = 1; i <= 3; ++i)
         stds.push_back(calibkit::Chrom("std" + std::to_string(i), 1, {{3.0, 10.0 * i, 1.0 * i}, {5.0, 30.0 * i, 3.0 * i}}));
     IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
     cal->ChromGuid = stds[0]->m_guid;
+    IC_Seq* seq = calibkit::CurrentSeq(stds);
 
     int changes = 0;
     QWidget host;
@@ -130,7 +146,7 @@ TEST(CalibrateEditor, BuildsACalibrationFromThreeStandardsAndShowsItAgain)
         page->findChild<QComboBox*>("1044")->setCurrentIndex(2);
         EXPECT_EQ(page->GetLevelTree()->GetEditReport()->GetRecords()->GetCount(), 3);
         OnNextDialog<IC_CalibrateChooseChromDlg>([&](IC_CalibrateChooseChromDlg& dlg) {
-            ChooseLevels(dlg, stds, {"等级1", "等级2", "等级3"});
+            ChooseLevels(dlg, seq, stds, {"等级1", "等级2", "等级3"});
             ClickOk(dlg);
         });
         Press(page->GetLevelPane(), ZrCalcChromSubController::ID_CHOOSE);
@@ -231,9 +247,12 @@ TEST(CalibrateEditor, LevelChecksRefuseMissingStandardsAndFlatConcentrations)
 
 TEST(CalibrateEditor, ChooserRefusesBlanksAboveLevelOneAndMissingLevels)
 {
+    TestDatabase db;   // the project is stored
+    ASSERT_TRUE(db.Ok()) << db.Error();
     IC_Chromatogram* s1 = calibkit::Chrom("s1", 1, {{4.0, 1}});
     IC_Chromatogram* blank = calibkit::Chrom("空白1", 3, {{4.0, 1}});
     IC_Chromatogram* s3 = calibkit::Chrom("s3", 1, {{4.0, 3}});
+    IC_Seq* seq = calibkit::CurrentSeq({s1, blank, s3});
     struct Case {
         std::vector<QString> levels;
         std::vector<std::string> messages;
@@ -246,10 +265,10 @@ TEST(CalibrateEditor, ChooserRefusesBlanksAboveLevelOneAndMissingLevels)
     };
     for (const Case& c : cases) {
         calibkit::Messages boxes;
-        IC_CalibrateChooseChromDlg dlg("", 3, nullptr);
+        IC_CalibrateChooseChromDlg dlg(seq->m_guid, 3, nullptr);
         bool open = false;
         OnNextDialog<IC_CalibrateChooseChromDlg>([&](IC_CalibrateChooseChromDlg& d) {
-            ChooseLevels(d, {s1, blank, s3}, c.levels);
+            ChooseLevels(d, seq, {s1, blank, s3}, c.levels);
             ClickOk(d);
             open = d.isVisible();
             if (open)

@@ -123,11 +123,12 @@ TEST_F(CalibrateStore, CalibrationRoundTripsInEveryField)
     EXPECT_EQ(f->m_guid, cal->GetCompunds()[0]->m_guid);
     EXPECT_EQ(f->Concents, (std::vector<double>{0.005, 0.125, 2.5, 1000000.5}));
     EXPECT_EQ(g->Concents, (std::vector<double>{1, 10}));
-    EXPECT_DOUBLE_EQ(f->k, 1.234568);
-    EXPECT_DOUBLE_EQ(f->b, -0.000123);
-    EXPECT_DOUBLE_EQ(f->r, 0.99991);
-    EXPECT_DOUBLE_EQ(f->k2, 0.000000123);
-    EXPECT_DOUBLE_EQ(f->k3, -0.000000002);
+    // Curve coefficients come back exactly as calculated.
+    EXPECT_EQ(f->k, 1.2345678);
+    EXPECT_EQ(f->b, -0.000123);
+    EXPECT_EQ(f->r, 0.99991);
+    EXPECT_EQ(f->k2, 0.000000123);
+    EXPECT_EQ(f->k3, -2.4e-9);
     EXPECT_DOUBLE_EQ(f->Area, 12.5);
     EXPECT_DOUBLE_EQ(f->RetainTime, 3.2);
     EXPECT_EQ(f->ISTDGroupID, 2);
@@ -178,6 +179,90 @@ TEST_F(CalibrateStore, CalibrationRoundTripsInEveryField)
     ASSERT_EQ(g->GetChroms().size(), 1u);
     ASSERT_EQ(g->GetChroms()[0]->GetPeaks().size(), 1u);
     EXPECT_DOUBLE_EQ(g->GetChroms()[0]->GetPeaks()[0]->Area, 99);
+}
+
+TEST_F(CalibrateStore, SmallCurvesAndResultsQuantifyTheSameAfterAReload)
+{
+    // A steep-unit slope and a slope below 5e-7: rounded to six decimals the
+    // first quantifies differently and the second becomes 0.
+    auto cal = std::make_unique<IC_CalibrateData>();
+    cal->BCalculate = true;
+    ZrCompoundInfo* a = Compound("A", 4.0, 1, {1});
+    a->k = 3.4567e-5;
+    a->b = 1.2e-6;
+    ZrCompoundInfo* b = Compound("B", 6.0, 1, {1});
+    b->k = 4e-7;
+    b->GetQuantitativeInfo().CurveFitType = 1;
+    b->k2 = 3.3e-10;
+    b->k3 = 1.0 / 3;
+    for (ZrCompoundInfo* c : {a, b})
+        cal->AddCompound(c);
+    a->AddChrom(Entry("s-1", 1, 1, {{4.0, 0.000123456789, 0.0000987654321}}));
+    IC_CalibrateData_Chrom_Peak* rec = a->GetChroms()[0]->GetPeaks()[0];
+    rec->X = 0.000123456789;
+    rec->Y = 1.0 / 3;
+    rec->ResponseFactor = 2.0 / 3 * 1e-7;
+    const double before[] = {cal->CalcConcent(a, 0.0007, 0), cal->CalcConcent(b, 0.0007, 0)};
+    ASSERT_TRUE(Store().SaveCalibrate(cal.get()));
+    // Unknown results too, a record that was not quantified among them.
+    std::vector<IC_CalibrateData_Chrom*> entries{Entry("u-1", 0, 0, {{4.0, 0.0007}, {6.0, 1}})};
+    entries[0]->GetPeaks()[0]->Y = before[0];
+    entries[0]->GetPeaks()[0]->ResponseFactor = before[0] / 0.0007;
+    entries[0]->GetPeaks()[1]->Y = kNotQuantified;
+    ASSERT_TRUE(Store().UpdateChromUnKnow(cal.get(), entries));
+    const std::string guid = cal->m_guid;
+    cal.reset();
+
+    auto all = LoadAll();
+    ASSERT_EQ(all.size(), 1u);
+    IC_CalibrateData* back = all[0].get();
+    ZrCompoundInfo* la = back->GetCompoundByName("A");
+    ZrCompoundInfo* lb = back->GetCompoundByName("B");
+    ASSERT_TRUE(la && lb);
+    EXPECT_EQ(la->k, 3.4567e-5);
+    EXPECT_EQ(la->b, 1.2e-6);
+    EXPECT_EQ(lb->k, 4e-7);
+    EXPECT_EQ(lb->k2, 3.3e-10);
+    EXPECT_EQ(lb->k3, 1.0 / 3);
+    EXPECT_EQ(back->CalcConcent(la, 0.0007, 0), before[0]);
+    EXPECT_EQ(back->CalcConcent(lb, 0.0007, 0), before[1]);
+    IC_CalibrateData_Chrom_Peak* lrec = la->GetChroms()[0]->GetPeaks()[0];
+    EXPECT_EQ(lrec->Area, 0.000123456789);
+    EXPECT_EQ(lrec->Height, 0.0000987654321);
+    EXPECT_EQ(lrec->X, 0.000123456789);
+    EXPECT_EQ(lrec->Y, 1.0 / 3);
+    EXPECT_EQ(lrec->ResponseFactor, 2.0 / 3 * 1e-7);
+    ASSERT_EQ(back->GetCaribrateChromsUnknow().size(), 1u);
+    auto& peaks = back->GetCaribrateChromsUnknow()[0]->GetPeaks();
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_EQ(peaks[0]->Y, before[0]);
+    EXPECT_EQ(peaks[0]->ResponseFactor, before[0] / 0.0007);
+    EXPECT_EQ(peaks[1]->Y, kNotQuantified);
+    for (IC_CalibrateData_Chrom* e : entries)
+        delete e;
+}
+
+TEST_F(CalibrateStore, CalcReportsAFailedStoreAndStaysChanged)
+{
+    IC_CalibrateData cal;
+    ZrCompoundInfo* a = Compound("A", 4.0, 2, {1, 2});
+    a->AddChrom(Entry("c-1", 1, 1, {{4.0, 3}}));
+    a->AddChrom(Entry("c-2", 2, 1, {{4.0, 5}}));
+    cal.AddCompound(a);
+    ASSERT_TRUE(db.Exec("rename table tb_calibratechrompeak to t_hidden"));
+    EXPECT_FALSE(cal.Calc());
+    EXPECT_FALSE(cal.GetLastError().empty());
+    EXPECT_TRUE(cal.BChanged);
+    EXPECT_FALSE(cal.BCalculate);
+    EXPECT_FALSE(cal.ReCalc());
+    EXPECT_TRUE(cal.BChanged);
+    EXPECT_EQ(Count("tb_calibrate"), "0");
+    // Once the store works the same calibration is calculated and stored.
+    ASSERT_TRUE(db.Exec("rename table t_hidden to tb_calibratechrompeak"));
+    EXPECT_TRUE(cal.Calc()) << cal.GetLastError();
+    EXPECT_FALSE(cal.BChanged);
+    EXPECT_TRUE(cal.BCalculate);
+    EXPECT_EQ(db.Value("select BCalculate from tb_calibrate"), "1");
 }
 
 TEST_F(CalibrateStore, FailedSaveLeavesTheStoredCalibration)

@@ -385,6 +385,25 @@ TEST(ZrChromQueryInfo, FiltersByNameTypeAndDate)
         c.SetCreateTime(local(2026, 6, day, 9, 0));
         EXPECT_EQ(d.bMatchDate(&c, wednesday), in) << "day " << day;
     }
+    // On a Sunday its own week; a week across a month or year end keeps the
+    // other month's days.
+    struct Week {
+        std::time_t now, created;
+        bool in;
+    };
+    const Week weeks[] = {
+        {local(2026, 6, 14, 12, 0), local(2026, 6, 8, 0, 0), true},
+        {local(2026, 6, 14, 12, 0), local(2026, 6, 14, 23, 59), true},
+        {local(2026, 6, 14, 12, 0), local(2026, 6, 15, 0, 0), false},
+        {local(2026, 7, 1, 12, 0), local(2026, 6, 29, 9, 0), true},
+        {local(2026, 6, 30, 12, 0), local(2026, 7, 5, 9, 0), true},
+        {local(2027, 1, 1, 12, 0), local(2026, 12, 28, 9, 0), true},
+        {local(2027, 1, 1, 12, 0), local(2026, 12, 27, 23, 0), false},
+    };
+    for (const Week& w : weeks) {
+        c.SetCreateTime(w.created);
+        EXPECT_EQ(d.bMatchDate(&c, w.now), w.in) << w.now << " " << w.created;
+    }
     d.DateMode = 0;
     c.SetCreateTime(local(2026, 6, 10, 0, 1));
     EXPECT_TRUE(d.bMatchDate(&c, wednesday));

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "support/CalibTestKit.h"
+#include "testing/TestDatabase.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrCalibrateAg.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 
@@ -65,9 +67,17 @@ std::vector<long double> WeightedFit(const std::vector<double>& x, const std::ve
     return out;
 }
 
+// A calculation stores the calibration: every test has its database.
+class IC_CalibrateDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(db.Ok()) << db.Error(); }
+
+    TestDatabase db;
+};
+
 }  // namespace
 
-TEST(IC_CalibrateData, FitsByCurveTypeAndOrigin)
+TEST_F(IC_CalibrateDataTest, FitsByCurveTypeAndOrigin)
 {
     struct Case {
         const char* what;
@@ -103,7 +113,7 @@ TEST(IC_CalibrateData, FitsByCurveTypeAndOrigin)
     }
 }
 
-TEST(IC_CalibrateData, TooFewLevelsFailTheCompoundWithAMessage)
+TEST_F(IC_CalibrateDataTest, TooFewLevelsFailTheCompoundWithAMessage)
 {
     struct Case {
         int fit, origin;
@@ -124,7 +134,7 @@ TEST(IC_CalibrateData, TooFewLevelsFailTheCompoundWithAMessage)
     }
 }
 
-TEST(IC_CalibrateData, CalcRunsOnlyWhenChangedOrNotCalculated)
+TEST_F(IC_CalibrateDataTest, CalcRunsOnlyWhenChangedOrNotCalculated)
 {
     OneCompound f({1, 2}, {3, 5}, 0, 0);
     EXPECT_TRUE(f.cal.Calc());
@@ -132,7 +142,7 @@ TEST(IC_CalibrateData, CalcRunsOnlyWhenChangedOrNotCalculated)
     EXPECT_TRUE(f.cal.ReCalc());
 }
 
-TEST(IC_CalibrateData, WeightingIsWeightedLeastSquaresOnRawAxes)
+TEST_F(IC_CalibrateDataTest, WeightingIsWeightedLeastSquaresOnRawAxes)
 {
     const std::vector<double> conc{1, 2, 4, 8}, resp{2.2, 3.9, 8.5, 15.6};
     for (int weight = 1; weight <= 4; ++weight)
@@ -159,18 +169,26 @@ TEST(IC_CalibrateData, WeightingIsWeightedLeastSquaresOnRawAxes)
     }
 }
 
-TEST(IC_CalibrateData, ConcentrationOfAResponsePerCurveType)
+TEST_F(IC_CalibrateDataTest, ConcentrationOfAResponsePerCurveType)
 {
     struct Case {
         int fit;
         double k3, k2, k, b, y, want;
     };
+    // A response the curve cannot give, or a curve that was never
+    // calculated, is not quantified; never a number, never below 0.
+    const double none = kNotQuantified;
     const Case cases[] = {
         {0, 0, 0, 2, 1, 5, 2},     {0, 0, 0, 2, 1, 0.5, 0},  // below the curve
         {1, 0, 1, 0, 0, 4, 2},     {1, 0, -1, 4, 0, 3, 1},
-        {1, 0, 1, 0, 5, 1, 0},                                // no real root
+        {1, 0, 1, 0, 5, 1, none},                             // no real root
+        {1, 0, -1, 4, 0, 5, none},                            // above the top of the curve
+        {1, 0, 1, 2, 1, 0.25, 0},                             // both roots below 0
         {2, 1, 0, 0, 0, 8, 2},     {2, 0.1, -0.5, 3, 2, 17, 5},
-        {9, 0, 0, 2, 1, 5, 0},
+        {0, 0, 0, 0, 0, 5, none},  {1, 0, 0, 0, 0, 5, none}, // never calculated
+        {2, 0, 0, 0, 0, 5, none},
+        {0, 0, 0, 1e-300, 0, 1e10, none},                    // no finite value
+        {9, 0, 0, 2, 1, 5, none},
     };
     for (const Case& c : cases) {
         ZrCompoundInfo a;
@@ -184,7 +202,7 @@ TEST(IC_CalibrateData, ConcentrationOfAResponsePerCurveType)
     }
 }
 
-TEST(IC_CalibrateData, PointToPointConcentrations)
+TEST_F(IC_CalibrateDataTest, PointToPointConcentrations)
 {
     const std::vector<ZrCaliPoint> p{{10, 1}, {20, 2}, {40, 3}};
     const std::pair<double, double> cases[] = {{30, 2.5}, {50, 3.5}, {5, 0.5}, {10, 1}, {20, 2}};
@@ -198,7 +216,7 @@ TEST(IC_CalibrateData, PointToPointConcentrations)
     EXPECT_DOUBLE_EQ(f.cal.CalcConcent(f.a, 30, 0), 2.5);
 }
 
-TEST(IC_CalibrateData, QuantifiesUnknownsAndStandards)
+TEST_F(IC_CalibrateDataTest, QuantifiesUnknownsAndStandards)
 {
     OneCompound f({1, 2}, {3, 5}, 0, 0);   // y = 2x + 1
     ASSERT_TRUE(f.cal.Calc());
@@ -223,7 +241,7 @@ TEST(IC_CalibrateData, QuantifiesUnknownsAndStandards)
     EXPECT_DOUBLE_EQ(f.cal.GetCalibrateChromPeakByName(s->m_guid, "A")->Y, 4);
 }
 
-TEST(IC_CalibrateData, InternalStandardAmountFallbackAndZeroResponse)
+TEST_F(IC_CalibrateDataTest, InternalStandardAmountFallbackAndZeroResponse)
 {
     // IS at 2 min (4 units per standard), A at 5 min with 1 and 2 units:
     // ratio points (0.5, 0.25), (1, 0.5): response ratio = 2 * amount ratio.
@@ -247,8 +265,9 @@ TEST(IC_CalibrateData, InternalStandardAmountFallbackAndZeroResponse)
         double istdArea, istdVol, want;
     };
     // Response ratio 15/10 -> amount ratio 0.75, times the amount 3; without
-    // an amount on the peak the IS level-1 concentration 4; no IS response 0.
-    const Case cases[] = {{10, 3, 2.25}, {10, 0, 3}, {0, 3, 0}};
+    // an amount on the peak the IS level-1 concentration 4; no IS response:
+    // not quantified.
+    const Case cases[] = {{10, 3, 2.25}, {10, 0, 3}, {0, 3, kNotQuantified}};
     for (const Case& c : cases) {
         IC_Chromatogram* u = calibkit::Chrom("u", 0, {{2.0, c.istdArea, 0, "", c.istdVol}, {5.0, 15}});
         cal.CalcUnstd({u}, false);
@@ -258,7 +277,67 @@ TEST(IC_CalibrateData, InternalStandardAmountFallbackAndZeroResponse)
     }
 }
 
-TEST(IC_CalibrateData, InternalStandardMissingIsReported)
+TEST_F(IC_CalibrateDataTest, UncalculatedCalibrationQuantifiesNothing)
+{
+    // A curve that is there but was never calculated and stored, and one
+    // never calculated at all: not quantified, whatever the response.
+    for (double k : {2.0, 0.0}) {
+        OneCompound f({1, 2}, {3, 5}, 0, 0);
+        f.a->k = k;
+        f.a->IdentifyPeaks();
+        IC_Chromatogram* u = calibkit::Chrom("u", 0, {{4.0, 9}});
+        f.cal.CalcUnstd({u}, false);
+        IC_CalibrateData_Chrom_Peak* p = f.cal.GetCalibrateChromPeakByName(u->m_guid, "A");
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Y, kNotQuantified) << k;
+        EXPECT_EQ(p->ResponseFactor, 0) << k;
+        // Once calculated, the same chromatogram has its number.
+        ASSERT_TRUE(f.cal.Calc());
+        f.cal.CalcUnstd({u}, false);
+        EXPECT_DOUBLE_EQ(f.cal.GetCalibrateChromPeakByName(u->m_guid, "A")->Y, 4) << k;
+    }
+}
+
+TEST_F(IC_CalibrateDataTest, OnePeakGoesToOneCompound)
+{
+    // Bromide expected at 9.70, nitrate at 10.00 (windows 5 %: both hold
+    // 9.70); the sample has bromide only. In either compound order the peak
+    // is bromide's and nitrate has no record.
+    for (bool nitrateFirst : {false, true}) {
+        SCOPED_TRACE(nitrateFirst);
+        IC_CalibrateDataMgr* mgr = IC_CalibrateDataMgr::GetInstance();
+        IC_CalibrateData& cal = *mgr->CreateCalibrateData();
+        ZrCompoundInfo* br = Compound("Br", 9.70, 1, {2});
+        ZrCompoundInfo* no3 = Compound("NO3", 10.00, 1, {5});
+        br->AddChrom(Entry("s-br", 1, 1, {{9.70, 20}}));
+        no3->AddChrom(Entry("s-no3", 1, 1, {{10.00, 25}}));
+        if (nitrateFirst) {
+            cal.AddCompound(no3);
+            cal.AddCompound(br);
+        } else {
+            cal.AddCompound(br);
+            cal.AddCompound(no3);
+        }
+        ASSERT_TRUE(cal.Calc()) << cal.GetLastError();   // Br: 10 per unit, NO3: 5
+        IC_Chromatogram* u = calibkit::Chrom("u", 0, {{9.71, 30}});
+        cal.CalcUnstd({u}, false);
+        IC_CalibrateData_Chrom* entry = cal.GetCalibrateChromUnStd(u->m_guid);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetPeaks().size(), 1u);   // the peak recorded once
+        IC_CalibrateData_Chrom_Peak* p = cal.GetCalibrateChromPeak(u->m_guid, u->GetPeaks()[0]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_name, "Br");
+        EXPECT_DOUBLE_EQ(p->Y, 3);
+        EXPECT_EQ(cal.GetCalibrateChromPeakByName(u->m_guid, "NO3"), nullptr);
+        // The chromatogram names its peak by the calibration.
+        u->SetCalibrateGuid(cal.m_guid);
+        EXPECT_EQ(u->GetPeakName(u->GetPeaks()[0]), "Br");
+        ASSERT_TRUE(mgr->DeleteCalibrateData(&cal));
+        delete &cal;
+    }
+}
+
+TEST_F(IC_CalibrateDataTest, InternalStandardMissingIsReported)
 {
     calibkit::Messages messages;
     IC_CalibrateData cal;
@@ -277,7 +356,7 @@ TEST(IC_CalibrateData, InternalStandardMissingIsReported)
     EXPECT_EQ(messages.texts[1], "A所选谱图x未找到标准内标物，不参与校准计算。");
 }
 
-TEST(IC_CalibrateData, LookupsAndSafePictureName)
+TEST_F(IC_CalibrateDataTest, LookupsAndSafePictureName)
 {
     IC_CalibrateData cal;
     ZrCompoundInfo* a = Compound("A", 4.0, 1, {1});

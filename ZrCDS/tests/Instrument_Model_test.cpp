@@ -7,6 +7,7 @@
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
@@ -253,4 +254,20 @@ TEST_F(InstrumentModel, DevicesTakeTheDigitalOutputAndProtectionAndTheChartHasDe
     EXPECT_EQ(instrument->GetHz(), 5);
     EXPECT_EQ(instrument->GetRadio(), 300);
     EXPECT_FALSE(instrument->GetUnit(number, unit));
+}
+
+TEST_F(InstrumentModel, ChromatogramShowsByItsDetectorPartsDisplayFactor)
+{
+    Build({"VQ7", "ASK3"});
+    IC_Chromatogram chrom;
+    EXPECT_EQ(chrom.GetYShowRadio(), 1);   // no method copy
+    auto* copy = new ZrMethod_Analyse;
+    copy->CopyFrom(method);
+    chrom.SetAnalyseMed(copy);
+    GUID clsid{};
+    ZrMethod_Detector* part = copy->GetDetectorMed(clsid);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(chrom.GetYShowRadio(), 1);
+    part->YShowRadio = 1000;
+    EXPECT_EQ(chrom.GetYShowRadio(), 1000);
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "testing/TestDatabase.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/InstrumentFilter.h"
@@ -16,6 +19,7 @@
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/Project/ZrSeqQueue.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrTool/platform/ZrQueueWindow.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -431,3 +435,27 @@ TEST_F(ProjectStore, DeletionsTellTheMainWindow)
 }
 
 }  // namespace
+
+TEST_F(ProjectStore, ReprocessingATaskTellsTheMainWindow)
+{
+    ZrProject* project = NewProject("p");
+    IC_Seq* seq = NewSeq(project, "s");
+    auto* task = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(task));
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    ZrQueueWindow frame;
+    ZrProjectMgr::GetInstance().SetMainWnd(frame.GetHwnd());
+    EXPECT_TRUE(task->UpdateCalibrateGuid(cal->m_guid, true));
+    EXPECT_TRUE(task->UpdateIntegralGuid("", true));
+    // Without reprocessing nothing is told.
+    EXPECT_TRUE(task->UpdateCalibrateGuid(cal->m_guid, false));
+    EXPECT_TRUE(task->UpdateIntegralGuid("", false));
+    std::vector<UINT> posted;
+    UINT m = 0;
+    WPARAM w = 0;
+    LPARAM l = 0;
+    while (frame.WaitMessage(m, w, l, 0))
+        posted.push_back(m);
+    EXPECT_EQ(posted, (std::vector<UINT>{WM_CALIBRATE_DONE, WM_INTEGRAL_DONE, WM_INTEGRAL_PANE_FLUSH}));
+    ZrProjectMgr::GetInstance().SetMainWnd(nullptr);
+}

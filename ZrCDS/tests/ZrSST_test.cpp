@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support/CalibTestKit.h"
+#include "testing/TestDatabase.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -13,6 +14,8 @@ using calibkit::Entry;
 
 TEST(ZrSST, MeansStandardDeviationsAndStatus)
 {
+    TestDatabase db;   // the calculation stores the calibration
+    ASSERT_TRUE(db.Ok()) << db.Error();
     // Calibration "A" y = 2x + 1 at 4 min and "B" at 6 min from one level-1 standard.
     IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
     ZrCompoundInfo* a = Compound("A", 4.0, 2, {1, 2});

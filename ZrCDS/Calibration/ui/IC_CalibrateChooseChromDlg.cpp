@@ -9,6 +9,8 @@
 
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
@@ -59,9 +61,12 @@ bool ZrCalibrateChromController::InitReport()
 
 bool ZrCalibrateChromController::FillReport()
 {
-    // The sequences come from the current project; the project model is
-    // not part of this library yet, so there is no project to list.
-    return false;
+    std::vector<ZrSeqChroms> seqs;
+    if (!ZrAllChromReportController2::GetProjectChroms(seqs))
+        return false;
+    for (const auto& [seq, chroms] : seqs)
+        AddSequence(seq->m_guid, Q(seq->m_name), chroms);
+    return true;
 }
 
 void ZrCalibrateChromController::AddSequence(const std::string& guid, const QString& name,
@@ -69,14 +74,7 @@ void ZrCalibrateChromController::AddSequence(const std::string& guid, const QStr
 {
     auto* seq = new ZrCalibrateSeqRecord(guid, name);
     seq->SetReportController(this);
-    auto* caption = new CXTPReportRecordItemText(name);
-    caption->SetEditable(false);
-    seq->AddItem(caption);
-    for (int i = 1; i < 5; ++i) {
-        auto* empty = new CXTPReportRecordItemText;
-        empty->SetEditable(false);
-        seq->AddItem(empty);
-    }
+    ZrAllChromReportController2::FillSeqRow(seq, name, 5);
     for (IC_Chromatogram* chrom : chroms) {
         auto* rec = new ZrCalibrateChromRecord(chrom, guid);
         rec->SetReportController(this);

@@ -13,6 +13,9 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
@@ -75,9 +78,12 @@ bool ZrBatchCalibrateChromReportController::CreateToolBar(CXTPToolBar& bar, QWid
     bar.CreateToolBar(0, parent);
     auto* add = new CXTPToolBar_CustumButton;
     bar.AddButton(add, ID_ADD, QStringLiteral("增加谱图"), true);
-    // The chromatogram chooser belongs to the processing views, which are
-    // not part of this library yet: the button stays disabled until then.
-    add->SetEnabled(false);
+    add->SetClickCallBack([this] {
+        std::vector<IC_Chromatogram*> chosen;
+        if (IC_ChromChooseDlg::GetChroms(chosen, m_chroms))
+            AddChroms(chosen);
+    });
+    add->SetEnabled(!m_bReadOnly);
     auto* del = new CXTPToolBar_CustumButton;
     bar.AddButton(del, ID_DELETE, QStringLiteral("删除谱图"), true);
     del->SetClickCallBack([this] { OnDelete(); });
@@ -205,5 +211,6 @@ void IC_Calibrate_BatchWnd::OnClickCalc()
         ZrUserOperateMgr::GetInstance()->RecordOperation(
             MODULE_CHROM, c, "定量计算：方法‘" + m_pData->m_name + "’ 谱图‘" + c->m_name + "’", "", "", "");
     }
+    PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
     ZrMessageBox(QStringLiteral("计算完毕"), MB_OK);
 }

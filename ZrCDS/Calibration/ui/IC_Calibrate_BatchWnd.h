@@ -51,6 +51,7 @@ public:
     ZrBatchCalibrateChromReportController* GetController() const { return m_pController.get(); }
     CZrCalibrateView* GetView() const { return m_pView.get(); }
     QComboBox* GetCombo() const { return m_cmb; }
+    CEditReportPane& GetPane() { return m_pane; }
     const std::vector<IC_Chromatogram*>& GetChroms() const { return m_chroms; }
 
 protected:

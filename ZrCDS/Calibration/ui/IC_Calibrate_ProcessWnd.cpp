@@ -10,6 +10,8 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
 #include "ZrCDS/Calibration/ui/IC_Calibrate_BatchWnd.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrUI/Dialog/ZrComboxChooseDlg.h"
 #include "ZrUI/Dialog/ZrDialog.h"
@@ -121,4 +123,5 @@ void IC_Calibrate_ProcessWnd::OnClickCalc()
     m_pData->CalcUnstd({m_pChrom}, true);
     ZrUserOperateMgr::GetInstance()->RecordOperation(
         MODULE_CHROM, m_pChrom, "定量计算：方法‘" + m_pData->m_name + "’ 谱图‘" + m_pChrom->m_name + "’", "", "", "");
+    PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
 }

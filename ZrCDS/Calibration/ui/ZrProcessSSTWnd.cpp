@@ -10,6 +10,9 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -213,9 +216,18 @@ bool ZrSSTChromSelReportController::CreateToolBar(CXTPToolBar& bar, QWidget* par
     const bool enable = !m_bReadOnly && MayChangeSST();
     auto* add = new CXTPToolBar_CustumButton;
     bar.AddButton(add, ID_ADD, QStringLiteral("添加谱图"), true);
-    // The chromatogram chooser belongs to the processing views, which are
-    // not part of this library yet.
-    add->SetEnabled(false);
+    add->SetClickCallBack([this] {
+        ZrSST* sst = GetSST();
+        if (sst == nullptr)
+            return;
+        std::vector<IC_Chromatogram*> current, chosen;
+        for (const auto& entry : sst->GetChromCalibrate())
+            if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(entry.first, false))
+                current.push_back(c);
+        if (IC_ChromChooseDlg::GetChroms(chosen, current))
+            AddChroms(chosen);
+    });
+    add->SetEnabled(enable);
     auto* del = new CXTPToolBar_CustumButton;
     bar.AddButton(del, ID_DELETE, QStringLiteral("删除谱图"), true);
     del->SetClickCallBack([this] { OnDelete(); });
@@ -278,8 +290,8 @@ void ZrSSTChromSelReportController::AddChroms(const std::vector<IC_Chromatogram*
             MODULE_CHROM, sst, "SST‘" + sst->m_name + "’添加谱图‘" + c->m_name + "’", "", "", "");
     }
     sst->Init();
-    // The workstation frame would now be told (WM_SST_SHOW_CHROM); the frame
-    // is not part of this library, so the page refreshes itself.
+    PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_SST_SHOW_CHROM,
+                reinterpret_cast<WPARAM>(sst), 0);
     ReFreshReport();
 }
 
@@ -301,6 +313,8 @@ void ZrSSTChromSelReportController::OnDelete()
     const bool own = chrom == m_pChrom;
     chrom->SetSSTGuid("");
     sst->Init();
+    PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_SST_SHOW_CHROM,
+                reinterpret_cast<WPARAM>(sst), 0);
     if (!own)
         ReFreshReport();
 }

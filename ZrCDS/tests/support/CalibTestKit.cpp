@@ -1,5 +1,10 @@
 #include "CalibTestKit.h"
 
+#include <gtest/gtest.h>
+
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -63,6 +68,23 @@ IC_Chromatogram* Chrom(const std::string& name, int sampleType, const std::vecto
     }
     IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
     return chrom;
+}
+
+IC_Seq* CurrentSeq(const std::vector<IC_Chromatogram*>& chroms)
+{
+    ZrProjectMgr& projects = ZrProjectMgr::GetInstance();
+    auto* project = new ZrProject();
+    project->m_name = "校准项目";
+    EXPECT_TRUE(projects.AddProject(project));
+    projects.SetCurProject(project);
+    auto* seq = new IC_Seq(project);
+    seq->m_name = "序列1";
+    EXPECT_EQ(project->AddSeq(seq), seq);
+    for (IC_Chromatogram* chrom : chroms) {
+        chrom->SetIds(project->m_guid, seq->m_guid, "");
+        chrom->SetState(1);
+    }
+    return seq;
 }
 
 Messages::Messages()

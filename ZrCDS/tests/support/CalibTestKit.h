@@ -11,6 +11,7 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 
 class IC_Chromatogram;
+class IC_Seq;
 
 namespace calibkit {
 
@@ -30,6 +31,10 @@ ZrCompoundInfo* Compound(const std::string& name, double rt, int levels,
 
 // A chromatogram kept by the manager, with one peak per record (apex at rt).
 IC_Chromatogram* Chrom(const std::string& name, int sampleType, const std::vector<Rec>& peaks);
+
+// A new current project (stored) with one sequence "序列1" that holds the
+// chromatograms, finished, as the choosers list them.
+IC_Seq* CurrentSeq(const std::vector<IC_Chromatogram*>& chroms);
 
 // Collects message-box texts while alive.
 class Messages {

@@ -1,0 +1,15 @@
+#pragma once
+// Window messages that tell the workstation frame to refresh its active
+// processing frame (posted to ZrProjectMgr::GetMainWnd, plain numbers as
+// the workstation expects them).
+#include "ZrTool/platform/ZrWinTypes.h"
+#include "ZrTool/platform/ZrWindow.h"
+
+// wParam 0; lParam 1 when the chart's series must be rebuilt, else 0.
+inline constexpr UINT WM_INTEGRAL_DONE = 7634;
+// wParam 0, lParam 0: after a quantitation.
+inline constexpr UINT WM_CALIBRATE_DONE = 7635;
+// wParam 0, lParam 0: the integration-parameter page reloads.
+inline constexpr UINT WM_INTEGRAL_PANE_FLUSH = 7646;
+// wParam the ZrSST*, lParam 0: show the suitability test's chromatogram.
+inline constexpr UINT WM_SST_SHOW_CHROM = 8634;

@@ -1,0 +1,185 @@
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/Report/CEditReport.h"
+
+ZrAllChromReportController2::ZrAllChromReportController2(
+    const std::vector<IC_Chromatogram*>& preselected)
+{
+    for (IC_Chromatogram* chrom : preselected)
+        if (chrom != nullptr)
+            m_preselected.push_back(chrom->m_guid);
+}
+
+bool ZrAllChromReportController2::InitReport()
+{
+    CEditReportController::InitReport();
+    const QString captions[] = {QStringLiteral("谱图名称"), QStringLiteral("创建时间"),
+                                QStringLiteral("最后修改时间")};
+    for (int i = 0; i < 3; ++i) {
+        CXTPReportColumn* col = m_pReport->AddColumn(new CXTPReportColumn(i, captions[i], 80));
+        col->SetAllowDrag(false);
+        col->SetEditable(false);
+    }
+    return true;
+}
+
+bool ZrAllChromReportController2::GetProjectChroms(std::vector<ZrSeqChroms>& out)
+{
+    ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
+    if (project == nullptr)
+        return false;
+    std::vector<IC_Seq*> seqs;
+    project->GetSeqs(seqs);   // the newest (highest row id) first
+    for (IC_Seq* seq : seqs) {
+        out.emplace_back(seq, std::vector<IC_Chromatogram*>());
+        IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(out.back().second, seq->m_guid);
+    }
+    return true;
+}
+
+void ZrAllChromReportController2::FillSeqRow(CEditRecord* row, const QString& name, int cells)
+{
+    for (int i = 0; i < cells; ++i) {
+        auto* item = new CXTPReportRecordItemText(i == 0 ? name : QString());
+        item->SetEditable(false);
+        row->AddItem(item);
+    }
+}
+
+bool ZrAllChromReportController2::FillReport()
+{
+    std::vector<ZrSeqChroms> seqs;
+    if (!GetProjectChroms(seqs))
+        return false;
+    for (const auto& [seq, chroms] : seqs) {
+        auto* seqRow = new ZrSeqRecord2(seq->m_guid);
+        seqRow->SetReportController(this);
+        FillSeqRow(seqRow, QString::fromStdString(seq->m_name), 3);
+        for (IC_Chromatogram* chrom : chroms) {
+            auto* row = new ZrAllChromRecord2(chrom);
+            row->SetReportController(this);
+            auto* name = new CXTPReportRecordItemText(QString::fromStdString(chrom->m_name));
+            name->SetEditable(false);
+            name->HasCheckbox(true);
+            name->SetChecked(std::find(m_preselected.begin(), m_preselected.end(), chrom->m_guid)
+                             != m_preselected.end());
+            row->AddItem(name);
+            for (const std::wstring& text : {chrom->GetStartTimeStrW(), chrom->GetLastModifyTimeStrW()}) {
+                auto* item = new CXTPReportRecordItemText(QString::fromStdWString(text));
+                item->SetEditable(false);
+                row->AddItem(item);
+            }
+            seqRow->GetChilds()->Add(row);
+        }
+        m_pReport->AddRecord(seqRow);
+    }
+    m_pReport->Populate();
+    return true;
+}
+
+void ZrAllChromReportController2::OnLButtonDblClk(UINT, QPoint)
+{
+    CXTPReportRow* row = m_pReport ? m_pReport->GetFocusedRow() : nullptr;
+    if (row == nullptr)
+        return;
+    if (dynamic_cast<ZrSeqRecord2*>(row->GetRecord())) {
+        const QModelIndex index = m_pReport->IndexOf(row, 0);
+        m_pReport->setExpanded(index, !m_pReport->isExpanded(index));
+        return;
+    }
+    if (auto* rec = dynamic_cast<ZrAllChromRecord2*>(row->GetRecord())) {
+        rec->GetItem(0)->SetChecked(true);
+        m_pReport->RedrawControl();
+        if (m_onDblClk)
+            m_onDblClk();
+    }
+}
+
+std::vector<ZrAllChromRecord2*> ZrAllChromReportController2::CheckedRecords() const
+{
+    std::vector<ZrAllChromRecord2*> out;
+    CXTPReportRecords* seqs = m_pReport->GetRecords();
+    for (int s = 0; s < seqs->GetCount(); ++s) {
+        CXTPReportRecord* seq = seqs->GetAt(s);
+        if (!seq->HasChildren())
+            continue;
+        CXTPReportRecords* rows = seq->GetChilds();
+        for (int r = 0; r < rows->GetCount(); ++r)
+            if (auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(r));
+                rec != nullptr && rec->GetItem(0)->IsChecked())
+                out.push_back(rec);
+    }
+    return out;
+}
+
+void ZrAllChromReportController2::GetChooseChroms(std::vector<IC_Chromatogram*>& out)
+{
+    for (ZrAllChromRecord2* rec : CheckedRecords()) {
+        rec->m_pChrom->InitData();
+        out.push_back(rec->m_pChrom);
+    }
+}
+
+IC_ChromChooseDlg::IC_ChromChooseDlg(const std::vector<IC_Chromatogram*>& preselected)
+    : ZrDialog(374), m_pController(new ZrAllChromReportController2(preselected))
+{
+    setWindowTitle(QStringLiteral("选择谱图"));
+    resize(DluSize(567, 322));
+    auto* place = new QListWidget(this);
+    Place(place, 1059, QRect(7, 7, 553, 285));
+    place->hide();
+    auto* overlay = new QCheckBox(QStringLiteral("多谱图叠加"), this);
+    Place(overlay, 1109, QRect(7, 302, 80, 10));
+    overlay->hide();
+    connect(AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true),
+            &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+IC_ChromChooseDlg::~IC_ChromChooseDlg()
+{
+    delete m_pController;
+}
+
+bool IC_ChromChooseDlg::GetChroms(std::vector<IC_Chromatogram*>& chosen,
+                                  const std::vector<IC_Chromatogram*>& preselected)
+{
+    IC_ChromChooseDlg dlg(preselected);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    dlg.GetChooseChroms(chosen);
+    return true;
+}
+
+void IC_ChromChooseDlg::GetChooseChroms(std::vector<IC_Chromatogram*>& out)
+{
+    m_pController->GetChooseChroms(out);
+}
+
+BOOL IC_ChromChooseDlg::OnInitDialog()
+{
+    m_pController->m_onDblClk = [this] { OnOK(); };
+    m_pane.SetController(m_pController);
+    m_pane.CreatePaneWnd(GetDlgItem(1059)->geometry(), this);
+    return TRUE;
+}
+
+void IC_ChromChooseDlg::OnOK()
+{
+    if (m_pController->CheckedRecords().empty()) {
+        ZrMessageBox(QStringLiteral("请至少选择一个谱图"), MB_OK);
+        return;
+    }
+    EndDialog(IDOK);
+}
