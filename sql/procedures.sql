@@ -19,6 +19,10 @@ DROP PROCEDURE IF EXISTS droptaskimport;
 DROP PROCEDURE IF EXISTS taskexport;
 DROP PROCEDURE IF EXISTS clearSeqImport;
 DROP PROCEDURE IF EXISTS SeqImport;
+DROP PROCEDURE IF EXISTS SeqImportReplace;
+DROP PROCEDURE IF EXISTS seqImportOrphans;
+DROP PROCEDURE IF EXISTS seqImportDelete;
+DROP PROCEDURE IF EXISTS seqImportInsert;
 DELIMITER //
 -- Empties the staging tables.
 CREATE PROCEDURE droptaskexport()
@@ -86,11 +90,82 @@ BEGIN
     WHERE ChromGuid IN (SELECT Guid FROM tb_export_chromatogram);
 END //
 
--- Removes the archive's copy of the staged sequences, all or nothing.
-CREATE PROCEDURE clearSeqImport()
+-- Refuses staged rows that name a sequence, task, chromatogram or peak
+-- shape the archive file does not hold: they would be stored as orphans.
+CREATE PROCEDURE seqImportOrphans()
 BEGIN
-  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; END;
-  START TRANSACTION;
+  DECLARE v_table VARCHAR(64) DEFAULT NULL;
+  DECLARE v_message VARCHAR(255);
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_projecttemplate x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_seq y WHERE y.Guid = x.ProjectGuid)) THEN
+    SET v_table = 'tb_export_projecttemplate';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_task x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_seq y WHERE y.Guid = x.SeqGuid)) THEN
+    SET v_table = 'tb_export_task';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_taskmedmain x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_task y WHERE y.Guid = x.TaskGuid)) THEN
+    SET v_table = 'tb_export_taskmedmain';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_taskmed x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_task y WHERE y.Guid = x.TaskGuid)) THEN
+    SET v_table = 'tb_export_taskmed';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_taskmeduserprog x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_task y WHERE y.Guid = x.TaskGuid)) THEN
+    SET v_table = 'tb_export_taskmeduserprog';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_chromatogram x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_seq y WHERE y.Guid = x.SeqGuid)) THEN
+    SET v_table = 'tb_export_chromatogram';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_chromatogramext x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_chromatogramext';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_chromdatas x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_chromdatas';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_chromdatasslopecurve x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_chromdatasslopecurve';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_peaks x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_peaks';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_peakfpoint x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_peakfpoint';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_peakridings x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_peakridings';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_peakshape x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_peakshape';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_noisedrift x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_chromatogram y WHERE y.Guid = x.ChromGuid)) THEN
+    SET v_table = 'tb_export_noisedrift';
+  END IF;
+  IF v_table IS NULL AND EXISTS (SELECT 1 FROM tb_export_peakshape_peaks x WHERE NOT EXISTS
+      (SELECT 1 FROM tb_export_peakshape y WHERE y.ShapeGuid = x.ShapeGuid)) THEN
+    SET v_table = 'tb_export_peakshape_peaks';
+  END IF;
+  IF v_table IS NOT NULL THEN
+    SET v_message = CONCAT('SeqImport: rows of ', v_table, ' name a sequence or chromatogram the archive does not hold');
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = v_message;
+  END IF;
+END //
+
+-- Deletes the archive's copy of the staged sequences; the caller holds the
+-- transaction.
+CREATE PROCEDURE seqImportDelete()
+BEGIN
   DELETE FROM tb_peakShape_peaks WHERE ShapeGuid IN (SELECT s.ShapeGuid FROM tb_peakShape s
     JOIN tb_chromatogram c ON c.Guid = s.ChromGuid JOIN tb_export_seq e ON e.Guid = c.SeqGuid);
   DELETE s FROM tb_peakShape s JOIN tb_chromatogram c ON c.Guid = s.ChromGuid
@@ -119,15 +194,13 @@ BEGIN
   DELETE t FROM tb_Task t JOIN tb_export_seq e ON e.Guid = t.SeqGuid;
   DELETE p FROM tb_projecttemplate p JOIN tb_export_seq e ON e.Guid = p.ProjectGuid;
   DELETE q FROM tb_Seq q JOIN tb_export_seq e ON e.Guid = q.Guid;
-  COMMIT;
 END //
 
--- Moves the staged sequences into the archive tables, all or nothing. Row
--- ids are the archive's own; series keep their stored order.
-CREATE PROCEDURE SeqImport()
+-- Inserts the staged rows into the archive tables; the caller holds the
+-- transaction. Row ids are the archive's own; series keep their stored
+-- order.
+CREATE PROCEDURE seqImportInsert()
 BEGIN
-  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; END;
-  START TRANSACTION;
   INSERT INTO tb_Seq(Guid, ProjectGuid, Name, bDel, Mode, ShutDown, InstrumentGuid)
     SELECT Guid, ProjectGuid, Name, bDel, Mode, ShutDown, InstrumentGuid FROM tb_export_seq ORDER BY ID;
   INSERT INTO tb_projecttemplate SELECT * FROM tb_export_projecttemplate;
@@ -154,6 +227,36 @@ BEGIN
   INSERT INTO tb_peakShape SELECT * FROM tb_export_peakshape;
   INSERT INTO tb_peakShape_peaks SELECT * FROM tb_export_peakshape_peaks;
   INSERT INTO tb_noisedrift SELECT * FROM tb_export_noisedrift;
+END //
+
+-- Removes the archive's copy of the staged sequences, all or nothing.
+CREATE PROCEDURE clearSeqImport()
+BEGIN
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; END;
+  START TRANSACTION;
+  CALL seqImportDelete();
+  COMMIT;
+END //
+
+-- Moves the staged sequences into the archive tables, all or nothing.
+CREATE PROCEDURE SeqImport()
+BEGIN
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; END;
+  START TRANSACTION;
+  CALL seqImportOrphans();
+  CALL seqImportInsert();
+  COMMIT;
+END //
+
+-- Replaces the archive's copy of the staged sequences by them in one
+-- transaction: a replacement that fails leaves the archived copy whole.
+CREATE PROCEDURE SeqImportReplace()
+BEGIN
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; END;
+  START TRANSACTION;
+  CALL seqImportOrphans();
+  CALL seqImportDelete();
+  CALL seqImportInsert();
   COMMIT;
 END //
 DELIMITER ;

@@ -17,6 +17,7 @@
 #include "ZrTool/platform/ZrWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -323,14 +324,77 @@ ZrPrintTemplate* IC_Seq::GetPrintTemplate() const
     return t != nullptr ? t : mgr.GetDefaultTemplate();
 }
 
-bool IC_Seq::ImportTest(const std::vector<std::string>& paths)
+namespace {
+
+// A detector value of an imported trace beyond this (in the file's
+// thousandths) is no signal, and its peaks would not be finite.
+constexpr double kMaxTraceValue = 1e15;
+
+// The values of a trace file: the second tab-separated field of each line.
+// Blank lines and lines of one field are passed by, and so are lines before
+// the first value whose second field is no number (a header); after it such
+// a line, a value not finite or beyond kMaxTraceValue, or a file without a
+// value refuses the file, with the reason (naming the line) in why.
+bool ReadTrace(const std::string& path, std::vector<double>& values, std::string& why)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "无法打开";
+        return false;
+    }
+    std::string line;
+    size_t lineNo = 0;
+    size_t skipped = 0;
+    auto refuse = [&](const char* what) {
+        why = "第" + std::to_string(lineNo) + "行" + what;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            skipped += line.find_first_not_of(" \r") != std::string::npos;
+            continue;
+        }
+        const size_t fieldEnd = std::min(line.find('\t', tab + 1), line.size());
+        const char* begin = line.c_str() + tab + 1;
+        const char* stop = line.c_str() + fieldEnd;
+        char* end = nullptr;
+        const double value = std::strtod(begin, &end);
+        const bool isNumber = end != begin && end <= stop &&
+                              std::all_of(static_cast<const char*>(end), stop, [](char c) { return c == ' ' || c == '\r'; });
+        if (!isNumber) {
+            if (!values.empty())
+                return refuse("：第二列不是数值");
+            ++skipped;
+            continue;
+        }
+        if (!std::isfinite(value) || std::fabs(value) > kMaxTraceValue)
+            return refuse("：数值无效或超出范围");
+        values.push_back(value);
+    }
+    if (values.empty()) {
+        why = "没有可读的数据点（每行第二列为数值，以制表符分隔）";
+        return false;
+    }
+    if (skipped > 0)
+        SEQLOG(WARNING) << path << "：" << skipped << " 行没有第二列数值，已跳过";
+    return true;
+}
+
+}  // namespace
+
+bool IC_Seq::ImportTest(const std::vector<std::string>& paths, std::string* message)
 {
     constexpr int kDetectorMachineType = 18;
     bool ok = true;
     for (const std::string& path : paths) {
-        std::ifstream in(path);
-        if (!in) {
-            SEQLOG(WARNING) << "导入文件无法打开：" << path;
+        std::vector<double> values;
+        std::string why;
+        if (!ReadTrace(path, values, why)) {
+            SEQLOG(WARNING) << "导入文件被拒绝：" << path << "：" << why;
+            if (message)
+                *message += path + "：" + why + "\n";
             ok = false;
             continue;
         }
@@ -340,22 +404,10 @@ bool IC_Seq::ImportTest(const std::vector<std::string>& paths)
             continue;
         }
         const GUID none{};
-        std::string line;
-        int skipped = 0;
-        while (std::getline(in, line)) {
-            const size_t tab = line.find('\t');
-            const char* field = tab == std::string::npos ? nullptr : line.c_str() + tab + 1;
-            char* end = nullptr;
-            const double value = field ? std::strtod(field, &end) : 0.0;
-            if (field == nullptr || end == field) {
-                ++skipped;
-                continue;
-            }
+        for (double value : values) {
             ZrValueSmart point(value / 1000.0);
             chrom->AddCollectData(kDetectorMachineType, CValueSmart::Type_Double, "Detector1", point, none);
         }
-        if (skipped > 0)
-            SEQLOG(WARNING) << path << "：" << skipped << " 行没有第二列数值，已跳过";
         chrom->StopCollect();
         chrom->PeakIntegral(false, true);
     }

@@ -97,8 +97,11 @@ public:
     void Finish();
     // Detector traces from text files (the second tab-separated field of a
     // line, in thousandths) into new, finished and integrated chromatograms
-    // of the sequence, one per file; false when a file could not be read.
-    bool ImportTest(const std::vector<std::string>& paths);
+    // of the sequence, one per file; false when a file could not be read or
+    // was refused (no value, a value that is not finite or out of range, a
+    // line after the first value without one), each reason, naming the
+    // file and line, appended to message as a line of its own.
+    bool ImportTest(const std::vector<std::string>& paths, std::string* message = nullptr);
 
     void SetState(int state);
     int GetState() const { return m_state; }

@@ -101,10 +101,9 @@ bool IC_SeqArchival::ImportSeq()
     if (ZrDBToolImport::GetInstance().IsSeqExist()) {
         if (ZrMessageBox(QString::fromUtf8("序列已存在，是否覆盖?"), MB_OKCANCEL) != IDOK)
             return false;
-        if (!ClearSeqBeforeImport()) {
-            ZrMessageBox(QString::fromUtf8("清除已有序列信息失败！"), MB_OK);
-            return false;
-        }
+        // The delete and the import are one transaction: a replacement that
+        // fails leaves the archived copy whole.
+        return ZrDBToolImport::GetInstance().Do("call SeqImportReplace()");
     }
     return Import2Seq();
 }

@@ -22,7 +22,9 @@ public:
     // Loads the file into the archive's staging tables.
     bool ImportFromFile(const std::string& path);
     // Moves the loaded sequence into the archive tables; an existing copy
-    // is replaced only when the user agrees.
+    // is replaced only when the user agrees, in the same transaction. Rows
+    // naming a sequence or chromatogram the file does not hold refuse the
+    // whole import.
     bool ImportSeq();
     bool Import(const std::string& path);
     bool ClearSeqBeforeImport();

@@ -52,6 +52,12 @@ ZrDBTransaction::ZrDBTransaction(ZrDBPool_MySql& pool) : m_held(pool)
     if (!m_held.Ok())
         return;
     m_started = Plain(m_held.Get(), "start transaction");
+    // A connection used a moment ago is handed out unpinged: when it was
+    // lost since, open it again and start once more.
+    if (!m_started) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "事务开始失败 (" << mysql_error(&m_held.Get()) << ")，重新连接后重试";
+        m_started = m_held.Reconnect() && Plain(m_held.Get(), "start transaction");
+    }
     if (!m_started)
         ZRLOG(ZrDBTool, kModule, WARNING) << "事务开始失败 (" << mysql_error(&m_held.Get()) << ")";
 }

@@ -21,7 +21,8 @@ std::string ZrDBMarkers(size_t rows, size_t n);
 
 class ZrDBTransaction {
 public:
-    // Takes a connection of the pool and starts the transaction on it.
+    // Takes a connection of the pool and starts the transaction on it; a
+    // start that fails opens the connection again and starts once more.
     explicit ZrDBTransaction(ZrDBPool_MySql& pool);
     ~ZrDBTransaction();
     ZrDBTransaction(const ZrDBTransaction&) = delete;

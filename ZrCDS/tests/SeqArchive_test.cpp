@@ -198,6 +198,68 @@ TEST_F(SeqArchive, AnExistingSequenceIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_EQ(db.Value("select count(*) from `" + archive + "`.tb_chromdatas"), "2");
 }
 
+// Staged rows that name what the archive file does not hold are refused,
+// and a replacement that fails part way leaves the archived copy whole; the
+// good file is taken afterwards.
+TEST_F(SeqArchive, OrphanRowsAndAFailedReplaceLeaveTheArchiveAsItWas)
+{
+    const fs::path file = folder / "o.seq";
+    IC_SeqArchival& archival = IC_SeqArchival::GetInstance();
+    ASSERT_TRUE(archival.Export(file.string(), seq));
+    const std::string a = "`" + archive + "`.";
+    auto snapshot = [&] {
+        std::vector<std::vector<std::vector<std::string>>> rows;
+        for (const char* sql : kCompare)
+            rows.push_back(db.Rows(Qualified(sql, archive)));
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        std::string staged;  // run on the staging tables after the file is loaded
+        bool replace;        // the sequence is archived before
+    };
+    const std::string task = seq->GetTasks()[0]->m_guid;
+    const Case cases[] = {
+        {"a chromatogram of a missing sequence",
+         "insert into " + a + "tb_export_chromatogram(Guid, SeqGuid, Name, State) values('ORPHAN', 'S-NONE', 'x', 1)",
+         false},
+        {"a series of a missing chromatogram",
+         "insert into " + a + "tb_export_chromdatas(ChromGuid, VarType, MType, VarName, datas, Size) "
+         "values('C-NONE', 1, 18, 'd', null, 0)",
+         false},
+        {"a peak of a missing chromatogram",
+         "insert into " + a + "tb_export_peaks(ChromGuid, PeakNo, RetainTime) values('C-NONE', 0, 1)", true},
+        {"a task of a missing sequence",
+         "insert into " + a + "tb_export_task(Guid, SeqGuid, Name) values('T-NONE', 'S-NONE', 't')", true},
+        {"a method copy of a missing task",
+         "insert into " + a + "tb_export_taskmedmain(Guid, TaskGuid) values('M-NONE', 'T-NONE')", true},
+        // Not an orphan: the chromatogram's key is taken by another
+        // sequence's, so the insert fails after the delete.
+        {"a key the archive already holds",
+         "insert into " + a + "tb_chromatogram(Guid, SeqGuid, Name, State) values('TAKEN', 'S-ELSE', 'y', 1);"
+         "insert into " + a + "tb_export_chromatogram(Guid, SeqGuid, TaskGuid, Name, State) values('TAKEN', '" +
+             seq->m_guid + "', '" + task + "', 'y', 1)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.replace && db.Value("select count(*) from " + a + "tb_Seq") == "0")
+            ASSERT_TRUE(archival.Import(file.string()));
+        ASSERT_TRUE(archival.ImportFromFile(file.string()));
+        ASSERT_TRUE(db.Exec(c.staged));
+        const auto before = snapshot();
+        EXPECT_FALSE(archival.ImportSeq());
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The good file replaces the archived copy.
+    boxes.clear();
+    ASSERT_TRUE(archival.Import(file.string()));
+    EXPECT_EQ(boxes, std::vector<std::string>{"序列已存在，是否覆盖?"});
+    EXPECT_EQ(db.Value("select count(*) from " + a + "tb_Seq"), "1");
+    EXPECT_EQ(db.Value("select count(*) from " + a + "tb_Task"), "2");
+    EXPECT_EQ(db.Value("select count(*) from " + a + "tb_chromdatas"), "2");
+}
+
 TEST_F(SeqArchive, FailuresAreReported)
 {
     IC_SeqArchival& archival = IC_SeqArchival::GetInstance();

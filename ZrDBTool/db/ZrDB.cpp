@@ -47,7 +47,7 @@ bool ZrDB::Init()
         ZRLOG_NOMODULE(NullType, WARNING) << "数据库初始化失败";
         return false;
     }
-    ZrDBClient::SetOptions(m_mysql);
+    ZrDBClient::SetOptions(m_mysql, ZrDBClient::ReadTimeouts());
     ZRLOG_NOMODULE(NullType, INFO) << "数据库初始化成功";
     return true;
 }

@@ -1,11 +1,14 @@
 #include "ZrDBTool/db/ZrDBClient.h"
 
+#include "ZrTool/ZrTool/ZrTool.h"
+
 #include <errmsg.h>
 #include <mysqld_error.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace ZrDBClient {
 
@@ -15,10 +18,26 @@ void InitLibrary()
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
-void SetOptions(MYSQL& mysql)
+Timeouts ReadTimeouts()
 {
-    unsigned int connectTimeout = 10;
-    mysql_options(&mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    const std::string file = ZrTool::GetApplicationPath() + "/db.ini";
+    Timeouts t;
+    auto read = [&](const char* key, unsigned& value) {
+        const int v = ZrTool::GetIniInt("db", key, std::to_string(value), file);
+        if (v > 0)
+            value = static_cast<unsigned>(v);
+    };
+    read("connectTimeout", t.connect);
+    read("readTimeout", t.read);
+    read("writeTimeout", t.write);
+    return t;
+}
+
+void SetOptions(MYSQL& mysql, const Timeouts& timeouts)
+{
+    mysql_options(&mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeouts.connect);
+    mysql_options(&mysql, MYSQL_OPT_READ_TIMEOUT, &timeouts.read);
+    mysql_options(&mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeouts.write);
     // Files on the client are never sent to the server.
     unsigned int localInfile = 0;
     mysql_options(&mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);

@@ -8,6 +8,18 @@
 
 namespace ZrDBClient {
 
+// Seconds a connect, a read or a write of one connection may take, so a
+// server that accepts but never answers (or is frozen) fails a statement
+// instead of holding it. Keys "connectTimeout", "readTimeout" and
+// "writeTimeout" of section "db" of "db.ini"; missing or not positive
+// gives the default.
+struct Timeouts {
+    unsigned connect = 10;
+    unsigned read = 30;
+    unsigned write = 30;
+};
+Timeouts ReadTimeouts();
+
 // The connection's character set (the system's narrow texts are UTF-8).
 inline constexpr const char* kCharset = "utf8mb4";
 
@@ -15,7 +27,7 @@ inline constexpr const char* kCharset = "utf8mb4";
 // the library itself).
 void InitLibrary();
 // Options set on every handle before it connects.
-void SetOptions(MYSQL& mysql);
+void SetOptions(MYSQL& mysql, const Timeouts& timeouts);
 // 2006 server gone, 2013 lost during the query, and their kin: sending
 // again needs a new connection.
 bool IsConnectionLost(unsigned err);

@@ -42,7 +42,7 @@ std::unique_ptr<ZrDBPool_MySql> g_instance;
 
 } // namespace
 
-ZrDBPool_MySql::ZrDBPool_MySql()
+ZrDBPool_MySql::ZrDBPool_MySql() : m_timeouts(ZrDBClient::ReadTimeouts())
 {
     ZrDBClient::InitLibrary();
 }
@@ -74,7 +74,7 @@ bool ZrDBPool_MySql::ReConnect(MYSQL& mysql, std::string* error)
             *error = "mysql_init failed";
         return false;
     }
-    ZrDBClient::SetOptions(mysql);
+    ZrDBClient::SetOptions(mysql, m_timeouts);
     // A failed connect leaves the handle to be closed; keep it initialised.
     auto fail = [&](const char* step) {
         std::string text = mysql_error(&mysql);
@@ -172,6 +172,22 @@ DBConnect* ZrDBPool_MySql::GetConnect()
         Raise(error);
     }
     return c;
+}
+
+bool ZrDBPool_MySql::Renew(DBConnect& c)
+{
+    ZrCSLock lock(m_cs);
+    if (!c.m_open)
+        return false;
+    c.m_connected = false;
+    mysql_close(&c.m_mysql);
+    std::string error;
+    if (!ReConnect(c.m_mysql, &error)) {
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "cannot open the held connection again: " << error;
+        return false;
+    }
+    c.m_connected = true;
+    return true;
 }
 
 void ZrDBPool_MySql::Raise(const std::string& error)

@@ -7,6 +7,7 @@
 //
 // Statements with outside values take them as bound parameters
 // (ZrDBParam.h): "select * from tb_user where Name = ?", {name}.
+#include "ZrDBTool/db/ZrDBClient.h"
 #include "ZrDBTool/db/ZrDBParam.h"
 #include "ZrDBTool/db/ZrDBPool.h"
 
@@ -15,7 +16,7 @@
 
 class ZrDBPool_MySql : public ZrDBPool {
 public:
-    // Reads the settings; opens no connection.
+    // Reads the settings (time-outs included); opens no connection.
     ZrDBPool_MySql();
     ~ZrDBPool_MySql() override;
 
@@ -29,6 +30,9 @@ public:
     bool InitConnect() override;
     // A connection marked busy, or null (logged, and the event raised).
     DBConnect* GetConnect() override;
+    // Closes and opens again the connection of a record its caller holds;
+    // false (logged) when it cannot be opened, the record then not connected.
+    bool Renew(DBConnect& c);
 
     // Runs one statement on a pooled connection.
     bool Do(std::string sql);
@@ -73,6 +77,9 @@ public:
     int GetBitString(char* to, const char* from, unsigned long length, MYSQL& mysql);
     // The client library's error text of the connection.
     std::string GetErr(MYSQL& mysql);
+
+    // The connect, read and write time-outs of every connection (db.ini).
+    ZrDBClient::Timeouts m_timeouts;
 
 private:
     // Opens a connection on a fresh or closed handle. The handle is left

@@ -5,7 +5,12 @@
 #include <iterator>
 #include <memory>
 
-ZrDBHeldConnect::ZrDBHeldConnect(ZrDBPool_MySql& pool) : m_connect(pool.GetConnect()) {}
+ZrDBHeldConnect::ZrDBHeldConnect(ZrDBPool_MySql& pool) : m_pool(pool), m_connect(pool.GetConnect()) {}
+
+bool ZrDBHeldConnect::Reconnect()
+{
+    return m_connect != nullptr && m_pool.Renew(*m_connect);
+}
 
 ZrDBHeldConnect::~ZrDBHeldConnect()
 {

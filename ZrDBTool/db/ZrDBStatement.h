@@ -29,8 +29,12 @@ public:
     bool Ok() const { return m_connect != nullptr; }
     MYSQL& Get() { return m_connect->m_mysql; }
     ZrDBPrepared& Prepared() { return m_connect->m_prepared; }
+    // Opens the held connection anew (it may have been handed out unpinged
+    // and found lost); false when the server cannot be reached.
+    bool Reconnect();
 
 private:
+    ZrDBPool_MySql& m_pool;
     DBConnect* m_connect = nullptr;
 };
 

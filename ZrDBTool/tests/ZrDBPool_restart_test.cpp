@@ -1,13 +1,24 @@
 // The pool while its server dies and comes back (a server of the test's own).
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrDBTool/db/ZrDBStatement.h"
 #include "ZrDBTool/tests/support/OwnServerTest.h"
 #include "ZrDBTool/tests/support/DBEventRecorder.h"
+#include "testing/ServerFreeze.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +35,132 @@ protected:
     }
 };
 
+// Short time-outs in the server's db.ini, read by the next pool made.
+void ShortTimeouts(const std::string& appDir)
+{
+    std::ofstream(appDir + "/db.ini", std::ios::app) << "connectTimeout=1\nreadTimeout=2\nwriteTimeout=2\n";
+}
+
+// A loopback port that takes connections (the kernel completes them) but
+// never answers; closing it resets what waits.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && listen(m_fd, 64) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            m_port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { Close(); }
+    int Port() const { return m_port; }
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// Every kind of statement on the pool ends, failed, while the server does
+// not answer; release() ends the silence when one is still waiting after a
+// minute (so the test fails instead of hanging).
+void ExpectEveryStatementEnds(ZrDBPool_MySql& pool, const std::function<void()>& release)
+{
+    DBEventRecorder events;
+    std::vector<ZrQueryResult> rows;
+    bool exist = false;
+    const std::vector<std::pair<const char*, std::function<bool()>>> statements = {
+        {"Do", [&] { return pool.Do("insert into tb_dbprobe(Name) values('silent')"); }},
+        {"Query", [&] { return pool.Query("select count(*) from tb_dbprobe", rows); }},
+        {"IsExist", [&] { return pool.IsExist("select 1", exist); }},
+        {"Insert", [&] { return pool.Insert("insert into tb_dbprobe(Name) values(?)", {"silent"}) != -1; }},
+        {"held statement", [&] {
+             ZrDBHeldConnect held(pool);
+             std::string error;
+             return held.Ok() && ZrDBStatement::Execute(held, "insert into tb_dbprobe(Name) values(?)", {"x"}, error);
+         }},
+    };
+    for (const auto& [name, run] : statements) {
+        SCOPED_TRACE(name);
+        const size_t before = events.Count();
+        auto done = std::async(std::launch::async, run);
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting for the server after a minute";
+            release();
+            done.wait();
+            return;
+        }
+        EXPECT_FALSE(done.get());
+        if (std::string(name) != "held statement")
+            EXPECT_GT(events.Count(), before);
+    }
+}
+
 } // namespace
+
+TEST_F(RestartTest, TheTimeOutsComeFromTheSettingsWithSoundDefaults)
+{
+    struct Case {
+        const char* lines;
+        unsigned connect, read, write;
+    };
+    const Case cases[] = {
+        {"", 10, 30, 30},
+        {"connectTimeout=3\nreadTimeout=7\nwriteTimeout=9\n", 3, 7, 9},
+        {"connectTimeout=0\nreadTimeout=-5\nwriteTimeout=soon\n", 10, 30, 30},
+    };
+    const std::string ini = m_server.AppDir() + "/db.ini";
+    std::string original;
+    {
+        std::ifstream in(ini);
+        original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::ofstream(ini) << original << c.lines;
+        ZrDBPool_MySql pool;
+        EXPECT_EQ(pool.m_timeouts.connect, c.connect);
+        EXPECT_EQ(pool.m_timeouts.read, c.read);
+        EXPECT_EQ(pool.m_timeouts.write, c.write);
+    }
+}
+
+TEST_F(RestartTest, StatementsEndWhenTheServerNeverAnswersAndWorkAgainAfter)
+{
+    ShortTimeouts(m_server.AppDir());
+    {
+        SCOPED_TRACE("a port that takes connections but never answers");
+        SilentListener silent;
+        ASSERT_GT(silent.Port(), 0);
+        ZrDBPool_MySql pool;
+        pool.m_port = silent.Port();
+        auto init = std::async(std::launch::async, [&] { return pool.InitConnect(); });
+        ASSERT_EQ(init.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_FALSE(init.get());
+        ExpectEveryStatementEnds(pool, [&] { silent.Close(); });
+    }
+    {
+        SCOPED_TRACE("a frozen server");
+        ASSERT_TRUE(Pool().InitConnect());
+        ASSERT_TRUE(Pool().Do("insert into tb_dbprobe(Name) values(?)", {"before"}));
+        ServerFreeze frozen(m_server);
+        ASSERT_TRUE(frozen.Ok());
+        ExpectEveryStatementEnds(Pool(), [&] { frozen.Thaw(); });
+        frozen.Thaw();
+        // The first statement after finds its connection lost and reconnects.
+        EXPECT_GE(Count(), 1);
+        EXPECT_TRUE(Pool().Do("insert into tb_dbprobe(Name) values(?)", {"after"}));
+    }
+}
 
 TEST_F(RestartTest, StatementsFailWithTheEventWhileDownAndWorkAgainAfter)
 {

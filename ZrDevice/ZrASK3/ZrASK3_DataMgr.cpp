@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include <rapidjson/error/en.h>
 
@@ -36,6 +37,49 @@ bool IsUtf8(const std::string& text)
         i += static_cast<size_t>(follow) + 1;
     }
     return true;
+}
+
+// Text the older versions wrote: ASCII and two-byte GB2312 characters
+// (both bytes 0xA1-0xFE). Latin-1 letters mostly stand before ASCII and
+// are not taken for Chinese.
+bool IsGb2312(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80)
+            continue;
+        if (c < 0xA1 || c == 0xFF || i + 1 >= text.size())
+            return false;
+        const unsigned char t = static_cast<unsigned char>(text[++i]);
+        if (t < 0xA1 || t == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// Why the method at the array's index cannot be taken, or "". Missing keys
+// read as empty text and 0; a key of the wrong type, a number that is no
+// whole number in int range, or a negative count or volume is refused.
+std::string MethodFault(const rapidjson::Value& v, size_t index)
+{
+    const std::string where = "method " + std::to_string(index + 1);
+    if (!v.IsObject())
+        return where + " is no JSON object";
+    for (const char* key : {"MedName", "Guid"}) {
+        auto it = v.FindMember(key);
+        if (it != v.MemberEnd() && !it->value.IsString())
+            return where + ": \"" + key + "\" is no text";
+    }
+    for (const char* key : {"Channel", "WashMode", "WashSpeed", "WashCount", "WashVol", "InjectVol"}) {
+        auto it = v.FindMember(key);
+        if (it == v.MemberEnd())
+            continue;
+        if (!it->value.IsInt())
+            return where + ": \"" + key + "\" is no whole number in range";
+        if (std::string_view(key) != "Channel" && std::string_view(key) != "WashMode" && it->value.GetInt() < 0)
+            return where + ": \"" + key + "\" is negative";
+    }
+    return "";
 }
 
 std::string IniPath()
@@ -78,10 +122,16 @@ bool ZrASK3_DataMgr::ReadMedFile(const std::string& path, std::vector<ZrASK3_Met
     // Older versions ended the file with a NUL and wrote GBK text.
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
-    if (!IsUtf8(text))
+    if (!IsUtf8(text)) {
+        if (!IsGb2312(text)) {
+            message = "方法文件格式错误：" + path + " (text neither UTF-8 nor GBK)";
+            return false;
+        }
         text = ZrTool::GBKToString(text);
+    }
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    // Iterative: arrays nested a million deep must not use up the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError()) {
         message = "方法文件格式错误：" + path + " (" + rapidjson::GetParseError_En(doc.GetParseError()) +
                   " at byte " + std::to_string(doc.GetErrorOffset()) + ")";
@@ -91,6 +141,11 @@ bool ZrASK3_DataMgr::ReadMedFile(const std::string& path, std::vector<ZrASK3_Met
         message = "方法文件格式错误：" + path + " (no JSON array)";
         return false;
     }
+    for (rapidjson::SizeType i = 0; i < doc.Size(); ++i)
+        if (const std::string fault = MethodFault(doc[i], i); !fault.empty()) {
+            message = "方法文件格式错误：" + path + " (" + fault + ")";
+            return false;
+        }
     for (const auto& element : doc.GetArray()) {
         auto* method = new ZrASK3_Method;
         method->CreateFromJson(element);

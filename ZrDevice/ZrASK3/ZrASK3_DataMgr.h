@@ -37,7 +37,10 @@ public:
     static std::string GetMedFilePath();
     // Reads a method file written as UTF-8 JSON, or by older versions in
     // GBK with a trailing NUL. False, with the reason in message, when the
-    // file cannot be read or holds no JSON array; methods is then untouched.
+    // file cannot be read, is neither UTF-8 nor GBK, holds no JSON array, or
+    // one of its methods is no object or has a key of the wrong type, a
+    // number out of int range or a negative count or volume; methods is
+    // then untouched.
     static bool ReadMedFile(const std::string& path, std::vector<ZrASK3_Method*>& methods,
                             std::string& message);
     // Writes the methods as UTF-8 JSON, no trailing NUL.

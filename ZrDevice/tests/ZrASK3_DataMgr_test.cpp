@@ -96,6 +96,68 @@ TEST(ZrASK3_DataMgr, FileThatDoesNotParseIsRefusedWithAMessage)
     EXPECT_NE(LogTextOf(app.Path(), ".ZrASK3.WARNING.log").find("方法文件格式错误："), std::string::npos);
 }
 
+// Files that parse but hold what no method can be: refused whole, with the
+// reason, and the list read before stays.
+TEST(ZrASK3_DataMgr, MethodFileWithBadEntriesIsRefusedAndTheListKept)
+{
+    TempAppFolder app;
+    const std::string good = "{\"MedName\":\"a\",\"Channel\":1,\"WashMode\":21,\"WashSpeed\":1,"
+                             "\"WashCount\":1,\"WashVol\":3,\"InjectVol\":25,\"Guid\":\"G-1\"}";
+    auto with = [&](const std::string& key, const std::string& value) {
+        std::string text = good;
+        const size_t at = text.find("\"" + key + "\":") + key.size() + 3;
+        const size_t end = text.find_first_of(",}", at);
+        return "[" + good + "," + text.replace(at, end - at, value) + "]";
+    };
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {std::string(1000000, '['), "at byte"},
+        {std::string(1000000, '[') + std::string(1000000, ']'), "method 1 is no JSON object"},
+        {"[" + good + ",1,\"x\",null]", "method 2 is no JSON object"},
+        {"[{\"MedName\":1,\"Channel\":\"1\",\"WashMode\":[],\"WashSpeed\":{},\"WashCount\":true,"
+         "\"WashVol\":\"3\",\"InjectVol\":null,\"Guid\":7}]",
+         "\"MedName\" is no text"},
+        {with("Guid", "{}"), "method 2: \"Guid\" is no text"},
+        {with("Channel", "\"1\""), "method 2: \"Channel\" is no whole number"},
+        {with("InjectVol", "1e308"), "\"InjectVol\" is no whole number in range"},
+        {with("InjectVol", "4294967296"), "\"InjectVol\" is no whole number in range"},
+        {with("WashVol", "-2147483649"), "\"WashVol\" is no whole number in range"},
+        {with("InjectVol", "2.5"), "\"InjectVol\" is no whole number in range"},
+        {with("InjectVol", "-25"), "method 2: \"InjectVol\" is negative"},
+        {with("WashCount", "-1"), "\"WashCount\" is negative"},
+        {"[{\"MedName\":\"M\xe9thode\",\"Channel\":1,\"Guid\":\"G\"}]", "neither UTF-8 nor GBK"},
+        {"[{\"MedName\":\"caf\xe9\",\"Channel\":1,\"Guid\":\"G\"}]", "neither UTF-8 nor GBK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        WriteAll(app.Path() + "/ZrMed.json", c.text);
+        std::vector<ZrASK3_Method*> methods;
+        std::string message;
+        EXPECT_FALSE(ZrASK3_DataMgr::ReadMedFile(app.Path() + "/ZrMed.json", methods, message));
+        EXPECT_TRUE(methods.empty());
+        EXPECT_EQ(message.rfind("方法文件格式错误：", 0), 0u) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+
+        ZrASK3_DataMgr mgr;
+        mgr.AddMed(Method("已有", 1, 21, 1, 3, 25));
+        mgr.InitMeds();
+        ASSERT_EQ(mgr.m_meds.size(), 1u);
+        EXPECT_EQ(mgr.m_meds[0]->m_strName, "已有");
+    }
+    // Missing keys still read as empty text and 0.
+    WriteAll(app.Path() + "/ZrMed.json", "[{\"MedName\":\"b\"}]");
+    std::vector<ZrASK3_Method*> methods;
+    std::string message;
+    ASSERT_TRUE(ZrASK3_DataMgr::ReadMedFile(app.Path() + "/ZrMed.json", methods, message)) << message;
+    ASSERT_EQ(methods.size(), 1u);
+    EXPECT_EQ(methods[0]->m_strName, "b");
+    EXPECT_EQ(methods[0]->m_nInjectVol, 0);
+    delete methods[0];
+}
+
 TEST(ZrASK3_DataMgr, NewMethodsAreNamedByCount)
 {
     ZrASK3_DataMgr mgr;

@@ -482,8 +482,9 @@ bool IC_TreeInstrumentController::ImportTxt(HTREEITEM item)
     std::vector<std::string> paths;
     for (const QString& f : files)
         paths.push_back(f.toStdString());
-    if (!paths.empty() && !seq->ImportTest(paths))
-        ZrMessageBox(QStringLiteral("部分文件无法读取"), MB_OK);
+    std::string message;
+    if (!paths.empty() && !seq->ImportTest(paths, &message))
+        ZrMessageBox(QStringLiteral("部分文件无法读取\n") + QString::fromStdString(message), MB_OK);
     return true;
 }
 

@@ -1,0 +1,115 @@
+// The end-of-run store while the database server does not answer (frozen)
+// or is restarted, on a MariaDB server of the test's own: the store ends,
+// the chromatogram is kept, and the retry stores it once the server answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChromTestKit.h"
+#include "testing/ServerFreeze.h"
+#include "testing/TestServer.h"
+#include "testing/kit/AppDirScope.h"
+#include "testing/kit/WaitFor.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+
+namespace {
+
+class ChromStoreServerFault : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Ok()) << server.Error();
+        ASSERT_TRUE(server.Load()) << server.Error();
+        std::ofstream(server.AppDir() + "/db.ini", std::ios::app)
+            << "connectTimeout=1\nreadTimeout=2\nwriteTimeout=2\n";
+        appDir.emplace(server.AppDir());
+        ZrDBPool_MySql::Release();
+        ZrDBTool::InstallLoaders();
+        IC_ChromatogramMgr::SetStoreRetryMs(500);
+    }
+
+    void TearDown() override
+    {
+        IC_ChromatogramMgr::SetStoreRetryMs(10000);
+        ZrDBPool_MySql::Release();
+        appDir.reset();
+    }
+
+    std::string Value(const std::string& sql, const std::string& guid)
+    {
+        std::vector<ZrQueryResult> rows;
+        if (!ZrDBPool_MySql::GetInstance().Query(sql, {guid}, rows) || rows.empty() || rows[0].values.empty())
+            return "failed";
+        return rows[0].values[0];
+    }
+
+    TestServer server;
+    std::optional<AppDirScope> appDir;
+};
+
+}  // namespace
+
+TEST_F(ChromStoreServerFault, AStoreDuringAServerFaultEndsAndIsStoredOnceTheServerAnswers)
+{
+    std::optional<ServerFreeze> frozen;
+    struct Fault {
+        const char* name;
+        std::function<bool()> begin;
+        std::function<bool()> end;
+    };
+    const std::vector<Fault> faults = {
+        // Killed right after its connection was used, so the store and its
+        // retries get the lost connection unpinged. (The test server flushes
+        // its log once a second: the chromatogram's row is let reach it.)
+        {"killed and restarted",
+         [&] {
+             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+             return ZrDBPool_MySql::GetInstance().Do("select 1") && server.Kill();
+         },
+         [&] { return server.Start(); }},
+        {"frozen", [&] { frozen.emplace(server); return frozen->Ok(); },
+         [&] { frozen.reset(); return true; }},
+    };
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const std::vector<double> y = chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); });
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        IC_Chromatogram* c = chromkit::MakeChrom(y, 5);
+        c->SetIds("P", "S", "T");
+        c->SetCreateTime(1700000000);
+        mgr->AppendChrom(c);
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+
+        ASSERT_TRUE(fault.begin()) << server.Error();
+        auto stop = std::async(std::launch::async, [&] { c->StopCollect(); });
+        if (stop.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the store still waits for the server after a minute";
+            fault.end();
+            stop.wait();
+            return;
+        }
+        EXPECT_EQ(mgr->GetPendingCount(), 1u);
+        // Retries fail while the fault lasts.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(mgr->GetPendingCount(), 1u);
+        ASSERT_TRUE(fault.end()) << server.Error();
+
+        EXPECT_TRUE(WaitFor([&] { return mgr->GetPendingCount() == 0; }, 60));
+        EXPECT_EQ(Value("select count(*) from tb_chromdatas where ChromGuid = ?", c->m_guid), "1");
+        EXPECT_EQ(Value("select State from tb_chromatogram where Guid = ?", c->m_guid), "1");
+        auto stored = chromkit::LoadStored(c->m_guid);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_TRUE(stored->IsFinished());
+        EXPECT_FALSE(stored->IsFalsified());
+    }
+}
