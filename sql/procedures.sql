@@ -216,8 +216,9 @@ BEGIN
   INSERT INTO tb_TaskMedUserProg SELECT * FROM tb_export_taskmeduserprog;
   INSERT INTO tb_chromatogram SELECT * FROM tb_export_chromatogram;
   INSERT INTO tb_chromatogramext SELECT * FROM tb_export_chromatogramext;
-  INSERT INTO tb_chromdatas(ChromGuid, VarType, MType, VarName, datas, Size, SubVarName)
-    SELECT ChromGuid, VarType, MType, VarName, datas, Size, SubVarName
+  INSERT INTO tb_chromdatas(ChromGuid, VarType, MType, VarName, datas, Size, SubVarName,
+      SubDeviceGuid)
+    SELECT ChromGuid, VarType, MType, VarName, datas, Size, SubVarName, SubDeviceGuid
     FROM tb_export_chromdatas ORDER BY ID;
   INSERT INTO tb_chromdatasslopecurve SELECT * FROM tb_export_chromdatasslopecurve;
   INSERT INTO tb_peaks SELECT * FROM tb_export_peaks;

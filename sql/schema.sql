@@ -299,6 +299,8 @@ CREATE TABLE IF NOT EXISTS tb_chromatogramext (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- One row per data series; ID keeps the series in stored order.
+-- SubDeviceGuid names the unit that gave it, so two units of one kind keep
+-- their series apart.
 CREATE TABLE IF NOT EXISTS tb_chromdatas (
   ID         INT NOT NULL AUTO_INCREMENT,
   ChromGuid  VARCHAR(64) NOT NULL,
@@ -308,6 +310,7 @@ CREATE TABLE IF NOT EXISTS tb_chromdatas (
   datas      LONGBLOB NULL,
   Size       INT NOT NULL DEFAULT 0,
   SubVarName VARCHAR(255) NOT NULL DEFAULT '',
+  SubDeviceGuid VARCHAR(64) NOT NULL DEFAULT '',
   PRIMARY KEY (ID),
   KEY ix_chromdatas_chrom (ChromGuid, MType)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

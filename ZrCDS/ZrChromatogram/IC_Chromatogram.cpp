@@ -181,7 +181,7 @@ std::string IC_Chromatogram::GetLastModifyTimeStr() const
 }
 
 // The store sets the field, then writes it with the check code of the
-// changed object.
+// changed object (the display settings beside the row, without code).
 void IC_Chromatogram::UpdateName(const std::string& name)
 {
     ZrDBTool::ChromStore().UpdateChromName(this, name);
@@ -209,22 +209,22 @@ void IC_Chromatogram::UpdateSampleMassicMix(double amount, double makeUpVolume, 
 
 void IC_Chromatogram::SetPrintTemplateGuid(const std::string& guid)
 {
-    m_printTemplateGuid = guid;
+    ZrDBTool::ChromStore().SetPrintTemplateGuid(this, guid);
 }
 
 void IC_Chromatogram::SetSSTGuid(const std::string& guid)
 {
-    m_sstGuid = guid;
+    ZrDBTool::ChromStore().SetSSTGuid(this, guid);
 }
 
 void IC_Chromatogram::SetCalibrateGuid(const std::string& guid)
 {
-    m_calibrateGuid = guid;
+    ZrDBTool::ChromStore().SetCalibrateGuid(this, guid);
 }
 
 void IC_Chromatogram::SetHeaders(const std::string& headers)
 {
-    m_showHeaders = headers;
+    ZrDBTool::ChromStore().UpdateShowHeader(this, headers);
 }
 
 std::string IC_Chromatogram::GetHeaders()
@@ -240,6 +240,7 @@ void IC_Chromatogram::SetRange(double max, double min, double maxX, double minX)
     m_rangeMin = min;
     m_rangeMaxX = maxX;
     m_rangeMinX = minX;
+    ZrDBTool::ChromStore().UpdateShowRange(m_guid, max, min, maxX, minX);
 }
 
 void IC_Chromatogram::SetCalcStd(bool calcStd)
@@ -247,6 +248,7 @@ void IC_Chromatogram::SetCalcStd(bool calcStd)
     m_calcStd = calcStd;
     RecordChromOperation(this, "定量计算：谱图‘" + m_name + "’改为" + (calcStd ? "" : "不")
                                    + "作为未知样计算");
+    ZrDBTool::ChromStore().UpdateCalcStd(m_guid, calcStd);
 }
 
 void IC_Chromatogram::SetIntegral(IntegralInfo* method)
@@ -350,9 +352,14 @@ void IC_Chromatogram::SetDatas(char** blocks)
 void IC_Chromatogram::SetDatasOther(std::vector<CValueNode*> nodes)
 {
     ZrCSLock lock(*this);
+    // Only a series held before (still in memory since the run) makes a
+    // loaded one superfluous; the loaded ones are each their own. A row
+    // stored without its unit matches on the type alone.
+    const auto heldEnd = static_cast<std::ptrdiff_t>(m_nodes.size());
     for (CValueNode* node : nodes) {
-        const bool held = std::any_of(m_nodes.begin(), m_nodes.end(),
-                                      [&](CValueNode* n) { return n->IsEqualType(node); });
+        const bool held = std::any_of(m_nodes.begin(), m_nodes.begin() + heldEnd, [&](CValueNode* n) {
+            return n->IsEqualType(node) && (node->guid.empty() || n->guid == node->guid);
+        });
         if (held)
             delete node;
         else
@@ -738,12 +745,16 @@ ZrIntegralOp* IC_Chromatogram::AddIntegralOp(ChromOpType type, const ZrFPoint& a
     return op;
 }
 
+// The range is stored with the values it gave; an unusable range keeps the
+// earlier values, in memory and in the store alike.
 bool IC_Chromatogram::DoNoise(int start, int end)
 {
     m_noiseDrift.UpdateNoiseStartEnd(start, end);
     std::vector<ZrPoint> points;
     GetPoints(points);
-    return m_noiseDrift.DoNoise(points, GetRadio());
+    const bool done = m_noiseDrift.DoNoise(points, GetRadio());
+    ZrDBTool::ChromStore().UpdateNoise(this);
+    return done;
 }
 
 bool IC_Chromatogram::DoDrift(int start, int end)
@@ -751,7 +762,9 @@ bool IC_Chromatogram::DoDrift(int start, int end)
     m_noiseDrift.UpdateDriftStartEnd(start, end);
     std::vector<ZrPoint> points;
     GetPoints(points);
-    return m_noiseDrift.DoDrift(points, GetRadio());
+    const bool done = m_noiseDrift.DoDrift(points, GetRadio());
+    ZrDBTool::ChromStore().UpdateDrift(this);
+    return done;
 }
 
 double IC_Chromatogram::GetNoise() const
@@ -763,6 +776,17 @@ double IC_Chromatogram::GetNoise() const
 void IC_Chromatogram::UpdateNoiseName(const std::string& name)
 {
     m_noiseDrift.NoiseName = name;
+    ZrDBTool::ChromStore().UpdateNoiseName(m_guid, name);
+}
+
+void IC_Chromatogram::MarkDamaged(const std::string& series)
+{
+    m_falsified = true;
+    m_damaged = true;
+    CHROMLOG(WARNING) << "series " << series << " of chromatogram " << m_name << " (" << m_guid
+                      << ") does not match its description; nothing is stored over it";
+    ZrEvent_Falsify event("谱图‘" + m_name + "’数据已损坏");
+    ZrEventDispatcher::GetInstance().DispatchEvent(&event);
 }
 
 void IC_Chromatogram::MarkFalsified()

@@ -137,8 +137,9 @@ public:
     std::string GetEndTimeStr() const;
     std::string GetLastModifyTimeStr() const;
 
-    // Record settings. The five updates store the field at once with a new
-    // check code (in the archive when the manager is in archive mode).
+    // Record settings. Each update and setter stores the field at once, the
+    // row's fields with a new check code (in the archive when the manager is
+    // in archive mode).
     void UpdateName(const std::string& name);
     void UpdateSampleName(const std::string& name);
     void UpdateSampleType(SampleType type);
@@ -224,14 +225,15 @@ public:
     std::string GetCalibrateName() const;
     // Stores derivative curves, peak shapes, peaks, the integration method,
     // the row and the calibration's entry for it. Store failures are logged
-    // by the store and do not stop the later steps.
+    // by the store and do not stop the later steps. A damaged chromatogram
+    // stores nothing (false).
     bool SaveIntegral();
     // The report as PDF into the automatic-PDF folder, inside a folder named
     // after the sequence, when the settings ask for it. Answers the file
     // written, "" when none was.
     std::string AutoExportPDF();
 
-    // Noise and drift.
+    // Noise and drift; each change is stored at once.
     bool DoNoise(int start, int end);
     bool DoDrift(int start, int end);
     double GetNoise() const;
@@ -241,6 +243,11 @@ public:
     // mismatch; raises ZrEvent_Falsify on the process-wide dispatcher.
     void MarkFalsified();
     bool IsFalsified() const { return m_falsified; }
+    // A stored series that does not fit its description: the chromatogram
+    // shows as falsified (the same event), and its integration is never
+    // stored over it.
+    void MarkDamaged(const std::string& series);
+    bool IsDamaged() const { return m_damaged; }
     bool GetFalsifyCheck() const { return m_falsified; }
 
     // Peak list.
@@ -327,6 +334,7 @@ private:
     ZrEventDispatcher m_dispatcher;
     CRITICAL_SECTION m_detailsLock;
     bool m_falsified = false;
+    bool m_damaged = false;
     bool m_unsaved = false;
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};

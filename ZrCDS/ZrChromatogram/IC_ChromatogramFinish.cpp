@@ -110,6 +110,12 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
 
 bool IC_Chromatogram::SaveIntegral()
 {
+    // Integrated over a damaged series, it would replace good peaks.
+    if (m_damaged) {
+        CHROMLOG(WARNING) << "chromatogram " << m_name << " (" << m_guid
+                          << ") holds a damaged series: its integration is not stored";
+        return false;
+    }
     ZrDBTool& store = ZrDBTool::ChromStore();
     store.AddSlopeCurves(m_guid, m_slope, m_curvature);
     store.AddPeakShapes(m_guid, m_peakShapes, true);
@@ -117,7 +123,7 @@ bool IC_Chromatogram::SaveIntegral()
     AddIntegral_Sql(true);
     store.UpdateLastModifyTime(this);
     if (IC_CalibrateData* cal = GetCalibrateData()) {
-        store.SetCalibrateGuid(this, cal->m_guid);
+        SetCalibrateGuid(cal->m_guid);
         if (IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(m_guid)) {
             std::vector<IC_CalibrateData_Chrom*> entries{entry};
             store.UpdateChromUnKnow(cal, entries);

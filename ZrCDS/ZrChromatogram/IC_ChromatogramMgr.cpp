@@ -96,7 +96,35 @@ bool ZrChromQueryInfo::bMatchDate(IC_Chromatogram* chrom, std::time_t now) const
 IC_ChromatogramMgr* IC_ChromatogramMgr::GetInstance()
 {
     static IC_ChromatogramMgr instance;
+    // The list loads once the manager exists, so that whatever the load
+    // calls (a falsification event's listeners) may use the manager.
+    static std::atomic<bool> loaded{false};
+    if (!loaded.exchange(true))
+        instance.GetChroms_Sql();
     return &instance;
+}
+
+bool IC_ChromatogramMgr::GetChroms_Sql()
+{
+    return ZrDBTool::ChromStore().GetChroms(this);
+}
+
+bool IC_ChromatogramMgr::Reload()
+{
+    std::vector<IC_Chromatogram*> dropped;
+    {
+        std::lock_guard lock(m_lock);
+        // A run's chromatogram and one waiting for its store are the only
+        // copies of their data: they stay.
+        std::vector<IC_Chromatogram*> kept;
+        for (IC_Chromatogram* chrom : m_chroms)
+            (chrom->m_kept || !chrom->IsFinished() ? kept : dropped).push_back(chrom);
+        m_chroms = kept;
+        m_listed = std::unordered_set<IC_Chromatogram*>(kept.begin(), kept.end());
+    }
+    for (IC_Chromatogram* chrom : dropped)
+        delete chrom;
+    return GetChroms_Sql();
 }
 
 IC_ChromatogramMgr::IC_ChromatogramMgr() : m_query(std::make_unique<ZrChromQueryInfo>()) {}
@@ -228,6 +256,23 @@ void IC_ChromatogramMgr::AppendChrom(IC_Chromatogram* chrom)
         m_chroms.push_back(chrom);
 }
 
+void IC_ChromatogramMgr::AppendLoaded(std::vector<IC_Chromatogram*>& loaded)
+{
+    std::lock_guard lock(m_lock);
+    for (IC_Chromatogram* chrom : loaded) {
+        // One the list holds already (a run's, kept through a reload) stays
+        // the only object of its GUID.
+        const bool held = std::any_of(m_chroms.begin(), m_chroms.end(),
+                                      [&](IC_Chromatogram* c) { return c->m_guid == chrom->m_guid; });
+        if (held || !m_listed.insert(chrom).second) {
+            delete chrom;
+            continue;
+        }
+        m_chroms.push_back(chrom);
+    }
+    loaded.clear();
+}
+
 bool IC_ChromatogramMgr::FindChrom(IC_Chromatogram* chrom)
 {
     std::lock_guard lock(m_lock);
@@ -236,8 +281,10 @@ bool IC_ChromatogramMgr::FindChrom(IC_Chromatogram* chrom)
 
 void IC_ChromatogramMgr::DelChrom(IC_Chromatogram* chrom)
 {
-    if (chrom != nullptr)
-        chrom->SetDel();
+    if (chrom == nullptr)
+        return;
+    chrom->SetDel();
+    ZrDBTool::ChromStore().DelChrom(chrom);
 }
 
 IC_Chromatogram* IC_ChromatogramMgr::GetChrom(const std::string& guid, bool load)

@@ -54,9 +54,17 @@ public:
     IC_ChromatogramMgr(const IC_ChromatogramMgr&) = delete;
     IC_ChromatogramMgr& operator=(const IC_ChromatogramMgr&) = delete;
 
-    // Takes a new or loaded chromatogram into the list (ownership passes);
-    // the creators and the store's loader end here.
+    // Takes a new chromatogram into the list (ownership passes).
     void AppendChrom(IC_Chromatogram* chrom);
+    // Takes loaded chromatograms into the list (ownership passes, loaded is
+    // emptied); one whose GUID the list holds already is deleted.
+    void AppendLoaded(std::vector<IC_Chromatogram*>& loaded);
+    // Appends the stored finished chromatograms (in archive mode the
+    // archive's, deleted ones included); done once on first use.
+    bool GetChroms_Sql();
+    // The list as stored: every chromatogram is dropped and loaded again,
+    // but those of a running acquisition and those kept for a later store.
+    bool Reload();
     // The chromatogram of the task's current injection, with its own copy
     // of the task's analysis method, appended and stored. The instrument is
     // the one of the task's sequence; running stands in when the sequence
@@ -66,6 +74,7 @@ public:
     // named after the file (its base name up to ".txt"), stored.
     IC_Chromatogram* CreateChrom_Test(IC_Seq* seq, const std::string& path);
     bool FindChrom(IC_Chromatogram* chrom);
+    // Marks it deleted and stores the mark; it stays in the list.
     void DelChrom(IC_Chromatogram* chrom);
     IC_Chromatogram* GetChrom(const std::string& guid, bool load);
     // The name, made unique among the sequence's chromatograms (but self)

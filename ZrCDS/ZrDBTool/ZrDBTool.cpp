@@ -110,19 +110,22 @@ void AppendValues(const char* p, int count, std::vector<ZrValueSmart>& out)
     }
 }
 
-// Decodes a stored series into the node; false (logged) when the blob holds
-// fewer bytes than its row's size asks for.
+// Decodes a stored series into the node; false (logged, the node left
+// without values) when the blob's length is not what the row's size and
+// value type describe: cut short, grown, or of another type.
 bool Unpack(std::string_view blob, CValueNode& node, const std::string& chromGuid)
 {
     const int width = ValueWidth(node.valueType);
-    if (width == 0 || node.number <= 0)
-        return true;
-    if (blob.size() < static_cast<size_t>(node.number) * width) {
+    const size_t expected = node.number > 0 ? static_cast<size_t>(node.number) * width : 0;
+    if (node.number < 0 || blob.size() != expected) {
         ZRLOG(ZrDBTool, kModule, WARNING)
-            << "谱图数据长度不足: " << chromGuid << " " << node.name << " size = " << node.number
-            << " bytes = " << blob.size();
+            << (blob.size() < expected ? "谱图数据长度不足: " : "谱图数据长度与描述不符: ")
+            << chromGuid << " " << node.name << " type = " << node.valueType
+            << " size = " << node.number << " bytes = " << blob.size();
         return false;
     }
+    if (expected == 0)
+        return true;
     const char* p = blob.data();
     if (node.valueType == CValueSmart::Type_Int)
         AppendValues<int>(p, node.number, node.values);
@@ -194,6 +197,27 @@ void PointRowParams(const std::string& chromGuid, int peakNo, double time, const
 {
     const ZrDBParams row = {chromGuid, peakNo, Fixed(time, 6), static_cast<int>(fp.type),
                             fp.index, Fixed(fp.x, 6), Fixed(fp.y, 6)};
+    out.insert(out.end(), row.begin(), row.end());
+}
+
+const char* const kPointColumns = "ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y";
+
+const char* const kRiderColumns =
+    "ChromGuid, RetainTime, bNew, bDel, HorzType, RidingType, ParentRetainTime, TargetType, "
+    "ISTDVol";
+
+// A rider's row; its feature points go with PeakNo -1 under its own time.
+void RiderRowParams(const std::string& chromGuid, double parentTime, ZrPeak* rider, ZrDBParams& out)
+{
+    const ZrDBParams row = {chromGuid,
+                            Fixed(PeakTime(rider), 6),
+                            rider->bNew,
+                            rider->bDel,
+                            rider->HorzType,
+                            rider->RidingType,
+                            Fixed(parentTime, 6),
+                            static_cast<int>(rider->get_targettype()),
+                            Fixed(rider->ISTDVol, 2)};
     out.insert(out.end(), row.begin(), row.end());
 }
 
@@ -361,24 +385,32 @@ ZrDBTool& ZrDBTool::ChromStore()
     return GetInstance();
 }
 
+// The whole text, however long the names: every field is covered.
 std::string ZrDBTool::GetCheckCodeText(IC_Chromatogram* c)
 {
-    std::vector<char> buf(2000);
-    std::snprintf(buf.data(), buf.size(),
-                  "'%s', '%s', '%s', '%s', '%s', '%s', %d, '%s', '%s', %d, %d, %d, %d, %d, %d, "
-                  "'%s', '%s', %d, '%s', '%s', %d, %.2lf, %.2lf, %.2lf, '%s', '%s', '%s',%d, %d, "
-                  "%.4lf,'%s'",
-                  c->m_guid.c_str(), c->m_taskGuid.c_str(), c->m_seqGuid.c_str(),
-                  c->m_projectGuid.c_str(), c->m_name.c_str(), c->m_sampleName.c_str(),
-                  static_cast<int>(c->m_sampleType), TimeText(c->m_createTime).c_str(),
-                  TimeText(c->m_endTime).c_str(), c->m_state, c->m_loopCount, c->m_injectVol,
-                  c->m_injectTime, c->m_vialNum, c->m_curIndex, c->m_fileName.c_str(),
-                  c->m_calibrateGuid.c_str(), c->m_yUnit, c->m_yUnitStr.c_str(),
-                  TimeText(c->m_lastModifyTime).c_str(), c->m_integrated ? 1 : 0, c->m_sampleVol,
-                  c->m_dilFactor, c->m_istdVol, c->m_printTemplateGuid.c_str(),
-                  c->m_sstGuid.c_str(), c->m_showHeaders.c_str(), c->m_hz, c->m_del, c->m_mateVol,
-                  c->m_sampleID.c_str());
-    return buf.data();
+    const auto format = [c](char* buf, size_t size) {
+        return std::snprintf(
+            buf, size,
+            "'%s', '%s', '%s', '%s', '%s', '%s', %d, '%s', '%s', %d, %d, %d, %d, %d, %d, "
+            "'%s', '%s', %d, '%s', '%s', %d, %.2lf, %.2lf, %.2lf, '%s', '%s', '%s',%d, %d, "
+            "%.4lf,'%s'",
+            c->m_guid.c_str(), c->m_taskGuid.c_str(), c->m_seqGuid.c_str(),
+            c->m_projectGuid.c_str(), c->m_name.c_str(), c->m_sampleName.c_str(),
+            static_cast<int>(c->m_sampleType), TimeText(c->m_createTime).c_str(),
+            TimeText(c->m_endTime).c_str(), c->m_state, c->m_loopCount, c->m_injectVol,
+            c->m_injectTime, c->m_vialNum, c->m_curIndex, c->m_fileName.c_str(),
+            c->m_calibrateGuid.c_str(), c->m_yUnit, c->m_yUnitStr.c_str(),
+            TimeText(c->m_lastModifyTime).c_str(), c->m_integrated ? 1 : 0, c->m_sampleVol,
+            c->m_dilFactor, c->m_istdVol, c->m_printTemplateGuid.c_str(), c->m_sstGuid.c_str(),
+            c->m_showHeaders.c_str(), c->m_hz, c->m_del, c->m_mateVol, c->m_sampleID.c_str());
+    };
+    const int length = format(nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    format(text.data(), text.size());
+    text.resize(static_cast<size_t>(length));
+    return text;
 }
 
 std::string ZrDBTool::GetCheckCode(IC_Chromatogram* chrom)
@@ -581,8 +613,7 @@ bool ZrDBTool::ListChroms(const std::string& sql, IC_ChromatogramMgr* mgr)
         return false;
     std::vector<IC_Chromatogram*> list;
     FillChroms(rows, list);
-    for (IC_Chromatogram* c : list)
-        mgr->AppendChrom(c);
+    mgr->AppendLoaded(list);
     return true;
 }
 
@@ -688,7 +719,8 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
     const std::vector<CValueNode*> nodes = c->GetNodes();
     bool inserted = false;
     const std::string insert = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
-                               "datas, Size, SubVarName) values(?, ?, ?, ?, ?, ?, ?)";
+                               "datas, Size, SubVarName, SubDeviceGuid) "
+                               "values(?, ?, ?, ?, ?, ?, ?, ?)";
     // The series and the finished row go together or not at all, so a
     // store that fails part way can simply be repeated.
     const bool done = Transaction(
@@ -717,7 +749,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                 const ZrDBPieces pieces = SeriesPieces(*node, 4, buffer);
                 if (!t.Do(insert,
                           {c->m_guid, node->valueType, node->kind, node->name, ZrDBParam::Blob(nullptr, 0),
-                           static_cast<int>(node->values.size()), node->text},
+                           static_cast<int>(node->values.size()), node->text, node->guid},
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
             }
@@ -734,9 +766,10 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
 // blob is decoded where the client library received it, or, given blobs,
 // its bytes are kept there for the caller to decode (Unpack).
 bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out,
-                         std::vector<std::string>* blobs)
+                         std::vector<std::string>* blobs, std::vector<std::string>* damaged)
 {
-    const std::string sql = std::string("select VarType, VarName, MType, Size, SubVarName, datas "
+    const std::string sql = std::string("select VarType, VarName, MType, Size, SubVarName, datas, "
+                                        "SubDeviceGuid "
                                         "from tb_chromdatas where ChromGuid = ? and MType ")
         + (detector ? "= ?" : "<> ?") + " order by ID";
     std::vector<std::unique_ptr<CValueNode>> nodes;
@@ -747,10 +780,11 @@ bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vecto
         node->kind = IntOf(r.Value(2));
         node->number = IntOf(r.Value(3));
         node->text = r.Value(4);
+        node->guid = r.Value(6);
         if (blobs)
             blobs->emplace_back(r.Value(5));
-        else
-            Unpack(r.Value(5), *node, chromGuid);
+        else if (!Unpack(r.Value(5), *node, chromGuid) && damaged)
+            damaged->push_back(node->name);
         nodes.push_back(std::move(node));
     });
     // Rows that broke off part way are no series of the chromatogram.
@@ -766,9 +800,12 @@ bool ZrDBTool::LoadNodes(const std::string& chromGuid, bool detector, std::vecto
 bool ZrDBTool::GetChromDataOther(IC_Chromatogram* c)
 {
     std::vector<CValueNode*> nodes;
-    if (!LoadNodes(c->m_guid, false, nodes))
+    std::vector<std::string> damaged;
+    if (!LoadNodes(c->m_guid, false, nodes, nullptr, &damaged))
         return false;
     c->SetDatasOther(nodes);
+    if (!damaged.empty())
+        c->MarkDamaged(damaged.front());
     return true;
 }
 
@@ -868,8 +905,8 @@ bool ZrDBTool::AddPeak(const std::string& chromGuid, ZrPeak* peak)
     for (const ZrFPoint& fp : peak->GetFPoints()) {
         ZrDBParams p;
         PointRowParams(chromGuid, no, time, fp, p);
-        if (!Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) "
-                   "values" + ZrDBMarkers(1, 7),
+        if (!Write(std::string("insert into tb_peakFPoint(") + kPointColumns + ") values"
+                       + ZrDBMarkers(1, 7),
                    p, "插入峰特征点成功", "插入峰特征点失败"))
             return false;
     }
@@ -880,6 +917,7 @@ bool ZrDBTool::AddPeaks(const std::string& chromGuid, const std::vector<ZrPeak*>
 {
     std::vector<ZrDBParams> peakRows(peaks.size());
     std::vector<ZrDBParams> pointRows;
+    std::vector<ZrDBParams> riderRows;
     for (size_t i = 0; i < peaks.size(); ++i) {
         PeakRowParams(chromGuid, static_cast<int>(i), peaks[i], peakRows[i]);
         const double time = PeakTime(peaks[i]);
@@ -887,18 +925,28 @@ bool ZrDBTool::AddPeaks(const std::string& chromGuid, const std::vector<ZrPeak*>
             pointRows.emplace_back();
             PointRowParams(chromGuid, static_cast<int>(i), time, fp, pointRows.back());
         }
+        for (ZrPeak* rider : peaks[i]->GetAllRidings()) {
+            riderRows.emplace_back();
+            RiderRowParams(chromGuid, time, rider, riderRows.back());
+            const double riderTime = PeakTime(rider);
+            for (const ZrFPoint& fp : rider->GetFPoints()) {
+                pointRows.emplace_back();
+                PointRowParams(chromGuid, -1, riderTime, fp, pointRows.back());
+            }
+        }
     }
-    // The old peaks go only when the new ones are in.
+    // The old peaks and riders go only when the new ones are in.
     return Transaction(
         [&](ZrDBTransaction& t) {
-            // Every peak point goes, whatever its retention time; riders' stay.
-            return t.Do("delete from tb_peakFPoint where ChromGuid = ? and PeakNo >= 0", {chromGuid},
+            return t.Do("delete from tb_peakFPoint where ChromGuid = ?", {chromGuid},
                         "清空峰特征点数据成功", "清空峰特征点数据失败")
                 && t.Do("delete from tb_peaks where ChromGuid = ?", {chromGuid}, "清空峰数据成功",
                         "清空峰数据失败")
+                && t.Do("delete from tb_peakridings where ChromGuid = ?", {chromGuid},
+                        "清空骑峰数据成功", "清空骑峰数据失败")
                 && t.BatchInsert("tb_peaks", kPeakColumns, peakRows)
-                && t.BatchInsert("tb_peakFPoint", "ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y",
-                                 pointRows);
+                && t.BatchInsert("tb_peakridings", kRiderColumns, riderRows)
+                && t.BatchInsert("tb_peakFPoint", kPointColumns, pointRows);
         },
         "保存峰数据成功", "保存峰数据失败");
 }
@@ -916,19 +964,18 @@ bool ZrDBTool::ErasePeak(double retainTime, const std::string& chromGuid)
 
 bool ZrDBTool::AddPeakRiding(double parentRetainTime, const std::string& chromGuid, ZrPeak* rider)
 {
-    const double time = PeakTime(rider);
-    if (!Write("insert into tb_peakridings(ChromGuid, RetainTime, bNew, bDel, HorzType, RidingType, "
-               "ParentRetainTime, TargetType, ISTDVol) values" + ZrDBMarkers(1, 9),
-               {chromGuid, Fixed(time, 6), rider->bNew, rider->bDel, rider->HorzType,
-                rider->RidingType, Fixed(parentRetainTime, 6),
-                static_cast<int>(rider->get_targettype()), Fixed(rider->ISTDVol, 2)},
-               "插入骑峰成功", "插入骑峰失败"))
+    ZrDBParams row;
+    RiderRowParams(chromGuid, parentRetainTime, rider, row);
+    if (!Write(std::string("insert into tb_peakridings(") + kRiderColumns + ") values"
+                   + ZrDBMarkers(1, 9),
+               row, "插入骑峰成功", "插入骑峰失败"))
         return false;
+    const double time = PeakTime(rider);
     for (const ZrFPoint& fp : rider->GetFPoints()) {
         ZrDBParams p;
         PointRowParams(chromGuid, -1, time, fp, p);
-        if (!Write("insert into tb_peakFPoint(ChromGuid, PeakNo, RetainTime, Type, XIndex, X, Y) "
-                   "values" + ZrDBMarkers(1, 7),
+        if (!Write(std::string("insert into tb_peakFPoint(") + kPointColumns + ") values"
+                       + ZrDBMarkers(1, 7),
                    p, "插入骑峰峰特征点成功", "插入骑峰峰特征点失败"))
             return false;
     }
@@ -1286,9 +1333,11 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
     // so the series are decoded on a worker meanwhile. The nodes reach the
     // chromatogram once decoded, whatever the rest of the load gives.
     const std::string guid = c->m_guid;
-    auto decode = [&nodes, &blobs, guid] {
+    std::vector<std::string> damaged;
+    auto decode = [&nodes, &blobs, &damaged, guid] {
         for (size_t i = 0; i < nodes.size(); ++i)
-            Unpack(blobs[i], *nodes[i], guid);
+            if (!Unpack(blobs[i], *nodes[i], guid))
+                damaged.push_back(nodes[i]->name);
     };
     std::future<void> decoded;
     try {
@@ -1302,6 +1351,8 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
         decoded.get();
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
+    if (!damaged.empty())
+        c->MarkDamaged(damaged.front());
     return ok;
 }
 

@@ -131,6 +131,8 @@ public:
 
     // Peaks.
     bool AddPeak(const std::string& chromGuid, ZrPeak* peak);
+    // Replaces the chromatogram's peaks with their riders and every feature
+    // point in one transaction.
     bool AddPeaks(const std::string& chromGuid, const std::vector<ZrPeak*>& peaks);
     bool ErasePeak(double retainTime, const std::string& chromGuid);
     bool AddPeakRiding(double parentRetainTime, const std::string& chromGuid, ZrPeak* rider);
@@ -355,8 +357,10 @@ private:
                    const char* ok, const char* failed);
     bool ReadShowRange(IC_Chromatogram* chrom);
     bool LoadPeaks(IC_Chromatogram* chrom);
+    // Names of series whose stored bytes do not fit their row go to damaged.
     bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out,
-                   std::vector<std::string>* blobs = nullptr);
+                   std::vector<std::string>* blobs = nullptr,
+                   std::vector<std::string>* damaged = nullptr);
 
 protected:
     ZrDBTool() = default;

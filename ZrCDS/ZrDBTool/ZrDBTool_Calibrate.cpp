@@ -397,7 +397,7 @@ bool ZrDBTool::GetUnknowChroms(IC_CalibrateData* cal)
     if (!Query("select c.*, p.ID as PeakID, p.RetainTime as RetainTimePeak, p.Name, p.Type, "
                "p.Level, p.Area, p.Height, p.X, p.Y, p.XUnit, p.YUnit, p.ResponseFactor, "
                "p.CorrectFactor, p.bCalc, p.ResponseBase, p.TargetType, p.ISTDVol, p.ForceName "
-               "from tb_calibratechromUnknow c join tb_calibratechrompeakUnknow p on "
+               "from tb_calibratechromUnknow c left join tb_calibratechrompeakUnknow p on "
                "p.ChromGuid = c.ChromGuid and p.CalibrateGuid = c.CalibrateGuid "
                "where c.CalibrateGuid = ? order by c.CalibrateLevel, c.ID, p.ID",
                {cal->m_guid}, rows))

@@ -177,15 +177,17 @@ bool ZrDBTool::GetOps(const std::string& chromGuid, std::vector<IC_ChromOp*>& ou
 {
     // Steps store their shapes again each time; equal rows collapse. The
     // operations come in the order they were stored (ID), the peaks of a
-    // shape in apex order; each peak keeps its own horizontal kind.
+    // shape in apex order; each peak keeps its own horizontal kind. An
+    // operation without shapes, or a shape without peaks, is still loaded.
     const std::string sql =
         "select distinct op.ID, op.Guid, op.OpType, op.StartOpX, op.StartOpY, op.StartOpIndex, "
         "op.EndOpX, op.EndOpY, op.EndOpIndex, op.bValid, op.OpTime, s.ShapeGuid, s.ShapeType, "
-        "s.HorzType as shapeHorzType, s.OldOrNew, p.RetainTime, p.bNew, p.bDel, "
+        "s.HorzType as shapeHorzType, s.OldOrNew, p.ShapeGuid as peakShapeGuid, p.RetainTime, "
+        "p.bNew, p.bDel, "
         "p.HorzType as peakHorzType, p.RidingType, p.StartX, p.StartY, p.StartIndex, p.TopX, "
         "p.TopY, p.TopIndex, p.EndX, p.EndY, p.EndIndex, p.EndPType "
         "from tb_ChromOp op left join tb_chromopshape s on op.Guid = s.ChromOpGuid "
-        "inner join tb_chromopshapepeak p on s.ShapeGuid = p.ShapeGuid "
+        "left join tb_chromopshapepeak p on s.ShapeGuid = p.ShapeGuid "
         "where op.ChromGuid = ? and op.DoFlag > 0 order by op.ID, s.OldOrNew, p.TopIndex";
     std::vector<ZrQueryResult> rows;
     if (!Query(sql, {chromGuid}, rows))
@@ -200,9 +202,16 @@ bool ZrDBTool::GetOps(const std::string& chromGuid, std::vector<IC_ChromOp*>& ou
                 continue;
             out.push_back(op);
         }
+        const std::string shapeGuid = row.GetValue("ShapeGuid");
+        if (shapeGuid.empty())
+            continue;
+        if (row.GetValue("peakShapeGuid").empty()) {
+            ZRLOG(ZrDBTool, kOpModule, WARNING) << "shape " << shapeGuid << " of operation "
+                                                << op->m_guid << " has no stored peaks";
+            continue;
+        }
         std::vector<ZrPeakShape*>& list = row.GetValue_Int("OldOrNew") == 1 ? op->m_new
                                                                             : op->m_old;
-        const std::string shapeGuid = row.GetValue("ShapeGuid");
         auto found = std::find_if(list.begin(), list.end(),
                                   [&](ZrPeakShape* s) { return s->m_guid == shapeGuid; });
         ZrPeakShape* shape = found != list.end() ? *found : nullptr;

@@ -306,10 +306,12 @@ TEST_F(CalibrateStore, UnknownResultsAreReplacedPerCalibration)
 
     for (auto& loaded : LoadAll()) {
         SCOPED_TRACE(loaded->m_guid);
-        // An unknown entry without records is not loaded.
+        // An unknown entry without records is loaded all the same.
         auto& unknown = loaded->GetCaribrateChromsUnknow();
-        ASSERT_EQ(unknown.size(), 1u);
+        ASSERT_EQ(unknown.size(), 2u);
         EXPECT_EQ(unknown[0]->m_guid, "u-1");
+        EXPECT_EQ(unknown[1]->m_guid, "u-empty");
+        EXPECT_TRUE(unknown[1]->GetPeaks().empty());
         ASSERT_EQ(unknown[0]->GetPeaks().size(), 2u);
         EXPECT_DOUBLE_EQ(unknown[0]->GetPeaks()[0]->Area, loaded->m_guid == cal->m_guid ? 7 : 5);
     }

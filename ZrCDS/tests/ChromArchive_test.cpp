@@ -83,6 +83,8 @@ TEST_F(ChromArchive, EveryStatementGoesToTheArchiveAndLoadingWritesNothing)
 {
     EXPECT_EQ(&ZrDBTool::ChromStore(), &ZrDBTool::GetInstance());
     IC_ChromatogramMgr::bArchive = true;
+    // The manager lists what is stored when first used: here nothing yet.
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
     ZrDBTool& store = ZrDBTool::ChromStore();
     ASSERT_EQ(&store, static_cast<ZrDBTool*>(&ZrDBToolImport::GetInstance()));
 
@@ -120,7 +122,6 @@ TEST_F(ChromArchive, EveryStatementGoesToTheArchiveAndLoadingWritesNothing)
     const std::vector<std::string> stored = Counts(archive);
     EXPECT_EQ(stored, (std::vector<std::string>{"2", "1", "1", "1", "2", "6", "1", "2", "2"}));
 
-    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
     const size_t before = mgr->GetCount();
     ASSERT_TRUE(store.GetChroms(mgr));
     ASSERT_EQ(mgr->GetCount(), before + 2);
@@ -154,8 +155,13 @@ TEST_F(ChromArchive, EveryStatementGoesToTheArchiveAndLoadingWritesNothing)
     for (const char* table : kChromTables)
         ASSERT_TRUE(db.Exec(std::string("insert into ") + table + " select * from `" + archive
                             + "`." + table));
+    // A second load adds no second object of a listed chromatogram.
     ASSERT_TRUE(ZrDBTool::ChromStore().GetChroms(mgr));
-    EXPECT_EQ(mgr->GetCount(), before + 3);
+    EXPECT_EQ(mgr->GetCount(), before + 2);
+    ASSERT_TRUE(mgr->Reload());
+    EXPECT_EQ(mgr->GetCount(), 1u);
+    EXPECT_EQ(mgr->GetChrom(gone.m_guid, false), nullptr);
+    ASSERT_NE(mgr->GetChrom(c->m_guid, false), nullptr);
 }
 
 } // namespace

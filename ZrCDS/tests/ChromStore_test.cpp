@@ -12,13 +12,11 @@
 #include "support/ChromTestKit.h"
 #include "testing/TestDatabase.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
-#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
-#include "ZrTool/ZrTool/ZrEventDispatcher.h"
 
 namespace {
 
@@ -45,22 +43,7 @@ ZrPeak* MakePeak(int apex, double time, double area)
     return p;
 }
 
-// Counts falsification events while alive.
-struct FalsifyWatch {
-    FalsifyWatch()
-    {
-        listener = new IC_EventListenerFalsify();
-        listener->m_callback = [this](ZrEvent*) { ++count; };
-        ZrEventDispatcher::GetInstance().AddEventListener(listener);
-    }
-    ~FalsifyWatch()
-    {
-        ZrEventDispatcher::GetInstance().EraseEventListener(listener);
-        delete listener;
-    }
-    IC_EventListenerFalsify* listener;
-    int count = 0;
-};
+using chromkit::FalsifyWatch;
 
 class ChromStore : public ::testing::Test {
 protected:

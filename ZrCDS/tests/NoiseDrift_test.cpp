@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "support/ChromTestKit.h"
+#include "testing/TestDatabase.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrNoiseDriftData.h"
 #include "ZrTool/ZrTool/ZrMathUtil.h"
@@ -79,6 +80,9 @@ TEST(ZrNoiseDriftData, RangesOutsideThePointsGiveNoResult)
 
 TEST(ZrNoiseDriftData, ChromatogramComputesOverItsDisplayPoints)
 {
+    // Each measurement is stored; this chromatogram has no row.
+    TestDatabase db;
+    ASSERT_TRUE(db.Ok()) << db.Error();
     std::vector<double> y;
     for (int i = 0; i < 600; ++i)
         y.push_back(1.0 + (i % 2 ? 0.02 : -0.02) + 0.3 * i / 300.0);

@@ -2,12 +2,29 @@
 
 #include <cmath>
 
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace chromkit {
+
+FalsifyWatch::FalsifyWatch() : listener(new IC_EventListenerFalsify())
+{
+    listener->m_callback = [this](ZrEvent* e) {
+        ++count;
+        texts.push_back(static_cast<ZrEvent_Falsify*>(e)->m_text);
+    };
+    ZrEventDispatcher::GetInstance().AddEventListener(listener);
+}
+
+FalsifyWatch::~FalsifyWatch()
+{
+    ZrEventDispatcher::GetInstance().EraseEventListener(listener);
+    delete listener;
+}
 
 std::unique_ptr<IC_Chromatogram> LoadStored(const std::string& guid)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class IC_Chromatogram;
+class IC_EventListenerFalsify;
 
 namespace chromkit {
 
@@ -17,6 +18,17 @@ double Gauss(double t, double height, double centre, double sigma);
 // The stored row of the chromatogram read into a new object through the
 // store's row loader (check code included); null unless exactly one row.
 std::unique_ptr<IC_Chromatogram> LoadStored(const std::string& guid);
+
+// Counts the falsification events raised while it lives, with their texts.
+struct FalsifyWatch {
+    FalsifyWatch();
+    ~FalsifyWatch();
+    FalsifyWatch(const FalsifyWatch&) = delete;
+    FalsifyWatch& operator=(const FalsifyWatch&) = delete;
+    IC_EventListenerFalsify* listener;
+    int count = 0;
+    std::vector<std::string> texts;
+};
 
 // A chromatogram holding the values as its detector channel.
 IC_Chromatogram* MakeChrom(const std::vector<double>& values, int hz);
