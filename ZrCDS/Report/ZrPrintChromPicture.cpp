@@ -1,10 +1,13 @@
 #include "ZrCDS/Report/ZrPrintChromPicture.h"
 
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Report/ReportLog.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
+#include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
 
 #include <QFile>
 #include <QPainter>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -38,6 +42,38 @@ QString Label(IC_Chromatogram* chrom, ZrPeak* peak, int index, int flags)
 
 }  // namespace
 
+std::vector<ZrPoint> ZrPrintChromPicture::Thin(const std::vector<ZrPoint>& points, double minX,
+                                               double maxX, int columns)
+{
+    if (columns < 1 || maxX <= minX || points.size() <= size_t(columns) * 4)
+        return points;
+    std::vector<ZrPoint> out;
+    out.reserve(size_t(columns) * 4);
+    const double perColumn = columns / (maxX - minX);
+    auto columnOf = [&](double x) {
+        return std::clamp(int((x - minX) * perColumn), 0, columns - 1);
+    };
+    size_t first = 0;
+    while (first < points.size()) {
+        const int column = columnOf(points[first].x);
+        size_t last = first, low = first, high = first;
+        while (last + 1 < points.size() && columnOf(points[last + 1].x) == column) {
+            ++last;
+            if (points[last].y < points[low].y)
+                low = last;
+            if (points[last].y > points[high].y)
+                high = last;
+        }
+        // First, lowest, highest and last, in the order they were taken.
+        size_t keep[4] = {first, std::min(low, high), std::max(low, high), last};
+        for (int i = 0; i < 4; ++i)
+            if (i == 0 || keep[i] != keep[i - 1])
+                out.push_back(points[keep[i]]);
+        first = last + 1;
+    }
+    return out;
+}
+
 bool ZrPrintChromPicture::ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, int width,
                                    int height)
 {
@@ -48,15 +84,86 @@ bool ZrPrintChromPicture::ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, i
     if (!ZrPrintPdf::EnsureTempFolder())
         return false;
     const bool ok = Render(chrom, flags, width, height, chrom->GetTempJpgPath());
-    if (SidePictures())
-        SidePictures()(chrom);
+    // The calibration curves are drawn by the calibration section itself.
+    RenderEluentOf(chrom);
     return ok;
 }
 
-std::function<void(IC_Chromatogram*)>& ZrPrintChromPicture::SidePictures()
+void ZrPrintChromPicture::UseHalfUnits(QPainter& painter)
 {
-    static std::function<void(IC_Chromatogram*)> draw;
-    return draw;
+    painter.scale(0.5, 0.5);
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(int(std::lround(kTextSize * 2)));
+    painter.setFont(font);
+}
+
+bool ZrPrintChromPicture::RenderEluentOf(IC_Chromatogram* chrom)
+{
+    if (chrom == nullptr)
+        return false;
+    const std::string path = chrom->GetTempEluentJpgPath();
+    if (RenderEluent(chrom->GetAnalyseMed(), path))
+        return true;
+    // No gradient to draw: an older picture must not stand in for it.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return false;
+}
+
+bool ZrPrintChromPicture::RenderEluent(ZrMethod_Analyse* method, const std::string& path)
+{
+    if (method == nullptr)
+        return false;
+    ZrMethod_Eluent* eluent = nullptr;
+    for (int i = 0; i < method->GetCount() && eluent == nullptr; ++i)
+        eluent = dynamic_cast<ZrMethod_Eluent*>(method->GetMethodAt(i));
+    if (eluent == nullptr)
+        return false;
+    const GradParam& grad = eluent->GetGrad();
+    QPolygonF points;
+    for (int i = 0; i < grad.GetCount(); ++i)
+        if (grad.IsSelected(i))
+            points << QPointF(grad.GetTime(i), grad.GetConc(i));
+    double maxT = 1, maxC = 1;
+    for (const QPointF& p : points) {
+        maxT = std::max(maxT, p.x());
+        maxC = std::max(maxC, p.y());
+    }
+    maxC *= 1.1;
+    // Drawn at the size the page places it.
+    ZrDynaPdfTool page;
+    const double w = page.GetTableImageWidth() * 2.0, h = page.GetTableImageHeight() * 2.0;
+    const double text = kTextSize * 2, line = text * 1.3;
+    const QRectF plot(text * 4, 8, w - text * 4 - 12, h - 8 - line * 2 - 4);
+    QPicture picture;
+    QPainter painter(&picture);
+    UseHalfUnits(painter);
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.drawRect(plot);
+    for (int i = 0; i <= 4; ++i) {
+        const double x = plot.left() + plot.width() * i / 4;
+        const double y = plot.bottom() - plot.height() * i / 4;
+        painter.drawText(QRectF(x - 40, plot.bottom() + 2, 80, line), Qt::AlignHCenter | Qt::AlignTop,
+                         QString::number(maxT * i / 4, 'f', 1));
+        painter.drawText(QRectF(0, y - line / 2, plot.left() - 4, line),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(maxC * i / 4, 'f', 1));
+    }
+    painter.drawText(QRectF(plot.left(), h - line, plot.width(), line), Qt::AlignCenter,
+                     QStringLiteral("时间(min) / 浓度(mM)"));
+    QPolygonF curve;
+    for (const QPointF& p : points)
+        curve << QPointF(plot.left() + p.x() / maxT * plot.width(),
+                         plot.bottom() - p.y() / maxC * plot.height());
+    painter.setPen(QPen(QColor(0, 120, 0), 2.0));
+    painter.drawPolyline(curve);
+    painter.end();
+    picture.setBoundingRect(QRect(0, 0, int(w / 2), int(h / 2)));
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file) || !file.commit()) {
+        REPORTLOG(WARNING) << "eluent picture " << path << " not written";
+        return false;
+    }
+    return true;
 }
 
 bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, int height,
@@ -97,8 +204,10 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
     QPicture picture;
     QPainter painter(&picture);
     painter.setClipRect(QRectF(0, 0, w, h));
+    // The report places the default size at the writing width (495 of
+    // 595): 9 units print at about 7.5 points.
     QFont font(QStringLiteral("Sans"));
-    font.setPixelSize(8);
+    font.setPixelSize(9);
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 0.6));
     painter.drawRect(plot);
@@ -125,11 +234,12 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
     }
 
     if (points.size() > 1) {
+        // The picture is placed about as wide as drawn (points), so one
+        // column of the printer's device pixels is 72 / 600 of a unit.
+        const int columns = std::max(1, int(std::ceil(plot.width() * kPrintDpi / 72.0)));
         QPolygonF line;
-        // One vertex per horizontal half point is all the page can show.
-        const size_t step = std::max<size_t>(1, points.size() / size_t(w * 2));
-        for (size_t i = 0; i < points.size(); i += step)
-            line << map(points[i].x, points[i].y);
+        for (const ZrPoint& p : Thin(points, minX, maxX, columns))
+            line << map(p.x, p.y);
         painter.setPen(QPen(QColor(0, 0, 200), 0.8));
         painter.drawPolyline(line);
     }

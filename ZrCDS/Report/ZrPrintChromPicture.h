@@ -2,10 +2,14 @@
 // The chromatogram chart picture of a report: the signal with its peaks'
 // baselines and labels, drawn into a QPicture file (the picture format the
 // PDF writer places) at the chromatogram's temporary picture path.
-#include <functional>
 #include <string>
+#include <vector>
+
+#include "ZrTool/ZrTool/ZrPoint.h"
 
 class IC_Chromatogram;
+class QPainter;
+class ZrMethod_Analyse;
 class ZrPrintTemplate;
 
 class ZrPrintChromPicture {
@@ -19,9 +23,27 @@ public:
     // without a single-chromatogram template); -1 for either size means the
     // default size. False (logged) when the file cannot be written.
     static bool ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, int width, int height);
-    // The pictures beside the chart (calibration curves, eluent gradient),
-    // drawn by the views that own those charts; called by ToImage2 when set.
-    static std::function<void(IC_Chromatogram*)>& SidePictures();
+    // The eluent gradient of chrom's analysis method into its eluent
+    // picture path; without a gradient to draw an older picture there is
+    // removed (false). Like every report picture, drawn without widgets on
+    // the caller's thread.
+    static bool RenderEluentOf(IC_Chromatogram* chrom);
+    // The gradient of the method's first eluent part into path, at the size
+    // the page places it; false when the method has none (nothing written).
+    static bool RenderEluent(ZrMethod_Analyse* method, const std::string& path);
+    // The size of the pictures' text, in points at print size.
+    static constexpr double kTextSize = 7.5;
+    // Makes painter draw in half units with the pictures' font, kTextSize
+    // points at print size (a font has whole pixel sizes only).
+    static void UseHalfUnits(QPainter& painter);
+    // The resolution the signal is thinned to (device pixels per inch).
+    static constexpr int kPrintDpi = 600;
+    // The points to draw of a signal sorted by x over [minX, maxX] cut
+    // into columns: per column its first, lowest, highest and last point,
+    // so no apex between two kept points is lost. Fewer than four points a
+    // column are kept as they are.
+    static std::vector<ZrPoint> Thin(const std::vector<ZrPoint>& points, double minX, double maxX,
+                                     int columns);
     // The same into any path with explicit flags.
     static bool Render(IC_Chromatogram* chrom, int chromFlags, int width, int height,
                        const std::string& path);

@@ -194,7 +194,7 @@ bool ZrPrintPdf::EnsureTempFolder()
     return true;
 }
 
-bool ZrPrintPdf::PublishFile(const std::string& from, const std::string& to)
+bool ZrPrintPdf::PublishFile(const std::string& from, const std::string& to, bool replace)
 {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -232,23 +232,27 @@ bool ZrPrintPdf::PublishFile(const std::string& from, const std::string& to)
     }
     close(out);
     close(in);
-    if (ok && link(name.data(), to.c_str()) != 0) {
+    // Beside the target the copy is on the target's file system: a rename
+    // replaces an existing file at once, a link never does.
+    if (ok && (replace ? std::rename(name.data(), to.c_str()) : link(name.data(), to.c_str())) != 0) {
         ok = false;
         e = errno;
     }
-    unlink(name.data());
+    if (!ok || !replace)
+        unlink(name.data());
     errno = e;
     return ok;
 }
 
 namespace {
 
-// Replaces path by from: removes a former file, then publishes.
+// Puts from at to, over an existing file only when replace is set; a
+// rename across file systems (EXDEV) falls back to a copy beside the target.
 bool Replace(const std::string& from, const std::string& to, bool replace)
 {
     if (replace && std::rename(from.c_str(), to.c_str()) == 0)
         return true;
-    return ZrPrintPdf::PublishFile(from, to);
+    return ZrPrintPdf::PublishFile(from, to, replace);
 }
 
 }  // namespace

@@ -67,10 +67,11 @@ public:
     // (mode 0700); false (logged) when it cannot be made so.
     static bool EnsureTempFolder();
     static std::string GetTempFolder();
-    // Copies from to to without replacing an existing file: the copy is
-    // written under a temporary name and linked into place. False (errno
-    // kept, EEXIST for an existing target) on failure.
-    static bool PublishFile(const std::string& from, const std::string& to);
+    // Copies from to to: the copy is written under a temporary name beside
+    // the target, then linked into place (an existing file is kept: EEXIST)
+    // or, with replace, renamed over it. False (errno kept) on failure.
+    static bool PublishFile(const std::string& from, const std::string& to,
+                            bool replace = false);
 
     // The interactive entry points (the user's print right, a printer or a
     // target chosen in a dialog, failures told in message boxes); true on

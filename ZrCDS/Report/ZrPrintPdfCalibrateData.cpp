@@ -5,6 +5,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Report/ZrPrintCurvePicture.h"
 #include "ZrCDS/Report/ZrPrintPdfHelper_Chrom.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -113,14 +114,18 @@ void ZrPrintCalibrateWriter::WriteMethod(ZrDynaPdfTool* tool, ZrCompoundInfo* co
     table.SetFont(-1, -1, m_text);
     for (const std::string& line : lines)
         table.AddRow(new ZrPdfPageRow())->AddCell(Cell(line, true));
+    // The curve is drawn afresh at the size the page gives it; without it
+    // the settings stand alone, never beside an older picture.
     const std::string picture = m_data->GetTempJpgPath(compound);
-    std::error_code ec;
-    // The curve picture is drawn by the calibration view; without it the
-    // settings stand alone.
-    if (std::filesystem::exists(picture, ec))
+    if (ZrPrintPdf::EnsureTempFolder() &&
+        ZrPrintCurvePicture::Render(m_data, compound, tool->GetTableImageWidth(),
+                                    tool->GetTableImageHeight(), picture)) {
         tool->WriteTable_Image(&table, picture, table.GetHeight());
-    else
+    } else {
+        std::error_code ec;
+        std::filesystem::remove(picture, ec);
         tool->WriteTable(&table, false, 0);
+    }
     tool->AddOffSet(5);
 }
 

@@ -246,16 +246,15 @@ bool ZrPrintPdfHelper_ChromMed_Integral::Write(ZrDynaPdfTool* tool)
     IntegralInfo* info = m_chrom != nullptr ? m_chrom->GetIntegral() : nullptr;
     if (info == nullptr)
         return false;
-    double width = 0, height = 0, area = 0, slope = 0;
-    info->GetMinValueByType(ChromOp_MinWidth, width);
-    info->GetMinValueByType(ChromOp_MinHeight, height);
-    info->GetMinValueByType(ChromOp_MinArea, area);
-    info->GetMinValueByType(ChromOp_MinSlope, slope);
+    // A minimum of 0 sets no limit.
+    auto limit = [](const char* caption, double value) {
+        return caption + (ZeroAt8(value) ? std::string("--") : Number(value, "%.6lf"));
+    };
     WriteSubTitle(tool, "积分参数");
-    WriteSubText(tool, Format("最小峰宽：%.6lf", width));
-    WriteSubText(tool, Format("最小峰高：%.6lf", height));
-    WriteSubText(tool, Format("最小峰面积：%.6lf", area));
-    WriteSubText(tool, Format("最小斜率：%.6lf", slope));
+    WriteSubText(tool, limit("最小峰宽：", info->Width));
+    WriteSubText(tool, limit("最小峰高：", info->MinHeight));
+    WriteSubText(tool, limit("最小峰面积：", info->MinArea));
+    WriteSubText(tool, limit("最小斜率：", info->Slope));
     return true;
 }
 
@@ -317,17 +316,15 @@ bool ZrPrintPdfHelper_Result::Write(ZrDynaPdfTool* tool)
         if (cal != nullptr && calPeak == nullptr)
             continue;
         auto r = std::make_unique<ZrPeakResult>();
-        r->SetPeak(peak);
-        r->m_name = calPeak != nullptr && !calPeak->m_name.empty() ? calPeak->m_name
-                                                                   : m_chrom->GetPeakName(peak);
-        r->m_dilution = m_chrom->GetDilute();
         if (calPeak != nullptr) {
-            r->m_concentration = calPeak->Y;
-            r->m_responseFactor = calPeak->ResponseFactor;
-            r->m_correctFactor = calPeak->CorrectFactor;
-            r->m_responseBase = calPeak->ResponseBase;
-            r->m_targetType = calPeak->TargetType;
+            r->SetResult(peak, calPeak, m_chrom->GetDilute(), m_chrom->GetMateVol(),
+                         m_chrom->GetMassic());
+        } else {
+            r->SetPeak(peak);
+            r->m_dilution = m_chrom->GetDilute();
         }
+        if (r->m_name.empty())
+            r->m_name = m_chrom->GetPeakName(peak);
         results.push_back(std::move(r));
     }
     // The concentration unit of the header: the compounds' common unit,
@@ -377,8 +374,12 @@ bool ZrPrintPdfHelper_Result::Write(ZrDynaPdfTool* tool)
     table.SetFont(0, -1, m_subTitleFont);
     for (const auto& r : results) {
         auto* row = table.AddRow(new ZrPdfPageRow());
-        for (const auto& column : columns)
-            row->AddCell(Cell(Utf8(r->GetValueText(column.first))));
+        for (const auto& [key, caption] : columns) {
+            // The last peak has no next peak to be separated from.
+            const bool noResolution =
+                key == L"degreeofseq" && !r->m_notDetected && ZeroAt8(r->m_separation);
+            row->AddCell(Cell(noResolution ? std::string("--") : Utf8(r->GetValueText(key))));
+        }
     }
     tool->WriteTable_Text(&table, ZrTextAlign_Left, "结果表", m_titleFont, 16, true);
     tool->AddOffSet(5);

@@ -38,22 +38,6 @@ protected:
     QTemporaryDir dir;
 };
 
-std::vector<std::string> Lines(const std::string& text, const std::string& containing)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        if (line.find(containing) != std::string::npos)
-            out.push_back(line);
-        start = end + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST_F(ReportCalibSummary, CalibrationReportListsStandardsByLevelWithNDForMissingPeaks)
@@ -82,7 +66,7 @@ TEST_F(ReportCalibSummary, CalibrationReportListsStandardsByLevelWithNDForMissin
     EXPECT_LT(l1, l2);
     EXPECT_LT(l2, l3);
     EXPECT_EQ(text.find("std-L0"), std::string::npos);
-    const auto nd = Lines(text, "std-L2");
+    const auto nd = reportkit::LinesWith(text, "std-L2");
     ASSERT_EQ(nd.size(), 1u);
     EXPECT_NE(nd[0].find("ND"), std::string::npos) << nd[0];
     EXPECT_NE(text.find("Cl 校准点信息"), std::string::npos);
@@ -207,13 +191,44 @@ TEST_F(ReportCalibSummary, ResultTableOfACalibratedRunListsCompoundsNotFound)
     // The common unit is in the header; the 3.0 peak no compound matches is
     // left out; SO4 is listed as not found, after Cl by retention time.
     EXPECT_NE(text.find("浓度[mg/L]"), std::string::npos) << text;
-    const auto cl = Lines(text, "Cl");
+    const auto cl = reportkit::LinesWith(text, "Cl");
     ASSERT_FALSE(cl.empty()) << text;
     EXPECT_NE(cl.back().find("2.5"), std::string::npos) << cl.back();
     EXPECT_EQ(cl.back().find("mg/L"), std::string::npos) << "no unit in the cells";
-    const auto so4 = Lines(text, "SO4");
+    const auto so4 = reportkit::LinesWith(text, "SO4");
     ASSERT_EQ(so4.size(), 1u) << text;
     EXPECT_NE(so4[0].find("ND"), std::string::npos);
     EXPECT_LT(text.find("Cl "), text.find("SO4"));
     EXPECT_EQ(text.find("3.000"), std::string::npos);
+}
+
+TEST_F(ReportCalibSummary, ResultTableAppliesTheDilutionAndTheSampleAmount)
+{
+    IC_Chromatogram* run = calibkit::Chrom("diluted", 0, {{1.5, 10.0, 2.0}});
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->AddCompound(calibkit::Compound("Cl", 1.5, 1, {1.0}));
+    IC_CalibrateData_Chrom* e = calibkit::Entry(run->m_guid, 0, 0, {{1.5, 10.0}});
+    e->GetPeaks()[0]->m_name = "Cl";
+    e->GetPeaks()[0]->Y = 2.5;
+    cal->GetCaribrateChromsUnknow().push_back(e);
+    run->SetCalibrateGuid(cal->m_guid);
+    // 2 g made up to 10 mL, diluted 5 times: 2.5 × 5 = 12.5 mg/L in the
+    // sample, 12.5 × 10 / 2 = 62.5 mg/kg.
+    run->UpdateSampleMassicMix(2.0, 10.0, 5.0);
+
+    ZrPrintTempalteSingle tmpl;
+    tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Calibrate = 0;
+    // name, retention time, concentration, mass content, dilution
+    tmpl.Result = 1 | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 11) | (1 << 12);
+    ZrPrintChromSingle report(run);
+    report.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(report.CreatePdf(Out("diluted.pdf")));
+    const std::string text = PdfText(Out("diluted.pdf"));
+    auto value = [&](const std::string& caption) {
+        return std::atof(reportkit::CellUnder(text, caption, "Cl").c_str());
+    };
+    EXPECT_DOUBLE_EQ(value("稀释因子"), 5.0) << text;
+    EXPECT_DOUBLE_EQ(value("浓度"), 12.5) << text;
+    EXPECT_DOUBLE_EQ(value("占比"), 62.5) << text;
+    EXPECT_NEAR(value("保留时间"), 1.5, 1e-6) << text;
 }

@@ -11,6 +11,7 @@
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Report/ZrPrintChrom.h"
 #include "ZrCDS/Report/ZrPrintChromPicture.h"
+#include "ZrCDS/Report/ZrPrintPdf.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -22,12 +23,15 @@
 #include "ZrDevicePlus/ZrModuleFactory.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using reportkit::After;
 using reportkit::PdfText;
@@ -59,6 +63,44 @@ ZrMethod_Analyse* CopyOf(ZrMethod_Analyse& method)
     auto* copy = new ZrMethod_Analyse;
     copy->CopyFrom(&method);
     return copy;
+}
+
+// An eluent-generator method with a three-step gradient.
+std::unique_ptr<ZrMethod_Analyse> GradientMethod()
+{
+    std::unique_ptr<ZrMethod_Analyse> gradient = ModelMethod("EluentExt");
+    ZrMethod_Eluent* eluent = nullptr;
+    for (int i = 0; gradient && i < gradient->GetCount() && eluent == nullptr; ++i)
+        eluent = dynamic_cast<ZrMethod_Eluent*>(gradient->GetMethodAt(i));
+    if (eluent == nullptr || eluent->GetGrad().GetCount() < 3)
+        return nullptr;
+    eluent->m_eluentMode = 1;
+    GradParam& grad = eluent->GetGrad();
+    const double rows[3][2] = {{0.0, 5.0}, {12.5, 30.0}, {20.0, 30.0}};
+    for (int i = 0; i < 3; ++i) {
+        grad.SetRow(i, rows[i][0], rows[i][1]);
+        grad.SetSelected(i, true);
+    }
+    return gradient;
+}
+
+// A picture file holding one text, as an earlier rendering may have left.
+bool OlderPicture(const std::string& path, const char* text)
+{
+    QPicture picture;
+    QPainter painter(&picture);
+    painter.drawRect(0, 0, 200, 100);
+    painter.drawText(20, 50, QString::fromLatin1(text));
+    painter.end();
+    return picture.save(QString::fromStdString(path));
+}
+
+size_t Count(const std::string& hay, const std::string& needle)
+{
+    size_t n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+        ++n;
+    return n;
 }
 
 class ReportMethodSeq : public ::testing::Test {
@@ -214,20 +256,8 @@ TEST_F(ReportMethodSeq, CalibrationPointsNameTheirSourceSequenceWhenAsked)
 
 TEST_F(ReportMethodSeq, GradientPictureAndTableOfTheEluentPart)
 {
-    std::unique_ptr<ZrMethod_Analyse> gradient = ModelMethod("EluentExt");
+    std::unique_ptr<ZrMethod_Analyse> gradient = GradientMethod();
     ASSERT_TRUE(gradient);
-    ZrMethod_Eluent* eluent = nullptr;
-    for (int i = 0; i < gradient->GetCount() && eluent == nullptr; ++i)
-        eluent = dynamic_cast<ZrMethod_Eluent*>(gradient->GetMethodAt(i));
-    ASSERT_NE(eluent, nullptr);
-    eluent->m_eluentMode = 1;
-    GradParam& grad = eluent->GetGrad();
-    ASSERT_GE(grad.GetCount(), 3);
-    const double rows[3][2] = {{0.0, 5.0}, {12.5, 30.0}, {20.0, 30.0}};
-    for (int i = 0; i < 3; ++i) {
-        grad.SetRow(i, rows[i][0], rows[i][1]);
-        grad.SetSelected(i, true);
-    }
     chrom->SetAnalyseMed(CopyOf(*gradient));
     const std::string picture = chrom->GetTempEluentJpgPath();
     std::filesystem::remove(picture);
@@ -244,9 +274,59 @@ TEST_F(ReportMethodSeq, GradientPictureAndTableOfTheEluentPart)
         at = found;
     }
 
-    // A method without an eluent part leaves the older picture in place.
+    // A method without an eluent part leaves no picture: an older one of
+    // another method would be printed as this one's.
     chrom->SetAnalyseMed(CopyOf(*method));
-    const auto stamp = std::filesystem::last_write_time(picture);
     ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
-    EXPECT_EQ(std::filesystem::last_write_time(picture), stamp);
+    EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
+TEST_F(ReportMethodSeq, PicturesAreDrawnFreshOnTheWritersThreadWithReadableText)
+{
+    std::unique_ptr<ZrMethod_Analyse> gradient = GradientMethod();
+    ASSERT_TRUE(gradient);
+    chrom->SetAnalyseMed(CopyOf(*gradient));
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    ZrCompoundInfo* cl = calibkit::Compound("Cl", 4.0, 2, {1.0, 2.0});
+    for (int level : {1, 2})
+        cl->AddChrom(calibkit::Entry("STD-" + std::to_string(level), level, 1,
+                                     {{4.0, 10.0 * level}}));
+    cl->k = 10.0;
+    cl->r = 0.999876;
+    cal->AddCompound(cl);
+    cal->BCalculate = true;
+    chrom->SetCalibrateGuid(cal->m_guid);
+    // Pictures an earlier report left behind.
+    ASSERT_TRUE(ZrPrintPdf::EnsureTempFolder());
+    ASSERT_TRUE(OlderPicture(chrom->GetTempEluentJpgPath(), "OLDER-ELUENT"));
+    ASSERT_TRUE(OlderPicture(cal->GetTempJpgPath(cl), "OLDER-CURVE"));
+
+    // The automatic report's path, on a thread of its own.
+    tmpl.Method = 0x2;
+    tmpl.Chrom = 0x7;
+    tmpl.Result = tmpl.SST = 0;
+    tmpl.Calibrate = 0x1;
+    std::vector<IC_Chromatogram*> list{chrom.get()};
+    std::string errors;
+    std::vector<std::string> written;
+    bool ok = false;
+    std::thread worker([&] {
+        ok = ZrPrintPdf::DoPrintPdfChromsToFolder(&tmpl, list, dir.path().toStdString(), errors,
+                                                  &written);
+    });
+    worker.join();
+    ASSERT_TRUE(ok) << errors;
+    ASSERT_EQ(written.size(), 1u);
+    const std::string text = PdfText(written[0]);
+    EXPECT_EQ(text.find("OLDER"), std::string::npos) << text;
+    EXPECT_NE(text.find("时间(min) / 浓度(mM)"), std::string::npos) << text;
+    // The correlation is printed by the settings table and by the curve's
+    // title.
+    EXPECT_EQ(Count(text, "r = 0.999876"), 2u) << text;
+    // Every word on the page, the pictures' included, prints at 7 points
+    // or more.
+    const auto words = reportkit::PdfWords(written[0]);
+    ASSERT_FALSE(words.empty());
+    for (const auto& w : words)
+        EXPECT_GE(w.height, 7.0) << w.text;
 }

@@ -2,6 +2,7 @@
 #include "support/ChromTestKit.h"
 #include "support/ReportTestKit.h"
 #include "testing/TestDatabase.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/Report/ZrPrintChrom.h"
 #include "ZrCDS/Report/ZrPrintChromPicture.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
@@ -12,10 +13,15 @@
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -86,6 +92,31 @@ TEST_F(ReportPdf, SingleReportHoldsTheSectionsInOrderWithPageFooters)
     // unknown: shown as "--", never "inf" or "nan".
     EXPECT_EQ(text.find("inf"), std::string::npos);
     EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
+TEST_F(ReportPdf, ValuesWithoutMeaningPrintAsDashes)
+{
+    chrom->UpdatePeakForceName(1.5, "Cl");
+    chrom->UpdatePeakForceName(3.0, "SO4");
+    IntegralInfo* info = chrom->GetIntegral();
+    ASSERT_NE(info, nullptr);
+    info->Width = 0.0;
+    info->MinHeight = 0.25;
+    info->MinArea = 0.0;
+    info->Slope = 0.005;
+    tmpl.Result = 1 | (1 << 3) | (1 << 4) | (1 << 8);  // name, retention time, resolution
+    ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
+    ZrPrintChromSingle report(chrom.get());
+    report.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(report.CreatePdf(Out("dashes.pdf")));
+    const std::string text = PdfText(Out("dashes.pdf"));
+    // No limit set: "--"; a limit set: its value.
+    for (const char* line : {"最小峰宽：--", "最小峰高：0.250000", "最小峰面积：--",
+                             "最小斜率：0.005000"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // The first peak is separated from the next; the last has no next.
+    EXPECT_GT(std::atof(reportkit::CellUnder(text, "分离度", "Cl").c_str()), 1.0) << text;
+    EXPECT_EQ(reportkit::CellUnder(text, "分离度", "SO4"), "--") << text;
 }
 
 TEST_F(ReportPdf, CustomFooterLinesAndHeaderTitleChoices)
@@ -245,6 +276,38 @@ TEST_F(ReportPdf, BadExportTargetsAreRefusedWithAMessage)
     EXPECT_NE(text.find("噪声："), std::string::npos);
 }
 
+TEST_F(ReportPdf, ReplacingAFileOnAnotherFileSystem)
+{
+    // The reports are written in the program's temporary folder; the
+    // target lies on another file system, where a rename cannot reach.
+    QTemporaryDir other(QStringLiteral("/dev/shm/orvel-report-XXXXXX"));
+    struct stat a{}, b{};
+    ASSERT_TRUE(ZrPrintPdf::EnsureTempFolder());
+    if (!other.isValid() || stat(ZrPrintPdf::GetTempFolder().c_str(), &a) != 0 ||
+        stat(other.path().toStdString().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string target = other.path().toStdString() + "/report.pdf";
+    {
+        std::ofstream old(target);
+        old << "an older file";
+    }
+    std::vector<IC_Chromatogram*> list{chrom.get()};
+    std::string error;
+    // Without the user's consent the older file stays.
+    EXPECT_FALSE(ZrPrintPdf::DoPrintPdfChromsToFile(&tmpl, list, target, false, error));
+    EXPECT_EQ(std::filesystem::file_size(target), 13u);
+    ASSERT_TRUE(ZrPrintPdf::DoPrintPdfChromsToFile(&tmpl, list, target, true, error)) << error;
+    EXPECT_NE(PdfText(target).find("谱图A"), std::string::npos);
+    ASSERT_TRUE(ZrPrintPdf::DoPrintPdfChromImagesToFile(&tmpl, list, 1, target, true, error))
+        << error;
+    EXPECT_EQ(PdfPages(target), 1);
+    // Nothing else is left beside the target or in the temporary folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(chrom->GetTempPdfPath()));
+}
+
 TEST(ReportFileName, CleansReservedAndControlCharactersAndLength)
 {
     struct Case { std::string in, out; };
@@ -261,4 +324,66 @@ TEST(ReportFileName, CleansReservedAndControlCharactersAndLength)
     ZrPrintPdf::LegitimateFileName(longName, 4);
     EXPECT_LE(longName.size(), 251u);
     EXPECT_EQ(longName.size() % 3, 0u);
+}
+
+TEST(ReportChartPicture, ThinningKeepsEveryColumnsExtremes)
+{
+    // 360000 points, one of them a one-point apex; 1000 columns.
+    std::vector<ZrPoint> points(360000);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = ZrPoint{int(i), i / 6000.0, std::sin(i * 0.001)};
+    points[123457].y = 50.0;
+    points[234567].y = -50.0;
+    const auto thin = ZrPrintChromPicture::Thin(points, 0.0, 60.0, 1000);
+    EXPECT_LE(thin.size(), 4000u);
+    auto has = [&](double y) {
+        return std::any_of(thin.begin(), thin.end(), [&](const ZrPoint& p) { return p.y == y; });
+    };
+    EXPECT_TRUE(has(50.0));
+    EXPECT_TRUE(has(-50.0));
+    EXPECT_EQ(thin.front().index, 0);
+    EXPECT_EQ(thin.back().index, int(points.size()) - 1);
+    EXPECT_TRUE(std::is_sorted(thin.begin(), thin.end(),
+                               [](const ZrPoint& a, const ZrPoint& b) { return a.index < b.index; }));
+    // Few points are drawn as they are.
+    const std::vector<ZrPoint> few(points.begin(), points.begin() + 100);
+    EXPECT_EQ(ZrPrintChromPicture::Thin(few, 0.0, 60.0, 1000).size(), 100u);
+}
+
+TEST(ReportChartPicture, ANarrowApexReachesTheTopOfThePrintedChart)
+{
+    reportkit::EnsureApp();
+    // One hour at 100 Hz, flat but for a single-point apex.
+    std::vector<double> y(360000, 0.0);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = 0.01 * std::sin(i * 0.01);
+    y[123457] = 10.0;
+    std::unique_ptr<IC_Chromatogram> chrom(chromkit::MakeChrom(y, 100));
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/chart.pic";
+    ASSERT_TRUE(ZrPrintChromPicture::Render(chrom.get(), 0, -1, -1, path));
+    QPicture picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(path)));
+    // Played back at twice its size; the blue signal's highest pixel.
+    QImage image(ZrPrintChromPicture::kDefaultWidth * 2, ZrPrintChromPicture::kDefaultHeight * 2,
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        painter.drawPicture(0, 0, picture);
+    }
+    int top = image.height();
+    for (int row = 0; row < image.height() && top == image.height(); ++row)
+        for (int col = 0; col < image.width(); ++col) {
+            const QColor c = image.pixelColor(col, row);
+            if (c.blue() > 120 && c.red() < 100 && c.green() < 100) {
+                top = row;
+                break;
+            }
+        }
+    // The apex is drawn at the top of the value range, about a tenth of the
+    // height down (the room kept for labels); the flat signal lies at the
+    // bottom.
+    EXPECT_LT(top, image.height() / 4);
 }

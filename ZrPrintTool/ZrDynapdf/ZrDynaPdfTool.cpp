@@ -454,8 +454,8 @@ bool ZrDynaPdfTool::WriteTable_Image(ZrPdfPageTable* table, const std::string& p
         if (!HavePage("WriteTable_Image"))
             return false;
     }
-    int width = GetClientWidth() / 2;
-    int pictureHeight = int(width * 0.618);
+    const int width = GetTableImageWidth();
+    const int pictureHeight = GetTableImageHeight();
     int top = m_page->m_offset;
     int drawn = int(table->Draw(top, int(height)));
     if (!m_page->DrawPicture(picture, GetPageWidth() / 2, width, pictureHeight))

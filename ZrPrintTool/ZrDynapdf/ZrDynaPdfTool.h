@@ -70,6 +70,10 @@ public:
 
     int GetClientWidth();
     int GetClientHeight();
+    // The size WriteTable_Image places its picture at, in points: half the
+    // client width, golden proportions.
+    int GetTableImageWidth() { return GetClientWidth() / 2; }
+    int GetTableImageHeight() { return int(GetTableImageWidth() * 0.618); }
     int GetPageWidth();
     int GetPageHeight();
     int GetPagesCount();

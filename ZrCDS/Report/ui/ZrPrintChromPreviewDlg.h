@@ -1,14 +1,12 @@
 #pragma once
-// The pictures a report places beside a chromatogram's chart: the curves of
-// its calibration and the eluent gradient of its analysis method. A hidden
-// dialog lays the calibration view out and renders them into the report's
-// temporary folder; the chart picture itself is ZrPrintChromPicture's.
+// The preview of a chromatogram's report pictures. The pictures themselves
+// are ZrPrintChromPicture's (chart, eluent gradient) and the calibration
+// section's (curves), drawn without widgets.
 #include "ZrUI/Dialog/ZrDialog.h"
 
 #include <string>
 
 class IC_Chromatogram;
-class ZrMethod_Analyse;
 class ZrPrintTemplate;
 
 class ZrPrintChromPreviewDlg : public ZrDialog {
@@ -18,11 +16,8 @@ public:
 
     // The chart picture for the template and the side pictures.
     static bool ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, int width, int height);
-    // The calibration curves and the eluent gradient of chrom.
+    // The eluent gradient of chrom.
     void ToImage();
-    // The gradient of the method's first eluent part into path; false when
-    // the method has no eluent part (nothing is written then).
-    static bool RenderEluent(ZrMethod_Analyse* method, const std::string& path);
 
 private:
     IC_Chromatogram* m_chrom;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace reportkit {
 namespace {
@@ -51,6 +52,28 @@ std::string PdfText(const std::string& pdf)
     return Run("pdftotext -layout " + Quote(pdf) + " - 2>/dev/null");
 }
 
+std::vector<Word> PdfWords(const std::string& pdf)
+{
+    // <word xMin="…" yMin="…" xMax="…" yMax="…">text</word>
+    const std::string html = Run("pdftotext -bbox " + Quote(pdf) + " - 2>/dev/null");
+    std::vector<Word> words;
+    size_t at = 0;
+    while ((at = html.find("<word ", at)) != std::string::npos) {
+        const size_t close = html.find('>', at), end = html.find("</word>", at);
+        if (close == std::string::npos || end == std::string::npos)
+            break;
+        const std::string tag = html.substr(at, close - at);
+        auto attribute = [&](const char* name) {
+            const size_t p = tag.find(std::string(name) + "=\"");
+            return p == std::string::npos ? 0.0 : std::atof(tag.c_str() + p + std::strlen(name) + 2);
+        };
+        words.push_back({html.substr(close + 1, end - close - 1),
+                         attribute("yMax") - attribute("yMin")});
+        at = end;
+    }
+    return words;
+}
+
 int PdfPages(const std::string& pdf)
 {
     const std::string info = Run("pdfinfo " + Quote(pdf) + " 2>/dev/null");
@@ -67,6 +90,51 @@ IC_Chromatogram* TwoPeakChrom(const std::string& name)
     c->m_name = name;
     c->DoStop();
     return c;
+}
+
+std::vector<std::string> Cells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    size_t at = line.find_first_not_of(' ');
+    while (at != std::string::npos) {
+        size_t end = line.find("  ", at);
+        cells.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+        at = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+    }
+    return cells;
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& needle)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find(needle) != std::string::npos)
+            out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string CellUnder(const std::string& text, const std::string& caption,
+                      const std::string& key)
+{
+    const auto headers = LinesWith(text, caption);
+    const auto rows = LinesWith(text, key);
+    if (headers.empty() || rows.empty())
+        return {};
+    const auto head = Cells(headers.front());
+    const auto row = Cells(rows.front());
+    if (head.size() != row.size())
+        return {};
+    for (size_t i = 0; i < head.size(); ++i)
+        if (head[i].find(caption) != std::string::npos)
+            return row[i];
+    return {};
 }
 
 size_t After(const std::string& hay, const std::string& needle, size_t from)

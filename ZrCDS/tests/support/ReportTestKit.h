@@ -2,6 +2,7 @@
 // Report tests: the Qt application the PDF writer's fonts need, PDFs read
 // back with poppler-utils, and a chromatogram with integrated peaks.
 #include <string>
+#include <vector>
 
 class IC_Chromatogram;
 
@@ -14,6 +15,21 @@ int PdfPages(const std::string& pdf);
 // A 5-minute chromatogram at 5 Hz with two integrated Gauss peaks (1.5 and
 // 3.0 min) named name.
 IC_Chromatogram* TwoPeakChrom(const std::string& name);
+// The cells of one pdftotext -layout table line: the pieces between runs
+// of two or more blanks.
+std::vector<std::string> Cells(const std::string& line);
+// The lines of text that contain needle, in order.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& needle);
+// The cell under the header cell caption in the first line holding key,
+// "" when header, line or cell is missing or the cells do not line up.
+std::string CellUnder(const std::string& text, const std::string& caption,
+                      const std::string& key);
+// The words of a PDF with their height in points (pdftotext -bbox).
+struct Word {
+    std::string text;
+    double height = 0.0;
+};
+std::vector<Word> PdfWords(const std::string& pdf);
 // Position of needle in hay after from; npos when missing.
 size_t After(const std::string& hay, const std::string& needle, size_t from);
 
