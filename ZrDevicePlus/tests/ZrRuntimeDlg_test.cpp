@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "ZrDeviceFamily/ui/ZrFamilyUiNew.h"
@@ -12,6 +15,7 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrDevicePlus/ui/ZrRuntimeDlg.h"
+#include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUI/Image/CvvImage.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "testing/TestServer.h"
@@ -167,6 +171,71 @@ TEST_F(RuntimePanels, MonitorMessagesDriveValuesAndCallbacks)
                       Qt::NoModifier);
     QApplication::sendEvent(pump, &press);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(RuntimePanels, ValuesAndUnitsShowWholeSideBySide)
+{
+    Build({{"vq", "VQ7"}, {"eg", "EluentExt"}});
+    struct Kind {
+        ZrUnitKind kind;
+        size_t device;
+        const char* shot;
+    };
+    const Kind kinds[] = {{ZrUnitKind::Pump, 0, "runtime-pump.png"},   {ZrUnitKind::Supp, 0, "runtime-supp.png"},
+                          {ZrUnitKind::Temp, 0, "runtime-temp.png"},   {ZrUnitKind::Detector, 0, "runtime-detector.png"},
+                          {ZrUnitKind::EluentExt, 1, "runtime-eluent.png"}};
+    const int defaultWidth = ZrDialog::DluSize(150, 0).width();
+    for (const Kind& k : kinds) {
+        ZrSubDevice* unit = Unit<ZrSubDevice>(k.device, k.kind);
+        ZrRuntimeDlg* panel = Panel(unit);
+        ASSERT_TRUE(panel) << k.shot;
+        // The widest values each kind writes.
+        if (auto* lc = dynamic_cast<ZrSubDeviceState_LC*>(unit->GetState())) {
+            lc->m_flow = 10.0;
+            lc->m_pressure = 42.5;
+        } else if (auto* supp = dynamic_cast<ZrSubDeviceState_Supp*>(unit->GetState())) {
+            supp->m_current = 150;
+        } else if (auto* temp = dynamic_cast<ZrSubDeviceState_Temp*>(unit->GetState())) {
+            temp->m_tempCol = 100.0;
+            temp->m_tempDetector = 100.0;
+        } else if (auto* det = dynamic_cast<ZrSubDeviceState_Detector*>(unit->GetState())) {
+            det->m_cond = 15000.123456;
+            det->m_totalCond = 15000.123456;
+        } else if (auto* eg = dynamic_cast<ZrSubDeviceState_Eluent*>(unit->GetState())) {
+            eg->m_actualConc = 100.0;
+            eg->m_remain = 100.0;
+        }
+        panel->OnUpdateMonitor(0, 0);
+        panel->show();
+        QApplication::processEvents();
+        EXPECT_GE(panel->width(), defaultWidth);
+        // Each row: caption, value, unit, left to right, apart, each showing its text whole.
+        std::map<int, std::vector<QLabel*>> rows;
+        for (QLabel* label : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label != panel->GetStatusLine() && label->isVisible() && label->x() > defaultWidth / 3)
+                rows[label->y()].push_back(label);
+        ASSERT_FALSE(rows.empty()) << k.shot;
+        for (auto& [y, labels] : rows) {
+            std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+            ASSERT_EQ(labels.size(), 3u) << k.shot << " row at " << y;
+            for (size_t i = 0; i < labels.size(); ++i) {
+                QLabel* l = labels[i];
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width())
+                    << k.shot << ": \"" << l->text().toStdString() << "\" in " << l->width();
+                EXPECT_LE(l->geometry().right(), panel->width()) << k.shot;
+                if (i > 0)
+                    EXPECT_LT(labels[i - 1]->geometry().right() + 1, l->x()) << k.shot << ": no gap before "
+                                                                             << l->text().toStdString();
+            }
+            // The value ends at its field's right edge, next to the unit.
+            const QLabel* value = labels[1];
+            EXPECT_TRUE(value->alignment() & Qt::AlignRight);
+        }
+        if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+            panel->grab().save(QString::fromLocal8Bit(dir) + "/" + k.shot);
+    }
+    EXPECT_EQ(Text(panels[0].get(), 1069), "10.000");
+    EXPECT_EQ(Text(panels[3].get(), 1071), "15000.123456");
 }
 
 TEST_F(RuntimePanels, ClosedPanelIsNoLongerAMonitorWindow)

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 #include <exception>
 
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
@@ -29,8 +30,12 @@ const QColor ZrRuntimeDlg::kWhite(255, 255, 255);
 namespace {
 // Panel layout in dialog units: picture on the left, values on the right.
 constexpr int kWidth = 150;
+constexpr int kMargin = 2;
+constexpr int kRowsLeft = 58;
 constexpr int kRowTop = 20;
 constexpr int kRowStep = 14;
+constexpr int kRowHeight = 10;
+constexpr int kGap = 2;
 
 void SetBackground(QWidget* w, const QColor& colour)
 {
@@ -82,7 +87,7 @@ BOOL ZrRuntimeDlg::OnInitDialog()
 
     m_status = new QLabel(this);
     m_status->setObjectName(QString::number(IDC_STATUS));
-    m_status->setGeometry(ZrDialog::DluRect(2, 2, kWidth - 4, 12));
+    m_status->setGeometry(ZrDialog::DluRect(kMargin, 2, kWidth - 2 * kMargin, 12));
     QFont font = m_status->font();
     font.setPixelSize(14);
     m_status->setFont(font);
@@ -107,23 +112,62 @@ BOOL ZrRuntimeDlg::OnInitDialog()
 
 QLabel* ZrRuntimeDlg::AddValueRow(int row, const QString& caption, int id, const QString& unit, int unitId)
 {
-    const int y = kRowTop + row * kRowStep;
+    const QRect place = ZrDialog::DluRect(kRowsLeft, kRowTop + row * kRowStep, 0, kRowHeight);
     auto* c = new QLabel(caption, this);
-    c->setGeometry(ZrDialog::DluRect(58, y, 36, 10));
     auto* value = new QLabel(this);
     value->setObjectName(QString::number(id));
-    value->setGeometry(ZrDialog::DluRect(94, y, 36, 10));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* u = new QLabel(unit, this);
-    u->setGeometry(ZrDialog::DluRect(130, y, 18, 10));
     if (unitId)
         u->setObjectName(QString::number(unitId));
+    for (QLabel* label : {c, value, u})
+        label->resize(label->width(), place.height());
+    m_rows.push_back(ValueRow{c, value, u, place.top()});
+    LayoutValueRows();
+    for (QLabel* label : {c, value, u})
+        label->show();
     return value;
+}
+
+void ZrRuntimeDlg::LayoutValueRows()
+{
+    auto textWidth = [](const QLabel* label) {
+        return label->text().isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    };
+    int captionWidth = 0, valueWidth = 0, unitWidth = 0;
+    for (const ValueRow& r : m_rows) {
+        captionWidth = std::max(captionWidth, textWidth(r.caption));
+        valueWidth = std::max(valueWidth, textWidth(r.value));
+        unitWidth = std::max(unitWidth, textWidth(r.unit));
+    }
+    const QRect area = ZrDialog::DluRect(kRowsLeft, 0, kWidth - kRowsLeft - kMargin, 0);
+    const int gap = ZrDialog::DluSize(kGap, 0).width();
+    // The value takes what the caption and the unit leave, and at least its text.
+    valueWidth = std::max(valueWidth, area.width() - captionWidth - unitWidth - 2 * gap);
+    const int right = area.left() + captionWidth + gap + valueWidth + gap + unitWidth;
+    const int panelWidth = std::max(ZrDialog::DluSize(kWidth, 0).width(),
+                                    right + ZrDialog::DluSize(kMargin, 0).width());
+    if (panelWidth != width()) {
+        setFixedWidth(panelWidth);
+        if (m_status)
+            m_status->resize(panelWidth - ZrDialog::DluSize(2 * kMargin, 0).width(), m_status->height());
+    }
+    for (const ValueRow& r : m_rows) {
+        const int h = r.value->height();
+        r.caption->setGeometry(area.left(), r.top, captionWidth, h);
+        r.value->setGeometry(area.left() + captionWidth + gap, r.top, valueWidth, h);
+        r.unit->setGeometry(area.left() + captionWidth + gap + valueWidth + gap, r.top, unitWidth, h);
+    }
 }
 
 void ZrRuntimeDlg::SetValueText(int id, const QString& text)
 {
-    if (auto* label = findChild<QLabel*>(QString::number(id)))
-        label->setText(text);
+    auto* label = findChild<QLabel*>(QString::number(id));
+    if (!label)
+        return;
+    label->setText(text);
+    if (label->fontMetrics().horizontalAdvance(text) + 2 > label->width())
+        LayoutValueRows();
 }
 
 void ZrRuntimeDlg::NotifyState(double a, double b)

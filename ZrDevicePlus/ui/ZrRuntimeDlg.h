@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZrUI/Pane/CSubDlgBase.h"
 
@@ -54,6 +55,9 @@ protected:
     // Caption, value label (by control id) and unit on one row of the panel.
     QLabel* AddValueRow(int row, const QString& caption, int id, const QString& unit, int unitId = 0);
     void SetValueText(int id, const QString& text);
+    // Sizes caption, value and unit of every row from their texts, widening
+    // the panel when the default width cannot hold them.
+    void LayoutValueRows();
     // Calls the state callback when one is set.
     void NotifyState(double a, double b);
     void WriteStatus();
@@ -69,6 +73,15 @@ protected:
     bool m_initialised = false;
     bool m_modify = false;
     HWND m_registered = nullptr;
+
+private:
+    struct ValueRow {
+        QLabel* caption;
+        QLabel* value;
+        QLabel* unit;
+        int top;   // pixels
+    };
+    std::vector<ValueRow> m_rows;
 };
 
 class ZrRTDlg_Pump : public ZrRuntimeDlg {
