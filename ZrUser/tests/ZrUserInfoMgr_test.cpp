@@ -275,6 +275,15 @@ TEST_F(ZrUserInfoMgrTest, FirstAdministratorNeedsTheSettingAndANewPassword)
     EXPECT_EQ(db.Value("select PwdChange from tb_user"), "0");
 }
 
+TEST_F(ZrUserInfoMgrTest, ALongInitialPasswordIsTakenWhole)
+{
+    const std::string pwd = std::string(90, 'a') + "=;#x" + std::string(26, 'z');  // 120 bytes
+    WriteSetInfo("[User]\nAdminInitPwd=" + pwd + "\n");
+    ASSERT_TRUE(Mgr()->SetAdminUser());
+    EXPECT_FALSE(Mgr()->LogIn("admin", pwd.substr(0, 99)));
+    EXPECT_TRUE(Mgr()->LogIn("admin", pwd));
+}
+
 TEST_F(ZrUserInfoMgrTest, UserListLeavesOutDeletedUsersAndIsLoadedOnce)
 {
     int a = StoreUser("u1", "p1", ROLE_QC, "User One");
