@@ -381,14 +381,17 @@ void ZrInstrument::UpdateTaskRecordState()
     PostMessage(m_hMainWnd, WM_TASK_RECORD_STATE, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
 }
 
+// The most minutes whose milliseconds the 32-bit process clock can count.
+constexpr int kMaxWaitMin = 0xFFFFFFFFu / 60000u;
+
 int ZrInstrument::GetReadyTimeoutMin()
 {
-    return ZrTool::GetIniInt("Run", "ReadyTimeoutMin", "30", SetInfoPath());
+    return ZrTool::GetIniInt("Run", "ReadyTimeoutMin", "30", SetInfoPath(), 0, kMaxWaitMin);
 }
 
 int ZrInstrument::GetInjectStartTimeoutMin()
 {
-    return ZrTool::GetIniInt("Run", "InjectStartTimeoutMin", "10", SetInfoPath());
+    return ZrTool::GetIniInt("Run", "InjectStartTimeoutMin", "10", SetInfoPath(), 0, kMaxWaitMin);
 }
 
 bool ZrInstrument::StartAcquisition(IC_Task* task)

@@ -8,6 +8,7 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/StateContext/ZrStateContext.h"
 #include "support/InstrumentRunKit.h"
+#include "testing/kit/TempAppFolder.h"
 #include "testing/kit/WaitFor.h"
 
 #include <ostream>
@@ -62,6 +63,22 @@ TEST_P(InstrumentWait, EndsWithItsCodeReportedOnce)
 
 INSTANTIATE_TEST_SUITE_P(Waits, InstrumentWait, ::testing::ValuesIn(kWaits),
                          [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
+
+// A limit is read as minutes the 32-bit process clock can count; anything
+// else gives the default, never an overflow or no limit at all.
+TEST(InstrumentWaitLimits, ReadFromSetinfoWithinTheClocksRange)
+{
+    TempAppFolder app("orvel-limits");
+    const std::pair<const char*, int> cases[] = {
+        {"45", 45}, {"0", 0}, {"71582", 71582}, {"71583", -1}, {"abc", -1}, {"99999999999", -1},
+        {"1e3", -1}, {"-5", -1}, {"", -1}};
+    for (const auto& [text, minutes] : cases) {
+        app.WriteFile("setinfo.ini", std::string("[Run]\nReadyTimeoutMin=") + text + "\nInjectStartTimeoutMin=" +
+                                         text + "\n");
+        EXPECT_EQ(ZrInstrument::GetReadyTimeoutMin(), minutes < 0 ? 30 : minutes) << text;
+        EXPECT_EQ(ZrInstrument::GetInjectStartTimeoutMin(), minutes < 0 ? 10 : minutes) << text;
+    }
+}
 
 namespace {
 

@@ -30,11 +30,11 @@ ZrDB& ZrDB::GetInstance()
 bool ZrDB::ReadInfo()
 {
     std::string file = ZrTool::GetApplicationPath() + "/db.ini";
-    m_host = ZrTool::GetIniString("db", "host", "127.0.0.1", file);
+    m_host = ZrDBClient::HasDbSection(file) ? ZrTool::GetIniString("db", "host", "127.0.0.1", file) : "";
     m_dbname = ZrTool::GetIniString("db", "dbname", "zrdb", file);
     m_name = ZrTool::GetIniString("db", "name", "root", file);
     m_pwd = ZrTool::GetIniString("db", "pwd", "", file);
-    m_port = ZrTool::GetIniInt("db", "port", "3306", file);
+    m_port = ZrTool::GetIniInt("db", "port", "3306", file, 0, 65535);
     return true;
 }
 
@@ -57,6 +57,10 @@ bool ZrDB::Conn()
     ReadInfo();
     if (!m_open && !Init())
         return false;
+    if (m_host.empty()) {
+        ZRLOG_NOMODULE(NullType, WARNING) << "连接数据库失败: " << ZrDBClient::kNoServer;
+        return false;
+    }
     bool ok = mysql_real_connect(&m_mysql, m_host.c_str(), m_name.c_str(), m_pwd.c_str(),
                                  m_dbname.c_str(), static_cast<unsigned>(m_port), nullptr, 0) != nullptr;
     ZRLOG_NOMODULE(NullType, INFO) << "连接数据库" << m_host << m_name << m_dbname << m_port << (ok ? 1 : 0);

@@ -1,5 +1,7 @@
 #include "ZrDBTool/db/ZrDBClient.h"
 
+#include "ZrTool/ZrTool/ZrIniFile.h"
+#include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 #include <errmsg.h>
@@ -104,6 +106,15 @@ void CopyBlobs(MYSQL_RES* res, int count, char** data, std::vector<unsigned long
         if (lengths)
             lengths->push_back(data[i] ? n : 0);
     }
+}
+
+bool HasDbSection(const std::string& file)
+{
+    ZrIniFile ini;
+    if (ini.Load(file) && !ini.GetSection("db").empty())
+        return true;
+    ZRLOG_NOMODULE(NullType, ERROR) << "no section [db] in " << file << ": no database connection is made";
+    return false;
 }
 
 } // namespace ZrDBClient

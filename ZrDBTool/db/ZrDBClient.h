@@ -4,6 +4,7 @@
 
 #include <mysql.h>
 
+#include <string>
 #include <vector>
 
 namespace ZrDBClient {
@@ -41,5 +42,14 @@ void AppendRows(MYSQL_RES* res, std::vector<ZrQueryResult>& rows);
 // The first column of each row into data[0..count-1]: a malloc'ed copy of
 // its bytes, null for NULL. Rows beyond count are not read.
 void CopyBlobs(MYSQL_RES* res, int count, char** data, std::vector<unsigned long>* lengths);
+
+// What a connection reports when "db.ini" names no server: no section
+// [db] (or an empty host), so nothing is connected rather than root on the
+// local server.
+inline constexpr const char* kNoServer =
+    "db.ini names no database server (no section [db], or an empty host): no connection is made";
+// Whether section [db] of the settings file holds a key; when it does not,
+// one ERROR line names the file.
+bool HasDbSection(const std::string& file);
 
 } // namespace ZrDBClient

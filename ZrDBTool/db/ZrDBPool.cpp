@@ -1,5 +1,6 @@
 #include "ZrDBTool/db/ZrDBPool.h"
 
+#include "ZrDBTool/db/ZrDBClient.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 ZrDBPool::ZrDBPool()
@@ -31,11 +32,13 @@ bool ZrDBPool::Close()
 bool ZrDBPool::ReadInfo()
 {
     std::string file = ZrTool::GetApplicationPath() + "/db.ini";
-    m_host = ZrTool::GetIniString("db", "host", "127.0.0.1", file);
+    // Without the section nothing names the server: the host stays empty
+    // and the pool connects nowhere.
+    m_host = ZrDBClient::HasDbSection(file) ? ZrTool::GetIniString("db", "host", "127.0.0.1", file) : "";
     m_dbname = ZrTool::GetIniString("db", "dbname", "ZrDBPool", file);
     m_name = ZrTool::GetIniString("db", "name", "root", file);
     m_pwd = ZrTool::GetIniString("db", "pwd", "", file);
-    m_port = ZrTool::GetIniInt("db", "port", "3306", file);
-    m_maxConnectCount = ZrTool::GetIniInt("db", "maxConnectCount", "3", file);
+    m_port = ZrTool::GetIniInt("db", "port", "3306", file, 0, 65535);
+    m_maxConnectCount = ZrTool::GetIniInt("db", "maxConnectCount", "3", file, 0, 100);
     return true;
 }

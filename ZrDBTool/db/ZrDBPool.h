@@ -55,7 +55,7 @@ public:
     virtual bool IsExist(std::string sql) { return false; }
 
     int m_maxConnectCount = 3;           // "maxConnectCount"
-    std::string m_host;                  // "host"
+    std::string m_host;                  // "host"; empty: no section [db], connects nowhere
     std::string m_dbname;                // "dbname"
     std::string m_name;                  // "name"
     std::string m_pwd;                   // "pwd"; never logged

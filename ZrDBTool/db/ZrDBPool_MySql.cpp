@@ -85,6 +85,12 @@ bool ZrDBPool_MySql::ReConnect(MYSQL& mysql, std::string* error)
         mysql_init(&mysql);
         return false;
     };
+    if (m_host.empty()) {
+        ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池连接数据库失败: " << ZrDBClient::kNoServer;
+        if (error)
+            *error = ZrDBClient::kNoServer;
+        return false;
+    }
     if (!mysql_real_connect(&mysql, m_host.c_str(), m_name.c_str(), m_pwd.c_str(), m_dbname.c_str(),
                             static_cast<unsigned>(m_port), nullptr, 0))
         return fail("");

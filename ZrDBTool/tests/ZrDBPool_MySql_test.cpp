@@ -68,14 +68,17 @@ TEST(ZrDBPoolSettings, ReadsDbIniWithItsDefaults)
         int port;
         int max;
     };
+    const std::string longPwd = std::string(100, 'p') + "=;#[x]" + std::string(14, 'q');  // 120 bytes
+    const std::string longPwdIni = "[db]\npwd=" + longPwd + "\n";
     const Case cases[] = {
-        {nullptr, "127.0.0.1", "ZrDBPool", "root", "", 3306, 3},
-        {"", "127.0.0.1", "ZrDBPool", "root", "", 3306, 3},
-        {"[dbimport]\nhost=10.0.0.9\nport=1\n", "127.0.0.1", "ZrDBPool", "root", "", 3306, 3},
         {"[db]\nport=4000\n", "127.0.0.1", "ZrDBPool", "root", "", 4000, 3},
         {"[DB]\nHost=db.lab\ndbname=Lab\nname=orvel\npwd=p@ss;word\nport=3310\nmaxConnectCount=7\n",
          "db.lab", "Lab", "orvel", "p@ss;word", 3310, 7},
         {"[db]\nmaxConnectCount=0\n", "127.0.0.1", "ZrDBPool", "root", "", 3306, 0},
+        {longPwdIni.c_str(), "127.0.0.1", "ZrDBPool", "root", longPwd.c_str(), 3306, 3},
+        // Numbers that are none, or out of range, give the defaults.
+        {"[db]\nport=abc\nmaxConnectCount=1e3\n", "127.0.0.1", "ZrDBPool", "root", "", 3306, 3},
+        {"[db]\nport=70000\nmaxConnectCount=101\n", "127.0.0.1", "ZrDBPool", "root", "", 3306, 3},
     };
     fs::path dir = fs::temp_directory_path() / ("orvel-ini-" + std::to_string(getpid()));
     AppDirScope appDir(dir);
@@ -93,6 +96,34 @@ TEST(ZrDBPoolSettings, ReadsDbIniWithItsDefaults)
         EXPECT_EQ(pool.m_port, c.port) << what;
         EXPECT_EQ(pool.m_maxConnectCount, c.max) << what;
         EXPECT_TRUE(pool.m_connects.empty()) << what;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(ZrDBPoolSettings, WithoutASectionDbNothingIsConnected)
+{
+    // No file, an empty one, only the archive's section, an empty section
+    // and an empty host: never root on the local server.
+    const char* inis[] = {nullptr, "", "[dbimport]\nhost=127.0.0.1\nport=3306\n", "[db]\n", "[db]\nhost=\n"};
+    fs::path dir = fs::temp_directory_path() / ("orvel-nodb-" + std::to_string(getpid()));
+    AppDirScope appDir(dir);
+    for (const char* ini : inis) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (ini)
+            std::ofstream(dir / "db.ini") << ini;
+        const std::string what = ini ? ini : "<no db.ini>";
+        DBEventRecorder events;
+        ZrDBPool_MySql pool;
+        EXPECT_EQ(pool.m_host, "") << what;
+        EXPECT_FALSE(pool.InitConnect()) << what;
+        EXPECT_EQ(pool.GetConnect(), nullptr) << what;
+        EXPECT_FALSE(pool.Do("select 1")) << what;
+        EXPECT_TRUE(pool.m_connects.empty()) << what;
+        auto errors = events.Errors();
+        ASSERT_EQ(errors.size(), 2u) << what;
+        for (const auto& e : errors)
+            EXPECT_NE(e.find("no section [db]"), std::string::npos) << e;
     }
     fs::remove_all(dir);
 }

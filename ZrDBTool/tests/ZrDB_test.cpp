@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -48,16 +49,23 @@ protected:
 
 } // namespace
 
-TEST(ZrDBSettings, DefaultsWithoutDbIni)
+TEST(ZrDBSettings, DefaultsOnlyWithASectionDb)
 {
     fs::path dir = fs::temp_directory_path() / ("orvel-zrdb-" + std::to_string(getpid()));
     fs::create_directories(dir);
     AppDirScope appDir(dir);
     {
+        // Without db.ini nothing names the server: no connection at all.
+        ZrDB db;
+        EXPECT_FALSE(db.ConnDB());
+        EXPECT_EQ(db.m_host, "");
+    }
+    std::ofstream(dir / "db.ini") << "[db]\nport=1\n";
+    {
         ZrDB db;
         db.ConnDB(); // may fail: only the settings it read matter here
         EXPECT_EQ(db.m_host, "127.0.0.1");
-        EXPECT_EQ(db.m_port, 3306);
+        EXPECT_EQ(db.m_port, 1);
         EXPECT_EQ(db.m_dbname, "zrdb");
         EXPECT_EQ(db.m_name, "root");
         EXPECT_EQ(db.m_pwd, "");

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -43,26 +44,32 @@ std::mutex& IniLock()
     return lock;
 }
 
-const std::size_t kIniValueMax = 99;
-
-// Cuts a UTF-8 text to at most max bytes without splitting a character.
-void CutWhole(std::string& text, std::size_t max)
+// The value of key in section of the file; false when the file or the key
+// is missing.
+bool ReadIni(const std::string& section, const std::string& key, const std::string& file, std::string& value)
 {
-    if (text.size() <= max)
-        return;
-    std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
+    std::lock_guard<std::mutex> guard(IniLock());
+    ZrIniFile ini;
+    return ini.Load(file) && ini.Get(section, key, value);
 }
 
-// atof in the C locale, whatever locale the program set.
-double Atof(const char* text)
+// The one line that tells why a number setting was not taken.
+void WarnIniNumber(const std::string& section, const std::string& key, const std::string& value,
+                   const std::string& file, const std::string& what, const std::string& defaultValue)
+{
+    std::string shown = value.size() > 40 ? value.substr(0, 40) + "..." : value;
+    ZRLOG(ZrTool, "ZrTool", WARNING) << "[" << section << "] " << key << "=" << shown << " in " << file
+                                     << " is no " << what << "; the default " << defaultValue << " is used";
+}
+
+// atof in the C locale, whatever locale the program set; end, when given,
+// receives where the number ended.
+double Atof(const char* text, char** end = nullptr)
 {
     static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     if (text == nullptr)
         return 0.0;
-    return c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
+    return c ? strtod_l(text, end, c) : std::strtod(text, end);
 }
 
 // printf("%f") in the C locale.
@@ -263,29 +270,45 @@ std::string ZrTool::StringToGBK(const std::string& text)
 std::string ZrTool::GetIniString(std::string section, std::string key, std::string defaultValue, std::string file)
 {
     std::string value;
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> guard(IniLock());
-        ZrIniFile ini;
-        found = ini.Load(file) && ini.Get(section, key, value);
-    }
-    if (!found) {
+    if (!ReadIni(section, key, file, value)) {
         value = defaultValue;
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
             value.pop_back();
     }
-    CutWhole(value, kIniValueMax);
     return value;
 }
 
-int ZrTool::GetIniInt(std::string section, std::string key, std::string defaultValue, std::string file)
+int ZrTool::GetIniInt(std::string section, std::string key, std::string defaultValue, std::string file,
+                      int min, int max)
 {
-    return std::atoi(GetIniString(section, key, defaultValue, file).c_str());
+    std::string text;
+    if (!ReadIni(section, key, file, text))
+        return std::atoi(defaultValue.c_str());
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+' && last - first > 1 && std::isdigit(static_cast<unsigned char>(first[1])))
+        ++first;
+    long long value = 0;
+    const auto read = std::from_chars(first, last, value);
+    if (first != last && read.ec == std::errc() && read.ptr == last && value >= min && value <= max)
+        return static_cast<int>(value);
+    WarnIniNumber(section, key, text, file,
+                  "whole number from " + std::to_string(min) + " to " + std::to_string(max), defaultValue);
+    return std::atoi(defaultValue.c_str());
 }
 
 float ZrTool::GetIniFloat(std::string section, std::string key, std::string defaultValue, std::string file)
 {
-    return static_cast<float>(Atof(GetIniString(section, key, defaultValue, file).c_str()) + 0.0000001);
+    std::string text;
+    if (ReadIni(section, key, file, text)) {
+        char* end = nullptr;
+        const double value = Atof(text.c_str(), &end);
+        if (!text.empty() && end == text.c_str() + text.size() && std::isfinite(value) &&
+            std::fabs(value) <= FLT_MAX)
+            return static_cast<float>(value + 0.0000001);
+        WarnIniNumber(section, key, text, file, "number", defaultValue);
+    }
+    return static_cast<float>(Atof(defaultValue.c_str()) + 0.0000001);
 }
 
 void ZrTool::SetIniString(std::string section, std::string key, std::string value, std::string file)

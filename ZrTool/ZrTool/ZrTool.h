@@ -6,6 +6,7 @@
 //
 // Narrow texts are UTF-8, the system code page here. Wide texts are
 // wchar_t strings (UTF-32 on Linux).
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,12 +48,17 @@ public:
     static std::string StringToGBK(const std::string& text);
 
     // INI settings: section, key, value or default, then the file's path.
-    // At most 99 bytes of a value come back (cut at a whole character).
+    // A value comes back whole.
     static std::string GetIniString(std::string section, std::string key, std::string defaultValue,
                                     std::string file);
+    // A whole decimal number from min to max. A missing key gives atoi of
+    // the default; a value that is no such number (a word, "1e3", a number
+    // out of range) gives it too, with one WARNING line in the log.
     static int GetIniInt(std::string section, std::string key, std::string defaultValue,
-                         std::string file);
-    // atof of the text plus 0.0000001.
+                         std::string file, int min = INT_MIN, int max = INT_MAX);
+    // The number read (C locale) plus 0.0000001; the default, read the same
+    // way, for a missing key and, with one WARNING line, for a value that is
+    // no finite number in the range of float.
     static float GetIniFloat(std::string section, std::string key, std::string defaultValue,
                              std::string file);
     static void SetIniString(std::string section, std::string key, std::string value, std::string file);

@@ -2,6 +2,8 @@
 // conversions, the application folder, the COM port map and running programs.
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrComPortMap.h"
+#include "ZrTool/tests/support/LogText.h"
+#include "ZrTool/tests/support/TestAppFolder.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/FileText.h"
 #include "testing/kit/LocalTime.h"
@@ -24,6 +26,8 @@
 #include <unistd.h>
 
 namespace {
+
+const bool g_useAppFolder = UseTestAppFolder();  // logs of this program
 
 } // namespace
 
@@ -180,26 +184,73 @@ TEST(ZrToolIni, ReadsAsThePrivateProfileFunctionsDo)
 
     EXPECT_EQ(ZrTool::GetIniInt("DB", "Port", "0", file), 3306);
     EXPECT_EQ(ZrTool::GetIniInt("DB", "Missing", "3", file), 3);
-    EXPECT_EQ(ZrTool::GetIniInt("Other", "Host", "3", file), 0);
+    EXPECT_EQ(ZrTool::GetIniInt("Other", "Host", "3", file), 3);  // a word: the default
     EXPECT_FLOAT_EQ(ZrTool::GetIniFloat("Other", "Ratio", "0", file), static_cast<float>(2.5 + 0.0000001));
     EXPECT_EQ(ZrTool::GetIniFloat("Other", "Missing", "0", file), static_cast<float>(0.0000001));
     EXPECT_EQ(ZrTool::GetIniString("DB", "Host", "none", dir.File("missing.ini")), "none");
 }
 
-TEST(ZrToolIni, ValuesComeBackCutAt99BytesOnAWholeCharacter)
+TEST(ZrToolIni, ValuesComeBackWhole)
 {
     ScratchDir dir;
     const std::string file = dir.File("long.ini");
     std::string chinese = "a";
     for (int i = 0; i < 40; ++i)
         chinese += "中";  // three bytes each
+    const std::string pwd = std::string(60, 'p') + "=;#[]" + std::string(55, 'q');  // 120 bytes
     ZrTool::SetIniString("S", "Ascii", std::string(150, 'x'), file);
     ZrTool::SetIniString("S", "Chinese", chinese, file);
-    // The file keeps the whole value.
-    EXPECT_NE(ReadAll(file).find(std::string(150, 'x')), std::string::npos);
-    EXPECT_EQ(ZrTool::GetIniString("S", "Ascii", "", file), std::string(99, 'x'));
-    EXPECT_EQ(ZrTool::GetIniString("S", "Chinese", "", file), chinese.substr(0, 1 + 32 * 3));
-    EXPECT_EQ(ZrTool::GetIniString("S", "Missing", std::string(120, 'd'), file), std::string(99, 'd'));
+    ZrTool::SetIniString("User", "AdminInitPwd", pwd, file);
+    EXPECT_EQ(ZrTool::GetIniString("S", "Ascii", "", file), std::string(150, 'x'));
+    EXPECT_EQ(ZrTool::GetIniString("S", "Chinese", "", file), chinese);
+    EXPECT_EQ(ZrTool::GetIniString("User", "AdminInitPwd", "", file), pwd);
+    EXPECT_EQ(ZrTool::GetIniString("S", "Missing", std::string(120, 'd'), file), std::string(120, 'd'));
+}
+
+TEST(ZrToolIni, NumbersOutOfRangeOrNotNumbersGiveTheDefaultWithOneWarning)
+{
+    ScratchDir dir;
+    const std::string file = dir.File("numbers.ini");
+    WriteAll(file, "[Run]\nok=45\nzero=0\nneg=-7\nplus=+12\nmax=71582\nover=71583\nword=abc\n"
+                   "long=99999999999999999999\nexp=1e3\nhalf=2.5\nempty=\nhex=0x10\ntail=12abc\n"
+                   "sign=+-3\nbig=2147483648\n"
+                   "[F]\nok=2.5\nexp=1e3\nword=abc\nhuge=1e300\ninf=inf\nnan=nan\ntail=1.5x\nempty=\n");
+    auto warnings = [] { return CountOf(LogTextOf(TestAppFolder().Path(), ".ZrTool.WARNING.log"), "[Run] "); };
+    struct Case {
+        const char* key;
+        int expected;
+        bool warned;
+    };
+    // Read as minutes from 0 to 71582, default 30.
+    const Case ranged[] = {
+        {"ok", 45, false},     {"zero", 0, false},   {"max", 71582, false}, {"missing", 30, false},
+        {"neg", 30, true},     {"over", 30, true},   {"word", 30, true},    {"long", 30, true},
+        {"exp", 30, true},     {"half", 30, true},   {"empty", 30, true},   {"hex", 30, true},
+        {"tail", 30, true},    {"plus", 12, false},  {"sign", 30, true},    {"big", 30, true},
+    };
+    for (const Case& c : ranged) {
+        const int before = warnings();
+        EXPECT_EQ(ZrTool::GetIniInt("Run", c.key, "30", file, 0, 71582), c.expected) << c.key;
+        EXPECT_EQ(warnings() - before, c.warned ? 1 : 0) << c.key;
+    }
+    // Without a range: any int.
+    const Case any[] = {
+        {"neg", -7, false}, {"over", 71583, false}, {"big", 3, true}, {"word", 3, true}, {"exp", 3, true}};
+    for (const Case& c : any) {
+        const int before = warnings();
+        EXPECT_EQ(ZrTool::GetIniInt("Run", c.key, "3", file), c.expected) << c.key;
+        EXPECT_EQ(warnings() - before, c.warned ? 1 : 0) << c.key;
+    }
+    EXPECT_NE(LogTextOf(TestAppFolder().Path(), ".ZrTool.WARNING.log").find("[Run] over=71583 in " + file),
+              std::string::npos);
+
+    const float byDefault = static_cast<float>(0.5 + 0.0000001);
+    const std::pair<const char*, float> floats[] = {
+        {"ok", static_cast<float>(2.5 + 0.0000001)}, {"exp", static_cast<float>(1000 + 0.0000001)},
+        {"word", byDefault}, {"huge", byDefault},    {"inf", byDefault}, {"nan", byDefault},
+        {"tail", byDefault}, {"empty", byDefault},   {"missing", byDefault}};
+    for (const auto& [key, expected] : floats)
+        EXPECT_EQ(ZrTool::GetIniFloat("F", key, "0.5", file), expected) << key;
 }
 
 TEST(ZrToolIni, WritesNumbersAsPrintfAndKeepsTheRestOfTheFile)

@@ -57,15 +57,12 @@ bool ZrPassword::Hash(const std::string& password, std::string& stored)
     return false;
 }
 
-bool ZrPassword::Verify(const std::string& password, const std::string& stored, bool& legacy)
+bool ZrPassword::Verify(const std::string& password, const std::string& stored)
 {
-    legacy = false;
     // "$<method>$...": a hash; one the library cannot read matches nothing.
-    if (stored.size() > 3 && stored[0] == '$' && stored.find('$', 1) != std::string::npos &&
-        stored.find('$', 1) <= 8) {
-        std::string hash = Crypt(password, stored.c_str());
-        return !hash.empty() && SameText(hash, stored);
-    }
-    legacy = true;
-    return SameText(password, stored);
+    if (stored.size() <= 3 || stored[0] != '$' || stored.find('$', 1) == std::string::npos ||
+        stored.find('$', 1) > 8)
+        return false;
+    std::string hash = Crypt(password, stored.c_str());
+    return !hash.empty() && SameText(hash, stored);
 }

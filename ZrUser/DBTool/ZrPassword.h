@@ -10,7 +10,7 @@ public:
     // when no hash could be made.
     static bool Hash(const std::string& password, std::string& stored);
     // Whether password matches the stored value. A stored value that is no
-    // hash (a row written by other tools) is compared as text; legacy then
-    // tells the caller to store the hashed form.
-    static bool Verify(const std::string& password, const std::string& stored, bool& legacy);
+    // hash (an empty or clear-text pwd written by other tools) matches
+    // nothing.
+    static bool Verify(const std::string& password, const std::string& stored);
 };

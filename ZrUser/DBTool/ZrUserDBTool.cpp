@@ -164,27 +164,15 @@ bool ZrUserDBTool::Login(const std::string& name, const std::string& password, b
         return false;
     }
     for (const ZrQueryResult& row : rows) {
-        bool legacy = false;
-        std::string stored = row.GetValue("pwd");
-        if (!ZrPassword::Verify(password, stored, legacy))
+        if (!ZrPassword::Verify(password, row.GetValue("pwd")))
             continue;
         found = true;
         if (user != nullptr) {
             FillUser(row, user);
             user->m_lastLoginTime = static_cast<__int64>(std::time(nullptr));
         }
-        int id = row.GetValue_Int("ID");
         __int64 now = user != nullptr ? user->m_lastLoginTime : static_cast<__int64>(std::time(nullptr));
-        pool.Do("update tb_user set LastLoginTime = ? where ID = ?", {FormatTime(now), id});
-        if (legacy) {
-            // A password kept as text by other tools: store it hashed.
-            std::string hash;
-            if (ZrPassword::Hash(password, hash) &&
-                pool.Do("update tb_user set pwd = ? where ID = ?", {hash, id}))
-                ZRLOG(ZrUserDBTool, kModule, INFO) << "用户密码已改为散列存储";
-            else
-                ZRLOG(ZrUserDBTool, kModule, WARNING) << "用户密码未能改为散列存储";
-        }
+        pool.Do("update tb_user set LastLoginTime = ? where ID = ?", {FormatTime(now), row.GetValue_Int("ID")});
         return true;
     }
     return true;
@@ -198,8 +186,7 @@ bool ZrUserDBTool::CheckPwd(int id, const std::string& password, bool& match)
         ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户密码失败" << sql;
         return false;
     }
-    bool legacy = false;
-    match = !rows.empty() && ZrPassword::Verify(password, rows.front().GetValue("pwd"), legacy);
+    match = !rows.empty() && ZrPassword::Verify(password, rows.front().GetValue("pwd"));
     return true;
 }
 

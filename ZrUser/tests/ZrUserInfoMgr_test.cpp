@@ -1,5 +1,6 @@
 // Login, the first administrator, password changes and the user list,
 // against the real database.
+#include "ZrUser/DBTool/ZrPassword.h"
 #include "ZrUser/ZrUser/ZrLogin.h"
 #include "ZrUser/ZrUser/ZrUserDAL.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -46,13 +47,15 @@ TEST_F(ZrUserInfoMgrTest, LoginMatchesTrimmedNameAndPassword)
 
 TEST_F(ZrUserInfoMgrTest, SuccessfulLoginFillsTheCurrentUserAndRecordsIt)
 {
+    std::string hash;
+    ASSERT_TRUE(ZrPassword::Hash("bob-pw", hash));
     ASSERT_TRUE(db.Exec("insert into tb_user(UserGuid, UserName, pwd, Name, Tel, Mail, RoleType, isDel) "
-                        "values('0A1B2C3D-0000-4000-8000-000000000001', 'bob', '', 'Bob Smith', '555-1', "
-                        "'bob@lab', 4, 0)"));
+                        "values('0A1B2C3D-0000-4000-8000-000000000001', 'bob', '" + hash + "', 'Bob Smith', "
+                        "'555-1', 'bob@lab', 4, 0)"));
     ZrUserInfo* current = Mgr()->GetCurrentUser();
     std::string blankGuid = current->m_guid;
     std::time_t before = std::time(nullptr);
-    ASSERT_TRUE(Mgr()->LogIn("bob", ""));
+    ASSERT_TRUE(Mgr()->LogIn("bob", "bob-pw"));
     std::time_t after = std::time(nullptr);
 
     EXPECT_EQ(Mgr()->GetCurrentUser(), current);  // filled in place
@@ -157,21 +160,32 @@ TEST_F(ZrUserInfoMgrTest, PasswordsAreStoredSaltedAndNeverLogged)
         EXPECT_FALSE(db.LogContains(row[0].substr(row[0].size() - 20)));
 }
 
-TEST_F(ZrUserInfoMgrTest, RowsWithAClearPasswordAreRehashedAtLogin)
+TEST_F(ZrUserInfoMgrTest, StoredPasswordsThatAreNoHashMatchNothing)
 {
-    ASSERT_TRUE(db.Exec("insert into tb_user(UserGuid, UserName, pwd, Name, RoleType) "
-                        "values('11111111-2222-4333-8444-555555555555', 'henry', 'plain-1', 'Henry', 3)"));
-    EXPECT_FALSE(Mgr()->LogIn("henry", "plain-2"));
-    EXPECT_EQ(db.Value("select pwd from tb_user"), "plain-1");
-    ASSERT_TRUE(Mgr()->LogIn("henry", "plain-1"));
-    std::string stored = db.Value("select pwd from tb_user");
-    EXPECT_EQ(stored[0], '$');
-    EXPECT_EQ(stored.find("plain-1"), std::string::npos);
-    ZrUserTestAccess::Reset();
-    EXPECT_TRUE(Mgr()->LogIn("henry", "plain-1"));
-    // The stored hash itself is no password.
-    ZrUserTestAccess::Reset();
-    EXPECT_FALSE(Mgr()->LogIn("henry", stored));
+    // Rows written by other tools: the schema's empty default, clear text,
+    // and texts that only look like a hash.
+    const char* stored[] = {"", "plain-1", "$", "$y$", "$6$broken", "*", "$1$ab$"};
+    int n = 0;
+    for (const char* value : stored) {
+        const std::string name = "henry" + std::to_string(++n);
+        ASSERT_TRUE(db.Exec("insert into tb_user(UserGuid, UserName, pwd, Name, RoleType) values("
+                            "'11111111-2222-4333-8444-55555555555" + std::to_string(n % 10) + "', '" + name +
+                            "', '" + value + "', 'Henry', 3)"));
+        for (const std::string& given : {std::string(), std::string(value), std::string(" ") + value}) {
+            ZrUserTestAccess::Reset();
+            EXPECT_FALSE(Mgr()->LogIn(name, given)) << "[" << value << "] given [" << given << "]";
+        }
+        EXPECT_EQ(db.Value("select pwd from tb_user where UserName = '" + name + "'"), value);
+    }
+    // The stored hash itself is no password either.
+    ASSERT_GT(StoreUser("ida", "ida-pw", ROLE_QC), 0);
+    const std::string hash = db.Value("select pwd from tb_user where UserName = 'ida'");
+    EXPECT_FALSE(Mgr()->LogIn("ida", hash));
+    ASSERT_TRUE(Mgr()->LogIn("ida", "ida-pw"));
+    // The old-password check of a password change reads the same way.
+    ASSERT_TRUE(db.Exec("update tb_user set pwd = '' where UserName = 'ida'"));
+    EXPECT_FALSE(Mgr()->CheckPwd(""));
+    EXPECT_FALSE(Mgr()->ModifyPwd("", "chosen"));
 }
 
 TEST_F(ZrUserInfoMgrTest, PasswordChangeChecksTheOldPassword)
@@ -259,6 +273,15 @@ TEST_F(ZrUserInfoMgrTest, FirstAdministratorNeedsTheSettingAndANewPassword)
     ASSERT_TRUE(Mgr()->ModifyPwd("Init-Pass-1", "Chosen-Pass"));
     EXPECT_FALSE(Mgr()->IsMustChangePwd());
     EXPECT_EQ(db.Value("select PwdChange from tb_user"), "0");
+}
+
+TEST_F(ZrUserInfoMgrTest, ALongInitialPasswordIsTakenWhole)
+{
+    const std::string pwd = std::string(90, 'a') + "=;#x" + std::string(26, 'z');  // 120 bytes
+    WriteSetInfo("[User]\nAdminInitPwd=" + pwd + "\n");
+    ASSERT_TRUE(Mgr()->SetAdminUser());
+    EXPECT_FALSE(Mgr()->LogIn("admin", pwd.substr(0, 99)));
+    EXPECT_TRUE(Mgr()->LogIn("admin", pwd));
 }
 
 TEST_F(ZrUserInfoMgrTest, UserListLeavesOutDeletedUsersAndIsLoadedOnce)
