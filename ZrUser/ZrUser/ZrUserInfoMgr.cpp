@@ -6,7 +6,6 @@
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -30,13 +29,7 @@ ZrUserInfoMgr* ZrUserInfoMgr::GetInstance()
     return &instance;
 }
 
-ZrUserInfoMgr::ZrUserInfoMgr() : m_pCurUser(new ZrUserInfo()), m_clock(&ZrUserInfoMgr::SteadyMs) {}
-
-std::int64_t ZrUserInfoMgr::SteadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+ZrUserInfoMgr::ZrUserInfoMgr() : m_pCurUser(new ZrUserInfo()) {}
 
 ZrUserInfoMgr::~ZrUserInfoMgr()
 {
@@ -68,12 +61,20 @@ bool ZrUserInfoMgr::IsLoggedIn()
 
 int ZrUserInfoMgr::GetLoginWaitSeconds(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
-    auto it = m_failedLogins.find(Trim(name));
-    if (it == m_failedLogins.end() || it->second.count < kMaxFailedLogins)
+    int count = 0;
+    int sinceMs = 0;
+    if (!ZrUserDBTool::GetInstance().GetLoginFails(Trim(name), count, sinceMs) || count < kMaxFailedLogins)
         return 0;
-    std::int64_t left = it->second.lastMs + kFailedLoginWait * 1000LL - m_clock();
-    return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    const int left = kFailedLoginWait * 1000 - sinceMs;
+    return left <= 0 ? 0 : (left + 999) / 1000;
+}
+
+void ZrUserInfoMgr::CountFailure(const std::string& loginName)
+{
+    int count = 0;
+    if (ZrUserDBTool::GetInstance().AddLoginFail(loginName, count) && count >= kMaxFailedLogins)
+        ZRLOG(ZrUserDBTool, kModule, WARNING) << "用户 " << loginName << " 连续登录失败" << count << "次，需等待"
+                                              << kFailedLoginWait << "秒";
 }
 
 bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
@@ -92,22 +93,13 @@ bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
     if (!asked)
         return false;
     if (!found) {
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_cs);
-            tagFailedLogin& failed = m_failedLogins[loginName];
-            ++failed.count;
-            failed.lastMs = m_clock();
-            if (failed.count >= kMaxFailedLogins)
-                ZRLOG(ZrUserDBTool, kModule, WARNING)
-                    << "用户 " << loginName << " 连续登录失败" << failed.count << "次，需等待"
-                    << kFailedLoginWait << "秒";
-        }
+        CountFailure(loginName);
         ZrUserOperateMgr::GetInstance()->LoginFailed(loginName);
         return false;
     }
+    ZrUserDBTool::GetInstance().ClearLoginFails(loginName);
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
-        m_failedLogins.erase(loginName);
         // Filled in place: a pointer from GetCurrentUser stays valid.
         m_pCurUser->CopyAllFrom(user);
         m_pCurUser->ClearPwd();
@@ -228,20 +220,39 @@ bool ZrUserInfoMgr::ModifyPwd(const std::string& oldPwd, const std::string& newP
     return ModifyPwd();
 }
 
-bool ZrUserInfoMgr::CheckPwd(const std::string& pwd)
+bool ZrUserInfoMgr::CheckPwd(const std::string& pwd, bool& match)
 {
+    match = false;
     int id = -1;
+    std::string loginName;
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
         if (!m_loggedIn || m_pCurUser->m_id < 0)
             return false;
         id = m_pCurUser->m_id;
+        loginName = m_pCurUser->m_userName;
+    }
+    if (int wait = GetLoginWaitSeconds(loginName); wait > 0) {
+        ZRLOG(ZrUserDBTool, kModule, WARNING)
+            << "原密码未核对：用户 " << loginName << " 连续登录失败，还需等待" << wait << "秒";
+        return true;
     }
     std::string trimmed = Trim(pwd);
-    bool match = false;
     bool asked = ZrUserDBTool::GetInstance().CheckPwd(id, trimmed, match);
     std::fill(trimmed.begin(), trimmed.end(), '\0');
-    return asked && match;
+    if (!asked)
+        return false;
+    if (match)
+        ZrUserDBTool::GetInstance().ClearLoginFails(loginName);
+    else
+        CountFailure(loginName);
+    return true;
+}
+
+bool ZrUserInfoMgr::CheckPwd(const std::string& pwd)
+{
+    bool match = false;
+    return CheckPwd(pwd, match) && match;
 }
 
 bool ZrUserInfoMgr::IsExist(const std::string& name, ZrUserInfo* except)

@@ -19,7 +19,16 @@ ZrUserInfoMgr* Mgr()
     return ZrUserInfoMgr::GetInstance();
 }
 
-class ZrUserInfoMgrTest : public UserDbTest {};
+class ZrUserInfoMgrTest : public UserDbTest {
+protected:
+    // Moves the last failed check of the login name back by ms, as if that
+    // time had passed.
+    void PassLoginTime(const std::string& name, int ms)
+    {
+        ASSERT_TRUE(db.Exec("update tb_loginfail set LastFail = LastFail - interval " + std::to_string(ms * 1000LL) +
+                            " microsecond where UserName = '" + name + "'"));
+    }
+};
 
 }  // namespace
 
@@ -386,42 +395,45 @@ TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
     EXPECT_FALSE(Mgr()->LogIn("judy", "judy-pw2"));
 }
 
-TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySeconds)
+TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySecondsAlsoAfterARestart)
 {
     ASSERT_GT(StoreUser("erin", "erin-pw", ROLE_QC), 0);
     ASSERT_GT(StoreUser("fred", "fred-pw", ROLE_QC), 0);
-    std::int64_t now = 1000000;
-    ZrUserTestAccess::SetClock([&now] { return now; });
+    auto wait = [](const char* name) { return Mgr()->GetLoginWaitSeconds(name); };
 
     // A success in between starts the count anew.
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    EXPECT_EQ(wait("erin"), 0);
     EXPECT_TRUE(Mgr()->LogIn("erin", "erin-pw"));
+    EXPECT_EQ(db.Value("select count(*) from tb_loginfail"), "0");
     ZrUserTestAccess::Reset();
-    ZrUserTestAccess::SetClock([&now] { return now; });
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(Mgr()->LogIn(" erin ", "wrong"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    ZrUserTestAccess::Reset();  // a restart forgets no failure
+    EXPECT_EQ(wait("erin"), 0);
     EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));  // the fifth
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 30);
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("fred"), 0);  // only that name waits
+    EXPECT_EQ(wait("erin"), 30);
+    EXPECT_EQ(wait(" erin "), 30);
+    EXPECT_EQ(wait("fred"), 0);  // only that name waits
+    ZrUserTestAccess::Reset();
+    EXPECT_EQ(wait("erin"), 30);
 
     // While waiting even the right password is refused, unchecked.
-    now += 29001;
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 1);
+    PassLoginTime("erin", 29001);
+    EXPECT_EQ(wait("erin"), 1);
     EXPECT_FALSE(Mgr()->LogIn("erin", "erin-pw"));
     EXPECT_FALSE(Mgr()->IsLoggedIn());
     EXPECT_TRUE(Mgr()->LogIn("fred", "fred-pw"));
 
     // Once waited, one more try; another failure waits again.
-    now += 999;
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    PassLoginTime("erin", 999);
+    EXPECT_EQ(wait("erin"), 0);
     EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 30);
-    now += 30000;
+    EXPECT_EQ(wait("erin"), 30);
+    PassLoginTime("erin", 30000);
     EXPECT_TRUE(Mgr()->LogIn("erin", "erin-pw"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    EXPECT_EQ(wait("erin"), 0);
 
     // Each checked failure is recorded; refused attempts are only logged.
     EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = '登录失败' and ClassName = 'erin'"),
@@ -429,8 +441,38 @@ TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySeconds)
     EXPECT_FALSE(db.LogLines("连续登录失败").empty());
 }
 
+TEST_F(ZrUserInfoMgrTest, WrongOldPasswordsCountWithFailedLogins)
+{
+    ASSERT_GT(StoreUser("gwen", "gwen-pw", ROLE_QC), 0);
+    ASSERT_TRUE(Mgr()->LogIn("gwen", "gwen-pw"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Mgr()->CheckPwd("wrong"));
+    EXPECT_TRUE(Mgr()->CheckPwd("gwen-pw"));  // starts the count anew
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Mgr()->ModifyPwd("wrong", "new-pw"));
+    EXPECT_FALSE(Mgr()->LogIn("gwen", "wrong"));
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("gwen"), 0);
+    bool match = true;
+    EXPECT_TRUE(Mgr()->CheckPwd("wrong", match));  // the fifth
+    EXPECT_FALSE(match);
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("gwen"), 30);
+
+    // While the name waits the old password is not checked at all.
+    const std::string stored = db.Value("select pwd from tb_user");
+    EXPECT_TRUE(Mgr()->CheckPwd("gwen-pw", match));
+    EXPECT_FALSE(match);
+    EXPECT_FALSE(Mgr()->ModifyPwd("gwen-pw", "new-pw"));
+    EXPECT_EQ(db.Value("select pwd from tb_user"), stored);
+    EXPECT_FALSE(Mgr()->LogIn("gwen", "gwen-pw"));
+
+    PassLoginTime("gwen", 30000);
+    EXPECT_TRUE(Mgr()->ModifyPwd("gwen-pw", "new-pw"));
+    EXPECT_EQ(db.Value("select count(*) from tb_loginfail"), "0");
+}
+
 TEST_F(ZrUserInfoMgrTest, LoginNamesAreStoredTrimmedAndUnique)
 {
+    Mgr()->CreateTestUser();
     auto* first = new ZrUserInfo();
     first->m_userName = "  gina\t";
     first->m_pwd = "p1";
