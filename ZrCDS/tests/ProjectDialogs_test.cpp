@@ -47,11 +47,16 @@ Users& KnownUsers()
             ZrUserInfoMgr::GetInstance()->AddUser(u);
             return u;
         };
+        // Users are added by an administrator.
+        ZrUserInfo* current = ZrUserInfoMgr::GetInstance()->GetCurrentUser();
+        const int role = current->m_roleType;
+        current->m_roleType = ROLE_ADMIN;
         Users u;
         u.admin = make("admin1", ROLE_ADMIN);
         u.op1 = make("op1", ROLE_OPERATOR);
         u.op2 = make("o'p2", ROLE_OPERATOR);
         u.qa = make("qa1", ROLE_QA);
+        current->m_roleType = role;
         return u;
     }();
     return users;

@@ -79,6 +79,13 @@ void FillUser(const ZrQueryResult& row, ZrUserInfo* user)
     user->ClearPwd();
 }
 
+// A user of a row of kUserColumns.
+void FillListedUser(const ZrQueryResult& row, ZrUserInfo* user)
+{
+    FillUser(row, user);
+    user->m_lastLoginTime = ZrUserDBTool::GetValue_Time(row.GetValue("LastLoginTime"));
+}
+
 }  // namespace
 
 ZrUserDBTool& ZrUserDBTool::GetInstance()
@@ -239,6 +246,18 @@ bool ZrUserDBTool::IsFirstLogin(bool& first)
     return true;
 }
 
+bool ZrUserDBTool::GetUser(int id, ZrUserInfo& user)
+{
+    const std::string sql = std::string("select ") + kUserColumns + " from tb_user where ID = ? and isDel = 0";
+    std::vector<ZrQueryResult> rows;
+    if (!ZrDBPool_MySql::GetInstance().Query(sql, {id}, rows) || rows.empty()) {
+        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户失败" << sql;
+        return false;
+    }
+    FillListedUser(rows.front(), &user);
+    return true;
+}
+
 bool ZrUserDBTool::GetAllUsers(std::vector<ZrUserInfo*>& users)
 {
     const std::string sql = std::string("select ") + kUserColumns + " from tb_user where isDel = 0 order by ID";
@@ -249,8 +268,7 @@ bool ZrUserDBTool::GetAllUsers(std::vector<ZrUserInfo*>& users)
     }
     for (const ZrQueryResult& row : rows) {
         auto* user = new ZrUserInfo();
-        FillUser(row, user);
-        user->m_lastLoginTime = GetValue_Time(row.GetValue("LastLoginTime"));
+        FillListedUser(row, user);
         users.push_back(user);
     }
     return true;

@@ -56,6 +56,9 @@ public:
     bool ClearLoginFails(const std::string& name);
     // True when the query ran; first then tells whether tb_user is empty.
     bool IsFirstLogin(bool& first);
+    // Fills user (no password) from the row id that is not deleted; false
+    // when there is none or the store could not be asked.
+    bool GetUser(int id, ZrUserInfo& user);
     // Appends a new user (no password) for each row not deleted, by id.
     bool GetAllUsers(std::vector<ZrUserInfo*>& users);
 

@@ -4,6 +4,7 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
+#include "ZrUser/ZrUser/ZrUserRole.h"
 
 #include <algorithm>
 
@@ -19,6 +20,13 @@ std::string Trim(const std::string& text)
         return "";
     std::size_t last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+// The recorded values of a user: login name, full name and role.
+std::string Describe(const ZrUserInfo& user)
+{
+    return "用户名：" + user.m_userName + "；真实姓名：" + user.m_name + "；角色：" +
+           ZrUserRole::GetInstance()->GetRoleName(user.m_roleType);
 }
 
 }  // namespace
@@ -140,15 +148,31 @@ bool ZrUserInfoMgr::SetAdminUser()
     return ZrUserDBTool::GetInstance().AddUser(&user);
 }
 
+bool ZrUserInfoMgr::MayManageUsers(const char* what)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        if (m_pCurUser->IsAdmin())
+            return true;
+    }
+    ZRLOG(ZrUserDBTool, kModule, WARNING) << what << "被拒绝：当前用户不是系统管理员";
+    return false;
+}
+
 bool ZrUserInfoMgr::AddUser(ZrUserInfo* user)
 {
     if (user == nullptr)
         return false;
     user->m_userName = Trim(user->m_userName);
-    bool ok = AddUser_Sql(user);
+    bool ok = MayManageUsers("添加用户") && AddUser_Sql(user);
     user->ClearPwd();
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
-    (ok ? m_users : m_unstored).push_back(user);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        (ok ? m_users : m_unstored).push_back(user);
+    }
+    if (ok)
+        ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_USER, user, "确认增加" + user->m_name, "",
+                                                         Describe(*user), "");
     return ok;
 }
 
@@ -186,14 +210,33 @@ void ZrUserInfoMgr::GetUsers_Sql()
     m_usersLoaded = true;
 }
 
-bool ZrUserInfoMgr::ModifyUser(ZrUserInfo* user)
+bool ZrUserInfoMgr::ModifyUser(ZrUserInfo* user, const std::string& reason)
 {
     if (user == nullptr)
         return false;
     user->m_userName = Trim(user->m_userName);
-    bool ok = ZrUserDBTool::GetInstance().ModifyUser(user);
+    ZrUserDBTool& store = ZrUserDBTool::GetInstance();
+    ZrUserInfo stored;
+    bool ok = MayManageUsers("修改用户") && store.GetUser(user->m_id, stored) && store.ModifyUser(user);
+    const bool pwdChanged = !user->m_pwd.empty();
     user->ClearPwd();
-    return ok;
+    if (!ok)
+        return false;
+    const std::pair<const char*, std::pair<std::string, std::string>> values[] = {
+        {"用户名", {stored.m_userName, user->m_userName}},
+        {"真实姓名", {stored.m_name, user->m_name}},
+        {"角色", {ZrUserRole::GetInstance()->GetRoleName(stored.m_roleType),
+                  ZrUserRole::GetInstance()->GetRoleName(user->m_roleType)}},
+        {"密码", {"", ""}},
+    };
+    ZrUserOperateMgr* ops = ZrUserOperateMgr::GetInstance();
+    const std::string what = "修改用户‘" + stored.m_name + "’的";
+    for (const auto& [field, change] : values) {
+        const bool changed = field == std::string("密码") ? pwdChanged : change.first != change.second;
+        if (changed)
+            ops->RecordOperation(MODULE_USER, user, what + field, change.first, change.second, reason);
+    }
+    return true;
 }
 
 bool ZrUserInfoMgr::ModifyPwd()
@@ -206,9 +249,11 @@ bool ZrUserInfoMgr::ModifyPwd()
     }
     bool ok = ZrUserDBTool::GetInstance().ModifyPwd(m_pCurUser);
     m_pCurUser->ClearPwd();
-    if (ok)
-        m_pCurUser->m_mustChangePwd = false;
-    return ok;
+    if (!ok)
+        return false;
+    m_pCurUser->m_mustChangePwd = false;
+    ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_USER, m_pCurUser, "修改密码", "", "", "");
+    return true;
 }
 
 bool ZrUserInfoMgr::ModifyPwd(const std::string& oldPwd, const std::string& newPwd)

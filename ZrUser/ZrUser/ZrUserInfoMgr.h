@@ -57,9 +57,14 @@ public:
     // into the test programs: a program calling it does not link.
     ZrUserInfo* CreateTestUser();
 
+    // Users are added and changed only while the current user is a system
+    // administrator; otherwise nothing is stored (logged) and the answer is
+    // false. What was stored is recorded afterwards (module 14), never a
+    // password.
+
     // Stores the user (the store sets its id) and caches it; the manager
     // owns the user from then on, also when storing failed (false; the user
-    // is then not listed).
+    // is then not listed). Records "确认增加" + name with the new values.
     bool AddUser(ZrUserInfo* user);
     // Loads the cached list from the store on the first call that can read
     // it (users added before keep their objects), then assigns it to users;
@@ -68,10 +73,13 @@ public:
     // Stores login name, name, role type and, when one was entered, the
     // password of the user. False when the store failed (a login name
     // taken by another user among them). Login names are stored without
-    // surrounding white space (AddUser too).
-    bool ModifyUser(ZrUserInfo* user);
+    // surrounding white space (AddUser too). Records each changed value,
+    // old and new as stored, and a password change without values, each
+    // with the modification reason.
+    bool ModifyUser(ZrUserInfo* user, const std::string& reason = std::string());
     // Stores the password a dialog put into the current user (which must
     // have logged in); the dialog has checked the old one with CheckPwd.
+    // Records "修改密码".
     bool ModifyPwd();
     // Checks the old password against the stored one and stores the new
     // one; false when the old one does not match or storing failed.
@@ -111,4 +119,7 @@ private:
 
     // Counts a failed password check of the login name in the store.
     void CountFailure(const std::string& loginName);
+    // Whether the current user may add or change users (a system
+    // administrator); a refusal of what is logged.
+    bool MayManageUsers(const char* what);
 };
