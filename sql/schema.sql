@@ -40,6 +40,16 @@ CREATE TABLE IF NOT EXISTS tb_user (
   KEY ix_user_guid (UserGuid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Failed password checks in a row per login name (logins and the old
+-- password of a password change), kept across program starts; the wait
+-- after too many counts from LastFail by the server's clock.
+CREATE TABLE IF NOT EXISTS tb_loginfail (
+  UserName  VARCHAR(64) COLLATE utf8mb4_bin NOT NULL,
+  FailCount INT NOT NULL DEFAULT 0,
+  LastFail  DATETIME(3) NOT NULL,
+  PRIMARY KEY (UserName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Right masks per role and module (1 add, 2 delete, 4 modify, 8 view,
 -- 16 execute); a missing row means the built-in default.
 CREATE TABLE IF NOT EXISTS user_role (

@@ -47,11 +47,16 @@ Users& KnownUsers()
             ZrUserInfoMgr::GetInstance()->AddUser(u);
             return u;
         };
+        // Users are added by an administrator.
+        ZrUserInfo* current = ZrUserInfoMgr::GetInstance()->GetCurrentUser();
+        const int role = current->m_roleType;
+        current->m_roleType = ROLE_ADMIN;
         Users u;
         u.admin = make("admin1", ROLE_ADMIN);
         u.op1 = make("op1", ROLE_OPERATOR);
         u.op2 = make("o'p2", ROLE_OPERATOR);
         u.qa = make("qa1", ROLE_QA);
+        current->m_roleType = role;
         return u;
     }();
     return users;
@@ -241,7 +246,9 @@ TEST_F(ProjectDialogs, NewProjectDialogStoresProjectAndCreatorEvenWithoutVisitin
     EXPECT_EQ(projects[0]->m_name, "Lab 'B'");
     EXPECT_EQ(db.Value("select Name from tb_ProjectNew where Guid = '" + projects[0]->m_guid + "'"), "Lab 'B'");
     EXPECT_EQ(StoredMembers(projects[0]->m_guid), std::vector<std::string>{KnownUsers().op1->m_guid});
-    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like '确认增加%'"), "1");
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like '确认增加%' and ClassGuid = '" +
+                       projects[0]->m_guid + "'"),
+              "1");
 
     OnNextDialog<ZrProjectNew_Dlg>([](ZrProjectNew_Dlg& dlg) { dlg.findChild<QPushButton*>("2")->click(); });
     EXPECT_FALSE(ZrProjectNew_Dlg::MakeNewPorject());

@@ -27,6 +27,7 @@
 #include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrTick.h"
+#include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -92,12 +93,12 @@ protected:
 
     void LogIn()
     {
-        auto* user = new ZrUserInfo;
-        user->m_userName = "analyst";
-        user->m_name = "Analyst";
-        user->m_pwd = "run-pass-1";
-        user->m_roleType = ROLE_ADMIN;
-        ASSERT_TRUE(ZrUserInfoMgr::GetInstance()->AddUser(user));
+        ZrUserInfo user;
+        user.m_userName = "analyst";
+        user.m_name = "Analyst";
+        user.m_pwd = "run-pass-1";
+        user.m_roleType = ROLE_ADMIN;
+        ASSERT_TRUE(ZrUserDBTool::GetInstance().AddUser(&user));
         ASSERT_TRUE(ZrUserInfoMgr::GetInstance()->LogIn("analyst", "run-pass-1"));
     }
 

@@ -15,6 +15,7 @@
 #include "ZrUI/PropertyGrid/CCustomItems.h"
 #include "ZrUI/PropertyGrid/CSheetGridPane.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 #include "ZrUser/ZrUser/ZrUserInfo.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -83,14 +84,13 @@ protected:
     {
         static int n = 0;
         const std::string name = "user" + std::to_string(++n);
-        auto* user = new ZrUserInfo;
-        user->m_name = name;
-        user->m_userName = name;
-        user->m_pwd = "Pw-" + name + "-9x";
-        user->m_roleType = role;
-        ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-        ASSERT_TRUE(users->AddUser(user));
-        ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
+        ZrUserInfo user;
+        user.m_name = name;
+        user.m_userName = name;
+        user.m_pwd = "Pw-" + name + "-9x";
+        user.m_roleType = role;
+        ASSERT_TRUE(ZrUserDBTool::GetInstance().AddUser(&user));
+        ASSERT_TRUE(ZrUserInfoMgr::GetInstance()->LogIn(name, "Pw-" + name + "-9x"));
     }
 
     void Show(std::vector<ZrSubDevice*> units)

@@ -79,6 +79,13 @@ void FillUser(const ZrQueryResult& row, ZrUserInfo* user)
     user->ClearPwd();
 }
 
+// A user of a row of kUserColumns.
+void FillListedUser(const ZrQueryResult& row, ZrUserInfo* user)
+{
+    FillUser(row, user);
+    user->m_lastLoginTime = ZrUserDBTool::GetValue_Time(row.GetValue("LastLoginTime"));
+}
+
 }  // namespace
 
 ZrUserDBTool& ZrUserDBTool::GetInstance()
@@ -190,6 +197,44 @@ bool ZrUserDBTool::CheckPwd(int id, const std::string& password, bool& match)
     return true;
 }
 
+bool ZrUserDBTool::GetLoginFails(const std::string& name, int& count, int& sinceMs)
+{
+    // UTC: a change of daylight-saving time does not move the wait.
+    const std::string sql =
+        "select FailCount, greatest(0, least(timestampdiff(MICROSECOND, LastFail, utc_timestamp(3)) div 1000, "
+        "86400000)) as SinceMs from tb_loginfail where UserName = ?";
+    std::vector<ZrQueryResult> rows;
+    if (!ZrDBPool_MySql::GetInstance().Query(sql, {name}, rows)) {
+        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询登录失败次数失败" << sql;
+        return false;
+    }
+    count = rows.empty() ? 0 : rows.front().GetValue_Int("FailCount");
+    sinceMs = rows.empty() ? 0 : rows.front().GetValue_Int("SinceMs");
+    return true;
+}
+
+bool ZrUserDBTool::AddLoginFail(const std::string& name, int& count)
+{
+    const std::string sql =
+        "insert into tb_loginfail(UserName, FailCount, LastFail) values(?, 1, utc_timestamp(3)) "
+        "on duplicate key update FailCount = FailCount + 1, LastFail = utc_timestamp(3)";
+    int sinceMs = 0;
+    if (!ZrDBPool_MySql::GetInstance().Do(sql, {name}) || !GetLoginFails(name, count, sinceMs)) {
+        ZRLOG(ZrUserDBTool, kModule, WARNING) << "记录登录失败失败" << sql;
+        return false;
+    }
+    return true;
+}
+
+bool ZrUserDBTool::ClearLoginFails(const std::string& name)
+{
+    const std::string sql = "delete from tb_loginfail where UserName = ?";
+    if (ZrDBPool_MySql::GetInstance().Do(sql, {name}))
+        return true;
+    ZRLOG(ZrUserDBTool, kModule, WARNING) << "清除登录失败次数失败" << sql;
+    return false;
+}
+
 bool ZrUserDBTool::IsFirstLogin(bool& first)
 {
     bool exist = false;
@@ -198,6 +243,18 @@ bool ZrUserDBTool::IsFirstLogin(bool& first)
         return false;
     }
     first = !exist;
+    return true;
+}
+
+bool ZrUserDBTool::GetUser(int id, ZrUserInfo& user)
+{
+    const std::string sql = std::string("select ") + kUserColumns + " from tb_user where ID = ? and isDel = 0";
+    std::vector<ZrQueryResult> rows;
+    if (!ZrDBPool_MySql::GetInstance().Query(sql, {id}, rows) || rows.empty()) {
+        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户失败" << sql;
+        return false;
+    }
+    FillListedUser(rows.front(), &user);
     return true;
 }
 
@@ -211,8 +268,7 @@ bool ZrUserDBTool::GetAllUsers(std::vector<ZrUserInfo*>& users)
     }
     for (const ZrQueryResult& row : rows) {
         auto* user = new ZrUserInfo();
-        FillUser(row, user);
-        user->m_lastLoginTime = GetValue_Time(row.GetValue("LastLoginTime"));
+        FillListedUser(row, user);
         users.push_back(user);
     }
     return true;

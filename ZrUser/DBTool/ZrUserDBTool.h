@@ -45,8 +45,20 @@ public:
     // Whether password is the stored password of the user row id (not
     // deleted); false when the store could not be asked.
     bool CheckPwd(int id, const std::string& password, bool& match);
+    // Failed password checks in a row of the login name: their count (0 for
+    // none) and the milliseconds since the last, by the server's clock (0 to
+    // a day). False when the store could not be asked.
+    bool GetLoginFails(const std::string& name, int& count, int& sinceMs);
+    // Counts one more failure of the login name, now; count receives the
+    // new count.
+    bool AddLoginFail(const std::string& name, int& count);
+    // Forgets the failures of the login name.
+    bool ClearLoginFails(const std::string& name);
     // True when the query ran; first then tells whether tb_user is empty.
     bool IsFirstLogin(bool& first);
+    // Fills user (no password) from the row id that is not deleted; false
+    // when there is none or the store could not be asked.
+    bool GetUser(int id, ZrUserInfo& user);
     // Appends a new user (no password) for each row not deleted, by id.
     bool GetAllUsers(std::vector<ZrUserInfo*>& users);
 

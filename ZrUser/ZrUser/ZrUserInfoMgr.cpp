@@ -4,9 +4,9 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
+#include "ZrUser/ZrUser/ZrUserRole.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -22,6 +22,13 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// The recorded values of a user: login name, full name and role.
+std::string Describe(const ZrUserInfo& user)
+{
+    return "用户名：" + user.m_userName + "；真实姓名：" + user.m_name + "；角色：" +
+           ZrUserRole::GetInstance()->GetRoleName(user.m_roleType);
+}
+
 }  // namespace
 
 ZrUserInfoMgr* ZrUserInfoMgr::GetInstance()
@@ -30,13 +37,7 @@ ZrUserInfoMgr* ZrUserInfoMgr::GetInstance()
     return &instance;
 }
 
-ZrUserInfoMgr::ZrUserInfoMgr() : m_pCurUser(new ZrUserInfo()), m_clock(&ZrUserInfoMgr::SteadyMs) {}
-
-std::int64_t ZrUserInfoMgr::SteadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+ZrUserInfoMgr::ZrUserInfoMgr() : m_pCurUser(new ZrUserInfo()) {}
 
 ZrUserInfoMgr::~ZrUserInfoMgr()
 {
@@ -68,12 +69,20 @@ bool ZrUserInfoMgr::IsLoggedIn()
 
 int ZrUserInfoMgr::GetLoginWaitSeconds(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
-    auto it = m_failedLogins.find(Trim(name));
-    if (it == m_failedLogins.end() || it->second.count < kMaxFailedLogins)
+    int count = 0;
+    int sinceMs = 0;
+    if (!ZrUserDBTool::GetInstance().GetLoginFails(Trim(name), count, sinceMs) || count < kMaxFailedLogins)
         return 0;
-    std::int64_t left = it->second.lastMs + kFailedLoginWait * 1000LL - m_clock();
-    return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    const int left = kFailedLoginWait * 1000 - sinceMs;
+    return left <= 0 ? 0 : (left + 999) / 1000;
+}
+
+void ZrUserInfoMgr::CountFailure(const std::string& loginName)
+{
+    int count = 0;
+    if (ZrUserDBTool::GetInstance().AddLoginFail(loginName, count) && count >= kMaxFailedLogins)
+        ZRLOG(ZrUserDBTool, kModule, WARNING) << "用户 " << loginName << " 连续登录失败" << count << "次，需等待"
+                                              << kFailedLoginWait << "秒";
 }
 
 bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
@@ -92,22 +101,13 @@ bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
     if (!asked)
         return false;
     if (!found) {
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_cs);
-            tagFailedLogin& failed = m_failedLogins[loginName];
-            ++failed.count;
-            failed.lastMs = m_clock();
-            if (failed.count >= kMaxFailedLogins)
-                ZRLOG(ZrUserDBTool, kModule, WARNING)
-                    << "用户 " << loginName << " 连续登录失败" << failed.count << "次，需等待"
-                    << kFailedLoginWait << "秒";
-        }
+        CountFailure(loginName);
         ZrUserOperateMgr::GetInstance()->LoginFailed(loginName);
         return false;
     }
+    ZrUserDBTool::GetInstance().ClearLoginFails(loginName);
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
-        m_failedLogins.erase(loginName);
         // Filled in place: a pointer from GetCurrentUser stays valid.
         m_pCurUser->CopyAllFrom(user);
         m_pCurUser->ClearPwd();
@@ -148,15 +148,31 @@ bool ZrUserInfoMgr::SetAdminUser()
     return ZrUserDBTool::GetInstance().AddUser(&user);
 }
 
+bool ZrUserInfoMgr::MayManageUsers(const char* what)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        if (m_pCurUser->IsAdmin())
+            return true;
+    }
+    ZRLOG(ZrUserDBTool, kModule, WARNING) << what << "被拒绝：当前用户不是系统管理员";
+    return false;
+}
+
 bool ZrUserInfoMgr::AddUser(ZrUserInfo* user)
 {
     if (user == nullptr)
         return false;
     user->m_userName = Trim(user->m_userName);
-    bool ok = AddUser_Sql(user);
+    bool ok = MayManageUsers("添加用户") && AddUser_Sql(user);
     user->ClearPwd();
-    std::lock_guard<std::recursive_mutex> lock(m_cs);
-    (ok ? m_users : m_unstored).push_back(user);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        (ok ? m_users : m_unstored).push_back(user);
+    }
+    if (ok)
+        ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_USER, user, "确认增加" + user->m_name, "",
+                                                         Describe(*user), "");
     return ok;
 }
 
@@ -194,14 +210,33 @@ void ZrUserInfoMgr::GetUsers_Sql()
     m_usersLoaded = true;
 }
 
-bool ZrUserInfoMgr::ModifyUser(ZrUserInfo* user)
+bool ZrUserInfoMgr::ModifyUser(ZrUserInfo* user, const std::string& reason)
 {
     if (user == nullptr)
         return false;
     user->m_userName = Trim(user->m_userName);
-    bool ok = ZrUserDBTool::GetInstance().ModifyUser(user);
+    ZrUserDBTool& store = ZrUserDBTool::GetInstance();
+    ZrUserInfo stored;
+    bool ok = MayManageUsers("修改用户") && store.GetUser(user->m_id, stored) && store.ModifyUser(user);
+    const bool pwdChanged = !user->m_pwd.empty();
     user->ClearPwd();
-    return ok;
+    if (!ok)
+        return false;
+    const std::pair<const char*, std::pair<std::string, std::string>> values[] = {
+        {"用户名", {stored.m_userName, user->m_userName}},
+        {"真实姓名", {stored.m_name, user->m_name}},
+        {"角色", {ZrUserRole::GetInstance()->GetRoleName(stored.m_roleType),
+                  ZrUserRole::GetInstance()->GetRoleName(user->m_roleType)}},
+        {"密码", {"", ""}},
+    };
+    ZrUserOperateMgr* ops = ZrUserOperateMgr::GetInstance();
+    const std::string what = "修改用户‘" + stored.m_name + "’的";
+    for (const auto& [field, change] : values) {
+        const bool changed = field == std::string("密码") ? pwdChanged : change.first != change.second;
+        if (changed)
+            ops->RecordOperation(MODULE_USER, user, what + field, change.first, change.second, reason);
+    }
+    return true;
 }
 
 bool ZrUserInfoMgr::ModifyPwd()
@@ -214,9 +249,11 @@ bool ZrUserInfoMgr::ModifyPwd()
     }
     bool ok = ZrUserDBTool::GetInstance().ModifyPwd(m_pCurUser);
     m_pCurUser->ClearPwd();
-    if (ok)
-        m_pCurUser->m_mustChangePwd = false;
-    return ok;
+    if (!ok)
+        return false;
+    m_pCurUser->m_mustChangePwd = false;
+    ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_USER, m_pCurUser, "修改密码", "", "", "");
+    return true;
 }
 
 bool ZrUserInfoMgr::ModifyPwd(const std::string& oldPwd, const std::string& newPwd)
@@ -228,20 +265,39 @@ bool ZrUserInfoMgr::ModifyPwd(const std::string& oldPwd, const std::string& newP
     return ModifyPwd();
 }
 
-bool ZrUserInfoMgr::CheckPwd(const std::string& pwd)
+bool ZrUserInfoMgr::CheckPwd(const std::string& pwd, bool& match)
 {
+    match = false;
     int id = -1;
+    std::string loginName;
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
         if (!m_loggedIn || m_pCurUser->m_id < 0)
             return false;
         id = m_pCurUser->m_id;
+        loginName = m_pCurUser->m_userName;
+    }
+    if (int wait = GetLoginWaitSeconds(loginName); wait > 0) {
+        ZRLOG(ZrUserDBTool, kModule, WARNING)
+            << "原密码未核对：用户 " << loginName << " 连续登录失败，还需等待" << wait << "秒";
+        return true;
     }
     std::string trimmed = Trim(pwd);
-    bool match = false;
     bool asked = ZrUserDBTool::GetInstance().CheckPwd(id, trimmed, match);
     std::fill(trimmed.begin(), trimmed.end(), '\0');
-    return asked && match;
+    if (!asked)
+        return false;
+    if (match)
+        ZrUserDBTool::GetInstance().ClearLoginFails(loginName);
+    else
+        CountFailure(loginName);
+    return true;
+}
+
+bool ZrUserInfoMgr::CheckPwd(const std::string& pwd)
+{
+    bool match = false;
+    return CheckPwd(pwd, match) && match;
 }
 
 bool ZrUserInfoMgr::IsExist(const std::string& name, ZrUserInfo* except)

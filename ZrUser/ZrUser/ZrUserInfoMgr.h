@@ -7,9 +7,6 @@
 // Code off the user-interface thread reads it through GetCurrentUserCopy.
 #include "ZrUser/ZrUser/ZrUserInfo.h"
 
-#include <cstdint>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,8 +31,10 @@ public:
     // password), its last login is now, and "登录" is recorded. A wrong
     // name or password records "登录失败" and leaves the current user as
     // it was. False for no match and when the store cannot be asked.
-    // After kMaxFailedLogins failures in a row for one login name, that
-    // name is refused unchecked until kFailedLoginWait seconds have passed
+    // After kMaxFailedLogins failures in a row for one login name (wrong
+    // passwords at login and at the old-password check of a password
+    // change, counted in the store, so a restart forgets none), that name
+    // is refused unchecked until kFailedLoginWait seconds have passed
     // since its last failure (GetLoginWaitSeconds).
     bool LogIn(const std::string& name, const std::string& password);
     // Seconds the login name (surrounding white space dropped) must still
@@ -58,9 +57,14 @@ public:
     // into the test programs: a program calling it does not link.
     ZrUserInfo* CreateTestUser();
 
+    // Users are added and changed only while the current user is a system
+    // administrator; otherwise nothing is stored (logged) and the answer is
+    // false. What was stored is recorded afterwards (module 14), never a
+    // password.
+
     // Stores the user (the store sets its id) and caches it; the manager
     // owns the user from then on, also when storing failed (false; the user
-    // is then not listed).
+    // is then not listed). Records "确认增加" + name with the new values.
     bool AddUser(ZrUserInfo* user);
     // Loads the cached list from the store on the first call that can read
     // it (users added before keep their objects), then assigns it to users;
@@ -69,16 +73,24 @@ public:
     // Stores login name, name, role type and, when one was entered, the
     // password of the user. False when the store failed (a login name
     // taken by another user among them). Login names are stored without
-    // surrounding white space (AddUser too).
-    bool ModifyUser(ZrUserInfo* user);
+    // surrounding white space (AddUser too). Records each changed value,
+    // old and new as stored, and a password change without values, each
+    // with the modification reason.
+    bool ModifyUser(ZrUserInfo* user, const std::string& reason = std::string());
     // Stores the password a dialog put into the current user (which must
     // have logged in); the dialog has checked the old one with CheckPwd.
+    // Records "修改密码".
     bool ModifyPwd();
     // Checks the old password against the stored one and stores the new
     // one; false when the old one does not match or storing failed.
     bool ModifyPwd(const std::string& oldPwd, const std::string& newPwd);
     // Whether pwd (surrounding white space dropped) is the stored password
-    // of the logged-in user.
+    // of the logged-in user. False when nobody is logged in or the store
+    // cannot be asked; match then is false too. A wrong password counts as
+    // a failure of the user's login name; while that name must wait nothing
+    // is checked and match is false.
+    bool CheckPwd(const std::string& pwd, bool& match);
+    // CheckPwd that answered and matched.
     bool CheckPwd(const std::string& pwd);
     // True when a cached user other than except has this login name
     // (surrounding white space dropped, as stored names have none).
@@ -105,14 +117,9 @@ private:
     bool m_loggedIn = false;
     bool m_usersLoaded = false;  // the stored users were read into m_users
 
-    // Failed logins in a row per login name, with the time of the last one.
-    struct tagFailedLogin {
-        int count = 0;
-        std::int64_t lastMs = 0;
-    };
-    std::map<std::string, tagFailedLogin> m_failedLogins;
-    // Monotonic milliseconds (SteadyMs); tests replace it to pass the wait
-    // unslept.
-    static std::int64_t SteadyMs();
-    std::function<std::int64_t()> m_clock;
+    // Counts a failed password check of the login name in the store.
+    void CountFailure(const std::string& loginName);
+    // Whether the current user may add or change users (a system
+    // administrator); a refusal of what is logged.
+    bool MayManageUsers(const char* what);
 };

@@ -19,7 +19,16 @@ ZrUserInfoMgr* Mgr()
     return ZrUserInfoMgr::GetInstance();
 }
 
-class ZrUserInfoMgrTest : public UserDbTest {};
+class ZrUserInfoMgrTest : public UserDbTest {
+protected:
+    // Moves the last failed check of the login name back by ms, as if that
+    // time had passed.
+    void PassLoginTime(const std::string& name, int ms)
+    {
+        ASSERT_TRUE(db.Exec("update tb_loginfail set LastFail = LastFail - interval " + std::to_string(ms * 1000LL) +
+                            " microsecond where UserName = '" + name + "'"));
+    }
+};
 
 }  // namespace
 
@@ -134,7 +143,7 @@ TEST_F(ZrUserInfoMgrTest, QuotesInNameOrPasswordAreJustText)
 TEST_F(ZrUserInfoMgrTest, PasswordsAreStoredSaltedAndNeverLogged)
 {
     const std::string pwd = "Pw-Unique-7781";
-    ASSERT_GT(StoreUser("frank", pwd, ROLE_QC), 0);
+    ASSERT_GT(StoreUser("frank", pwd, ROLE_ADMIN), 0);
     ASSERT_GT(StoreUser("grace", pwd, ROLE_QC), 0);
     auto rows = db.Rows("select pwd from tb_user order by ID");
     ASSERT_EQ(rows.size(), 2u);
@@ -218,7 +227,7 @@ TEST_F(ZrUserInfoMgrTest, PasswordsWithSurroundingBlanksCanBeEnteredAgain)
 {
     // Login drops the blanks around what is typed, whatever way the
     // password was stored.
-    ASSERT_GT(StoreUser("kate", " padded pw\t", ROLE_OPERATOR), 0);
+    ASSERT_GT(StoreUser("kate", " padded pw\t", ROLE_ADMIN), 0);
     EXPECT_TRUE(Mgr()->LogIn("kate", " padded pw\t"));
     ZrUserTestAccess::Reset();
     ASSERT_TRUE(Mgr()->LogIn("kate", "padded pw"));
@@ -327,6 +336,7 @@ TEST_F(ZrUserInfoMgrTest, UsersAddedBeforeTheFirstListDoNotHideTheStoredOnes)
 {
     int a = StoreUser("lena", "p1", ROLE_QC);
     ASSERT_GT(a, 0);
+    Mgr()->CreateTestUser();
     auto* added = new ZrUserInfo();
     added->m_userName = "mike";
     added->m_pwd = "p2";
@@ -352,6 +362,7 @@ TEST_F(ZrUserInfoMgrTest, UsersAddedBeforeTheFirstListDoNotHideTheStoredOnes)
 
 TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
 {
+    Mgr()->CreateTestUser();
     auto* user = new ZrUserInfo();
     user->m_userName = "judy";
     user->m_name = "Judy";
@@ -369,6 +380,7 @@ TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
     EXPECT_EQ(db.Value("select concat(Name, '/', RoleType) from tb_user"), "Judy K/4");
     EXPECT_TRUE(Mgr()->LogIn("judy", "judy-pw"));
 
+    Mgr()->CreateTestUser();
     user->m_pwd = "judy-pw2";
     ASSERT_TRUE(Mgr()->ModifyUser(user));
     ZrUserTestAccess::Reset();
@@ -376,7 +388,8 @@ TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
     EXPECT_TRUE(Mgr()->LogIn("judy", "judy-pw2"));
 
     ASSERT_TRUE(db.Exec("drop table tb_user"));
-    EXPECT_FALSE(Mgr()->ModifyUser(Mgr()->GetCurrentUser()));
+    Mgr()->CreateTestUser();
+    EXPECT_FALSE(Mgr()->ModifyUser(user));
     auto* lost = new ZrUserInfo();
     lost->m_userName = "kim";
     EXPECT_FALSE(Mgr()->AddUser(lost));
@@ -386,42 +399,45 @@ TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
     EXPECT_FALSE(Mgr()->LogIn("judy", "judy-pw2"));
 }
 
-TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySeconds)
+TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySecondsAlsoAfterARestart)
 {
     ASSERT_GT(StoreUser("erin", "erin-pw", ROLE_QC), 0);
     ASSERT_GT(StoreUser("fred", "fred-pw", ROLE_QC), 0);
-    std::int64_t now = 1000000;
-    ZrUserTestAccess::SetClock([&now] { return now; });
+    auto wait = [](const char* name) { return Mgr()->GetLoginWaitSeconds(name); };
 
     // A success in between starts the count anew.
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    EXPECT_EQ(wait("erin"), 0);
     EXPECT_TRUE(Mgr()->LogIn("erin", "erin-pw"));
+    EXPECT_EQ(db.Value("select count(*) from tb_loginfail"), "0");
     ZrUserTestAccess::Reset();
-    ZrUserTestAccess::SetClock([&now] { return now; });
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(Mgr()->LogIn(" erin ", "wrong"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    ZrUserTestAccess::Reset();  // a restart forgets no failure
+    EXPECT_EQ(wait("erin"), 0);
     EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));  // the fifth
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 30);
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("fred"), 0);  // only that name waits
+    EXPECT_EQ(wait("erin"), 30);
+    EXPECT_EQ(wait(" erin "), 30);
+    EXPECT_EQ(wait("fred"), 0);  // only that name waits
+    ZrUserTestAccess::Reset();
+    EXPECT_EQ(wait("erin"), 30);
 
     // While waiting even the right password is refused, unchecked.
-    now += 29001;
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 1);
+    PassLoginTime("erin", 29001);
+    EXPECT_EQ(wait("erin"), 1);
     EXPECT_FALSE(Mgr()->LogIn("erin", "erin-pw"));
     EXPECT_FALSE(Mgr()->IsLoggedIn());
     EXPECT_TRUE(Mgr()->LogIn("fred", "fred-pw"));
 
     // Once waited, one more try; another failure waits again.
-    now += 999;
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    PassLoginTime("erin", 999);
+    EXPECT_EQ(wait("erin"), 0);
     EXPECT_FALSE(Mgr()->LogIn("erin", "wrong"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 30);
-    now += 30000;
+    EXPECT_EQ(wait("erin"), 30);
+    PassLoginTime("erin", 30000);
     EXPECT_TRUE(Mgr()->LogIn("erin", "erin-pw"));
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("erin"), 0);
+    EXPECT_EQ(wait("erin"), 0);
 
     // Each checked failure is recorded; refused attempts are only logged.
     EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = '登录失败' and ClassName = 'erin'"),
@@ -429,8 +445,38 @@ TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySeconds)
     EXPECT_FALSE(db.LogLines("连续登录失败").empty());
 }
 
+TEST_F(ZrUserInfoMgrTest, WrongOldPasswordsCountWithFailedLogins)
+{
+    ASSERT_GT(StoreUser("gwen", "gwen-pw", ROLE_QC), 0);
+    ASSERT_TRUE(Mgr()->LogIn("gwen", "gwen-pw"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Mgr()->CheckPwd("wrong"));
+    EXPECT_TRUE(Mgr()->CheckPwd("gwen-pw"));  // starts the count anew
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Mgr()->ModifyPwd("wrong", "new-pw"));
+    EXPECT_FALSE(Mgr()->LogIn("gwen", "wrong"));
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("gwen"), 0);
+    bool match = true;
+    EXPECT_TRUE(Mgr()->CheckPwd("wrong", match));  // the fifth
+    EXPECT_FALSE(match);
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("gwen"), 30);
+
+    // While the name waits the old password is not checked at all.
+    const std::string stored = db.Value("select pwd from tb_user");
+    EXPECT_TRUE(Mgr()->CheckPwd("gwen-pw", match));
+    EXPECT_FALSE(match);
+    EXPECT_FALSE(Mgr()->ModifyPwd("gwen-pw", "new-pw"));
+    EXPECT_EQ(db.Value("select pwd from tb_user"), stored);
+    EXPECT_FALSE(Mgr()->LogIn("gwen", "gwen-pw"));
+
+    PassLoginTime("gwen", 30000);
+    EXPECT_TRUE(Mgr()->ModifyPwd("gwen-pw", "new-pw"));
+    EXPECT_EQ(db.Value("select count(*) from tb_loginfail"), "0");
+}
+
 TEST_F(ZrUserInfoMgrTest, LoginNamesAreStoredTrimmedAndUnique)
 {
+    Mgr()->CreateTestUser();
     auto* first = new ZrUserInfo();
     first->m_userName = "  gina\t";
     first->m_pwd = "p1";
@@ -452,6 +498,83 @@ TEST_F(ZrUserInfoMgrTest, LoginNamesAreStoredTrimmedAndUnique)
     EXPECT_FALSE(Mgr()->ModifyUser(other));
     EXPECT_EQ(db.Value("select group_concat(UserName order by ID) from tb_user"), "gina,hank");
     EXPECT_TRUE(Mgr()->LogIn("gina", "p1"));
+}
+
+TEST_F(ZrUserInfoMgrTest, OnlyAdministratorsAddOrChangeUsers)
+{
+    const int lara = StoreUser("lara", "lara-pw", ROLE_QC, "Lara");
+    ASSERT_GT(lara, 0);
+    ASSERT_GT(StoreUser("mia", "mia-pw", ROLE_OPERATOR), 0);
+    const std::string before = db.Value("select group_concat(concat(UserName, '/', Name, '/', RoleType, '/', pwd) "
+                                        "order by ID) from tb_user");
+    // Nobody logged in, then a user who is no administrator.
+    for (bool loggedIn : {false, true}) {
+        if (loggedIn) {
+            ASSERT_TRUE(Mgr()->LogIn("mia", "mia-pw"));
+        }
+        auto* added = new ZrUserInfo();
+        added->m_userName = "nina";
+        added->m_pwd = "nina-pw";
+        added->m_roleType = ROLE_ADMIN;
+        EXPECT_FALSE(Mgr()->AddUser(added)) << loggedIn;
+        ZrUserInfo changed;
+        changed.m_id = lara;
+        changed.m_userName = "lara";
+        changed.m_name = "Lara X";
+        changed.m_roleType = ROLE_ADMIN;
+        changed.m_pwd = "taken-over";
+        EXPECT_FALSE(Mgr()->ModifyUser(&changed, "why")) << loggedIn;
+    }
+    EXPECT_EQ(db.Value("select group_concat(concat(UserName, '/', Name, '/', RoleType, '/', pwd) order by ID) "
+                       "from tb_user"),
+              before);
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like '%增加%' or Content like '%修改%'"),
+              "0");
+    EXPECT_EQ(db.LogLines("当前用户不是系统管理员", ".ZrUserDBTool.WARNING.log").size(), 4u);
+}
+
+TEST_F(ZrUserInfoMgrTest, StoredChangesAreRecordedWithOldAndNewValuesButNoPassword)
+{
+    Mgr()->CreateTestUser();
+    auto* user = new ZrUserInfo();
+    user->m_userName = "nora";
+    user->m_name = "Nora";
+    user->m_pwd = "Secret-Nora-1";
+    user->m_roleType = ROLE_QC;
+    ASSERT_TRUE(Mgr()->AddUser(user));
+    const std::string guid = user->m_guid;
+    user->m_name = "Nora B";
+    user->m_roleType = ROLE_QA;
+    user->m_pwd = "Secret-Nora-2";
+    ASSERT_TRUE(Mgr()->ModifyUser(user, "married"));
+    // Nothing entered but the same values: nothing to record.
+    ASSERT_TRUE(Mgr()->ModifyUser(user, "again"));
+    // A change the store refuses is not recorded.
+    ASSERT_TRUE(db.Exec("alter table tb_user change pwd pwd_away VARCHAR(255)"));
+    user->m_name = "Nora C";
+    user->m_pwd = "Secret-Nora-x";
+    EXPECT_FALSE(Mgr()->ModifyUser(user, "typo"));
+    ASSERT_TRUE(db.Exec("alter table tb_user change pwd_away pwd VARCHAR(255)"));
+    // A user's change of his own password.
+    ZrUserTestAccess::Reset();
+    ASSERT_TRUE(Mgr()->LogIn("nora", "Secret-Nora-2"));
+    ASSERT_TRUE(Mgr()->ModifyPwd("Secret-Nora-2", "Secret-Nora-3"));
+
+    using Row = std::vector<std::string>;
+    const std::vector<Row> expected = {
+        {"确认增加Nora", "", "用户名：nora；真实姓名：Nora；角色：QC", "", guid},
+        {"修改用户‘Nora’的真实姓名", "Nora", "Nora B", "married", guid},
+        {"修改用户‘Nora’的角色", "QC", "实验室QA", "married", guid},
+        {"修改用户‘Nora’的密码", "", "", "married", guid},
+        {"修改密码", "", "", "", guid},
+    };
+    EXPECT_EQ(db.Rows("select Content, OldValue, NewValue, Reason, ClassGuid from tb_useroperate "
+                      "where Content <> '登录' order by ID"),
+              expected);
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where concat_ws('|', Content, OldValue, NewValue, "
+                       "Reason) like '%Secret%'"),
+              "0");
+    EXPECT_FALSE(db.LogContains("Secret-Nora"));
 }
 
 TEST_F(ZrUserInfoMgrTest, TestUserIsAnUnstoredAdministrator)

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
 #include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUserUI/ZrUserUI/ZrDialogKeys.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
-#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRole.h"
 
 namespace {
@@ -130,19 +130,15 @@ void ZrAddUserDlg::OnOK()
 {
     if (!Check())
         return;
-    ZrUserOperateMgr* ops = ZrUserOperateMgr::GetInstance();
-    if (m_openFlag == OPEN_MODIFY) {
-        // The modification-reason dialog of the device model library does
-        // not exist yet: the change is recorded without a reason.
-        ops->ModifyOperate(MODULE_USER, m_pUser, "");
-    }
+    // A change is stored with its reason; the user manager records it once
+    // stored. Cancelling the reason leaves everything as it was.
+    if (m_openFlag == OPEN_MODIFY && !ZrModifyReasonDlg::GetModifyReason(m_reason))
+        return;
     m_pUser->m_userName = m_strUserName.trimmed().toStdString();
     m_pUser->m_pwd = m_strPwd.trimmed().toStdString();
     m_pUser->m_name = m_strName.toStdString();
     if (m_pUser->m_roleType != ROLE_ADMIN)
         m_pUser->m_roleType = m_cmbRole->currentIndex() + 2;
-    if (m_openFlag == OPEN_NEW)
-        ops->AddOperate(MODULE_USER, m_pUser);
     done(QDialog::Accepted);
 }
 

@@ -3,6 +3,8 @@
 // (0), modify (1) or view (2).
 #include "ZrUI/Pane/CSubDlgBase.h"
 
+#include <string>
+
 class QComboBox;
 class QLineEdit;
 class ZrUserInfo;
@@ -15,6 +17,8 @@ public:
 
     bool Check() override;
     void Flush() override;
+    // The modification reason given on OK in modify mode.
+    const std::string& GetReason() const { return m_reason; }
 
     QString m_strUserName;
     QString m_strPwd;
@@ -33,6 +37,7 @@ private:
     int RoleOfEntry(int entry) const;
 
     ZrUserInfo* m_pUser;
+    std::string m_reason;
     QLineEdit* m_editUserName = nullptr;
     QLineEdit* m_editPwd = nullptr;
     QLineEdit* m_editPwd2 = nullptr;

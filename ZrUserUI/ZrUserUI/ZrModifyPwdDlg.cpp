@@ -9,7 +9,6 @@
 #include "ZrUserUI/ZrUserUI/ZrDialogKeys.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
-#include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "ZrUserUI/ZrUserUI/ZrUserUIModule.h"
 
@@ -80,16 +79,20 @@ bool ZrModifyPwdDlg::Check()
         return false;
     }
     // The old password is checked against the stored hash, never a copy
-    // held in memory.
+    // held in memory; wrong ones count like failed logins.
+    ZrUserInfoMgr* mgr = ZrUserInfoMgr::GetInstance();
     bool match = false;
-    if (m_pUser == nullptr ||
-        !ZrUserDBTool::GetInstance().CheckPwd(m_pUser->m_id, oldPwd.toStdString(), match)) {
+    if (m_pUser == nullptr || !mgr->CheckPwd(oldPwd.toStdString(), match)) {
         ZRLOG(ZrModifyPwdDlg, kModule, ERROR) << "修改密码：原密码无法核对";
         ZrMessageBox(this, QStringLiteral("严重错误：数据库连接失败！"), QString(), MB_OK);
         return false;
     }
     if (!match) {
-        ZrMessageBox(this, QStringLiteral("原密码输入错误"), QString(), MB_OK);
+        const int wait = mgr->GetLoginWaitSeconds(m_pUser->m_userName);
+        ZrMessageBox(this,
+                     wait > 0 ? QStringLiteral("原密码输入错误，请%1秒后再试").arg(wait)
+                              : QStringLiteral("原密码输入错误"),
+                     QString(), MB_OK);
         return false;
     }
     const QString newPwd = m_strPwd.trimmed();

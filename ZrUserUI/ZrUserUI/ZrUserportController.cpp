@@ -112,7 +112,7 @@ void ZrUserportController::ModifyUser()
     ZrAddUserDlg dlg(user, OPEN_MODIFY);
     if (dlg.DoModal() != IDOK)
         return;
-    if (!ZrUserInfoMgr::GetInstance()->ModifyUser(user)) {
+    if (!ZrUserInfoMgr::GetInstance()->ModifyUser(user, dlg.GetReason())) {
         // The list keeps showing what is stored.
         user->CopyAllFrom(before);
         ZRLOG(ZrUserportController, kModule, WARNING) << "修改用户未能保存";

@@ -109,4 +109,26 @@ TEST_F(ZrModifyPwdDlgTest, CancelStoresNothingAndAFailedStoreIsTold)
     EXPECT_EQ(db.Value("select pwd from tb_user"), before);
 }
 
+TEST_F(ZrModifyPwdDlgTest, WrongOldPasswordsMakeTheNameWaitLikeFailedLogins)
+{
+    const std::string before = db.Value("select pwd from tb_user");
+    ZrModifyPwdDlg dlg(Mgr()->GetCurrentUser(), nullptr);
+    dlg.show();
+    auto attempt = [&](const char* old) {
+        boxes.texts.clear();
+        Type(&dlg, 1027, old);
+        Type(&dlg, 1003, "new-pw");
+        Type(&dlg, 1004, "new-pw");
+        Click(&dlg, 1);
+        return boxes.texts.size() == 1 ? boxes.texts[0].toStdString() : std::string("<none>");
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(attempt("guess"), "原密码输入错误");
+    EXPECT_EQ(attempt("guess"), "原密码输入错误，请30秒后再试");
+    EXPECT_EQ(attempt("old-pw"), "原密码输入错误，请30秒后再试");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(db.Value("select pwd from tb_user"), before);
+    EXPECT_FALSE(Mgr()->LogIn("erin", "old-pw"));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // User management: the grid, add and modify with their checks and records,
 // names unique after trimming, administrators only; and the second user
 // manager over its do-nothing facade.
+#include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUserUI/ZrUserUI/ZrAddUserDlg.h"
 #include "ZrUserUI/ZrUserUI/ZrUserDlg.h"
@@ -43,6 +44,19 @@ protected:
     void FocusRow(int row)
     {
         dlg->GetController()->SetFocusRecord(Grid()->GetRecords()->GetAt(row));
+    }
+    // Answers the next modification-reason dialog: with the text, or
+    // cancels it when the text is empty.
+    static void AnswerReason(const char* reason)
+    {
+        OnModal<ZrModifyReasonDlg>([reason](ZrModifyReasonDlg* dlg) {
+            if (*reason == '\0') {
+                static_cast<QDialog*>(dlg)->reject();
+                return;
+            }
+            Type(dlg, 1077, reason);
+            Click(dlg, 1);
+        });
     }
     static constexpr int kNoRole = -2;
     // Fills the user dialog; role entry -1 leaves the list as it is,
@@ -118,7 +132,10 @@ TEST_F(ZrUserDlgTest, AddChecksTrimsStoresAndRecords)
     EXPECT_EQ(db.Value("select concat(UserName, '|', Name, '|', RoleType) from tb_user where ID > 2"),
               "dave| Dave D |3");
     EXPECT_EQ(Rows().back(), "3| Dave D |dave|操作员|");
-    EXPECT_EQ(db.Value("select Content from tb_useroperate order by ID desc limit 1"), "确认增加 Dave D ");
+    // Recorded once stored, with the new values.
+    auto added = db.Rows("select Content, NewValue from tb_useroperate order by ID desc limit 1");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], (std::vector<std::string>{"确认增加 Dave D ", "用户名：dave；真实姓名： Dave D ；角色：操作员"}));
     ZrUserTestAccess::Reset();
     EXPECT_TRUE(Mgr()->LogIn("dave", "dave-pw"));
 }
@@ -146,16 +163,30 @@ TEST_F(ZrUserDlgTest, ModifyRetypesThePasswordAndRefusesAnotherUsersName)
         Click(add, 1);
         EXPECT_EQ(boxes.texts, std::vector<QString>{"用户名已存在"});
         Fill(add, "carol ", "new-pw", "new-pw", "Carol K", 4);  // own name; 自定义角色A
+        // Without a reason nothing changes and the dialog stays open.
+        AnswerReason("");
+        Click(add, 1);
+        EXPECT_TRUE(add->isVisible());
+        EXPECT_EQ(db.Value("select concat(Name, '|', RoleType) from tb_user where UserName = 'carol'"), "Carol|2");
+        EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like '%修改%'"), "0");
+        AnswerReason("typo in the name");
         Click(add, 1);
     });
     Button(112)->Execute();
     EXPECT_EQ(db.Value("select concat(UserName, '|', Name, '|', RoleType) from tb_user where UserName = 'carol'"),
               "carol|Carol K|6");
     EXPECT_EQ(Rows()[1], "2|Carol K|carol|自定义角色A|");
-    // Recorded with the user as he was, without a reason (no reason dialog yet).
-    auto ops = db.Rows("select Content, Reason, OperateModule from tb_useroperate order by ID desc limit 1");
-    ASSERT_EQ(ops.size(), 1u);
-    EXPECT_EQ(ops[0], (std::vector<std::string>{"确认修改Carol", "", "14"}));
+    // Recorded once stored: each changed value, old and new, with the reason;
+    // the password only as changed.
+    using Row = std::vector<std::string>;
+    const std::vector<Row> expected = {
+        {"修改用户‘Carol’的真实姓名", "Carol", "Carol K", "typo in the name", "14"},
+        {"修改用户‘Carol’的角色", "QC", "自定义角色A", "typo in the name", "14"},
+        {"修改用户‘Carol’的密码", "", "", "typo in the name", "14"},
+    };
+    EXPECT_EQ(db.Rows("select Content, OldValue, NewValue, Reason, OperateModule from tb_useroperate "
+                      "where Content like '%修改%' order by ID"),
+              expected);
     ZrUserTestAccess::Reset();
     EXPECT_FALSE(Mgr()->LogIn("carol", "carol-pw"));
     EXPECT_TRUE(Mgr()->LogIn("carol", "new-pw"));
@@ -174,6 +205,7 @@ TEST_F(ZrUserDlgTest, AdministratorKeepsRoleOneAndADeletedUsersNameStaysTaken)
         EXPECT_EQ(role->currentIndex(), 0);
         EXPECT_FALSE(role->isEnabled());
         Fill(add, "root", "root-pw2", "root-pw2", "Root", -1);
+        AnswerReason("new password");
         Click(add, 1);
     });
     Button(112)->Execute();
@@ -189,6 +221,7 @@ TEST_F(ZrUserDlgTest, AdministratorKeepsRoleOneAndADeletedUsersNameStaysTaken)
     Button(111)->Execute();
     EXPECT_EQ(boxes.texts, std::vector<QString>{"添加用户失败"});
     EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like '确认增加%'"), "0");
     EXPECT_EQ(db.Value("select count(*) from tb_user where UserName = 'bob'"), "1");
 }
 
@@ -201,11 +234,13 @@ TEST_F(ZrUserDlgTest, FailedModifyKeepsTheStoredUserOnScreen)
     OnModal<ZrAddUserDlg>([&](ZrAddUserDlg* add) {
         Fill(add, "caroline", "pw", "pw", "Caroline", 0);
         ASSERT_TRUE(db.Exec("alter table tb_user change Name Name_away VARCHAR(255)"));
+        AnswerReason("renamed");
         Click(add, 1);
     });
     Button(112)->Execute();
     EXPECT_EQ(boxes.texts.back(), "修改用户失败");
     EXPECT_EQ(Rows()[1], "2|Carol|carol|QC|");
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like '%修改%'"), "0");
 }
 
 TEST_F(ZrUserDlgTest, UsersOtherThanAdministratorsCannotAddOrModify)

@@ -171,16 +171,19 @@ TEST_F(ZrUserLoginTest, WithoutAnInitialPasswordSettingNoAdministratorIsMade)
 TEST_F(ZrUserLoginTest, FiveFailuresInARowMakeThePaneSayHowLongToWait)
 {
     ASSERT_GT(StoreUser("carol", "carol-pw", ROLE_QC), 0);
-    std::int64_t now = 5000000;
-    ZrUserTestAccess::SetClock([&now] { return now; });
+    // Moves the last failure back by ms, as if that time had passed.
+    auto pass = [&](int ms) {
+        ASSERT_TRUE(db.Exec("update tb_loginfail set LastFail = LastFail - interval " + std::to_string(ms * 1000) +
+                            " microsecond"));
+    };
     OnModal<ZrUserFullScreenLoginDlg>([&](ZrUserFullScreenLoginDlg* dlg) {
         ZrUserLoginDlg* pane = dlg->GetLoginPane();
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(Attempt(pane, "carol", "wrong"), "登录失败");
         EXPECT_EQ(Attempt(pane, "carol", "wrong"), "登录失败，请30秒后再试");
-        now += 12500;
+        pass(12500);
         EXPECT_EQ(Attempt(pane, "carol", "carol-pw"), "登录失败，请18秒后再试");
-        now += 17500;
+        pass(17500);
         EXPECT_EQ(Attempt(pane, "carol", "carol-pw"), "");
     });
     EXPECT_EQ(ZrUserFullScreenLoginDlg::OpenUserLogin(), 1);

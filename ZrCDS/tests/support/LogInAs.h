@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserDefine.h"
 #include "ZrUser/ZrUser/ZrUserInfo.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -13,12 +14,11 @@ inline void LogInAs(int role)
 {
     static int n = 0;
     const std::string name = "tester" + std::to_string(++n);
-    auto* user = new ZrUserInfo;
-    user->m_name = name;
-    user->m_userName = name;
-    user->m_pwd = "Pw-" + name + "-9x";
-    user->m_roleType = role;
-    ZrUserInfoMgr* users = ZrUserInfoMgr::GetInstance();
-    ASSERT_TRUE(users->AddUser(user));
-    ASSERT_TRUE(users->LogIn(name, "Pw-" + name + "-9x"));
+    ZrUserInfo user;
+    user.m_name = name;
+    user.m_userName = name;
+    user.m_pwd = "Pw-" + name + "-9x";
+    user.m_roleType = role;
+    ASSERT_TRUE(ZrUserDBTool::GetInstance().AddUser(&user));
+    ASSERT_TRUE(ZrUserInfoMgr::GetInstance()->LogIn(name, "Pw-" + name + "-9x"));
 }

@@ -31,8 +31,6 @@ void ZrUserTestAccess::Reset()
             delete user;
         mgr->m_users.clear();
         mgr->m_usersLoaded = false;
-        mgr->m_failedLogins.clear();
-        mgr->m_clock = &ZrUserInfoMgr::SteadyMs;
     }
     *ZrUserRole::GetInstance() = ZrUserRole();
     ZrSystemSetup& setup = ZrSystemSetup::GetInstance();
@@ -41,11 +39,4 @@ void ZrUserTestAccess::Reset()
     setup.Load("PDFPath", "");
     ZrAuditTrailMgr::GetInstance()->m_hTrailWnd = nullptr;
     ZrUserRight::m_bArchive = false;
-}
-
-void ZrUserTestAccess::SetClock(std::function<std::int64_t()> clock)
-{
-    ZrUserInfoMgr* mgr = ZrUserInfoMgr::GetInstance();
-    std::lock_guard<std::recursive_mutex> lock(mgr->m_cs);
-    mgr->m_clock = std::move(clock);
 }

@@ -3,8 +3,6 @@
 // their start state for the test's database, and the "test" user.
 #include "ZrUser/ZrUser/ZrUserInfo.h"
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +10,7 @@ class ZrUserTestAccess {
 public:
     // Blank current user, no login, empty user cache; role table reloaded
     // from the current database; settings at their start values; no
-    // audit-trail view; archive mode off;
-    // failed logins forgotten, the real clock back.
+    // audit-trail view; archive mode off. Like a restart, it keeps what the
+    // database holds (failed logins among it).
     static void Reset();
-    // The user manager's monotonic clock (milliseconds) for the login wait.
-    static void SetClock(std::function<std::int64_t()> clock);
 };
