@@ -324,6 +324,9 @@ CREATE TABLE IF NOT EXISTS tb_chromdatas (
   PRIMARY KEY (ID),
   KEY ix_chromdatas_chrom (ChromGuid, MType)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+-- A database made before the column gets it here.
+ALTER TABLE tb_chromdatas ADD COLUMN IF NOT EXISTS
+  SubDeviceGuid VARCHAR(64) NOT NULL DEFAULT '' AFTER SubVarName;
 
 CREATE TABLE IF NOT EXISTS tb_chromdatasslopecurve (
   ChromGuid  VARCHAR(64) NOT NULL,
@@ -770,6 +773,8 @@ CREATE TABLE IF NOT EXISTS tb_export_taskmeduserprog LIKE tb_TaskMedUserProg;
 CREATE TABLE IF NOT EXISTS tb_export_chromatogram LIKE tb_chromatogram;
 CREATE TABLE IF NOT EXISTS tb_export_chromatogramext LIKE tb_chromatogramext;
 CREATE TABLE IF NOT EXISTS tb_export_chromdatas LIKE tb_chromdatas;
+ALTER TABLE tb_export_chromdatas ADD COLUMN IF NOT EXISTS
+  SubDeviceGuid VARCHAR(64) NOT NULL DEFAULT '' AFTER SubVarName;
 CREATE TABLE IF NOT EXISTS tb_export_chromdatasslopecurve LIKE tb_chromdatasslopecurve;
 CREATE TABLE IF NOT EXISTS tb_export_peaks LIKE tb_peaks;
 CREATE TABLE IF NOT EXISTS tb_export_peakfpoint LIKE tb_peakFPoint;
