@@ -89,8 +89,9 @@ bool ZrPrintChromPicture::ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, i
     return ok;
 }
 
-void ZrPrintChromPicture::UseHalfUnits(QPainter& painter)
+void ZrPrintChromPicture::UseHalfUnits(QPainter& painter, double width, double height)
 {
+    painter.fillRect(QRectF(0, 0, width, height), Qt::white);
     painter.scale(0.5, 0.5);
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(int(std::lround(kTextSize * 2)));
@@ -137,7 +138,7 @@ bool ZrPrintChromPicture::RenderEluent(ZrMethod_Analyse* method, const std::stri
     const QRectF plot(text * 4, 8, w - text * 4 - 12, h - 8 - line * 2 - 4);
     QPicture picture;
     QPainter painter(&picture);
-    UseHalfUnits(painter);
+    UseHalfUnits(painter, w / 2, h / 2);
     painter.setPen(QPen(Qt::black, 1.2));
     painter.drawRect(plot);
     for (int i = 0; i <= 4; ++i) {
@@ -157,7 +158,6 @@ bool ZrPrintChromPicture::RenderEluent(ZrMethod_Analyse* method, const std::stri
     painter.setPen(QPen(QColor(0, 120, 0), 2.0));
     painter.drawPolyline(curve);
     painter.end();
-    picture.setBoundingRect(QRect(0, 0, int(w / 2), int(h / 2)));
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file) || !file.commit()) {
         REPORTLOG(WARNING) << "eluent picture " << path << " not written";
@@ -203,6 +203,9 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
 
     QPicture picture;
     QPainter painter(&picture);
+    // The ground makes the picture's bounds its size: the page scales the
+    // bounds, and text alone does not count in them.
+    painter.fillRect(QRectF(0, 0, w, h), Qt::white);
     painter.setClipRect(QRectF(0, 0, w, h));
     // The report places the default size at the writing width (495 of
     // 595): 9 units print at about 7.5 points.

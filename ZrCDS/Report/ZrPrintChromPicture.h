@@ -33,9 +33,11 @@ public:
     static bool RenderEluent(ZrMethod_Analyse* method, const std::string& path);
     // The size of the pictures' text, in points at print size.
     static constexpr double kTextSize = 7.5;
-    // Makes painter draw in half units with the pictures' font, kTextSize
-    // points at print size (a font has whole pixel sizes only).
-    static void UseHalfUnits(QPainter& painter);
+    // Begins a picture width by height points: a white ground over all of
+    // it (the page scales a picture's bounds, which text alone does not
+    // widen), then half units with the pictures' font, kTextSize points at
+    // print size (a font has whole pixel sizes only).
+    static void UseHalfUnits(QPainter& painter, double width, double height);
     // The resolution the signal is thinned to (device pixels per inch).
     static constexpr int kPrintDpi = 600;
     // The points to draw of a signal sorted by x over [minX, maxX] cut

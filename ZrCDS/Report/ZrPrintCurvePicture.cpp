@@ -126,7 +126,7 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     const double text = ZrPrintChromPicture::kTextSize * 2, line = text * 1.3;
     QPicture picture;
     QPainter painter(&picture);
-    ZrPrintChromPicture::UseHalfUnits(painter);
+    ZrPrintChromPicture::UseHalfUnits(painter, width, height);
     const bool titled = fit >= 0 && fit <= 3;
     const double left = line + text * 4.5, top = titled ? line + 4 : 8;
     const QRectF area(left, top, w - left - 12, h - top - line * 2 - 4);
@@ -169,8 +169,6 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     for (const ZrCaliPoint& p : standards)
         painter.drawEllipse(map(p.x, p.y), 3.0, 3.0);
     painter.end();
-    // The whole area, whatever was drawn: the page places it at its size.
-    picture.setBoundingRect(QRect(0, 0, width, height));
 
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file) || !file.commit()) {

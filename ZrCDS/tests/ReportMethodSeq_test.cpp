@@ -288,9 +288,12 @@ TEST_F(ReportMethodSeq, PicturesAreDrawnFreshOnTheWritersThreadWithReadableText)
     chrom->SetAnalyseMed(CopyOf(*gradient));
     auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
     ZrCompoundInfo* cl = calibkit::Compound("Cl", 4.0, 2, {1.0, 2.0});
-    for (int level : {1, 2})
-        cl->AddChrom(calibkit::Entry("STD-" + std::to_string(level), level, 1,
-                                     {{4.0, 10.0 * level}}));
+    for (int level : {1, 2}) {
+        IC_CalibrateData_Chrom* e =
+            calibkit::Entry("STD-" + std::to_string(level), level, 1, {{4.0, 10.0 * level}});
+        e->GetPeaks()[0]->m_name = "Cl";
+        cl->AddChrom(e);
+    }
     cl->k = 10.0;
     cl->r = 0.999876;
     cal->AddCompound(cl);
