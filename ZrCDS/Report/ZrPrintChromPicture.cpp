@@ -98,6 +98,19 @@ void ZrPrintChromPicture::UseHalfUnits(QPainter& painter, double width, double h
     painter.setFont(font);
 }
 
+void ZrPrintChromPicture::DrawXTick(QPainter& painter, double x, double top, double height,
+                                    const QString& text, int i)
+{
+    const double width = height * 8;
+    if (i == 0)
+        painter.drawText(QRectF(x, top, width, height), Qt::AlignLeft | Qt::AlignTop, text);
+    else if (i == 4)
+        painter.drawText(QRectF(x - width, top, width, height), Qt::AlignRight | Qt::AlignTop, text);
+    else
+        painter.drawText(QRectF(x - width / 2, top, width, height), Qt::AlignHCenter | Qt::AlignTop,
+                         text);
+}
+
 bool ZrPrintChromPicture::RenderEluentOf(IC_Chromatogram* chrom)
 {
     if (chrom == nullptr)
@@ -144,8 +157,7 @@ bool ZrPrintChromPicture::RenderEluent(ZrMethod_Analyse* method, const std::stri
     for (int i = 0; i <= 4; ++i) {
         const double x = plot.left() + plot.width() * i / 4;
         const double y = plot.bottom() - plot.height() * i / 4;
-        painter.drawText(QRectF(x - 40, plot.bottom() + 2, 80, line), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::number(maxT * i / 4, 'f', 1));
+        DrawXTick(painter, x, plot.bottom() + 2, line, QString::number(maxT * i / 4, 'f', 1), i);
         painter.drawText(QRectF(0, y - line / 2, plot.left() - 4, line),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(maxC * i / 4, 'f', 1));
     }
@@ -220,8 +232,7 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
         if (std::fabs(y) < (maxY - minY) * 1e-9)
             y = 0;
         const QPointF px = map(x, minY), py = map(minX, y);
-        painter.drawText(QRectF(px.x() - 20, plot.bottom() + 2, 40, 10), Qt::AlignCenter,
-                         QString::number(x, 'f', 2));
+        DrawXTick(painter, px.x(), plot.bottom() + 2, 12, QString::number(x, 'f', 2), i);
         painter.drawText(QRectF(0, py.y() - 5, plot.left() - 3, 10),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'g', 4));
     }

@@ -142,8 +142,7 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     for (int i = 0; i <= 4; ++i) {
         const double x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
         const QPointF px = map(x, y0), py = map(x0, y);
-        painter.drawText(QRectF(px.x() - 40, area.bottom() + 2, 80, line),
-                         Qt::AlignHCenter | Qt::AlignTop, Tick(x, x1 - x0));
+        ZrPrintChromPicture::DrawXTick(painter, px.x(), area.bottom() + 2, line, Tick(x, x1 - x0), i);
         painter.drawText(QRectF(line, py.y() - line / 2, area.left() - line - 4, line),
                          Qt::AlignRight | Qt::AlignVCenter, Tick(y, y1 - y0));
     }
