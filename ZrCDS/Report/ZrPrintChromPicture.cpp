@@ -89,12 +89,26 @@ bool ZrPrintChromPicture::ToImage2(IC_Chromatogram* chrom, ZrPrintTemplate* t, i
     return ok;
 }
 
-void ZrPrintChromPicture::UseHalfUnits(QPainter& painter)
+void ZrPrintChromPicture::UseHalfUnits(QPainter& painter, double width, double height)
 {
+    painter.fillRect(QRectF(0, 0, width, height), Qt::white);
     painter.scale(0.5, 0.5);
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(int(std::lround(kTextSize * 2)));
     painter.setFont(font);
+}
+
+void ZrPrintChromPicture::DrawXTick(QPainter& painter, double x, double top, double height,
+                                    const QString& text, int i)
+{
+    const double width = height * 8;
+    if (i == 0)
+        painter.drawText(QRectF(x, top, width, height), Qt::AlignLeft | Qt::AlignTop, text);
+    else if (i == 4)
+        painter.drawText(QRectF(x - width, top, width, height), Qt::AlignRight | Qt::AlignTop, text);
+    else
+        painter.drawText(QRectF(x - width / 2, top, width, height), Qt::AlignHCenter | Qt::AlignTop,
+                         text);
 }
 
 bool ZrPrintChromPicture::RenderEluentOf(IC_Chromatogram* chrom)
@@ -137,14 +151,13 @@ bool ZrPrintChromPicture::RenderEluent(ZrMethod_Analyse* method, const std::stri
     const QRectF plot(text * 4, 8, w - text * 4 - 12, h - 8 - line * 2 - 4);
     QPicture picture;
     QPainter painter(&picture);
-    UseHalfUnits(painter);
+    UseHalfUnits(painter, w / 2, h / 2);
     painter.setPen(QPen(Qt::black, 1.2));
     painter.drawRect(plot);
     for (int i = 0; i <= 4; ++i) {
         const double x = plot.left() + plot.width() * i / 4;
         const double y = plot.bottom() - plot.height() * i / 4;
-        painter.drawText(QRectF(x - 40, plot.bottom() + 2, 80, line), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::number(maxT * i / 4, 'f', 1));
+        DrawXTick(painter, x, plot.bottom() + 2, line, QString::number(maxT * i / 4, 'f', 1), i);
         painter.drawText(QRectF(0, y - line / 2, plot.left() - 4, line),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(maxC * i / 4, 'f', 1));
     }
@@ -157,7 +170,6 @@ bool ZrPrintChromPicture::RenderEluent(ZrMethod_Analyse* method, const std::stri
     painter.setPen(QPen(QColor(0, 120, 0), 2.0));
     painter.drawPolyline(curve);
     painter.end();
-    picture.setBoundingRect(QRect(0, 0, int(w / 2), int(h / 2)));
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file) || !file.commit()) {
         REPORTLOG(WARNING) << "eluent picture " << path << " not written";
@@ -203,6 +215,9 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
 
     QPicture picture;
     QPainter painter(&picture);
+    // The ground makes the picture's bounds its size: the page scales the
+    // bounds, and text alone does not count in them.
+    painter.fillRect(QRectF(0, 0, w, h), Qt::white);
     painter.setClipRect(QRectF(0, 0, w, h));
     // The report places the default size at the writing width (495 of
     // 595): 9 units print at about 7.5 points.
@@ -217,8 +232,7 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
         if (std::fabs(y) < (maxY - minY) * 1e-9)
             y = 0;
         const QPointF px = map(x, minY), py = map(minX, y);
-        painter.drawText(QRectF(px.x() - 20, plot.bottom() + 2, 40, 10), Qt::AlignCenter,
-                         QString::number(x, 'f', 2));
+        DrawXTick(painter, px.x(), plot.bottom() + 2, 12, QString::number(x, 'f', 2), i);
         painter.drawText(QRectF(0, py.y() - 5, plot.left() - 3, 10),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'g', 4));
     }

@@ -9,6 +9,7 @@
 
 class IC_Chromatogram;
 class QPainter;
+class QString;
 class ZrMethod_Analyse;
 class ZrPrintTemplate;
 
@@ -33,9 +34,16 @@ public:
     static bool RenderEluent(ZrMethod_Analyse* method, const std::string& path);
     // The size of the pictures' text, in points at print size.
     static constexpr double kTextSize = 7.5;
-    // Makes painter draw in half units with the pictures' font, kTextSize
-    // points at print size (a font has whole pixel sizes only).
-    static void UseHalfUnits(QPainter& painter);
+    // Begins a picture width by height points: a white ground over all of
+    // it (the page scales a picture's bounds, which text alone does not
+    // widen), then half units with the pictures' font, kTextSize points at
+    // print size (a font has whole pixel sizes only).
+    static void UseHalfUnits(QPainter& painter, double width, double height);
+    // Tick i of 0..4 of an x axis: its label below the axis at top, centred
+    // on x; the first from x on (clear of the lowest y-axis label), the
+    // last up to x (inside the picture).
+    static void DrawXTick(QPainter& painter, double x, double top, double height,
+                          const QString& text, int i);
     // The resolution the signal is thinned to (device pixels per inch).
     static constexpr int kPrintDpi = 600;
     // The points to draw of a signal sorted by x over [minX, maxX] cut

@@ -126,7 +126,7 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     const double text = ZrPrintChromPicture::kTextSize * 2, line = text * 1.3;
     QPicture picture;
     QPainter painter(&picture);
-    ZrPrintChromPicture::UseHalfUnits(painter);
+    ZrPrintChromPicture::UseHalfUnits(painter, width, height);
     const bool titled = fit >= 0 && fit <= 3;
     const double left = line + text * 4.5, top = titled ? line + 4 : 8;
     const QRectF area(left, top, w - left - 12, h - top - line * 2 - 4);
@@ -142,8 +142,7 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     for (int i = 0; i <= 4; ++i) {
         const double x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
         const QPointF px = map(x, y0), py = map(x0, y);
-        painter.drawText(QRectF(px.x() - 40, area.bottom() + 2, 80, line),
-                         Qt::AlignHCenter | Qt::AlignTop, Tick(x, x1 - x0));
+        ZrPrintChromPicture::DrawXTick(painter, px.x(), area.bottom() + 2, line, Tick(x, x1 - x0), i);
         painter.drawText(QRectF(line, py.y() - line / 2, area.left() - line - 4, line),
                          Qt::AlignRight | Qt::AlignVCenter, Tick(y, y1 - y0));
     }
@@ -169,8 +168,6 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     for (const ZrCaliPoint& p : standards)
         painter.drawEllipse(map(p.x, p.y), 3.0, 3.0);
     painter.end();
-    // The whole area, whatever was drawn: the page places it at its size.
-    picture.setBoundingRect(QRect(0, 0, width, height));
 
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file) || !file.commit()) {

@@ -288,9 +288,12 @@ TEST_F(ReportMethodSeq, PicturesAreDrawnFreshOnTheWritersThreadWithReadableText)
     chrom->SetAnalyseMed(CopyOf(*gradient));
     auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
     ZrCompoundInfo* cl = calibkit::Compound("Cl", 4.0, 2, {1.0, 2.0});
-    for (int level : {1, 2})
-        cl->AddChrom(calibkit::Entry("STD-" + std::to_string(level), level, 1,
-                                     {{4.0, 10.0 * level}}));
+    for (int level : {1, 2}) {
+        IC_CalibrateData_Chrom* e =
+            calibkit::Entry("STD-" + std::to_string(level), level, 1, {{4.0, 10.0 * level}});
+        e->GetPeaks()[0]->m_name = "Cl";
+        cl->AddChrom(e);
+    }
     cl->k = 10.0;
     cl->r = 0.999876;
     cal->AddCompound(cl);
@@ -323,10 +326,19 @@ TEST_F(ReportMethodSeq, PicturesAreDrawnFreshOnTheWritersThreadWithReadableText)
     // The correlation is printed by the settings table and by the curve's
     // title.
     EXPECT_EQ(Count(text, "r = 0.999876"), 2u) << text;
-    // Every word on the page, the pictures' included, prints at 7 points
-    // or more.
+    // Every word on the pages, the pictures' included, prints at 7 points
+    // or more, and no word lies over another (a picture's text inside its
+    // picture).
     const auto words = reportkit::PdfWords(written[0]);
     ASSERT_FALSE(words.empty());
-    for (const auto& w : words)
-        EXPECT_GE(w.height, 7.0) << w.text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const auto& a = words[i];
+        EXPECT_GE(a.Height(), 7.0) << a.text;
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const auto& b = words[j];
+            const double dx = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+            const double dy = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+            EXPECT_FALSE(a.page == b.page && dx > 0.5 && dy > 0.5) << a.text << " over " << b.text;
+        }
+    }
 }

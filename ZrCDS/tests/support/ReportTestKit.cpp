@@ -58,7 +58,11 @@ std::vector<Word> PdfWords(const std::string& pdf)
     const std::string html = Run("pdftotext -bbox " + Quote(pdf) + " - 2>/dev/null");
     std::vector<Word> words;
     size_t at = 0;
+    int page = 0;
+    size_t nextPage = html.find("<page ");
     while ((at = html.find("<word ", at)) != std::string::npos) {
+        for (; nextPage != std::string::npos && nextPage < at; nextPage = html.find("<page ", nextPage + 1))
+            ++page;
         const size_t close = html.find('>', at), end = html.find("</word>", at);
         if (close == std::string::npos || end == std::string::npos)
             break;
@@ -67,8 +71,8 @@ std::vector<Word> PdfWords(const std::string& pdf)
             const size_t p = tag.find(std::string(name) + "=\"");
             return p == std::string::npos ? 0.0 : std::atof(tag.c_str() + p + std::strlen(name) + 2);
         };
-        words.push_back({html.substr(close + 1, end - close - 1),
-                         attribute("yMax") - attribute("yMin")});
+        words.push_back({html.substr(close + 1, end - close - 1), page, attribute("xMin"),
+                         attribute("yMin"), attribute("xMax"), attribute("yMax")});
         at = end;
     }
     return words;

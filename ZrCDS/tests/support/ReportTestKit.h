@@ -24,10 +24,13 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& n
 // "" when header, line or cell is missing or the cells do not line up.
 std::string CellUnder(const std::string& text, const std::string& caption,
                       const std::string& key);
-// The words of a PDF with their height in points (pdftotext -bbox).
+// The words of a PDF with their boxes in points (pdftotext -bbox), pages
+// counted from 1.
 struct Word {
     std::string text;
-    double height = 0.0;
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    double Height() const { return yMax - yMin; }
 };
 std::vector<Word> PdfWords(const std::string& pdf);
 // Position of needle in hay after from; npos when missing.
