@@ -34,7 +34,8 @@ ZrState* ZrStateContext::CreateFirstState()
 
 ZrMethod_Analyse* ZrStateContext::GetMed()
 {
-    return m_pTask ? m_pInstrument->GetMed(m_pTask->MedGuid) : nullptr;
+    IC_Task* task = m_pTask;
+    return task ? m_pInstrument->GetMed(task->MedGuid) : nullptr;
 }
 
 bool ZrStateContext::Loop()
