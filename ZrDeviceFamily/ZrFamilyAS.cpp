@@ -70,6 +70,8 @@ LOADSTATE ZrFamilyProtocol_AS::CmdLoadState(int channel)
 {
     const int gen = m_injectionGen;
     const bool injecting = m_injecting;
+    // The answer is parsed below: no other command may run meanwhile.
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(1601, 8, channel);
     if (!a)
         return LOADSTATE_FAILED;

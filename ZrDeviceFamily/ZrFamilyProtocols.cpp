@@ -68,6 +68,7 @@ ZrFamilyProtocol<Base>::ZrFamilyProtocol(ZrSubDevice* subDevice) : Base(subDevic
 template <class Base>
 bool ZrFamilyProtocol<Base>::SendCommand(int channel, unsigned long timeout)
 {
+    ZrCSLock command(*this);
     // The base empties the request once sent: kept for a second try.
     std::vector<unsigned char> request;
     if (this->m_pSend && this->m_nSendUsed > 0)
@@ -94,6 +95,7 @@ bool ZrFamilyProtocol<Base>::SendCommand(int channel, unsigned long timeout)
 template <class Base>
 void ZrFamilyProtocol<Base>::DrainStale(int channel)
 {
+    ZrCSLock command(*this);
     auto* proxy = dynamic_cast<CPipeProxyNoThread*>(this->GetPipeProxy(channel));
     if (!proxy)
         return;
@@ -115,6 +117,7 @@ void ZrFamilyProtocol<Base>::DrainStale(int channel)
 template <class Base>
 bool ZrFamilyProtocol<Base>::CheckIdentity(int channel)
 {
+    ZrCSLock command(*this);
     ZrSubDeviceState* state = this->GetState();
     if (state && state->GetHWFound() != HWFound_Yes)
         m_identityOk = false;
@@ -143,6 +146,7 @@ bool ZrFamilyProtocol<Base>::CheckIdentity(int channel)
 template <class Base>
 unsigned char* ZrFamilyProtocol<Base>::ReadBlock(int start, int count, int channel)
 {
+    ZrCSLock command(*this);
     if (!CheckIdentity(channel) || !this->SendCommand1(start, count, channel)) {
         this->DoDissConn();
         return nullptr;
@@ -154,6 +158,7 @@ unsigned char* ZrFamilyProtocol<Base>::ReadBlock(int start, int count, int chann
 template <class Base>
 bool ZrFamilyProtocol<Base>::Write(int reg, int value, const char* key, double shown)
 {
+    ZrCSLock command(*this);
     ZrSubDevice* unit = this->GetSubDevice();
     const bool ok = this->SendCommand3(reg, value, this->GetCmdChannel());
     if (ok) {
@@ -176,6 +181,7 @@ template class ZrFamilyProtocol<ZrSubDeviceProtocol_Eluent>;
 // Pump: FC04 6107 x5: flow, set flow, pressure, fault, running.
 LOADSTATE ZrFamilyProtocol_Pump::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(6107, 5, channel);
     if (!a)
         return LOADSTATE_FAILED;
@@ -193,6 +199,7 @@ LOADSTATE ZrFamilyProtocol_Pump::CmdLoadState(int channel)
 
 bool ZrFamilyProtocol_Pump::SetPumpOpen(int on)
 {
+    ZrCSLock command(*this);
     const bool ok = Write(5501, on ? 1 : 0, "泵开关", on ? 1 : 0);
     if (ok)
         m_on = on != 0;
@@ -201,6 +208,7 @@ bool ZrFamilyProtocol_Pump::SetPumpOpen(int on)
 
 bool ZrFamilyProtocol_Pump::SetFlow(double flow)
 {
+    ZrCSLock command(*this);
     if (!m_on && !SetPumpOpen(1))
         return false;
     return Write(5082, Scaled(flow, 1000), "流速", flow);
@@ -208,6 +216,7 @@ bool ZrFamilyProtocol_Pump::SetFlow(double flow)
 
 bool ZrFamilyProtocol_Pump::CmdSendMethod(bool, ZrMethod* method)
 {
+    ZrCSLock command(*this);
     auto* m = dynamic_cast<ZrMethod_Pump*>(method);
     return m && SetFlow(m->pumpFlow);
 }
@@ -215,6 +224,7 @@ bool ZrFamilyProtocol_Pump::CmdSendMethod(bool, ZrMethod* method)
 // Temperature: FC04 6100 x7: bits, cabinet float, cell, column.
 LOADSTATE ZrFamilyProtocol_Temp::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(6100, 7, channel);
     if (!a)
         return LOADSTATE_FAILED;
@@ -231,6 +241,7 @@ LOADSTATE ZrFamilyProtocol_Temp::CmdLoadState(int channel)
 
 bool ZrFamilyProtocol_Temp::WriteBits(int bits)
 {
+    ZrCSLock command(*this);
     const bool ok = Write(5500, bits & 3, "温控开关", bits & 3);
     if (ok)
         m_bits = bits & 3;
@@ -239,6 +250,7 @@ bool ZrFamilyProtocol_Temp::WriteBits(int bits)
 
 bool ZrFamilyProtocol_Temp::CmdSetCol(double temperature)
 {
+    ZrCSLock command(*this);
     if (!(m_bits & 2) && !WriteBits(m_bits | 2))
         return false;
     return Write(5001, Scaled(temperature, 100), "柱温", temperature);
@@ -246,6 +258,7 @@ bool ZrFamilyProtocol_Temp::CmdSetCol(double temperature)
 
 bool ZrFamilyProtocol_Temp::CmdSetDetector(double temperature)
 {
+    ZrCSLock command(*this);
     if (!(m_bits & 1) && !WriteBits(m_bits | 1))
         return false;
     return Write(5000, Scaled(temperature, 100), "池温", temperature);
@@ -253,26 +266,31 @@ bool ZrFamilyProtocol_Temp::CmdSetDetector(double temperature)
 
 bool ZrFamilyProtocol_Temp::CmdSetColOpen(int on)
 {
+    ZrCSLock command(*this);
     return WriteBits(on ? (m_bits | 2) : (m_bits & ~2));
 }
 
 bool ZrFamilyProtocol_Temp::CmdSetDetectorOpen(int on)
 {
+    ZrCSLock command(*this);
     return WriteBits(on ? (m_bits | 1) : (m_bits & ~1));
 }
 
 bool ZrFamilyProtocol_Temp::CmdTurnOn(int)
 {
+    ZrCSLock command(*this);
     return WriteBits(3);
 }
 
 bool ZrFamilyProtocol_Temp::CmdTurnOff(int)
 {
+    ZrCSLock command(*this);
     return WriteBits(0);
 }
 
 bool ZrFamilyProtocol_Temp::CmdSendMethod(bool, ZrMethod* method)
 {
+    ZrCSLock command(*this);
     auto* m = dynamic_cast<ZrMethod_Temp*>(method);
     return m && CmdSetCol(m->tempCol) && CmdSetDetector(m->tempDec);
 }
@@ -281,6 +299,7 @@ bool ZrFamilyProtocol_Temp::CmdSendMethod(bool, ZrMethod* method)
 // error code.
 LOADSTATE ZrFamilyProtocol_Detector::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(6000, 12, channel);
     if (!a)
         return LOADSTATE_FAILED;
@@ -296,6 +315,7 @@ LOADSTATE ZrFamilyProtocol_Detector::CmdLoadState(int channel)
 
 bool ZrFamilyProtocol_Detector::ReadRunBuffer()
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(6300, 6, GetCmdChannel());
     if (!a)
         return false;
@@ -317,6 +337,7 @@ bool ZrFamilyProtocol_Detector::ReadRunBuffer()
 
 bool ZrFamilyProtocol_Detector::SetRunBuffer(int mode)
 {
+    ZrCSLock command(*this);
     static const char* const keys[] = {"采集停止", "采集开始", "采集准备"};
     if (mode < 0 || mode > 2)
         return false;
@@ -325,6 +346,7 @@ bool ZrFamilyProtocol_Detector::SetRunBuffer(int mode)
 
 bool ZrFamilyProtocol_Detector::ReadPoints(long long first, int count, std::vector<double>& out)
 {
+    ZrCSLock command(*this);
     const long long slot = first % kWindowPoints;
     if (count <= 0 || count > kPointsPerRead || slot + count > kWindowPoints)
         return false;
@@ -340,21 +362,25 @@ bool ZrFamilyProtocol_Detector::ReadPoints(long long first, int count, std::vect
 
 bool ZrFamilyProtocol_Detector::CmdGetCond()
 {
+    ZrCSLock command(*this);
     return CmdLoadState(GetCmdChannel()) == LOADSTATE_LOADED;
 }
 
 bool ZrFamilyProtocol_Detector::CmdZero()
 {
+    ZrCSLock command(*this);
     return Write(5021, 2, "调零", 2);
 }
 
 bool ZrFamilyProtocol_Detector::CmdReset()
 {
+    ZrCSLock command(*this);
     return Write(5021, 0, "复位", 0);
 }
 
 bool ZrFamilyProtocol_Detector::CmdSendMethod(bool flag, ZrMethod* method)
 {
+    ZrCSLock command(*this);
     auto* m = dynamic_cast<ZrMethod_Detector*>(method);
     if (!m)
         return false;
@@ -367,6 +393,7 @@ bool ZrFamilyProtocol_Detector::CmdSendMethod(bool flag, ZrMethod* method)
 // Suppressor: FC04 6200 x4: current, voltage, bits, fault.
 LOADSTATE ZrFamilyProtocol_Supp::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(6200, 4, channel);
     if (!a)
         return LOADSTATE_FAILED;
@@ -383,6 +410,7 @@ LOADSTATE ZrFamilyProtocol_Supp::CmdLoadState(int channel)
 
 bool ZrFamilyProtocol_Supp::SetSuppOpen(int on)
 {
+    ZrCSLock command(*this);
     const int bits = (m_bits & 4) | (on ? 1 : 0);
     const bool ok = Write(5503, bits, "抑制器开关", on ? 1 : 0);
     if (ok)
@@ -392,6 +420,7 @@ bool ZrFamilyProtocol_Supp::SetSuppOpen(int on)
 
 bool ZrFamilyProtocol_Supp::SetSupp(int current)
 {
+    ZrCSLock command(*this);
     if (!(m_bits & 1) && !SetSuppOpen(1))
         return false;
     return Write(5116, current, "抑制器电流", current);
@@ -399,12 +428,14 @@ bool ZrFamilyProtocol_Supp::SetSupp(int current)
 
 bool ZrFamilyProtocol_Supp::CmdSendMethod(bool, ZrMethod* method)
 {
+    ZrCSLock command(*this);
     auto* m = dynamic_cast<ZrMethod_Supp*>(method);
     return m && SetSupp(m->suppElec);
 }
 
 LOADSTATE ZrFamilyProtocol_EluentExt::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     if (!CheckIdentity(channel)) {
         DoDissConn();
         return LOADSTATE_FAILED;
@@ -416,6 +447,7 @@ LOADSTATE ZrFamilyProtocol_EluentExt::CmdLoadState(int channel)
 // actual, 6208 remaining (all × 10).
 LOADSTATE ZrFamilyProtocol_EluentVQ5::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(6200, 9, channel);
     if (!a)
         return LOADSTATE_FAILED;
@@ -432,6 +464,7 @@ LOADSTATE ZrFamilyProtocol_EluentVQ5::CmdLoadState(int channel)
 
 bool ZrFamilyProtocol_EluentVQ5::SetOpen(int on)
 {
+    ZrCSLock command(*this);
     const int bits = (m_bits & 1) | (on ? 4 : 0);
     const bool ok = Write(5503, bits, "淋洗液开关", on ? 1 : 0);
     if (ok)
@@ -441,6 +474,7 @@ bool ZrFamilyProtocol_EluentVQ5::SetOpen(int on)
 
 bool ZrFamilyProtocol_EluentVQ5::SetConcent(double concentration)
 {
+    ZrCSLock command(*this);
     if (!(m_bits & 4) && !SetOpen(1))
         return false;
     return Write(5118, Scaled(concentration, 10), "淋洗液浓度", concentration);
@@ -453,6 +487,7 @@ ZrFamilyProtocol_Valve::ZrFamilyProtocol_Valve(ZrSubDevice* subDevice, int posit
 
 LOADSTATE ZrFamilyProtocol_Valve::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(m_positionReg, 1, channel);
     if (!a)
         return LOADSTATE_FAILED;
@@ -465,11 +500,13 @@ LOADSTATE ZrFamilyProtocol_Valve::CmdLoadState(int channel)
 
 bool ZrFamilyProtocol_Valve::SetPosition(int position)
 {
+    ZrCSLock command(*this);
     return Write(5502, position, "六通阀", position);
 }
 
 bool ZrFamilyProtocol_Valve::CmdSendMethod(bool, ZrMethod*)
 {
+    ZrCSLock command(*this);
     return m_positionReg != 6116 || SetPosition(1);
 }
 
@@ -482,6 +519,7 @@ ZrSubDeviceProtocol_VQ7PlusPerPump::ZrSubDeviceProtocol_VQ7PlusPerPump(ZrSubDevi
 // remaining.
 LOADSTATE ZrSubDeviceProtocol_VQ7PlusPerPump::CmdLoadState(int channel)
 {
+    ZrCSLock command(*this);
     unsigned char* a = ReadBlock(6110, 5, channel);
     if (!a)
         return LOADSTATE_FAILED;
@@ -496,6 +534,7 @@ LOADSTATE ZrSubDeviceProtocol_VQ7PlusPerPump::CmdLoadState(int channel)
 
 bool ZrSubDeviceProtocol_VQ7PlusPerPump::SetOpen(int on)
 {
+    ZrCSLock command(*this);
     if (!Write(5507, m_mode, "蠕动泵模式", m_mode))
         return false;
     return Write(5506, on ? 1 : 0, "蠕动泵开关", on ? 1 : 0);
@@ -503,6 +542,7 @@ bool ZrSubDeviceProtocol_VQ7PlusPerPump::SetOpen(int on)
 
 bool ZrSubDeviceProtocol_VQ7PlusPerPump::SetFlow(double flow)
 {
+    ZrCSLock command(*this);
     if (flow <= 0) {
         UNITLOG(ERROR) << "蠕动泵流速无效：" << flow;
         return false;
@@ -533,6 +573,7 @@ double ZrSubDeviceProtocol_VQ7PlusPerPump::MethodFlow()
 
 bool ZrSubDeviceProtocol_VQ7PlusPerPump::Inject(int vol)
 {
+    ZrCSLock command(*this);
     m_flow = MethodFlow();
     if (vol <= 0) {
         UNITLOG(ERROR) << "蠕动泵进样体积无效：" << vol;
@@ -545,6 +586,7 @@ bool ZrSubDeviceProtocol_VQ7PlusPerPump::Inject(int vol)
 
 bool ZrSubDeviceProtocol_VQ7PlusPerPump::Wash(int vol)
 {
+    ZrCSLock command(*this);
     return Write(5507, 3, "蠕动泵模式", 3) && Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) &&
            Write(5506, 1, "蠕动泵开关", 1);
 }

@@ -4,6 +4,9 @@
 // count three failed polls in a row as a lost box, send a set-point write
 // that got no answer once more (late answer drained first), and check the
 // model number (registers 4000-4002) on the first read of each connection.
+// Every command holds the protocol's lock from its first request to the
+// parse of its last answer (the poll, the run and the user interface share
+// one object); the unit's lock may be taken inside it, never around it.
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 

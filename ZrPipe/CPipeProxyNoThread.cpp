@@ -60,12 +60,18 @@ bool CPipeProxyNoThread::SendCommand(CProtocolCommand& cmd, unsigned long timeou
     }
     if (m_bReportedNotOpen.exchange(false))
         PROXYLOG(INFO) << "SendCommand channel open again";
+    // The command's lock, then the channel's: the request is read and the
+    // answer filled in while its owner cannot change them.
+    ZrCSLock commandLock(cmd);
+    std::lock_guard<CRITICAL_SECTION> lock(m_cs);
     int requestLen = 0;
     unsigned char* request = cmd.GetSendBuffer(requestLen);
     if (!request || requestLen <= 0) {
+        // Nothing to send is no exchange: the caller's request was lost.
         cmd.ClearSendBuffer();
-        m_nLastResult = PIPE_OK;
-        return true;
+        m_nLastResult = PIPE_SEND_FAILED;
+        PROXYLOG(ERROR) << "SendCommand empty request";
+        return false;
     }
     if (requestLen > kBufferSize) {
         cmd.ClearSendBuffer();
@@ -74,7 +80,6 @@ bool CPipeProxyNoThread::SendCommand(CProtocolCommand& cmd, unsigned long timeou
         return false;
     }
 
-    std::lock_guard<CRITICAL_SECTION> lock(m_cs);
     std::memcpy(m_SendBuffer, request, static_cast<size_t>(requestLen));
     std::memset(m_SendBuffer + requestLen, 0, static_cast<size_t>(kBufferSize - requestLen));
     cmd.ClearSendBuffer();

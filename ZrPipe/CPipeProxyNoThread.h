@@ -14,7 +14,7 @@ public:
 
     // Sends the request, completed by the protocol, and with a time-out (ms)
     // waits until the protocol recognises the answer. False when the channel
-    // is not open, the request is longer than 16,384 bytes, the frame was
+    // is not open, the request is empty or longer than 16,384 bytes, the frame was
     // not written whole, or no answer came in time (GetLastResult says which).
     bool SendCommand(CProtocolCommand& cmd, unsigned long timeout) override;
     using CPipeProxy::SendCommand;
@@ -52,5 +52,7 @@ protected:
     std::atomic<ZrPipeResult> m_nLastResult{PIPE_OK};
     // "channel not open" was logged and the channel has not been open since.
     std::atomic<bool> m_bReportedNotOpen{false};
+    // The channel's lock: held from writing a request until its answer is
+    // in; the buffers and fields above belong to its holder.
     CRITICAL_SECTION m_cs;
 };

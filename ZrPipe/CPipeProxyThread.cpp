@@ -89,12 +89,16 @@ bool CPipeProxyThread::SendCommand(CProtocolCommand& cmd, unsigned long timeout,
         m_nLastResult = PIPE_NOT_OPEN;
         return false;
     }
+    // Held until the answer is in: the request is read and the answer
+    // filled in while its owner cannot change them.
+    ZrCSLock commandLock(cmd);
     int requestLen = 0;
     unsigned char* request = cmd.GetSendBuffer(requestLen);
     if (!request || requestLen <= 0) {
+        // Nothing to send is no exchange: the caller's request was lost.
         cmd.ClearSendBuffer();
-        m_nLastResult = PIPE_OK;
-        return true;
+        m_nLastResult = PIPE_SEND_FAILED;
+        return false;
     }
     if (requestLen > kBufferSize) {
         cmd.ClearSendBuffer();

@@ -107,6 +107,7 @@ void CProtocolCommand::InitFormat()
 
 bool CProtocolCommand::SendCommand(int index, unsigned long timeout, CPipeProtocolContext* context)
 {
+    ZrCSLock lock(*this);
     CPipeProxy* proxy = GetPipeProxy(index);
     if (!proxy)
         return false;
@@ -117,6 +118,7 @@ bool CProtocolCommand::SendCommand(int index, unsigned long timeout, CPipeProtoc
 
 bool CProtocolCommand::SendCommand(int index, unsigned long timeout)
 {
+    ZrCSLock lock(*this);
     CPipeProxy* proxy = GetPipeProxy(index);
     if (!proxy)
         return false;

@@ -1,12 +1,18 @@
 #pragma once
 #include "ZrPipe/ZrFormatModbus.h"
+#include "ZrTool/ZrTool/ZrLockBase.h"
 
 class CPipeProxy;
 class CPipeProtocolContext;
 
 // One request of a device protocol and its answer, sent through the proxy
 // of one of the device's channels. Device protocols derive from it.
-class CProtocolCommand {
+// Its lock (ZrCSLock(*this)) owns the buffers: whoever builds a request,
+// sends it and reads its answer holds it for the whole exchange, so one
+// object never runs two commands at once. The send takes it itself; a
+// command of several steps takes it around all of them. Taken before the
+// proxy's lock, never after it.
+class CProtocolCommand : public ZrLockBase {
 public:
     CProtocolCommand();
     virtual ~CProtocolCommand();

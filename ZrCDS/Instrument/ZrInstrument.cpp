@@ -67,14 +67,20 @@ ZrInstrument::~ZrInstrument()
 {
     // The run first: its threads use the devices and methods below. The
     // sequence thread is told first, so that waking it starts nothing.
-    m_bClosing = true;
+    {
+        // A run being started or stopped ends first; none starts after.
+        std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
+        m_bClosing = true;
+    }
     StopTimer();
-    StopStateThread();
+    // The sequence thread first: it is the one that restarts the run-state
+    // thread.
     if (m_pSeqThread) {
         SetEvent(m_hTaskFinish);
         m_pSeqThread->Stop();
         m_pSeqThread.reset();
     }
+    StopStateThread();
     for (HANDLE* event : {&m_hTaskFinish, &m_hTaskExec, &m_hTaskExecContinue}) {
         if (*event != INVALID_HANDLE_VALUE)
             CloseHandle(*event);
@@ -399,8 +405,9 @@ bool ZrInstrument::DelMed(ZrMethod_Analyse* method)
     const auto it = std::find(m_vecMed.begin(), m_vecMed.end(), method);
     if (method == nullptr || it == m_vecMed.end())
         return false;
-    if (m_pRunSeq && m_pRunSeq->IsRunning()) {
-        IC_Task* task = m_pRunSeq->GetCurTask();
+    IC_Seq* runSeq = m_pRunSeq;
+    if (runSeq && runSeq->IsRunning()) {
+        IC_Task* task = runSeq->GetCurTask();
         if (task && task->MedGuid == method->m_guid) {
             ZrMessageBox(QString::fromUtf8("当前运行序列正在使用该方法，不能删除"), MB_OK);
             return false;

@@ -164,7 +164,7 @@ public:
     // trigger now belongs to it.
     bool IsAwaitingStart();
     void UpdateTaskRecordState();
-    IC_Seq* GetRunSeq() const { return m_pRunSeq; }
+    IC_Seq* GetRunSeq() const { return m_pRunSeq.load(); }
     void SetRunSeq(IC_Seq* seq) { m_pRunSeq = seq; }
     ZrStateContext* GetStateContext() { return m_pStateContext.get(); }
     // Limits in process-clock minutes from "setinfo.ini" section "Run"
@@ -211,6 +211,9 @@ public:
 
 private:
     void StopStateThread();
+    // Takes m_runLock; while waiting runs the messages sent to this thread,
+    // since the holder may wait for a run-state pass that asks this thread.
+    std::unique_lock<std::recursive_mutex> TakeRunLock();
     // Sleeps up to seconds, ending early when the instrument goes away.
     void WaitSeconds(int seconds);
 
@@ -236,7 +239,13 @@ private:
     HANDLE m_hTaskExec = INVALID_HANDLE_VALUE;
     HANDLE m_hTaskExecContinue = INVALID_HANDLE_VALUE;
     std::atomic<bool> m_bClosing{false};
-    IC_Seq* m_pRunSeq = nullptr;            // not owned
+    // Run control (StartSeq, StartRun, StopRun, StartNextTask, DoException2
+    // and the close) goes one at a time under this lock, on the user-
+    // interface and sequence threads. The run-state thread never takes it:
+    // its pass is waited for under it.
+    std::recursive_mutex m_runLock;
+    bool m_bStopAsked = false;  // under m_runLock: the current task was stopped, start no next
+    std::atomic<IC_Seq*> m_pRunSeq{nullptr};  // not owned; written under m_runLock
     IC_Chromatogram* m_pRunChrom = nullptr; // owned by the chromatogram manager
     std::unique_ptr<ZrStateContext> m_pStateContext;
     std::unique_ptr<ZrStateContextThread> m_pStateThread;

@@ -37,6 +37,8 @@ namespace {
 
 // How long the end of a run waits for the detector's last points.
 constexpr DWORD kTailWaitMs = 3000;
+// How long a trigger waits for the chart window to restart its chart.
+constexpr DWORD kTriggerSendTimeoutMs = 5000;
 
 // Run-state codes the instrument writes.
 constexpr int kInjecting = 5;
@@ -62,8 +64,16 @@ ZrDevice* Polled(ZrDevice* device)
 
 }
 
+std::unique_lock<std::recursive_mutex> ZrInstrument::TakeRunLock()
+{
+    return ZrLockPumping(m_runLock);
+}
+
 bool ZrInstrument::StartSeq(IC_Seq* seq)
 {
+    std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
+    if (m_bClosing)
+        return false;
     m_pRunSeq = seq;
     if (m_pSeqQueue->AddSeq(seq))
         PostMessage(m_hQueueWnd, WM_SEQ_QUEUE_ADD, 0, 0);
@@ -83,24 +93,32 @@ bool ZrInstrument::StartSeq(IC_Seq* seq)
 
 bool ZrInstrument::StartNextTask()
 {
+    std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
+    // A stop of the task that just ended (or of the whole run) came first:
+    // the sequence goes no further.
+    if (m_bClosing || m_bStopAsked) {
+        INSTRLOG(INFO) << "run stopped, no next task";
+        return false;
+    }
     IC_Task* cur = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    IC_Seq* runSeq = m_pRunSeq;
     INSTRLOG(INFO) << "CurOverTask:" << (cur ? cur->m_name : std::string());
-    IC_Task* next = m_pRunSeq ? m_pRunSeq->GetNextStartTask(cur) : nullptr;
+    IC_Task* next = runSeq ? runSeq->GetNextStartTask(cur) : nullptr;
     if (next) {
         INSTRLOG(INFO) << " next Tast:" << next->m_name;
         return StartRun(next);
     }
     INSTRLOG(INFO) << "no next Tast";
-    PostMessage(m_hMainWnd, WM_SEQ_FINISH, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
-    PostMessage(m_hQueueWnd, WM_SEQ_FINISH, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
-    if (m_pRunSeq == nullptr)
+    PostMessage(m_hMainWnd, WM_SEQ_FINISH, reinterpret_cast<WPARAM>(runSeq), 0);
+    PostMessage(m_hQueueWnd, WM_SEQ_FINISH, reinterpret_cast<WPARAM>(runSeq), 0);
+    if (runSeq == nullptr)
         return false;
-    m_pRunSeq->SetState(IC_Seq::SEQ_FINISHED);
-    IC_Seq* s = m_pSeqQueue->GetNextSeq(m_pRunSeq);
+    runSeq->SetState(IC_Seq::SEQ_FINISHED);
+    IC_Seq* s = m_pSeqQueue->GetNextSeq(runSeq);
     while (s && s->GetNextStartTask() == nullptr)
         s = m_pSeqQueue->GetNextSeq(s);
     if (s == nullptr) {
-        m_pRunSeq->Finish();
+        runSeq->Finish();
         return false;
     }
     return StartSeq(s);
@@ -115,14 +133,15 @@ bool ZrInstrument::TaskFinish()
 
 bool ZrInstrument::DoException2()
 {
+    std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
     // Only a cancelled manual injection is stopped here; the main window
     // stops every other failure.
-    if (m_nExceptionCode != 13)
+    if (m_nExceptionCode != 13 || m_bClosing)
         return false;
     IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
     StopRun(task, TASK_STOP);
-    if (m_pRunSeq)
-        m_pRunSeq->SetState(IC_Seq::SEQ_EXCEPTION);
+    if (IC_Seq* seq = m_pRunSeq)
+        seq->SetState(IC_Seq::SEQ_EXCEPTION);
     return true;
 }
 
@@ -134,11 +153,16 @@ void ZrInstrument::StopStateThread()
 
 bool ZrInstrument::StartRun(IC_Task* task)
 {
+    std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
+    if (m_bClosing || task == nullptr)
+        return false;
     StopStateThread();
+    m_bStopAsked = false;
     ClearTrigger();
-    m_pRunSeq = task->GetSeq();
-    if (m_pRunSeq)
-        m_pRunSeq->SetCurTask(task);
+    IC_Seq* runSeq = task->GetSeq();
+    m_pRunSeq = runSeq;
+    if (runSeq)
+        runSeq->SetCurTask(task);
     if (!m_pStateContext) {
         m_pStateContext = std::make_unique<ZrStateContext>(this);
         m_pStateThread = std::make_unique<ZrStateContextThread>(m_pStateContext.get());
@@ -152,27 +176,41 @@ bool ZrInstrument::StartRun(IC_Task* task)
     // Told and marked running before the run-state thread starts, so that a
     // failure of its first step comes after them and is not overwritten.
     PostMessage(m_hMainWnd, WM_TASK_START, reinterpret_cast<WPARAM>(task), 0);
-    PostMessage(m_hQueueWnd, WM_TASK_START, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
-    if (m_pRunSeq)
-        m_pRunSeq->SetState(IC_Seq::SEQ_RUNNING);
+    PostMessage(m_hQueueWnd, WM_TASK_START, reinterpret_cast<WPARAM>(runSeq), 0);
+    if (runSeq)
+        runSeq->SetState(IC_Seq::SEQ_RUNNING);
     m_pStateThread->ReStart();
     return true;
 }
 
 bool ZrInstrument::StopRun(IC_Task* task, int state)
 {
-    if (task)
-        task->SetTaskState(static_cast<IC_TaskState>(state));
+    std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
+    IC_Task* runTask = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    IC_Seq* runSeq = m_pRunSeq;
     // A run still starting (waiting for readiness) is stopped too, or the
-    // stop would be lost until the run went on by itself.
+    // stop would be lost until the run went on by itself; so is a sequence
+    // whose task has just ended and whose next task is not started yet.
     const bool starting = m_pStateContext && m_pStateContext->GetCode() == ZrStateContext::CODE_INIT;
-    if (!IsRunning() && !starting)
+    const bool between = task && task == runTask && runSeq && runSeq->GetState() == IC_Seq::SEQ_RUNNING;
+    const bool running = IsRunning() || starting || between;
+    // The pass in progress ends first: the task's state is settled then.
+    if (running)
+        StopStateThread();
+    // A task that ended before the stop came keeps its end.
+    if (task && !(state == TASK_STOP && task->State == TASK_FINISH))
+        task->SetTaskState(static_cast<IC_TaskState>(state));
+    if (!running)
         return true;
-    PostMessage(m_hMainWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
-    PostMessage(m_hQueueWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
-    if (m_pRunSeq)
-        m_pRunSeq->SetState(IC_Seq::SEQ_STOPPED);
-    StopStateThread();
+    // The stop is for the run, whichever task it has got to by now; the
+    // sequence thread starts no next task after it.
+    if (runTask && runTask != task && runTask->IsRunning())
+        runTask->SetTaskState(static_cast<IC_TaskState>(state));
+    m_bStopAsked = true;
+    PostMessage(m_hMainWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(runSeq), 0);
+    PostMessage(m_hQueueWnd, WM_SEQ_STOP, reinterpret_cast<WPARAM>(runSeq), 0);
+    if (runSeq)
+        runSeq->SetState(IC_Seq::SEQ_STOPPED);
     if (m_pStateContext)
         m_pStateContext->Stop();
     ClearTrigger();
@@ -194,14 +232,14 @@ bool ZrInstrument::ExecRun(int code)
 {
     m_nExceptionCode = code;
     IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
-    IC_Seq* seq = task ? task->GetSeq() : m_pRunSeq;
+    IC_Seq* seq = task ? task->GetSeq() : m_pRunSeq.load();
     if (task)
         task->m_runState = code;
     INSTRLOG(WARNING) << m_name << " 运行异常：" << Utf8(IC_Task::GetRunStateText(code));
     PostMessage(m_hMainWnd, WM_TASK_EXCEPTION, reinterpret_cast<WPARAM>(seq), code);
     PostMessage(m_hQueueWnd, WM_TASK_EXCEPTION, reinterpret_cast<WPARAM>(seq), code);
-    if (m_pRunSeq)
-        m_pRunSeq->SetState(IC_Seq::SEQ_EXCEPTION);
+    if (IC_Seq* runSeq = m_pRunSeq)
+        runSeq->SetState(IC_Seq::SEQ_EXCEPTION);
     // An empty vial lets the sequence go on with its next task.
     const HANDLE event = code == 17 ? m_hTaskExecContinue : m_hTaskExec;
     if (event != INVALID_HANDLE_VALUE)
@@ -378,7 +416,7 @@ bool ZrInstrument::IsWaitingTrigger()
 
 void ZrInstrument::UpdateTaskRecordState()
 {
-    PostMessage(m_hMainWnd, WM_TASK_RECORD_STATE, reinterpret_cast<WPARAM>(m_pRunSeq), 0);
+    PostMessage(m_hMainWnd, WM_TASK_RECORD_STATE, reinterpret_cast<WPARAM>(m_pRunSeq.load()), 0);
 }
 
 // The most minutes whose milliseconds the 32-bit process clock can count.
@@ -621,9 +659,13 @@ void ZrInstrument::Trigger(ZrSubDevice_Detector* detector)
         if (it != m_mapDetectorWnd.end())
             window = it->second;
     }
-    if (window)
-        SendMessage(window, WM_DETECTOR_TRIGGER, reinterpret_cast<WPARAM>(this), 0);
-    else
+    // Raised on the poll or run-state thread: a chart thread that is busy
+    // (or waits for this one) is not waited for beyond the limit.
+    if (window) {
+        if (!ZrSendMessageTimeout(window, WM_DETECTOR_TRIGGER, reinterpret_cast<WPARAM>(this), 0,
+                                  kTriggerSendTimeoutMs, nullptr))
+            INSTRLOG(WARNING) << m_name << " 图表窗口未及时响应触发";
+    } else
         INSTRLOG(INFO) << "消息窗口未找到，仍触发";
     {
         // Kept for the wait state also when the autosampler's contact (a

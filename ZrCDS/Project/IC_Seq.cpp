@@ -165,7 +165,10 @@ IC_Task* IC_Seq::GetNextStartTask()
 
 IC_Task* IC_Seq::GetNextStartTask(IC_Task* skip)
 {
-    for (IC_Task* task : GetTasks())
+    std::vector<IC_Task*>& tasks = GetTasks();
+    // The user-interface thread inserts and erases under the same lock.
+    ZrCSLock lock(*this);
+    for (IC_Task* task : tasks)
         if (task != skip && task->bCheck && task->IsCanRun())
             return task;
     return nullptr;

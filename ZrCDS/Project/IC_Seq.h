@@ -5,11 +5,13 @@
 // templates as a row of tb_projecttemplate, its tasks as rows of tb_Task.
 //
 // The current task is read by the user interface while the instrument's
-// threads change it: it and the task list during erasing are guarded by
-// the sequence's lock.
+// threads change it: it and the task list (inserting, erasing, the
+// sequence thread's search for the next task) are guarded by the
+// sequence's lock.
 #include "ZrDevicePlus/IC_Object.h"
 #include "ZrTool/ZrTool/ZrLockBase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -130,6 +132,7 @@ private:
     bool m_tasksLoaded = false;
     IC_Task* m_curTask = nullptr;
     int m_filter = 0;
-    std::int64_t m_startTime = 0;
-    int m_state = SEQ_WAIT;
+    // Written by the user-interface and sequence threads, read by all.
+    std::atomic<std::int64_t> m_startTime{0};
+    std::atomic<int> m_state{SEQ_WAIT};
 };

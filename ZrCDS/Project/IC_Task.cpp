@@ -250,12 +250,14 @@ std::string IC_Task::GetProjectName() const
 
 void IC_Task::SetTaskState(IC_TaskState state)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     State = state;
     UpdateState_Sql();
 }
 
 void IC_Task::StartRun()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     m_remaining = InjectTime * 60;
     State = TASK_RUNNING;
     UpdateState_Sql();
@@ -271,6 +273,7 @@ void IC_Task::Loop()
 
 void IC_Task::Finish()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     State = TASK_FINISH;
     UpdateState_Sql();
     m_runState = 10;
@@ -278,6 +281,7 @@ void IC_Task::Finish()
 
 void IC_Task::Reset()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     State = TASK_WAIT;
     UpdateState_Sql();
     CurIndex = 1;
@@ -404,28 +408,26 @@ bool IC_Task::Check(std::wstring& message)
 {
     if (State != TASK_WAIT && State != TASK_CHECK_FAILED)
         return true;
-    if (!HasMed()) {
-        message = L"方法不能为空";
-        State = TASK_CHECK_FAILED;
-        return false;
-    }
-    ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
-    if (instrument == nullptr) {
-        State = TASK_WAIT;
-        return true;
-    }
-    ZrMethod_Analyse* method = instrument->GetMed(MedGuid);
-    if (method == nullptr) {
-        message = L"方法不存在, 请重新选择方法";
-        State = TASK_CHECK_FAILED;
-        return false;
-    }
-    if (!CheckRecordAnalyseMed(method, message) || !CheckRecordUL(message) || !CheckRecordTime(message)) {
-        State = TASK_CHECK_FAILED;
-        return false;
-    }
-    State = TASK_WAIT;
-    return true;
+    const bool ok = [&] {
+        if (!HasMed()) {
+            message = L"方法不能为空";
+            return false;
+        }
+        ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+        if (instrument == nullptr)
+            return true;
+        ZrMethod_Analyse* method = instrument->GetMed(MedGuid);
+        if (method == nullptr) {
+            message = L"方法不存在, 请重新选择方法";
+            return false;
+        }
+        return CheckRecordAnalyseMed(method, message) && CheckRecordUL(message) && CheckRecordTime(message);
+    }();
+    // Started meanwhile by the sequence thread: the run's state stays.
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+    if (State == TASK_WAIT || State == TASK_CHECK_FAILED)
+        State = ok ? TASK_WAIT : TASK_CHECK_FAILED;
+    return ok;
 }
 
 bool IC_Task::CheckRecordAnalyseMed(ZrMethod_Analyse* method, std::wstring& message)

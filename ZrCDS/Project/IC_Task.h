@@ -10,6 +10,7 @@
 #include "ZrDevicePlus/IC_Object.h"
 
 #include <ctime>
+#include <mutex>
 #include <string>
 
 class IC_Seq;
@@ -144,6 +145,11 @@ public:
     std::string IntegralGuid;
     std::string CalibrateGuid;
     std::string PrintTemplateGuid;
+
+    // Held while State changes and is stored: the user-interface thread
+    // (check, stop), the sequence thread (start) and the run-state thread
+    // (end, failure) all change it.
+    std::recursive_mutex m_stateLock;
 
 private:
     IC_Seq* m_seq = nullptr;

@@ -4,8 +4,9 @@
 //
 // Threads: Loop, and every state's Enter, IsOver and Next, run on the
 // context's thread. The instrument stops that thread before it touches the
-// context (Init, Stop), so states are never used by two threads. The code
-// is read by other threads (IsRunning, the trigger).
+// context (Init, Stop), under its run-control lock, so states are never
+// used by two threads. The code and the task are read by other threads
+// (IsRunning, the trigger, the sequence thread).
 #include <atomic>
 #include <memory>
 
@@ -34,7 +35,7 @@ public:
 
     ZrState* CreateFirstState();
     ZrState* GetState() { return m_pState.get(); }
-    IC_Task* GetTask() const { return m_pTask; }
+    IC_Task* GetTask() const { return m_pTask.load(); }
     ZrInstrument* GetInstrument() const { return m_pInstrument; }
     // The run's copy of the task's own method, taken by Init: the run sends
     // and uses it, never the instrument's live method, and a method chosen
@@ -49,7 +50,7 @@ private:
     std::unique_ptr<ZrState> m_pState;
     ZrInstrument* m_pInstrument;
     std::atomic<int> m_nCode{CODE_IDLE};
-    IC_Task* m_pTask = nullptr;
+    std::atomic<IC_Task*> m_pTask{nullptr};
     std::unique_ptr<ZrMethod_Analyse> m_pMed;
 };
 

@@ -52,6 +52,7 @@ ZrDeviceException* ZrSubDeviceProtocol::GetException()
 
 bool ZrSubDeviceProtocol::SendCommand(int channel, unsigned long timeout, CPipeProtocolContext* context)
 {
+    ZrCSLock lock(*this);
     bool sent = false;
     ZrDevice* device = GetDevice();
     if (device && device->IsPipeOpen(channel)) {
@@ -77,6 +78,7 @@ bool ZrSubDeviceProtocol::TryCheckReceive(int, int channel)
 
 bool ZrSubDeviceProtocol::SendCommand1(int start, int count, int channel)
 {
+    ZrCSLock lock(*this);
     unsigned char frame[8];
     const int n = m_format.ReadWords_04(start, count, frame);
     Append(frame, n);
@@ -89,6 +91,7 @@ bool ZrSubDeviceProtocol::SendCommand1(int start, int count, int channel)
 
 bool ZrSubDeviceProtocol::SendCommand2(int start, int count, int channel)
 {
+    ZrCSLock lock(*this);
     if (!SendCommand1(start, count, channel))
         return false;
     if (ZrSubDeviceState* state = GetState())
@@ -98,6 +101,7 @@ bool ZrSubDeviceProtocol::SendCommand2(int start, int count, int channel)
 
 bool ZrSubDeviceProtocol::SendCommand3(int reg, int value, int channel)
 {
+    ZrCSLock lock(*this);
     unsigned char frame[8];
     const int n = m_format.WriteWord_06(reg, value & 0xFFFF, frame);
     Append(frame, n);
@@ -108,6 +112,7 @@ bool ZrSubDeviceProtocol::SendCommand3(int reg, int value, int channel)
 
 bool ZrSubDeviceProtocol::SendCommand16(int start, int count, unsigned short* values, int channel)
 {
+    ZrCSLock lock(*this);
     if (count <= 0 || values == nullptr)
         return false;
     std::vector<unsigned char> frame(static_cast<std::size_t>(9 + 2 * count));
@@ -120,6 +125,7 @@ bool ZrSubDeviceProtocol::SendCommand16(int start, int count, unsigned short* va
 
 bool ZrSubDeviceProtocol::TryCheckReceive2(int length, int channel)
 {
+    ZrCSLock lock(*this);
     for (int attempt = 0;; ++attempt) {
         if (m_nAnswerLen == length)
             return true;

@@ -2,7 +2,10 @@
 // The command protocol of one sub-device: Modbus RTU requests to slave 1
 // over the device's channel (functions 04, 06 and 16), the answer check,
 // the count of failed exchanges that makes a unit disconnected, and the
-// default answers of every command. Commands run on the calling thread.
+// default answers of every command. Commands run on the calling thread:
+// the poll thread, the run-state thread and the user-interface thread
+// share one object, so every command holds the object's lock
+// (ZrCSLock(*this)) from its request to the parse of its answer.
 #include "ZrDevicePlus/ZrTrailDeviceState.h"
 #include "ZrPipe/CProtocolCommand.h"
 

@@ -3,16 +3,15 @@
 // concentration, flow, concentration mode, gradient block and injection
 // trigger, the run-information read of every poll, and the check of the
 // actual concentration against the set one. Every command is logged and
-// audited; its own lock keeps a poll's read and a command apart.
+// audited; the protocol's lock keeps a poll's read and a command apart.
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
-#include "ZrTool/ZrTool/ZrLockBase.h"
 #include "ZrTool/platform/ZrWinTypes.h"
 
 class ZrMethod_Eluent;
 class ZrSubDevice_Eluent;
 
-class ZrSubDeviceProtocol_Eluent : public ZrSubDeviceProtocol, public ZrLockBase {
+class ZrSubDeviceProtocol_Eluent : public ZrSubDeviceProtocol {
 public:
     // Registers of the generator.
     static constexpr int kRegConcMode = 7500;

@@ -119,6 +119,24 @@ TEST_P(ProxyOverChannel, RequestsAboveTheBufferAreRefusedUnsent)
     EXPECT_EQ(m_peer->BytesReceived(), 16385u);
 }
 
+// A request another caller emptied is no exchange: it fails unsent.
+TEST_P(ProxyOverChannel, AnEmptyRequestFailsUnsent)
+{
+    m_peer->SetHandler([](PipePeer& p, const Bytes& request) { p.Write(ReadAnswer(request)); });
+    OpenProxy();
+    TestCommand cmd(&m_proxy);
+    cmd.SetRequest(Bytes{});
+    for (unsigned long timeout : {0ul, 300ul}) {
+        EXPECT_FALSE(cmd.Send(timeout)) << timeout;
+        EXPECT_EQ(m_proxy.GetLastResult(), PIPE_SEND_FAILED) << timeout;
+    }
+    // The channel still serves the next request.
+    cmd.SetRequest(Read04(6000, 1));
+    EXPECT_TRUE(cmd.Send(5000));
+    ASSERT_EQ(m_peer->Requests().size(), 1u);
+    EXPECT_EQ(HexOf(m_peer->Requests().at(0)).substr(0, 17), "01 04 17 70 00 01");
+}
+
 TEST_P(ProxyOverChannel, SilenceIsNoAnswer)
 {
     OpenProxy();

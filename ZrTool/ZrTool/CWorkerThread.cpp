@@ -48,7 +48,8 @@ void CWorkerThread::ReStart()
         ZRLOG(CWorkerThread, "CWorkerThread", ERROR) << "ReStart called on the worker thread itself";
         return;
     }
-    Stop();
+    std::unique_lock<std::mutex> control = ZrLockPumping(m_controlLock);
+    StopLocked();
     Join();
     ResetEvent(m_hStop);
     ResetEvent(m_hIdle);
@@ -70,6 +71,18 @@ void CWorkerThread::ReStart()
 }
 
 void CWorkerThread::Stop()
+{
+    if (OnOwnThread()) {
+        // Waiting here would wait for our own end.
+        SetEvent(m_hStop);
+        SetEvent(m_hRun);
+        return;
+    }
+    std::unique_lock<std::mutex> control = ZrLockPumping(m_controlLock);
+    StopLocked();
+}
+
+void CWorkerThread::StopLocked()
 {
     if (!IsRunning()) {
         // A thread asked to stop from its own body has ended by now or soon.

@@ -21,7 +21,8 @@ public:
     void ReStart();
     // Asks the thread to end and waits until its current pass has returned.
     // While waiting, the calling thread keeps running messages sent to it.
-    // Called on the worker thread itself it only asks.
+    // Called on the worker thread itself it only asks. Stop and ReStart
+    // from several threads go one after the other.
     void Stop();
     // The thread blocks before its next pass.
     void Pause();
@@ -44,9 +45,11 @@ protected:
 private:
     static unsigned ThreadFunc(CWorkerThread* self);
     bool IsRunning();
+    void StopLocked();
     bool OnOwnThread();
     void Join();
 
+    std::mutex m_controlLock;  // one Stop or ReStart at a time (not taken on the thread itself)
     std::mutex m_threadLock;  // guards m_thread
     std::thread m_thread;
     HANDLE m_hStop = nullptr;  // manual reset, starts clear

@@ -3,8 +3,10 @@
 // event to the listeners filed under the id the event names.
 #include "ZrTool/ZrTool/ZrLockBase.h"
 
+#include <condition_variable>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -40,17 +42,32 @@ public:
     // Files the listener under its current id, after those already there.
     void AddEventListener(ZrEventListener* listener);
     // Calls the listeners of the event's id in the order they were added, on
-    // the calling thread. A callback may add or erase listeners of this
-    // dispatcher (itself included): a listener erased before its turn is not
-    // called, one added during the delivery gets the next event.
+    // the calling thread, with no lock held: a callback may wait for another
+    // thread that uses this dispatcher, and may add or erase listeners
+    // (itself included). A listener erased before its turn is not called,
+    // one added during the delivery gets the next event.
     void DispatchEvent(ZrEvent* event);
     // Removes the first filing of the listener under its current id; does
-    // not delete it.
+    // not delete it. When another thread is inside the listener's callback,
+    // waits until it has returned (running messages sent to this thread
+    // meanwhile), so the caller may delete the listener afterwards.
     void EraseEventListener(ZrEventListener* listener);
 
 private:
-    std::unordered_map<std::string, std::vector<ZrEventListener*>> m_listeners;
-    CRITICAL_SECTION m_lock;
-    int m_dispatchDepth = 0;  // deliveries under way on the locking thread
-    std::vector<ZrEventListener*> m_erasedWhileDispatching;
+    struct Filing {
+        ZrEventListener* listener;
+        unsigned long long serial;  // tells a filing from a later one at the same address
+    };
+    struct Call {
+        ZrEventListener* listener;
+        std::thread::id thread;
+    };
+    bool IsFiled(const std::string& id, const Filing& filing) const;
+    bool IsCalledElsewhere(ZrEventListener* listener) const;
+
+    CRITICAL_SECTION m_lock;  // guards the members below; never held during a callback
+    std::unordered_map<std::string, std::vector<Filing>> m_listeners;
+    unsigned long long m_nextSerial = 0;
+    std::vector<Call> m_calls;  // callbacks under way
+    std::condition_variable_any m_callEnded;
 };

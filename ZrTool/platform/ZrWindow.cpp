@@ -3,6 +3,7 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrTool/platform/ZrWinEvent.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -184,11 +185,23 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result = 0;
+    ZrSendMessageTimeout(h, msg, wParam, lParam, INFINITE, &result);
+    return result;
+}
+
+bool ZrSendMessageTimeout(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ms, LRESULT* result)
+{
+    LRESULT ignored = 0;
+    LRESULT& answer = result ? *result : ignored;
+    answer = 0;
     std::shared_ptr<WindowEntry> entry = FindEntry(h);
     if (!entry)
-        return 0;
-    if (entry->owner == CurrentThread())
-        return entry->receiver->WindowProc(msg, wParam, lParam);
+        return false;
+    if (entry->owner == CurrentThread()) {
+        answer = entry->receiver->WindowProc(msg, wParam, lParam);
+        return true;
+    }
 
     auto record = std::make_shared<SendRecord>();
     record->hwnd = h;
@@ -200,15 +213,33 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         std::lock_guard<std::mutex> lock(entry->owner->mutex);
         if (!entry->owner->alive) {
             CloseHandle(record->done);
-            return 0;
+            return false;
         }
         entry->owner->sends.push_back(record);
     }
     SetEvent(entry->owner->sendArrived);
     NotifyPending(*entry);
-    ZrWaitPumping(record->done, INFINITE);
+    if (ZrWaitPumping(record->done, ms) != WAIT_OBJECT_0) {
+        bool dropped = false;
+        {
+            std::lock_guard<std::mutex> lock(entry->owner->mutex);
+            auto& sends = entry->owner->sends;
+            auto it = std::find(sends.begin(), sends.end(), record);
+            if (it != sends.end()) {
+                sends.erase(it);
+                dropped = true;
+            }
+        }
+        if (dropped) {
+            CloseHandle(record->done);
+            return false;
+        }
+        // Taken up just now: it is running, and ends.
+        ZrWaitPumping(record->done, INFINITE);
+    }
     CloseHandle(record->done);
-    return record->result;
+    answer = record->result;
+    return true;
 }
 
 void ZrPumpSentMessages()

@@ -5,6 +5,10 @@
 // thread while the sender waits.
 #include "ZrTool/platform/ZrWinTypes.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 // What a handle delivers to.
 class ZrWindowReceiver {
 public:
@@ -31,6 +35,10 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 // meanwhile running sends to the calling thread. 0 for a dead handle or
 // when the owner thread has ended.
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessage that waits at most ms: false, and the message dropped, when
+// the owner thread has not taken it up by then (a message it is running is
+// waited for). *result gets the answer, 0 when there is none.
+bool ZrSendMessageTimeout(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, DWORD ms, LRESULT* result);
 // Owner thread: runs the sends waiting for this thread and then the queued
 // posts of h in order.
 void ZrDispatchMessages(HWND h);
@@ -40,3 +48,17 @@ void ZrPumpSentMessages();
 // the calling thread, so that a thread waiting for a worker that sends to
 // it cannot deadlock.
 DWORD ZrWaitPumping(HANDLE event, DWORD ms);
+
+// Takes the mutex, meanwhile running the sends to the calling thread: its
+// holder may be waiting for a thread that is sending to this one.
+template <class Mutex>
+std::unique_lock<Mutex> ZrLockPumping(Mutex& mutex)
+{
+    std::unique_lock<Mutex> lock(mutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        ZrPumpSentMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.try_lock();
+    }
+    return lock;
+}

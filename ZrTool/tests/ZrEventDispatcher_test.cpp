@@ -2,10 +2,12 @@
 
 #include "ZrTool/platform/ZrThread.h"
 #include "ZrTool/platform/ZrWinEvent.h"
+#include "ZrTool/platform/ZrWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -236,6 +238,93 @@ TEST(ZrEventDispatcher, ThreadsAddEraseAndDispatchAtOnce)
         t.join();
     EXPECT_EQ(calls.load(), 4 * 500);
     d.EraseEventListener(&permanent);
+}
+
+// A callback that waits for another thread (a trigger waiting for the
+// chart window) while that thread raises an event on the same dispatcher:
+// neither waits for the other.
+TEST(ZrEventDispatcher, ACallbackMayWaitForAThreadThatDispatches)
+{
+    ZrEventDispatcher d;
+    HANDLE inCallback = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE otherDone = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> sawOther{false};
+    ZrEventListener waiting;
+    waiting.m_listenerId = "ListenerA";
+    waiting.m_callback = [&](ZrEvent*) {
+        SetEvent(inCallback);
+        // Bounded, so that a dispatcher that holds its lock here fails the
+        // test instead of hanging it.
+        sawOther = WaitForSingleObject(otherDone, 10000) == WAIT_OBJECT_0;
+    };
+    std::atomic<int> otherCalls{0};
+    ZrEventListener other;
+    other.m_listenerId = "ListenerB";
+    other.m_callback = [&](ZrEvent*) { ++otherCalls; };
+    d.AddEventListener(&waiting);
+    d.AddEventListener(&other);
+
+    std::thread worker([&] {
+        EventA ea;
+        d.DispatchEvent(&ea);
+    });
+    ASSERT_EQ(WaitForSingleObject(inCallback, 10000), WAIT_OBJECT_0);
+    EventB eb;
+    d.DispatchEvent(&eb);
+    // Erasing and adding a listener of another id does not wait either.
+    d.EraseEventListener(&other);
+    d.AddEventListener(&other);
+    SetEvent(otherDone);
+    worker.join();
+    EXPECT_TRUE(sawOther.load());
+    EXPECT_EQ(otherCalls.load(), 1);
+    d.EraseEventListener(&waiting);
+    d.EraseEventListener(&other);
+    CloseHandle(inCallback);
+    CloseHandle(otherDone);
+}
+
+// An erase returns only once no other thread is inside the listener, so the
+// subscriber may delete it at once; a callback sending to the erasing
+// thread is served meanwhile.
+TEST(ZrEventDispatcher, EraseWaitsForACallInProgressElsewhere)
+{
+    ZrEventDispatcher d;
+    struct Counter : ZrWindowReceiver {
+        LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return ++handled; }
+        void MessagesPending() override {}
+        int handled = 0;
+    } receiver;
+    HWND window = ZrCreateWindowHandle(&receiver);
+    HANDLE inCallback = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> inside{false};
+    auto* listener = new ZrEventListener;
+    listener->m_listenerId = "ListenerA";
+    listener->m_callback = [&](ZrEvent*) {
+        inside = true;
+        SetEvent(inCallback);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Answered by the thread that is erasing this listener.
+        SendMessage(window, WM_USER, 0, 0);
+        inside = false;
+    };
+    d.AddEventListener(listener);
+    std::thread worker([&] {
+        EventA ea;
+        d.DispatchEvent(&ea);
+    });
+    ASSERT_EQ(WaitForSingleObject(inCallback, 10000), WAIT_OBJECT_0);
+    d.EraseEventListener(listener);
+    EXPECT_FALSE(inside.load());
+    EXPECT_EQ(receiver.handled, 1);
+    delete listener;
+    worker.join();
+    // Erased: the next event reaches nobody.
+    EventA ea;
+    d.DispatchEvent(&ea);
+    EXPECT_EQ(receiver.handled, 1);
+    ZrDestroyWindowHandle(window);
+    CloseHandle(inCallback);
 }
 
 }  // namespace

@@ -214,6 +214,37 @@ TEST(ZrWindow, SendAnswersZeroWhenTheWindowOrItsThreadGoes)
     }
 }
 
+// A send with a time-out to a thread that is busy elsewhere gives up and
+// is dropped; one the owner runs in time answers.
+TEST(ZrWindow, SendWithTimeOutGivesUpOnABusyOwner)
+{
+    SignalReceiver receiver;
+    HWND h = nullptr;
+    HANDLE created = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE busyOver = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE quit = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+        h = ZrCreateWindowHandle(&receiver);
+        SetEvent(created);
+        // Busy: runs no sends until told.
+        WaitForSingleObject(busyOver, kLong);
+        ZrWaitPumping(quit, kLong);
+    });
+    ASSERT_EQ(WaitForSingleObject(created, kLong), WAIT_OBJECT_0);
+    LRESULT result = -1;
+    EXPECT_FALSE(ZrSendMessageTimeout(h, WM_TEST, 1, 1, 100, &result));
+    EXPECT_EQ(result, 0);
+    SetEvent(busyOver);
+    EXPECT_TRUE(ZrSendMessageTimeout(h, WM_TEST, 2, 2, kLong, &result));
+    EXPECT_EQ(result, 7);
+    // The message given up never ran.
+    EXPECT_EQ(receiver.m_handled.load(), 1);
+    SetEvent(quit);
+    owner.join();
+    for (HANDLE e : {created, busyOver, quit})
+        CloseHandle(e);
+}
+
 TEST(ZrWindow, NoPendingNoticeAfterDestroy)
 {
     for (int round = 0; round < 20; ++round) {
