@@ -77,9 +77,11 @@ bool ZrAuditTrailReportController::InitReport()
     CEditReportController::InitReport();
     const char* captions[] = {"序号", "时间", "类型", "模块", "描述"};
     const int widths[] = {40, 80, 80, 80, 80};
-    for (int i = 0; i < 5; ++i)
-        CreateOneCol(i, CRecordItemInfo(0, i, "", captions[i], "", widths[i], false, false, -1, true, true,
-                                        false, 0));
+    for (int i = 0; i < 5; ++i) {
+        CXTPReportColumn* col = CreateOneCol(
+            i, CRecordItemInfo(0, i, "", captions[i], "", widths[i], false, true, -1, true, true, false, 0));
+        col->SetAllowDrag(false);
+    }
     AllowEdit(false);
     return true;
 }

@@ -22,6 +22,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
@@ -120,6 +121,26 @@ TEST_F(AuditTrailView, PagesFiftyRecordsInRecordOrder)
     EXPECT_EQ(Cell(dlg, 0, 4), QString("op 1"));
     dlg.OnClickBtnPageUp();
     EXPECT_EQ(dlg.GetCurPage(), 1) << "no page before the first";
+    dlg.close();
+}
+
+TEST_F(AuditTrailView, TheGridShowsItsColumnsAndEveryRecordOfThePage)
+{
+    for (int i = 1; i <= 10; ++i)
+        Insert("U1", "sequence s" + std::to_string(i) + " created");
+    ZrAuditTrailViewDlg dlg;
+    Open(dlg);
+    dlg.OnClickQuery();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PageText(dlg), QString("第1页（共1页）（10记录）"));
+    CEditReport& grid = *Grid(dlg);
+    EXPECT_EQ(ReportView::ShownCaptions(grid), QString("序号,时间,类型,模块,描述").split(','));
+    EXPECT_EQ(ReportView::ShownColumnsWidth(grid), grid.viewport()->width());
+    EXPECT_EQ(ReportView::RowsInView(grid), 10);
+    EXPECT_EQ(ReportView::CutCells(grid).join(" | "), QString());
+    EXPECT_EQ(ReportView::CutHeaders(grid).join(" | "), QString());
+    EXPECT_EQ(grid.model()->index(9, 4).data().toString(), QString("sequence s10 created"));
+    ReportView::Screenshot(dlg, "audit-trail.png");
     dlg.close();
 }
 

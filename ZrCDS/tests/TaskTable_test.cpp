@@ -39,6 +39,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "ZrUser/ZrUser/ZrUserRole.h"
@@ -194,6 +195,34 @@ TEST_F(TaskTable, FourteenColumnsOverTasksLoadedOnFirstFill)
         EXPECT_EQ(Cell(0, c), first[c]) << "column " << c;
     EXPECT_EQ(Cell(1, C::COL_CHECK), "2");
     EXPECT_EQ(Rec(0)->GetItem(C::COL_STATE)->GetBackgroundColor(), QColor(181, 230, 29));
+}
+
+TEST_F(TaskTable, ColumnsFillTheTableAndShowTheirTextWhole)
+{
+    AddTasks(3);
+    const char* ids[] = {"STD-01", "SMP-0042", "BLK-7"};
+    for (int i = 0; i < 3; ++i) {
+        Task(i)->SampleID = ids[i];
+        Task(i)->m_name = "水样 " + std::to_string(i + 1);
+    }
+    Show();
+    host->show();
+    for (int width : {900, 1280}) {
+        host->resize(width + 20, 500);
+        pane->resize(width, 480);
+        QApplication::processEvents();
+        CEditReport& grid = Grid();
+        const int room = grid.viewport()->width();
+        EXPECT_GT(room, width - 30);
+        EXPECT_EQ(ReportView::ShownColumnsWidth(grid), room) << "the columns fill the table at " << width;
+        EXPECT_EQ(ReportView::ShownCaptions(grid).size(), C::COL_COUNT);
+        EXPECT_EQ(ReportView::RowsInView(grid), 3);
+        EXPECT_EQ(ReportView::CutCells(grid).join(" | "), QString()) << "at " << width;
+        EXPECT_EQ(Cell(0, C::COL_SAMPLEID), "STD-01");
+        const std::string name = "task-table-" + std::to_string(width) + ".png";
+        ReportView::Screenshot(*pane, name.c_str());
+    }
+    EXPECT_EQ(ReportView::CutHeaders(Grid()).join(" | "), QString()) << "at 1280";
 }
 
 TEST_F(TaskTable, AFailedCheckShowsItsMessageInRedAndStaysEditable)

@@ -4,6 +4,10 @@
 // pump chart following the simulated pump.
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
@@ -157,6 +161,53 @@ TEST_F(RTCharts, PumpChartFollowsTheSimulatedFlowUnderItsTitle)
     const auto points = Points();
     ASSERT_GE(points.size(), 3u);
     EXPECT_DOUBLE_EQ(points.back().second, 2.5);
+}
+
+TEST_F(RTCharts, PumpAndDetectorChartsShowTheirUnitAndTimeTicks)
+{
+    Build({{"vq", "VQ7"}});
+    struct Kind {
+        ZrUnitKind kind;
+        const char* unit;
+        const char* shot;
+    };
+    for (const Kind& k : {Kind{ZrUnitKind::Pump, "mL/min", "runtime-chart-pump.png"},
+                          Kind{ZrUnitKind::Detector, "μS/cm", "runtime-chart-detector.png"}}) {
+        ZrSubDevice* unit = Unit(0, k.kind);
+        auto* c = Chart(unit);
+        ASSERT_NE(c, nullptr) << k.shot;
+        EXPECT_EQ(c->GetYTitle(), QString::fromUtf8(k.unit));
+        unit->InitRTData();
+        for (int i = 0; i < 3000; ++i)
+            unit->GetRTBuffer().Push(1.0 + 0.5 * std::sin(i / 200.0));
+        c->ReFill();
+        chart->show();
+        chart->replot();
+        ZrChartDiagram* diagram = chart->GetContent()->GetDiagram();
+        QCPAxis* y = diagram->GetAxisY(0)->GetAxis();
+        EXPECT_EQ(y->label(), QString::fromUtf8(k.unit)) << "the Y title drawn";
+        QCPAxis* x = diagram->GetAxisX(0)->GetAxis();
+        EXPECT_TRUE(x->visible());
+        EXPECT_TRUE(x->ticks());
+        EXPECT_GE(x->tickVector().size(), 3) << "time ticks over the 30 minutes";
+        // Each tick mark is drawn: dark pixels just above the axis line.
+        const QImage shot = chart->grab().toImage();
+        if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+            shot.save(QString::fromLocal8Bit(dir) + "/" + k.shot);
+        const int lineY = x->axisRect()->bottom() + x->offset();
+        int drawn = 0;
+        for (double v : x->tickVector()) {
+            const int px = static_cast<int>(std::lround(x->coordToPixel(v)));
+            bool dark = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = 2; dy <= 4; ++dy)
+                    dark = dark || QColor(shot.pixel(std::clamp(px + dx, 0, shot.width() - 1), lineY - dy)).value() < 128;
+            drawn += dark;
+        }
+        EXPECT_EQ(drawn, x->tickVector().size()) << k.shot;
+        chart.reset();
+        controller.reset();
+    }
 }
 
 TEST_F(RTCharts, EluentLineFollowsMethodAndGenerator)

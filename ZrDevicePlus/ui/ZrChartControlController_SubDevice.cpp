@@ -5,6 +5,11 @@
 
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Eluent.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_LC.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Supp.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice_Temp.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrDevicePlus/ui/ZrCFormat.h"
@@ -63,6 +68,24 @@ void ZrChartControlController_SubDevice::InitDiagram()
 QString ZrChartControlController_SubDevice::GetXTitle()
 {
     return ZrQFormat("%dmin", m_nHistoryWidth);
+}
+
+QString ZrChartControlController_SubDevice::GetYTitle()
+{
+    if (auto* detector = dynamic_cast<ZrSubDevice_Detector*>(m_subDevice)) {
+        std::wstring unit;
+        detector->GetUnit(unit);
+        return QString::fromStdWString(unit);
+    }
+    if (dynamic_cast<ZrSubDevice_LC*>(m_subDevice))
+        return QStringLiteral("mL/min");
+    if (dynamic_cast<ZrSubDevice_Supp*>(m_subDevice))
+        return QStringLiteral("mA");
+    if (dynamic_cast<ZrSubDevice_Temp*>(m_subDevice))
+        return QStringLiteral("℃");
+    if (dynamic_cast<ZrSubDevice_Eluent*>(m_subDevice))
+        return QStringLiteral("mM");
+    return ZrChartControlController::GetYTitle();
 }
 
 void ZrChartControlController_SubDevice::InitXY()

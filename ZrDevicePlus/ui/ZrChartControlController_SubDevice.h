@@ -20,6 +20,8 @@ public:
 
     void InitDiagram() override;
     QString GetXTitle() override;
+    // The unit of the unit's main value, the one the curve draws.
+    QString GetYTitle() override;
     void InitXY() override;
     ZrChartSeries* CreateSeries() override;
     // Adds the newest value of the ring buffer; the arguments are not used.

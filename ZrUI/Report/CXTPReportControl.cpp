@@ -524,16 +524,100 @@ CXTPReportRecord* CXTPReportControl::AddRecord(CXTPReportRecord* record)
 
 void CXTPReportControl::UpdateColumnVisibility()
 {
-    for (int i = 0; i < m_columns.GetCount(); ++i) {
-        CXTPReportColumn* c = m_columns.GetAt(i);
-        setColumnHidden(i, !c->IsVisible());
-        if (c->GetWidth() > 0 && header()->sectionSize(i) != c->GetWidth() && !c->IsAutoSize())
-            header()->resizeSection(i, c->GetWidth());
-        else if (c->GetWidth() > 0 && c->IsAutoSize() && header()->sectionSize(i) == header()->defaultSectionSize())
-            header()->resizeSection(i, c->GetWidth());
-    }
+    for (int i = 0; i < m_columns.GetCount(); ++i)
+        setColumnHidden(i, !m_columns.GetAt(i)->IsVisible());
+    AdjustColumnWidths();
     setUniformRowHeights(m_paintManager.m_bFixedRowHeight);
     setWordWrap(!m_paintManager.m_bFixedRowHeight);
+}
+
+int CXTPReportControl::AutoSizeRoom(long* weight) const
+{
+    int fixed = 0;
+    long total = 0;
+    for (int i = 0; i < m_columns.GetCount(); ++i) {
+        const CXTPReportColumn* c = m_columns.GetAt(i);
+        if (!c->IsVisible() || c->GetWidth() <= 0)
+            continue;
+        if (c->IsAutoSize())
+            total += c->GetWidth();
+        else
+            fixed += c->GetWidth();
+    }
+    if (weight)
+        *weight = total;
+    return std::max(0, viewport()->width() - fixed);
+}
+
+void CXTPReportControl::AdjustColumnWidths()
+{
+    if (m_bSizing)
+        return;
+    m_bSizing = true;
+    long weight = 0;
+    const int room = AutoSizeRoom(&weight);
+    // What each auto-size column needs to show its cells whole, and its
+    // header as well when the room holds every header too.
+    const int n = m_columns.GetCount();
+    std::vector<int> cells(n, 0), whole(n, 0);
+    int sumWhole = 0;
+    for (int i = 0; i < n; ++i) {
+        const CXTPReportColumn* c = m_columns.GetAt(i);
+        if (!c->IsVisible() || c->GetWidth() <= 0 || !c->IsAutoSize())
+            continue;
+        cells[i] = (c->GetAlignment() & DT_WORDBREAK) ? 0 : sizeHintForColumn(i);
+        whole[i] = std::max(cells[i], header()->sectionSizeHint(i));
+        sumWhole += whole[i];
+    }
+    const std::vector<int>& need = sumWhole <= room ? whole : cells;
+
+    // Auto-size columns share the room in proportion to their widths; one
+    // whose share is below its need gets its need and leaves the others the
+    // rest. The running sum keeps the rounding off the total.
+    std::vector<bool> pinned(n, false);
+    int freeRoom = room;
+    long freeWeight = weight;
+    for (bool changed = true; changed && freeWeight > 0;) {
+        changed = false;
+        for (int i = 0; i < n; ++i) {
+            const CXTPReportColumn* c = m_columns.GetAt(i);
+            if (pinned[i] || !c->IsVisible() || c->GetWidth() <= 0 || !c->IsAutoSize())
+                continue;
+            if (static_cast<long long>(std::max(freeRoom, 0)) * c->GetWidth() / freeWeight < need[i]) {
+                pinned[i] = true;
+                freeRoom -= need[i];
+                freeWeight -= c->GetWidth();
+                changed = true;
+            }
+        }
+    }
+    long done = 0;
+    int edge = 0;
+    for (int i = 0; i < n; ++i) {
+        CXTPReportColumn* c = m_columns.GetAt(i);
+        if (!c->IsVisible() || c->GetWidth() <= 0)
+            continue;
+        int size = c->GetWidth();
+        if (pinned[i]) {
+            size = need[i];
+        } else if (c->IsAutoSize()) {
+            done += c->GetWidth();
+            const int next = static_cast<int>(static_cast<long long>(std::max(freeRoom, 0)) * done / freeWeight);
+            size = next - edge;
+            edge = next;
+        }
+        if (header()->sectionSize(i) != size)
+            header()->resizeSection(i, size);
+    }
+    m_bSizing = false;
+}
+
+bool CXTPReportControl::viewportEvent(QEvent* e)
+{
+    const bool done = QTreeView::viewportEvent(e);
+    if (e->type() == QEvent::Resize)
+        AdjustColumnWidths();
+    return done;
 }
 
 void CXTPReportControl::SetMultipleSelection(bool b)
@@ -889,9 +973,17 @@ void CXTPReportControl::OnHeaderMenu(const QPoint& pos)
 void CXTPReportControl::OnSectionResized(int section, int, int newSize)
 {
     CXTPReportColumn* col = m_columns.GetAt(section);
-    if (!col || m_bPopulating)
+    if (!col || m_bPopulating || m_bSizing)
         return;
-    col->SetWidth(newSize);
+    if (col->IsAutoSize() && col->IsVisible()) {
+        // The user's width becomes the column's share of the room.
+        long weight = 0;
+        const int room = AutoSizeRoom(&weight);
+        if (room > 0 && weight > 0)
+            col->SetWidth(std::max(1, static_cast<int>(static_cast<long long>(newSize) * weight / room)));
+    } else {
+        col->SetWidth(newSize);
+    }
     SendItemNotify(XTP_NM_REPORT_COLUMNWIDTHCHANGED, nullptr, nullptr, col);
 }
 

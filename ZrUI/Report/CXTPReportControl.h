@@ -41,6 +41,10 @@ public:
     void ResetContent(bool update = true);
     // The columns changed (added, removed, shown, hidden): reapply them.
     void UpdateColumnVisibility();
+    // Fixed columns keep their widths; auto-size columns share the rest of
+    // the view's width in proportion to their widths, none narrower than its
+    // cells need.
+    void AdjustColumnWidths();
     void RedrawControl() { viewport()->update(); }
     void AdjustScrollBars() { updateGeometries(); }
 
@@ -106,6 +110,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool viewportEvent(QEvent* e) override;
 
     // Tab on a focused row; answers whether it was taken.
     bool HandleTab(bool backwards);
@@ -122,6 +127,8 @@ private:
     void OnHeaderClicked(int section);
     void OnHeaderMenu(const QPoint& pos);
     void OnSectionResized(int section, int oldSize, int newSize);
+    // The view's width less the fixed columns; weight: the auto-size columns' widths.
+    int AutoSizeRoom(long* weight) const;
 
     friend class ZrReportItemDelegate;
     QPointer<QWidget> m_activeEditor;   // the open in-place editor
@@ -137,6 +144,7 @@ private:
     bool m_bEditOnClick = true;
     bool m_bCreated = false;
     bool m_bPopulating = false;
+    bool m_bSizing = false;   // the widths pass resizes sections
     unsigned m_nRebuilds = 0;   // counts Populate and ResetContent: rows made before are gone
     unsigned m_nResets = 0;
     UINT m_nID = 0;

@@ -416,9 +416,14 @@ bool ZrChartDiagram::GetScrollBarRects(const ZrChartAxis* axis, QRectF& track, Q
 
 void ZrChartDiagram::PlaceScrollBars()
 {
+    // The bar lies next to the pane; the axis line moves out past it and
+    // past the tick marks that point inwards, so the bar covers none.
     for (bool vertical : {false, true}) {
-        for (const auto& axis : vertical ? m_axesY : m_axesX)
-            axis->GetAxis()->setOffset(ShowsScrollBar(axis.get()) ? kScrollBarRoom : 0);
+        for (const auto& axis : vertical ? m_axesY : m_axesX) {
+            QCPAxis* a = axis->GetAxis();
+            const int ticksIn = std::max(a->ticks() ? a->tickLengthIn() : 0, a->subTicks() ? a->subTickLengthIn() : 0);
+            a->setOffset(ShowsScrollBar(axis.get()) ? kScrollBarRoom + ticksIn : 0);
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 #include "ZrUI/Report/CMonthCalCtrlEx.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUI/ZrWnd/ZrWndMessages.h"
+#include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
 namespace {
@@ -309,6 +310,50 @@ TEST_F(EditReportTest, MouseTogglesCheckBoxesAndReportsClicksAndSelection)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 6).center());
     EXPECT_EQ(ctrl.dblClicks, 1);
     EXPECT_EQ(ctrl.GetFocusRecord(), grid->GetRecords()->GetAt(2));
+}
+
+TEST_F(EditReportTest, AutoSizeColumnsShareTheGridWidthInProportion)
+{
+    // Given widths 90, 60, 60, 70, 40, 90, 60: 470 in all.
+    const int given[] = {90, 60, 60, 70, 40, 90, 60};
+    for (int width : {680, 900}) {
+        pane.resize(width, 280);
+        QApplication::processEvents();
+        const int room = grid->viewport()->width();
+        EXPECT_EQ(ReportView::ShownColumnsWidth(*grid), room) << "at " << width;
+        for (int i = 0; i < 7; ++i)
+            EXPECT_NEAR(grid->header()->sectionSize(i), room * given[i] / 470.0, 1.0) << i << " at " << width;
+        EXPECT_EQ(grid->GetColumns()->GetAt(0)->GetWidth(), 90) << "the given width stays the column's share";
+    }
+    // Narrow: a column whose share would cut its cells keeps what they need.
+    pane.resize(330, 280);
+    QApplication::processEvents();
+    EXPECT_EQ(ReportView::ShownColumnsWidth(*grid), grid->viewport()->width());
+    EXPECT_EQ(ReportView::CutCells(*grid).join(" | "), QString());
+    ReportView::Screenshot(*grid, "report-grid-narrow.png");
+    pane.resize(680, 280);
+    QApplication::processEvents();
+    EXPECT_EQ(ReportView::CutCells(*grid).join(" | "), QString());
+    EXPECT_EQ(ReportView::CutHeaders(*grid).join(" | "), QString());
+    EXPECT_EQ(ReportView::RowsInView(*grid), 3);
+    ReportView::Screenshot(*grid, "report-grid-auto-size.png");
+
+    // A fixed column keeps its width; the others share what is left.
+    grid->GetColumns()->GetAt(6)->SetAutoSize(false);
+    grid->UpdateColumnVisibility();
+    const int room = grid->viewport()->width();
+    EXPECT_EQ(grid->header()->sectionSize(6), 60);
+    EXPECT_EQ(ReportView::ShownColumnsWidth(*grid), room);
+    EXPECT_NEAR(grid->header()->sectionSize(0), (room - 60) * 90 / 410.0, 1.0);
+
+    // A column the user widens keeps its larger share at another width.
+    grid->header()->resizeSection(0, grid->header()->sectionSize(0) * 2);
+    pane.resize(900, 280);
+    QApplication::processEvents();
+    const int wide = grid->viewport()->width();
+    EXPECT_EQ(ReportView::ShownColumnsWidth(*grid), wide);
+    EXPECT_NEAR(double(grid->header()->sectionSize(0)) / grid->header()->sectionSize(5), 2.0, 0.05);
+    EXPECT_EQ(grid->header()->sectionSize(6), 60);
 }
 
 TEST_F(EditReportTest, GridLinesFollowTheGridStyle)

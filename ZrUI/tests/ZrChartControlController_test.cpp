@@ -361,6 +361,45 @@ TEST_F(ChartFixture, AZoomedAxisShowsAScrollBarWhereTheViewLies)
     EXPECT_GT(track.top(), pane.bottom()) << "below the pane, above the axis line";
 }
 
+TEST_F(ChartFixture, ScrollBarsHaveTheirOwnRoomBesideTicksAndLabels)
+{
+    AddSamples(600, 1.0);
+    const double lo = X()->GetMinValue(), full = X()->GetMaxValue() - lo;
+    X()->SetViewMinValue(lo + full / 4);
+    X()->SetViewMaxValue(lo + full / 2);
+    const double ylo = Y()->GetMinValue(), yfull = Y()->GetMaxValue() - ylo;
+    Y()->SetViewMinValue(ylo + yfull / 4);
+    Y()->SetViewMaxValue(ylo + yfull / 2);
+    chart.replot();
+    if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+        chart.grab().toImage().save(QString::fromLocal8Bit(dir) + "/chart-scrollbars-room.png");
+    ZrChartDiagram* diagram = chart.GetContent()->GetDiagram();
+    const QRect pane = diagram->GetPane()->rect();
+    for (ZrChartAxis* axis : {X(), Y()}) {
+        QRectF track, thumb;
+        ASSERT_TRUE(diagram->GetScrollBarRects(axis, track, thumb));
+        QCPAxis* a = axis->GetAxis();
+        ASSERT_FALSE(a->tickVector().isEmpty());
+        const int inward = std::max(a->tickLengthIn(), a->subTickLengthIn());
+        const int outward = std::max(a->tickLengthOut(), a->subTickLengthOut());
+        if (axis == X()) {
+            // Tick marks run from the axis line up by the inward length; labels lie below.
+            const int line = pane.bottom() + a->offset();
+            EXPECT_LT(track.bottom(), line - inward) << "the bar ends above the tick marks";
+            EXPECT_GT(track.top(), pane.bottom());
+            EXPECT_LT(track.bottom(), line + outward + a->tickLabelPadding());
+        } else {
+            const int line = pane.left() - a->offset();
+            EXPECT_GT(track.left(), line + inward) << "the bar starts right of the tick marks";
+            EXPECT_LT(track.right(), pane.left());
+            // The lowest label's box, left of the axis line, stays clear of the X bar.
+            QRectF xTrack, xThumb;
+            ASSERT_TRUE(diagram->GetScrollBarRects(X(), xTrack, xThumb));
+            EXPECT_LT(line - outward - a->tickLabelPadding(), xTrack.left());
+        }
+    }
+}
+
 TEST_F(ChartFixture, MaxSeriesIsTheLongestAndGettersFallBackToTheFirst)
 {
     ctl.CreateSeriesByName(QStringLiteral("b"), 300);

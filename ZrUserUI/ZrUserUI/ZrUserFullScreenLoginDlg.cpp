@@ -51,6 +51,14 @@ void ZrUserFullScreenLoginDlg::paintEvent(QPaintEvent* e)
     m_pImage->DrawToHDC(&painter, &client);
 }
 
+void ZrUserFullScreenLoginDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    // Maximised after the pane was placed: keep it centred.
+    if (m_pLoginDlg && m_pLoginDlg->parentWidget() == this)
+        m_pLoginDlg->PlaceOver(rect());
+}
+
 LRESULT ZrUserFullScreenLoginDlg::OnMessageClose(WPARAM wParam, LPARAM)
 {
     EndDialog(wParam != 0 ? IDOK : IDCANCEL);

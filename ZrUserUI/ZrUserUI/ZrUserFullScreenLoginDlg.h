@@ -26,6 +26,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     LRESULT OnMessageClose(WPARAM wParam, LPARAM lParam);
 
 private:

@@ -1,9 +1,11 @@
 #include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -25,13 +27,29 @@ void ZrUserLoginDlg::BuildTemplate()
     m_pwdEdit = new QLineEdit(this);
     m_pwdEdit->setEchoMode(QLineEdit::Password);
     m_btnLogin = new QPushButton(QStringLiteral("登录"), this);
+    // The captions of the two edits, at their left.
+    auto caption = [this](const char* text, int x, int y) {
+        auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (m_nIDTemplate == 1027) {
+            // Over the dark background picture.
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, Qt::white);
+            label->setPalette(p);
+        }
+        Place(label, -1, QRect(x - 50, y, 46, 14));
+    };
     if (m_nIDTemplate == 1027) {
         setFixedSize(DluSize(742, 385));
+        caption("用户名：", 480, 150);
+        caption("密码：", 480, 180);
         Place(m_userEdit, 1002, QRect(480, 150, 113, 14));
         Place(m_pwdEdit, 1003, QRect(480, 180, 113, 14));
         Place(m_btnLogin, 1020, QRect(460, 215, 155, 29));
     } else {
         setFixedSize(DluSize(355, 181));
+        caption("用户名：", 150, 60);
+        caption("密码：", 150, 85);
         Place(m_userEdit, 1002, QRect(150, 60, 113, 14));
         Place(m_pwdEdit, 1003, QRect(150, 85, 113, 14));
         Place(m_btnLogin, 1020, QRect(130, 120, 155, 29));
@@ -51,11 +69,18 @@ BOOL ZrUserLoginDlg::OnInitDialog()
     m_pwdEdit->setMaxLength(32);
     m_pwdEdit->clear();
     m_userEdit->setFocus();
-    const QRect area = parentWidget() ? parentWidget()->rect()
-                                      : (screen() ? screen()->availableGeometry() : QRect());
-    if (area.isValid())
-        move(area.center() - rect().center());
+    PlaceOver(parentWidget() ? parentWidget()->rect() : (screen() ? screen()->availableGeometry() : QRect()));
     return FALSE;
+}
+
+void ZrUserLoginDlg::PlaceOver(const QRect& area)
+{
+    if (!area.isValid())
+        return;
+    QPoint at = area.center() - rect().center();
+    // A pane wider than the screen keeps its right half, the fields, on it.
+    at.setX(std::min(at.x(), area.right() + 1 - width()));
+    move(at);
 }
 
 void ZrUserLoginDlg::OnBnClickedButton1()

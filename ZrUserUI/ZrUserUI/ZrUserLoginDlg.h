@@ -25,6 +25,9 @@ public:
     void OnBnClickedButton1();
     void OnStnClickedBtnxOk() { ZrDialog::OnOK(); }
 
+    // Centres the pane over area (its parent's client area or the screen).
+    void PlaceOver(const QRect& area);
+
     // The user name shown when the pane opens. A password is never shown.
     ZrUserInfo m_userInfo;
 

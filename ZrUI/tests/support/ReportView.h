@@ -1,0 +1,102 @@
+#pragma once
+// Test helpers that read what a report grid draws: the columns on screen,
+// the cells and headers whose text is cut, the rows inside the view, and a
+// screenshot under ORVEL_SCREENSHOT_DIR.
+#include <QHeaderView>
+#include <QImage>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <cstdlib>
+
+#include "ZrUI/Report/CXTPReportControl.h"
+
+namespace ReportView {
+
+// Sum of the widths of the columns shown.
+inline int ShownColumnsWidth(CXTPReportControl& grid)
+{
+    int sum = 0;
+    for (int i = 0; i < grid.header()->count(); ++i)
+        sum += grid.isColumnHidden(i) ? 0 : grid.header()->sectionSize(i);
+    return sum;
+}
+
+// The captions of the columns shown.
+inline QStringList ShownCaptions(CXTPReportControl& grid)
+{
+    QStringList out;
+    for (int i = 0; i < grid.GetColumns()->GetCount(); ++i)
+        if (!grid.isColumnHidden(i) && grid.header()->sectionSize(i) > 0)
+            out << grid.GetColumns()->GetAt(i)->GetCaption();
+    return out;
+}
+
+// Headers whose caption the header cannot show whole, as "caption (width)".
+inline QStringList CutHeaders(CXTPReportControl& grid)
+{
+    QStringList out;
+    QHeaderView* h = grid.header();
+    for (int i = 0; i < h->count(); ++i) {
+        if (grid.isColumnHidden(i))
+            continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(h);
+        opt.rect = QRect(h->sectionViewportPosition(i), 0, h->sectionSize(i), h->height());
+        opt.section = i;
+        opt.text = h->model()->headerData(i, Qt::Horizontal).toString();
+        const QRect label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
+        if (h->fontMetrics().horizontalAdvance(opt.text) > label.width())
+            out << QStringLiteral("%1 (%2)").arg(opt.text).arg(h->sectionSize(i));
+    }
+    return out;
+}
+
+// Cells of the shown rows whose text the cell cannot show whole, as
+// "row,column: text".
+inline QStringList CutCells(CXTPReportControl& grid)
+{
+    QStringList out;
+    QAbstractItemModel* model = grid.model();
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (grid.isColumnHidden(c))
+                continue;
+            const QModelIndex index = model->index(r, c);
+            QStyleOptionViewItem opt;
+            opt.initFrom(&grid);
+            opt.rect = grid.visualRect(index);
+            opt.text = index.data(Qt::DisplayRole).toString();
+            opt.features = QStyleOptionViewItem::HasDisplay;
+            if (index.data(Qt::CheckStateRole).isValid())
+                opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+            const QRect text = grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, &grid);
+            if (!opt.text.isEmpty() && grid.fontMetrics().horizontalAdvance(opt.text) > text.width() - 2 * margin)
+                out << QStringLiteral("%1,%2: %3").arg(r).arg(c).arg(opt.text);
+        }
+    }
+    return out;
+}
+
+// Rows of the model that lie inside the view.
+inline int RowsInView(CXTPReportControl& grid)
+{
+    int n = 0;
+    const QRect view = grid.viewport()->rect();
+    for (int r = 0; r < grid.model()->rowCount(); ++r) {
+        const QRect rect = grid.visualRect(grid.model()->index(r, 0));
+        n += rect.height() > 0 && view.intersects(rect) ? 1 : 0;
+    }
+    return n;
+}
+
+// Saves a picture of the widget under ORVEL_SCREENSHOT_DIR, when set.
+inline void Screenshot(QWidget& w, const char* name)
+{
+    if (const char* dir = std::getenv("ORVEL_SCREENSHOT_DIR"))
+        w.grab().toImage().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+} // namespace ReportView
