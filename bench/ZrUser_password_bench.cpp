@@ -19,9 +19,8 @@ static void BM_PasswordVerify(benchmark::State& state)
 {
     std::string stored;
     ZrPassword::Hash("Correct-Horse-7", stored);
-    bool legacy = false;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ZrPassword::Verify("Correct-Horse-8", stored, legacy));
+        benchmark::DoNotOptimize(ZrPassword::Verify("Correct-Horse-8", stored));
 }
 BENCHMARK(BM_PasswordVerify)->Unit(benchmark::kMillisecond);
 
