@@ -72,7 +72,12 @@ void IC_Chromatogram::DoStop()
         IC_ChromatogramMgr::GetInstance()->KeepForStore(this, true);
         return;
     }
-    SaveIntegral();
+    // A report of peaks the database does not hold would not match the
+    // chromatogram reopened later: both wait for the retry.
+    if (!SaveIntegral()) {
+        IC_ChromatogramMgr::GetInstance()->KeepForStore(this, true);
+        return;
+    }
     AutoExportPDF();
 }
 
@@ -102,8 +107,8 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
 {
     ZrDBTool& store = ZrDBTool::ChromStore();
     if (!m_integrated) {
-        m_integrated = true;
-        return store.AddChromIntegral(m_guid, m_integral.get(), store.GetCheckCode(this));
+        m_integrated = store.AddChromIntegral(m_guid, m_integral.get(), store.GetCheckCode(this));
+        return m_integrated;
     }
     return !update || store.UpdateChromIntegral(m_guid, m_integral.get());
 }
@@ -117,19 +122,24 @@ bool IC_Chromatogram::SaveIntegral()
         return false;
     }
     ZrDBTool& store = ZrDBTool::ChromStore();
-    store.AddSlopeCurves(m_guid, m_slope, m_curvature);
-    store.AddPeakShapes(m_guid, m_peakShapes, true);
-    store.AddPeaks(m_guid, m_peaks);
-    AddIntegral_Sql(true);
-    store.UpdateLastModifyTime(this);
-    if (IC_CalibrateData* cal = GetCalibrateData()) {
-        SetCalibrateGuid(cal->m_guid);
-        if (IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(m_guid)) {
-            std::vector<IC_CalibrateData_Chrom*> entries{entry};
-            store.UpdateChromUnKnow(cal, entries);
+    // Each step replaces its own rows whole; the first refused ends the save.
+    bool ok = store.AddSlopeCurves(m_guid, m_slope, m_curvature)
+              && store.AddPeakShapes(m_guid, m_peakShapes, true)
+              && store.AddPeaks(m_guid, m_peaks)
+              && AddIntegral_Sql(true)
+              && store.UpdateLastModifyTime(this);
+    if (ok) {
+        if (IC_CalibrateData* cal = GetCalibrateData()) {
+            SetCalibrateGuid(cal->m_guid);
+            if (IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(m_guid)) {
+                std::vector<IC_CalibrateData_Chrom*> entries{entry};
+                ok = store.UpdateChromUnKnow(cal, entries);
+            }
         }
     }
-    return true;
+    if (!ok)
+        CHROMLOG(WARNING) << "谱图“" << m_name << "”(" << m_guid << ")积分结果存储失败";
+    return ok;
 }
 
 namespace {

@@ -454,7 +454,9 @@ bool IC_ChromatogramMgr::StorePending()
         }
         CHROMLOG(INFO) << "谱图“" << next.chrom->m_name << "”完成信息与数据已补存";
         if (next.rest) {
-            next.chrom->SaveIntegral();
+            // Its integration failed to store too: kept, with the report, for the next try.
+            if (!next.chrom->SaveIntegral())
+                return false;
             next.chrom->AutoExportPDF();
         }
         // Listed until everything it owed is done.

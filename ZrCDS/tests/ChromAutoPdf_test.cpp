@@ -137,3 +137,36 @@ TEST_F(ChromAutoPdf, TheReportOfAChromatogramStoredLaterFollowsItsStoreOnce)
     EXPECT_TRUE(std::filesystem::exists(pdfRoot + "/S/Late.pdf"));
     EXPECT_FALSE(std::filesystem::exists(pdfRoot + "/S/Late (2).pdf"));
 }
+
+// The series stored but the peaks refused: no report of peaks the database
+// does not hold; the integration and the report follow on the retry, once.
+TEST_F(ChromAutoPdf, ARefusedIntegrationStoreHoldsTheReportUntilItIsStored)
+{
+    const std::string pdfRoot = root.path().toStdString();
+    Settings(true, pdfRoot);
+    IC_Seq* seq = Seq("S");
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* chrom = chromkit::MakeChrom(
+        chromkit::Sample(5, 5, [](double t) { return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.05); }), 5);
+    chrom->m_name = "PeaksLate";
+    chrom->SetIds(project->m_guid, seq->m_guid, "T");
+    mgr->AppendChrom(chrom);
+
+    ASSERT_TRUE(db.Exec("create trigger refuse_peaks before insert on tb_peaks for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    chrom->DoStop();
+    ASSERT_FALSE(chrom->GetPeaks().empty());
+    EXPECT_FALSE(chrom->SaveIntegral());
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(pdfRoot + "/S"));
+    EXPECT_FALSE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_peaks"));
+
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_EQ(db.Value("select count(*) from tb_peaks where ChromGuid = '" + chrom->m_guid + "'"),
+              std::to_string(chrom->GetPeaks().size()));
+    EXPECT_TRUE(std::filesystem::exists(pdfRoot + "/S/PeaksLate.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(pdfRoot + "/S/PeaksLate (2).pdf"));
+}
