@@ -48,6 +48,17 @@ protected:
         return chrom;
     }
 
+    // A one-peak chromatogram the manager holds, as a run leaves it.
+    IC_Chromatogram* Listed(const std::string& name, IC_Seq* seq)
+    {
+        IC_Chromatogram* chrom = chromkit::MakeChrom(
+            chromkit::Sample(5, 5, [](double t) { return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.05); }), 5);
+        chrom->m_name = name;
+        chrom->SetIds(project->m_guid, seq->m_guid, "T");
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
+        return chrom;
+    }
+
     void Settings(bool on, const std::string& folder)
     {
         ASSERT_TRUE(ZrSystemSetup::GetInstance().SaveSystemSetup({{"bAutoPDF", on ? "1" : "0"}, {"PDFPath", folder}}));
@@ -119,11 +130,7 @@ TEST_F(ChromAutoPdf, TheReportOfAChromatogramStoredLaterFollowsItsStoreOnce)
     Settings(true, pdfRoot);
     IC_Seq* seq = Seq("S");
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
-    IC_Chromatogram* chrom = chromkit::MakeChrom(
-        chromkit::Sample(5, 5, [](double t) { return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.05); }), 5);
-    chrom->m_name = "Late";
-    chrom->SetIds(project->m_guid, seq->m_guid, "T");
-    mgr->AppendChrom(chrom);
+    IC_Chromatogram* chrom = Listed("Late", seq);
 
     ASSERT_TRUE(db.Exec("create trigger refuse_chromdatas before insert on tb_chromdatas for each row "
                         "signal sqlstate '45000' set message_text = 'refused by the test'"));
@@ -146,11 +153,7 @@ TEST_F(ChromAutoPdf, ARefusedIntegrationStoreHoldsTheReportUntilItIsStored)
     Settings(true, pdfRoot);
     IC_Seq* seq = Seq("S");
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
-    IC_Chromatogram* chrom = chromkit::MakeChrom(
-        chromkit::Sample(5, 5, [](double t) { return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.05); }), 5);
-    chrom->m_name = "PeaksLate";
-    chrom->SetIds(project->m_guid, seq->m_guid, "T");
-    mgr->AppendChrom(chrom);
+    IC_Chromatogram* chrom = Listed("PeaksLate", seq);
 
     ASSERT_TRUE(db.Exec("create trigger refuse_peaks before insert on tb_peaks for each row "
                         "signal sqlstate '45000' set message_text = 'refused by the test'"));
