@@ -383,13 +383,16 @@ TEST_F(ZrUserInfoMgrTest, AddAndModifyUsersAnswerTheRealResult)
     Mgr()->CreateTestUser();
     user->m_pwd = "judy-pw2";
     ASSERT_TRUE(Mgr()->ModifyUser(user));
+    // The manager's list owns the user: the reset frees it.
+    ZrUserInfo judy;
+    judy.CopyAllFrom(*user);
     ZrUserTestAccess::Reset();
     EXPECT_FALSE(Mgr()->LogIn("judy", "judy-pw"));
     EXPECT_TRUE(Mgr()->LogIn("judy", "judy-pw2"));
 
     ASSERT_TRUE(db.Exec("drop table tb_user"));
     Mgr()->CreateTestUser();
-    EXPECT_FALSE(Mgr()->ModifyUser(user));
+    EXPECT_FALSE(Mgr()->ModifyUser(&judy));
     auto* lost = new ZrUserInfo();
     lost->m_userName = "kim";
     EXPECT_FALSE(Mgr()->AddUser(lost));
