@@ -36,14 +36,13 @@ ZrPeak* MakePeak(int apex, double time)
     return p;
 }
 
-class ChromArchive : public ::testing::Test {
+class ChromArchive : public chromkit::StoreTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(db.Ok()) << db.Error();
-        setenv("TZ", "UTC", 1);
-        tzset();
-        ZrDBTool::InstallLoaders();
+        chromkit::StoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ZrDBTool::InstallOpStore();
         // The archive: a second database with the working database's tables.
         archive = db.Name() + "_arc";
@@ -75,7 +74,6 @@ protected:
         return out;
     }
 
-    TestDatabase db;
     std::string archive;
 };
 

@@ -65,15 +65,8 @@ std::vector<double> TwoPeaks()
     });
 }
 
-class ChromReload : public ::testing::Test {
+class ChromReload : public chromkit::StoreTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(db.Ok()) << db.Error();
-        setenv("TZ", "UTC", 1);
-        tzset();
-        ZrDBTool::InstallLoaders();
-    }
 
     // A finished, stored chromatogram of the values (not the manager's).
     IC_Chromatogram* Stored(const std::vector<double>& values, int hz)
@@ -90,7 +83,6 @@ protected:
         return db.Value("select count(*) from " + table + " where ChromGuid = '" + guid + "'");
     }
 
-    TestDatabase db;
 };
 
 } // namespace

@@ -45,17 +45,7 @@ ZrPeak* MakePeak(int apex, double time, double area)
 
 using chromkit::FalsifyWatch;
 
-class ChromStore : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(db.Ok()) << db.Error();
-        setenv("TZ", "UTC", 1);
-        tzset();
-        ZrDBTool::InstallLoaders();
-    }
-    TestDatabase db;
-};
+class ChromStore : public chromkit::StoreTest {};
 
 TEST_F(ChromStore, CheckCodeOfAKnownRowAndItsText)
 {

@@ -1,6 +1,13 @@
 #pragma once
 // Synthetic chromatograms and an independent reading of the detector's
 // rules (the textbook five-point stencils for the derivatives).
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "testing/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +17,19 @@ class IC_Chromatogram;
 class IC_EventListenerFalsify;
 
 namespace chromkit {
+
+// A test on its own database, with the store's series loaders and UTC times.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Ok()) << db.Error();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        ZrDBTool::InstallLoaders();
+    }
+    TestDatabase db;
+};
 
 // values[i] is the signal at time i / (hz * 60) minutes.
 std::vector<double> Sample(int hz, double minutes, const std::function<double(double)>& signal);
