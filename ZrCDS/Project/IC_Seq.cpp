@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -338,13 +340,20 @@ constexpr double kMaxTraceValue = 1e15;
 // the first value whose second field is no number (a header); after it such
 // a line, a value not finite or beyond kMaxTraceValue, or a file without a
 // value refuses the file, with the reason (naming the line) in why.
-bool ReadTrace(const std::string& path, std::vector<double>& values, std::string& why)
+// reading is told the share of the file read now and then; false from it
+// stops the reading (false, why empty).
+bool ReadTrace(const std::string& path, std::vector<double>& values, std::string& why,
+               const std::function<bool(double share)>& reading)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         why = "无法打开";
         return false;
     }
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(path, sizeError);
+    const double bytes = sizeError || size == 0 ? 0.0 : static_cast<double>(size);
+    constexpr size_t kLinesPerReport = 1 << 16;
     std::string line;
     size_t lineNo = 0;
     size_t skipped = 0;
@@ -354,6 +363,13 @@ bool ReadTrace(const std::string& path, std::vector<double>& values, std::string
     };
     while (std::getline(in, line)) {
         ++lineNo;
+        if (reading && lineNo % kLinesPerReport == 0) {
+            const double at = static_cast<double>(in.tellg());
+            if (!reading(bytes > 0 && at > 0 ? std::min(1.0, at / bytes) : 0.0)) {
+                why.clear();
+                return false;
+            }
+        }
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) {
             skipped += line.find_first_not_of(" \r") != std::string::npos;
@@ -387,20 +403,35 @@ bool ReadTrace(const std::string& path, std::vector<double>& values, std::string
 
 }  // namespace
 
-bool IC_Seq::ImportTest(const std::vector<std::string>& paths, std::string* message)
+bool IC_Seq::ImportTest(const std::vector<std::string>& paths, std::string* message,
+                        const ImportProgress& progress)
 {
     constexpr int kDetectorMachineType = 18;
+    // Each file: reading is the first half of its share, making and
+    // integrating the chromatogram the second.
+    auto tell = [&](size_t file, double within) {
+        if (!progress)
+            return true;
+        const double whole = (static_cast<double>(file) + within) / static_cast<double>(paths.size());
+        return progress(file, static_cast<int>(whole * 100.0));
+    };
     bool ok = true;
-    for (const std::string& path : paths) {
+    for (size_t file = 0; file < paths.size(); ++file) {
+        const std::string& path = paths[file];
         std::vector<double> values;
         std::string why;
-        if (!ReadTrace(path, values, why)) {
+        const bool read = ReadTrace(path, values, why, [&](double share) { return tell(file, share / 2); });
+        if (!read && why.empty())
+            break;  // stopped by the caller
+        if (!read) {
             SEQLOG(WARNING) << "导入文件被拒绝：" << path << "：" << why;
             if (message)
                 *message += path + "：" + why + "\n";
             ok = false;
             continue;
         }
+        if (!tell(file, 0.5))
+            break;
         IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->CreateChrom_Test(this, path);
         if (chrom == nullptr) {
             ok = false;
@@ -413,6 +444,7 @@ bool IC_Seq::ImportTest(const std::vector<std::string>& paths, std::string* mess
         }
         chrom->StopCollect();
         chrom->PeakIntegral(false, true);
+        tell(file, 1.0);
     }
     return ok;
 }

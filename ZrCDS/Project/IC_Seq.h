@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,12 @@ public:
     // was refused (no value, a value that is not finite or out of range, a
     // line after the first value without one), each reason, naming the
     // file and line, appended to message as a line of its own.
-    bool ImportTest(const std::vector<std::string>& paths, std::string* message = nullptr);
+    // progress, when given, is called from the importing thread with the
+    // file being read and the percentage of the whole import; false from it
+    // stops the import before the next chromatogram is made (those made stay).
+    using ImportProgress = std::function<bool(size_t file, int percent)>;
+    bool ImportTest(const std::vector<std::string>& paths, std::string* message = nullptr,
+                    const ImportProgress& progress = {});
 
     void SetState(int state);
     int GetState() const { return m_state; }

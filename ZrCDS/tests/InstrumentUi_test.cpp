@@ -4,13 +4,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
@@ -21,6 +26,8 @@
 #include "ZrCDS/Instrument/ui/ZrInstrumentNewDlg.h"
 #include "ZrCDS/Instrument/ui/ZrInstrumentOpenDlg.h"
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -42,6 +49,7 @@
 #include "support/ModelDevice.h"
 #include "support/LogInAs.h"
 #include "testing/TestDatabase.h"
+#include "testing/kit/ScratchDir.h"
 
 namespace {
 
@@ -665,6 +673,80 @@ TEST_F(InstrumentUi, TreeFiltersNestOrderMoveAndDelete)
     EXPECT_EQ(opened->Mode, int(IC_Seq::SEQ_PASSIVE)) << "no autosampler";
     EXPECT_EQ(db.Rows("select FilterID from tb_seq_filter where SeqGuid = '" + opened->m_guid + "'")[0][0],
               std::to_string(f3.ID));
+}
+
+// Importing traces from the sequence's menu: the files are read, stored and
+// integrated on a worker under a progress dialog, so the window stays live
+// while a slow file is read (a named pipe the test feeds), and a cancel
+// makes nothing; refused files are named in one message after the others
+// are imported.
+TEST_F(InstrumentUi, TreeImportsTracesBehindAProgressDialogThatCanCancel)
+{
+    MessageBoxRecorder boxes;
+    ZrInstrument* instrument = Stored("Import");
+    auto* project = new ZrProject;
+    project->m_name = "P";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+    ZrProjectMgr::GetInstance().SetCurProject(project);
+    auto* seq = new IC_Seq(project);
+    seq->m_name = "Traces";
+    seq->InstrumentGuid = instrument->m_guid;
+    ASSERT_NE(project->AddSeq(seq), nullptr);
+    TreeHost host;
+    HTREEITEM item = host.tree.GetSeqItem(instrument, seq);
+    ASSERT_NE(item, nullptr);
+    auto imported = [&] {
+        std::vector<IC_Chromatogram*> out;
+        IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(out, seq->m_guid);
+        return out;
+    };
+    auto stored = [&] {
+        return db.Value("select count(*) from tb_chromatogram where SeqGuid = '" + seq->m_guid + "'");
+    };
+    ScratchDir dir;
+    auto choose = [&](QString names) {
+        OnNextDialog<QFileDialog>([&dir, names](QFileDialog& dlg) {
+            dlg.setDirectory(QString::fromStdString(dir.Path()));
+            dlg.findChild<QLineEdit*>("fileNameEdit")->setText(names);
+            static_cast<QDialog&>(dlg).accept();
+        });
+    };
+
+    const std::string slow = dir.Path() + "/slow.txt";
+    ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+    choose("slow.txt");
+    // The worker waits on the pipe; this thread still shows the dialog.
+    QTimer watch;
+    bool cancelled = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible() && !cancelled) {
+                cancelled = true;
+                d->findChild<QPushButton*>()->click();
+                std::ofstream(slow) << "0\t1\n1\t5\n2\t1\n";
+            }
+    });
+    watch.start(10);
+    ASSERT_TRUE(host.tree.ImportTxt(item));
+    watch.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(imported().empty());
+    EXPECT_EQ(stored(), "0");
+    EXPECT_TRUE(boxes.texts.empty()) << "a cancel is no failure";
+
+    std::ofstream(dir.Path() + "/good.txt") << "0\t1\n1\t2\n2\t9\n3\t2\n4\t1\n";
+    std::ofstream(dir.Path() + "/bad.txt") << "0\tnan\n";
+    choose("\"good.txt\" \"bad.txt\"");
+    ASSERT_TRUE(host.tree.ImportTxt(item));
+    ASSERT_EQ(imported().size(), 1u);
+    EXPECT_EQ(imported()[0]->m_name, "good");
+    EXPECT_TRUE(imported()[0]->IsFinished());
+    EXPECT_EQ(stored(), "1");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith("部分文件无法读取")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("bad.txt：第1行")) << boxes.texts[0].toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible()) << "the dialog is closed";
 }
 
 TEST(InstrumentPicture, DeviceNamesStayInsideThePictureFolder)

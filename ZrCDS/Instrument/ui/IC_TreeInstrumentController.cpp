@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QStyle>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "ZrCDS/Instrument/InstrumentLog.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -482,8 +486,42 @@ bool IC_TreeInstrumentController::ImportTxt(HTREEITEM item)
     std::vector<std::string> paths;
     for (const QString& f : files)
         paths.push_back(f.toStdString());
+    if (paths.empty())
+        return true;
+
+    // Reading, storing and integrating run on a worker; this thread keeps
+    // the window painted under a modal progress dialog. The worker only
+    // posts to this thread and never waits on it.
+    QProgressDialog progress(QStringLiteral("正在导入…"), QStringLiteral("取消"), 0, 100, m_pTreeCtrl);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    std::atomic<bool> cancelled{false};
+    QObject::connect(&progress, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
+    QEventLoop loop;
     std::string message;
-    if (!paths.empty() && !seq->ImportTest(paths, &message))
+    bool ok = true;
+    std::thread worker([&] {
+        ok = seq->ImportTest(paths, &message, [&](size_t file, int percent) {
+            const QString label = QStringLiteral("正在导入 %1/%2 …").arg(file + 1).arg(paths.size());
+            QMetaObject::invokeMethod(
+                &progress, [&progress, label, percent] {
+                    if (progress.wasCanceled())
+                        return;
+                    progress.setLabelText(label);
+                    progress.setValue(percent);
+                },
+                Qt::QueuedConnection);
+            return !cancelled.load();
+        });
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    progress.show();
+    loop.exec();
+    worker.join();
+    progress.close();
+    if (!ok)
         ZrMessageBox(QStringLiteral("部分文件无法读取\n") + QString::fromStdString(message), MB_OK);
     return true;
 }
