@@ -126,6 +126,19 @@ protected:
         ASSERT_NE(panel->GetTable(), nullptr);
     }
 
+    // A stored chromatogram in the panel, with an integration window from
+    // 0.5 to 2.5 min added and committed through the table (row 4).
+    IC_Chromatogram* OpenWithWindow()
+    {
+        IC_Chromatogram* c = Stored("C1");
+        Open(c);
+        Button(111);
+        Type(4, 1, "0.5");
+        Type(4, 2, "2.5");
+        Focus(0);
+        return c;
+    }
+
     CEditReport& Grid() { return panel->GetTablePane().GetReport(); }
     CXTPReportRow* Row(int i) { return Grid().GetRows()->GetAt(i); }
     int Rows() { return Grid().GetRows()->GetCount(); }
@@ -281,12 +294,7 @@ TEST_F(IntegralPanel, TableOperationsReintegrateAsTheySayAndAreAudited)
 // nothing worth a record or an integration.
 TEST_F(IntegralPanel, AKindChangedBackIsNoChange)
 {
-    auto c = Stored("C1");
-    Open(c);
-    Button(111);
-    Type(4, 1, "0.5");
-    Type(4, 2, "2.5");
-    Focus(0);
+    IC_Chromatogram* c = OpenWithWindow();
     const size_t records = Audit().size();
     Done();
     Type(4, 0, "检测负峰");
@@ -302,12 +310,7 @@ TEST_F(IntegralPanel, AKindChangedBackIsNoChange)
 // announced and integrated, not left silently in the method.
 TEST_F(IntegralPanel, AnEditOpenAtARefreshIsCommitted)
 {
-    auto c = Stored("C1");
-    Open(c);
-    Button(111);
-    Type(4, 1, "0.5");
-    Type(4, 2, "2.5");
-    Focus(0);
+    IC_Chromatogram* c = OpenWithWindow();
     Done();
     const size_t records = Audit().size();
 
