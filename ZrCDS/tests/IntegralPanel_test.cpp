@@ -7,6 +7,7 @@
 // batch integration of stored chromatograms with one library method.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -29,18 +30,21 @@
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/ProcessView/IC_IntegralChooseDlg.h"
+#include "ZrCDS/ProcessView/IC_SelBaseLineChromDlg.h"
 #include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrIntegralBatchDlg.h"
 #include "ZrCDS/ProcessView/ZrIntegralName_Dlg.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/platform/ZrQueueWindow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPReportColumn.h"
 #include "ZrUI/Report/CXTPReportRow.h"
+#include "ZrUI/Dialog/ZrSetNameDlg.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserDefine.h"
@@ -107,9 +111,16 @@ protected:
 
     // A finished chromatogram stored and integrated by the store's own
     // calls; it outlives the panel.
-    IC_Chromatogram* Stored(const std::string& name)
+    // With listed, the chromatogram manager holds it (as a sequence's).
+    IC_Chromatogram* Stored(const std::string& name, bool listed = false)
     {
-        IC_Chromatogram* c = owned.emplace_back(chromkit::MakeChrom(Signal(), 5)).get();
+        IC_Chromatogram* c = chromkit::MakeChrom(Signal(), 5);
+        if (listed) {
+            c->SetState(1);
+            IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        } else {
+            owned.emplace_back(c);
+        }
         c->m_name = name;
         c->SetIds("P", "S", "T");
         EXPECT_TRUE(Store().AddChrom(c));
@@ -535,4 +546,122 @@ TEST_F(IntegralPanel, BatchIntegrationNeedsTheModifyRight)
     ZrUserRight::SetArchived(false);
     EXPECT_TRUE(Audit().empty());
     ZrIntegralMgr::GetInstance()->DelIntegral(method);
+}
+
+// The method-choice dialog deletes and renames library methods at once,
+// each after a reason and with its audit entry; a refused reason or a
+// taken name changes nothing.
+TEST_F(IntegralPanel, ChoiceDialogDeletesAndRenamesWithAReason)
+{
+    ZrIntegralMgr* mgr = ZrIntegralMgr::GetInstance();
+    IntegralInfo* a = mgr->AddIntegral(std::string("A"));
+    IntegralInfo* b = mgr->AddIntegral(std::string("B"));
+    const std::string guidA = a->m_guid;
+    auto stored = [this](const std::string& guid) {
+        return db.Value("select Name from tb_integralinfo where Guid = '" + guid + "'");
+    };
+    IC_IntegralChooseDlg dlg(QStringLiteral("μS/cm"));
+    dlg.EnsureInitDialog();
+    ZrIntegralChooseReportController& list = dlg.GetList();
+
+    // Renaming B to A is refused by the name dialog; to C it asks a reason.
+    list.SelectRowOf(b);
+    {
+        MessageBoxRecorder boxes;
+        OnNextDialog<ZrSetNameDlg>([](ZrSetNameDlg& names) {
+            names.GetEdit()->setText("A");
+            names.findChild<QPushButton*>("1")->click();
+            static_cast<QDialog*>(&names)->reject();
+        });
+        list.OnRename();
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{QStringLiteral("名称已存在")}));
+    }
+    EXPECT_EQ(b->m_name, "B");
+    {
+        ReasonAnswer refuse{QString()};
+        OnNextDialog<ZrSetNameDlg>([](ZrSetNameDlg& names) {
+            names.GetEdit()->setText("C");
+            names.findChild<QPushButton*>("1")->click();
+        });
+        list.OnRename();
+        EXPECT_EQ(refuse.asked, 1);
+    }
+    EXPECT_EQ(stored(b->m_guid), "B");
+    {
+        ReasonAnswer reason(QStringLiteral("clearer"));
+        OnNextDialog<ZrSetNameDlg>([](ZrSetNameDlg& names) {
+            names.GetEdit()->setText("C");
+            names.findChild<QPushButton*>("1")->click();
+        });
+        list.OnRename();
+    }
+    EXPECT_EQ(b->m_name, "C");
+    EXPECT_EQ(stored(b->m_guid), "C");
+
+    // Deleting A: confirmation, reason, then the rows and the entry go.
+    list.SelectRowOf(a);
+    {
+        MessageBoxRecorder boxes(IDOK);
+        ReasonAnswer refuse{QString()};
+        list.OnDel();
+    }
+    EXPECT_EQ(stored(guidA), "A");
+    {
+        MessageBoxRecorder boxes(IDOK);
+        ReasonAnswer reason(QStringLiteral("unused"));
+        list.OnDel();
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{QStringLiteral("确定要删除吗")}));
+    }
+    EXPECT_EQ(stored(guidA), "");
+    EXPECT_EQ(mgr->GetIntegral(guidA), nullptr);
+    EXPECT_EQ(list.GetEditReport()->GetRows()->GetCount(), 1);
+    // The operation table no longer shows the deleted method.
+    EXPECT_NE(dlg.GetTable()->GetIntegral(), a);
+
+    std::vector<std::string> records;
+    for (const Entry& e : Audit())
+        records.push_back(e.content + "|" + e.oldValue + "|" + e.newValue + "|" + e.reason);
+    EXPECT_EQ(records, (std::vector<std::string>{"修改积分方法名称：B|B|C|clearer", "删除积分方法：A|||unused"}));
+    mgr->DelIntegral(b);
+}
+
+// Background subtraction: the trace chosen from the chromatogram's sequence
+// is subtracted (the same trace leaves no peak); unchecking clears the
+// reference but remembers the trace, and checking again restores it.
+TEST_F(IntegralPanel, BackgroundSubtractionFollowsTheCheckBox)
+{
+    IC_Chromatogram* base = Stored("Base", true);
+    IC_Chromatogram* c = Stored("C1", true);
+    Open(c);
+    auto* erase = panel->findChild<QCheckBox*>("5008");
+    auto* name = panel->findChild<QLineEdit*>("1037");
+    ASSERT_TRUE(erase && name);
+    EXPECT_FALSE(erase->isChecked());
+    EXPECT_FALSE(name->isEnabled());
+    Done();
+
+    erase->click();
+    EXPECT_TRUE(c->GetIntegral()->baselinechromguid.empty());
+    EXPECT_EQ(Done(), (std::vector<LPARAM>{1}));
+    OnNextDialog<IC_SelBaseLineChromDlg>([base](IC_SelBaseLineChromDlg& dlg) {
+        CEditReport& grid = dlg.GetPane().GetReport();
+        ASSERT_EQ(grid.GetRows()->GetCount(), 2);
+        for (int i = 0; i < grid.GetRows()->GetCount(); ++i)
+            if (dynamic_cast<ZrSelBaseLineChromRecord*>(grid.GetRows()->GetAt(i)->GetRecord())->m_pChrom == base)
+                grid.SetFocusedRow(grid.GetRows()->GetAt(i));
+        dlg.EndDialog(IDOK);
+    });
+    panel->OnSel();
+    EXPECT_EQ(c->GetIntegral()->baselinechromguid, base->m_guid);
+    EXPECT_EQ(name->text(), "Base");
+    EXPECT_TRUE(c->GetPeaks().empty());
+    EXPECT_EQ(Done(), (std::vector<LPARAM>{1}));
+
+    erase->click();
+    EXPECT_TRUE(c->GetIntegral()->baselinechromguid.empty());
+    EXPECT_EQ(Apexes(c), (std::vector<int>{10, 16, 22, 30, 40}));
+    erase->click();
+    EXPECT_EQ(c->GetIntegral()->baselinechromguid, base->m_guid);
+    EXPECT_TRUE(c->GetPeaks().empty());
+    EXPECT_EQ(Done(), (std::vector<LPARAM>{1, 1}));
 }
