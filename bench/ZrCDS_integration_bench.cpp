@@ -4,8 +4,13 @@
 // stage is also timed against solving every window on its own, the
 // reference the precomputed weights replace. Runs repeat for a second each:
 // the first run of a size pays for fresh pages and the display cache.
+// Re-integration after one change of the method's operations (what the
+// integration-parameter panel runs on each accepted change) is measured
+// against the automatic integration of the same run, as a ratio.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -121,6 +126,81 @@ void BM_Derivatives_SolvePerWindow(benchmark::State& state)
     Derivatives(state, 2);
 }
 BENCHMARK(BM_Derivatives_SolvePerWindow)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Seconds per automatic integration of the 60-minute run, for the ratio.
+double g_automaticSeconds = 0.0;
+
+double SecondsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
+{
+    return std::chrono::duration<double>(total).count() / std::max<int64_t>(1, state.iterations());
+}
+
+// Reference: the integration at the end of the run, derivatives included.
+void BM_Reintegration_Automatic(benchmark::State& state)
+{
+    auto chrom = Chrom(Run(360000, 30, 100), 100);
+    std::chrono::steady_clock::duration total{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        chrom->SetSlopeCurves({}, {});
+        chrom->PeakIntegral(false, false);
+        total += std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(chrom->GetPeaks().data());
+    }
+    g_automaticSeconds = SecondsPerIteration(state, total);
+}
+BENCHMARK(BM_Reintegration_Automatic)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One change, then the integration the panel runs: a minimum area that
+// alternates between two values, and the end of an integration window
+// that moves. Counter "of_automatic": the time as a multiple of the
+// reference's (goal: below 2).
+void Reintegrate(benchmark::State& state, bool window)
+{
+    auto chrom = Chrom(Run(360000, 30, 100), 100);
+    chrom->PeakIntegral(false, false);
+    IntegralInfo* method = chrom->GetIntegral();
+    ZrIntegralOp* range = nullptr;
+    if (window) {
+        range = new ZrIntegralOp(ChromOp_Range);
+        range->SetPointA(ZrFPoint(0, 0.5, 0, ZrFPoint::None));
+        range->SetPointB(ZrFPoint(0, 59.0, 0, ZrFPoint::None));
+        method->AddOrUpdateOp(chrom->m_guid, range);
+    }
+    ZrIntegralOp_Min minArea(method->MinArea, ChromOp_MinArea);
+    std::chrono::steady_clock::duration total{};
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        const auto start = std::chrono::steady_clock::now();
+        if (window) {
+            range->GetPointB().x = flip ? 58.0 : 59.0;
+            method->AddOrUpdateOp(chrom->m_guid, range);
+        } else {
+            minArea.m_previous = method->MinArea;
+            minArea.SetValue(flip ? 0.06 : 0.05);
+            method->AddOrUpdateOp(chrom->m_guid, &minArea);
+        }
+        chrom->PeakIntegral(true, true);
+        total += std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(chrom->GetPeaks().data());
+    }
+    if (g_automaticSeconds > 0)
+        state.counters["of_automatic"] = SecondsPerIteration(state, total) / g_automaticSeconds;
+    state.counters["peaks"] = static_cast<double>(chrom->GetPeaks().size());
+}
+
+void BM_Reintegration_MinimumArea(benchmark::State& state)
+{
+    Reintegrate(state, false);
+}
+BENCHMARK(BM_Reintegration_MinimumArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_Reintegration_WindowEnd(benchmark::State& state)
+{
+    Reintegrate(state, true);
+}
+BENCHMARK(BM_Reintegration_WindowEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

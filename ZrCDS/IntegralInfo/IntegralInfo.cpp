@@ -63,6 +63,14 @@ void IntegralInfo::DeleteOps()
     m_ops.clear();
     m_undo.clear();
     m_redo.clear();
+    m_stackOwned.clear();
+}
+
+void IntegralInfo::PushOwned(ZrIntegralOp* op)
+{
+    m_stackOwned.emplace_back(op);
+    m_undo.push_back(op);
+    m_redo.clear();
 }
 
 void IntegralInfo::SetValue(const IntegralInfo& other)
@@ -180,15 +188,21 @@ bool IntegralInfo::GetMinValueByType(ChromOpType, double&)
     return false;
 }
 
-void IntegralInfo::DoMin(ChromOpType type, double& value)
+double* IntegralInfo::MinField(ChromOpType type)
 {
     switch (type) {
-    case ChromOp_MinHeight: MinHeight = value; break;
-    case ChromOp_MinArea: MinArea = value; break;
-    case ChromOp_MinWidth: Width = value; break;
-    case ChromOp_MinSlope: Slope = value; break;
-    default: break;
+    case ChromOp_MinHeight: return &MinHeight;
+    case ChromOp_MinArea: return &MinArea;
+    case ChromOp_MinWidth: return &Width;
+    case ChromOp_MinSlope: return &Slope;
+    default: return nullptr;
     }
+}
+
+void IntegralInfo::DoMin(ChromOpType type, double& value)
+{
+    if (double* field = MinField(type))
+        *field = value;
 }
 
 void IntegralInfo::AddOrUpdateOp(const std::string&, ZrIntegralOp* op)
@@ -196,8 +210,14 @@ void IntegralInfo::AddOrUpdateOp(const std::string&, ZrIntegralOp* op)
     if (op == nullptr)
         return;
     if (IsMinType(op->GetType())) {
-        m_undo.push_back(op);
-        m_redo.clear();
+        ZrIntegralOp_Min* copy = nullptr;
+        if (auto* min = dynamic_cast<ZrIntegralOp_Min*>(op)) {
+            copy = new ZrIntegralOp_Min(*min);
+        } else {
+            copy = new ZrIntegralOp_Min(op->GetValue(), op->GetType());
+            copy->m_previous = *MinField(op->GetType());
+        }
+        PushOwned(copy);
         double value = op->GetValue();
         DoMin(op->GetType(), value);
         UpdateMinValue_Sql();
@@ -241,8 +261,7 @@ void IntegralInfo::DoDel(ZrIntegralOp_DeleteOp* deleteOp)
 {
     if (deleteOp == nullptr)
         return;
-    m_undo.push_back(deleteOp);
-    m_redo.clear();
+    PushOwned(new ZrIntegralOp_DeleteOp(*deleteOp));
     RemoveOps(deleteOp->GetDeleted());
 }
 

@@ -2,6 +2,7 @@
 // An integration method: the minimum values that steer peak detection, the
 // timed integration operations with undo and redo, and the GUIDs that tie a
 // copy to a chromatogram and to a baseline chromatogram.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,13 @@ public:
     bool GetMinValueByType(ChromOpType type, double& value);
     void DoMin(ChromOpType type, double& value);
 
-    // Takes the operation over (minimum types only change the value).
+    // Takes the operation over. A minimum type only changes the value: the
+    // caller keeps its operation and the undo stack gets the method's own
+    // copy of it.
     void AddOrUpdateOp(const std::string& chromGuid, ZrIntegralOp* op);
     void EraseOp(const std::string& chromGuid, ZrIntegralOp* op);
+    // Removes the listed operations; the undo stack gets the method's own
+    // copy of the deletion (the caller keeps deleteOp).
     void DoDel(ZrIntegralOp_DeleteOp* deleteOp);
     void ClearIntegralOps();
     ZrIntegralOp* UnDo();
@@ -74,10 +79,17 @@ private:
     void CopyValues(const IntegralInfo& other);
     void CopyOps(const IntegralInfo& other);
     void DeleteOps();
+    double* MinField(ChromOpType type);
+    // Pushes an operation the method keeps (ownership passes) on the undo
+    // stack.
+    void PushOwned(ZrIntegralOp* op);
 
     std::vector<ZrIntegralOp*> m_ops;
     std::vector<ZrIntegralOp*> m_undo;
     std::vector<ZrIntegralOp*> m_redo;
+    // The minimum changes and deletions on the stacks: the method's own
+    // copies, so an undo never reaches an operation its maker has freed.
+    std::vector<std::unique_ptr<ZrIntegralOp>> m_stackOwned;
 };
 
 // Raised on a chromatogram's dispatcher by the processing pages when an

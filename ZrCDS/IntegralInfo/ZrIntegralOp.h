@@ -60,6 +60,9 @@ public:
     virtual void UnDo(IntegralInfo* method);
 
     ChromOpType GetType() const { return m_type; }
+    // Switches between kinds of one shape (an integration window and a
+    // negative-peak window); the name is the caller's.
+    void SetType(ChromOpType type) { m_type = type; }
     ZrFPoint& GetPointA() { return m_pointA; }
     ZrFPoint& GetPointB() { return m_pointB; }
     void SetPointA(const ZrFPoint& p) { m_pointA = p; }

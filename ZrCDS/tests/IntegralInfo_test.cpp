@@ -130,13 +130,17 @@ TEST(IntegralInfo, TimedOperationsTable)
     for (const Case& c : cases) {
         if (c.field != nullptr) {
             const double before = m.*c.field;
-            auto* op = new ZrIntegralOp_Min(before, c.type);
+            // The caller's operation goes at once: the stack holds a copy.
+            auto op = std::make_unique<ZrIntegralOp_Min>(before, c.type);
             op->SetValue(c.value);
-            m.AddOrUpdateOp("", op);
+            m.AddOrUpdateOp("", op.get());
+            op.reset();
             EXPECT_DOUBLE_EQ(m.*c.field, c.value) << ZrIntegralOp::GetTypeName(c.type);
-            EXPECT_EQ(m.UnDo(), op);
+            ZrIntegralOp* undone = m.UnDo();
+            ASSERT_NE(undone, nullptr);
+            EXPECT_EQ(undone->GetType(), c.type);
             EXPECT_DOUBLE_EQ(m.*c.field, before) << "undo of " << ZrIntegralOp::GetTypeName(c.type);
-            EXPECT_EQ(m.ReDo(), op);
+            EXPECT_EQ(m.ReDo(), undone);
             EXPECT_DOUBLE_EQ(m.*c.field, c.value);
             EXPECT_EQ(m.GetOps().size(), listed) << "minimum operations stay out of the list";
         } else {
@@ -178,15 +182,20 @@ TEST(IntegralInfo, UndoOfADeletionRestoresSortOrder)
         m.AddOrUpdateOp("", op);
         ops.push_back(op);
     }
-    ZrIntegralOp_DeleteOp del({ops[0], ops[2]});
-    m.DoDel(&del);
+    {
+        // The maker's deletion goes at once: the stack holds a copy.
+        ZrIntegralOp_DeleteOp del({ops[0], ops[2]});
+        m.DoDel(&del);
+    }
     ASSERT_EQ(m.GetOps().size(), 2u);
     EXPECT_EQ(m.GetOps()[0], ops[1]);
-    EXPECT_EQ(m.UnDo(), &del);
+    ZrIntegralOp* undone = m.UnDo();
+    ASSERT_NE(undone, nullptr);
+    EXPECT_EQ(undone->GetType(), ChromOp_DeleteOp);
     ASSERT_EQ(m.GetOps().size(), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(m.GetOps()[i], ops[i]);
-    EXPECT_EQ(m.ReDo(), &del);
+    EXPECT_EQ(m.ReDo(), undone);
     EXPECT_EQ(m.GetOps().size(), 2u);
     // The deleted operations belong to the method again after an undo.
     m.UnDo();

@@ -1,0 +1,105 @@
+#pragma once
+// The grid of an integration method's timed operations: its four minimum
+// values as fixed rows, then every other operation. Editable over a
+// chromatogram's own method (each accepted change goes into the method,
+// the audit trail and the chromatogram's dispatcher), read-only over a
+// library method.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
+#include "ZrCDS/ProcessView/ZrIntegralViewTool.h"
+#include "ZrUI/Pane/CSubDlgBase.h"
+#include "ZrUI/Report/CEditRecord.h"
+#include "ZrUI/Report/CEditReportController.h"
+
+class IC_Chromatogram;
+class IntegralInfo;
+
+// One row; the operation belongs to the method or, for a minimum row, to
+// the table.
+class IntegralOpRecord : public CEditRecord {
+public:
+    enum Kind { KIND_TYPE = 0, KIND_TIMEA = 1, KIND_TIMEB = 2, KIND_VALUE = 3 };
+    struct Change {
+        double oldValue = 0.0;
+        double newValue = 0.0;
+        bool changed = false;
+    };
+
+    // editable: the user may change operations at all.
+    IntegralOpRecord(ZrIntegralOp* op, bool editable);
+    ZrIntegralOp* GetOp() const { return m_op; }
+    // A cell of the kind was edited: the operation takes its value.
+    void OnItemChanged(int kind, CEditReportController* table);
+    // Which cells the type lets the user edit.
+    void UpdateEditable();
+
+    ZrIntegralOp* m_op;
+    bool m_bChanged = false;
+    std::map<int, Change> m_changes;
+
+private:
+    bool m_bEditable;
+};
+
+class IC_IntegralopReportController : public CEditReportController {
+public:
+    IC_IntegralopReportController(IC_Chromatogram* chrom, IntegralInfo* method, OpenFlag flag);
+    ~IC_IntegralopReportController() override;
+
+    bool InitReport() override;
+    bool FillReport() override;
+    // Commits an edited row first, so no typed value is left unannounced.
+    void ReFreshReport() override;
+    bool CreateToolBar(CXTPToolBar& bar, QWidget* parent) override;
+    bool CreateRClickMenus(QMenu& menu, QPoint point) override;
+    void OnReportSelChanged(int row) override;
+    void OnItemValueChanged(NMHDR* notify, LRESULT* result) override;
+
+    void UpdateChromIntegral(IC_Chromatogram* chrom, IntegralInfo* method);
+    CEditRecord* AddRecord(ZrIntegralOp* op);
+    IntegralOpRecord* GetRecord(ZrIntegralOp* op);
+    void DealOp(ZrIntegralOp* op);
+
+    void _OnAddOp(ZrIntegralOp* op);
+    void OnAdd();
+    void OnFilter();
+    void OnReverse();
+    void OnDel();
+    bool OnAddRclick(CXTPReportRow* row);
+    bool OnDelRclick(CXTPReportRow* row);
+
+    // Commits every edited row (audit entry and event each).
+    void CommitEdits();
+
+    IC_Chromatogram* GetChrom() const { return m_pChrom; }
+    IntegralInfo* GetIntegral() const { return m_pIntegral; }
+    ZrIntegralOp_Min* GetMinOp(ChromOpType type) const;
+
+private:
+    bool CanModify() const;
+    void Commit(IntegralOpRecord* record);
+    void RaiseOpCmd(ZrIntegralOp* op);
+    void Record(const std::string& content, const std::string& oldValue = std::string(),
+                const std::string& newValue = std::string());
+    void OnOpCmd();
+    void AddOfType(ChromOpType type, double value);
+
+    IC_Chromatogram* m_pChrom;
+    IntegralInfo* m_pIntegral;
+    OpenFlag m_openFlag;
+    std::unique_ptr<ZrIntegralOp_Min> m_minWidth;
+    std::unique_ptr<ZrIntegralOp_Min> m_minHeight;
+    std::unique_ptr<ZrIntegralOp_Min> m_minArea;
+    std::unique_ptr<ZrIntegralOp_Min> m_minSlope;
+    int m_nSelIndex = -1;
+    IntegralOpRecord* m_pSelRecord = nullptr;
+    bool m_bCommitting = false;
+    integralview::OpCmdListening m_listener;
+};
+
+// The detail of an operation in audit texts: its times for the timed
+// kinds, else its value.
+std::string IntegralOpDetail(ZrIntegralOp* op);
