@@ -4,7 +4,7 @@
 set -u
 dir="$(cd "$(dirname "$0")" && pwd)/log"
 [ -d "$dir" ] || exit 0
-open_files=$(for fd in /proc/[0-9]*/fd/*; do readlink "$fd"; done 2>/dev/null | sort -u)
+open_files=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "$dir/*" -printf '%l\n' 2>/dev/null | sort -u)
 status=0
 for f in "$dir"/*.log; do
   [ -f "$f" ] || continue

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -60,6 +61,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // A log clearing still running ends with the program, unreported.
+    if (m_pClearLog)
+        m_pClearLog->disconnect(this);
     if (m_bCreated) {
         ZrInstrumentMgr::GetInstance()->Release();
         Profile()->setValue(QStringLiteral("RunLayout"), saveState());
@@ -83,6 +87,15 @@ std::string CMainFrame::ProcessSetInfoPath()
 
 bool CMainFrame::OnCreate()
 {
+    // Command pictures come from the icon theme, looked up in the system's
+    // data folders whatever the platform plug-in offers.
+    QStringList iconPaths = QIcon::themeSearchPaths();
+    for (const QString& dir :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+        if (!iconPaths.contains(dir))
+            iconPaths << dir;
+    QIcon::setThemeSearchPaths(iconPaths);
+    QIcon::setThemeName(QStringLiteral("breeze"));
     CreateStatusBar();
 
     m_pMdiClient = new QMdiArea(this);

@@ -1,7 +1,6 @@
 #include "OrvelLab/ZrFrameDoc/COrvelLabApp.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
@@ -28,7 +27,6 @@ bool COrvelLabApp::InitInstance()
         return false;
     }
     ZrCrashReport::Install(ZrCrashReport::DefaultFolder(), kVersion);
-    QIcon::setThemeName(QStringLiteral("breeze"));
 
     if (ZrUserFullScreenLoginDlg::OpenUserLogin() != 1)
         return false;
