@@ -1,0 +1,102 @@
+#pragma once
+// The workstation's one top-level window: the ribbon over a tabbed MDI
+// client, the status bar, the docking panes (instrument list and
+// chromatogram list), and the commands of the system tab with the looks.
+// Made after the login; on close it asks, logs the user out and keeps the
+// ribbon and pane layout in the user's profile; the pane layout is put back
+// at the next start.
+#include <QMainWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <map>
+#include <memory>
+
+#include "ZrTool/platform/ZrWinTypes.h"
+
+class CTreeCtrlPane;
+class IC_TreeInstrumentController;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QToolButton;
+class ZrAuditTrailViewDlg;
+class ZrInstrument;
+class IC_Seq;
+class ZrRibbon;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds ribbon, status bar, MDI client and panes, loads instruments
+    // and calibrations and applies the stored look. False ends the program.
+    bool OnCreate();
+
+    // Runs a command by id as its control would (nothing for a command
+    // without a handler here).
+    void OnCommand(int id);
+    // Enables and checks every command from the current state and rights.
+    void UpdateCommandUI();
+
+    ZrRibbon* GetRibbon() const { return m_pRibbon; }
+    QAction* GetAction(int id) const;
+    QMdiArea* GetMdiClient() const { return m_pMdiClient; }
+    QDockWidget* GetPane(int id) const;
+    QToolButton* GetUserButton() const { return m_pUserButton; }
+    IC_TreeInstrumentController* GetTreeController() const { return m_pTreeController.get(); }
+    ZrAuditTrailViewDlg* GetAuditTrailView() const { return m_pAuditTrailView; }
+    // The log-clearing script while it runs, else null.
+    QProcess* GetClearLogProcess() const { return m_pClearLog; }
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // The ribbon tab by id; tabs of window kinds switch the side pane.
+    void SelectRibbonTab(int tabId);
+    void ShowPane(int id, bool focus);
+    void ClosePane(int id);
+
+    // The user's profile of the program (command bars, pane layout).
+    static std::unique_ptr<QSettings> Profile();
+    // "<program folder>/processSetInfo.ini".
+    static std::string ProcessSetInfoPath();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    // Whether the frame may close: asks the user, closes instruments if
+    // told to, logs out and saves the command bars.
+    bool OnClose();
+
+private:
+    void CreateStatusBar();
+    void CreateRibbon();
+    void CreatePanes();
+    void OnRibbonTabChanged(int tabId);
+
+    // System tab and looks.
+    void OnSystemCmd(int id);
+    bool IsSystemCmdEnabled(int id) const;
+    void OnThemeCmd(int id);
+    void OnAppAbout();
+    void SwitchProject();
+    void ClearLogs();
+    void ShowAuditTrail();
+
+    // Instrument tree callbacks.
+    void OnAddMachine(ZrInstrument* instrument, int kind);
+    void OnOpenSeq(IC_Seq* seq);
+
+    HWND m_hWnd = nullptr;
+    ZrRibbon* m_pRibbon = nullptr;
+    QMdiArea* m_pMdiClient = nullptr;
+    QLabel* m_pLogo = nullptr;
+    QLabel* m_pReadout = nullptr;
+    QToolButton* m_pUserButton = nullptr;
+    std::map<int, QDockWidget*> m_panes;
+    CTreeCtrlPane* m_pTreePane = nullptr;
+    std::unique_ptr<IC_TreeInstrumentController> m_pTreeController;
+    ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
+    QPointer<QProcess> m_pClearLog;
+    bool m_bCreated = false;
+};

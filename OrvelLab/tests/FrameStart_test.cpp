@@ -1,0 +1,249 @@
+// Start-up and close of the workstation on its real main frame: one copy
+// per user, the login before any window, the frame's tabs, panes and MDI
+// client, and the pane layout kept from one start to the next.
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "OrvelLab/ZrFrameDoc/COrvelLabApp.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
+#include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
+#include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
+#include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
+
+namespace {
+
+class FrameStart : public LabFrameTest {
+protected:
+    // Every main frame that exists, shown or not.
+    static int FrameCount()
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            n += qobject_cast<CMainFrame*>(w) != nullptr;
+        return n;
+    }
+    std::vector<std::string> Contents()
+    {
+        std::vector<std::string> out;
+        for (const auto& row : db.Rows("select Content from tb_useroperate order by ID"))
+            out.push_back(row[0]);
+        return out;
+    }
+};
+
+TEST_F(FrameStart, ASecondCopyRefusesToStartAndLeavesTheFirstCopyItsLock)
+{
+    ZrSingleInstance first(COrvelLabApp::kInstanceName);
+    ASSERT_TRUE(first.IsFirst());
+    struct stat st {};
+    ASSERT_EQ(stat(first.Path().c_str(), &st), 0);
+    EXPECT_EQ(first.Path(), home + "/run/OrvelLab.exe.lock");
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    {
+        COrvelLabApp second;
+        EXPECT_FALSE(second.InitInstance()) << "no login is shown: the test would wait in it";
+        EXPECT_EQ(second.ExitCode(), 0);
+        EXPECT_EQ(second.GetMainWnd(), nullptr);
+    }
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], QString("该程序已经运行"));
+    EXPECT_EQ(FrameCount(), 0);
+    ZrSingleInstance third(COrvelLabApp::kInstanceName);
+    EXPECT_FALSE(third.IsFirst()) << "the first copy still holds the lock";
+}
+
+TEST_F(FrameStart, TheLoginComesBeforeAnyWindowAndGivingUpEndsTheProgram)
+{
+    ASSERT_GT(StoreUser("carol", "Carol-Pw-7", ROLE_OPERATOR, "Carol Chen"), 0);
+
+    // Given up: no frame, the lock is free again.
+    OnModal<ZrUserFullScreenLoginDlg>([](ZrUserFullScreenLoginDlg* dlg) { dlg->close(); });
+    {
+        COrvelLabApp app;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.ExitCode(), 0);
+    }
+    EXPECT_EQ(FrameCount(), 0);
+    EXPECT_TRUE(ZrSingleInstance(COrvelLabApp::kInstanceName).IsFirst());
+
+    int framesDuringLogin = -1;
+    QStringList shownDuringLogin;
+    OnModal<ZrUserFullScreenLoginDlg>([&](ZrUserFullScreenLoginDlg* dlg) {
+        framesDuringLogin = FrameCount();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shownDuringLogin << w->metaObject()->className();
+        ZrUserLoginDlg* pane = dlg->GetLoginPane();
+        Type(pane, 1002, "carol");
+        Type(pane, 1003, "Carol-Pw-7");
+        Click(pane, 1020);
+    });
+    COrvelLabApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(framesDuringLogin, 0);
+    EXPECT_EQ(shownDuringLogin, QStringList{"ZrUserFullScreenLoginDlg"});
+    CMainFrame* shown = app.GetMainWnd();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(shown->GetUserButton()->text(), QString("Carol Chen"));
+    EXPECT_EQ(Contents(), std::vector<std::string>{"登录"});
+}
+
+TEST_F(FrameStart, TheFrameHasTheTabsGroupsPanesAndMdiClientOfItsLayout)
+{
+    // A stored instrument appears in the instrument list.
+    auto* stored = new ZrInstrument;
+    stored->m_name = "IC-Demo";
+    ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
+    ClearInstruments();
+    // A user whose full name is empty is shown by login name.
+    LogInRole(ROLE_ADMIN, "lab-admin");
+    ASSERT_TRUE(db.Exec("update tb_user set Name = '' where UserName = 'lab-admin'"));
+    ZrUserInfoMgr::GetInstance()->GetCurrentUser()->m_name.clear();
+    OpenFrame();
+    ZrRibbon* ribbon = frame->GetRibbon();
+
+    struct Tab {
+        int id;
+        const char* caption;
+        QStringList groups;
+    };
+    const Tab tabs[] = {
+        {100, "系统", {"用户信息", "工程管理", "视图", "审计追踪", "其他"}},
+        {101, "仪器", {"仪器管理", "通讯连接", "色谱方法管理", "序列管理", "选择背景", "视图"}},
+        {103, "分析控制", {"设置", "操作", "运行状态"}},
+        {106, "谱图处理", {"文件", "基线处理", "峰处理", "谱图显示", "化合物信息", "打印"}},
+        {107, "校准方法", {"文件", "计算", "打印"}},
+        {109, "报告处理", {"打印模板管理", "选择打印谱图", "打印"}},
+    };
+    ASSERT_EQ(ribbon->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(ribbon->TabIds()[i], tabs[i].id);
+        EXPECT_EQ(ribbon->tabText(i), QString::fromUtf8(tabs[i].caption));
+        EXPECT_EQ(ribbon->GroupCaptions(tabs[i].id), tabs[i].groups) << tabs[i].id;
+    }
+    // Every command has its id as data, a caption and a picture.
+    const int commands[] = {1742, 1744, 1743, 1745, 1746, 1747, 1748, 1749, 1750, 1752, 1753, 1756, 1755,
+                            1654, 1655, 1656, 1660, 1657, 1658, 1659, 1661, 1662, 1670, 1663, 1664, 1665,
+                            1667, 1668, 1602, 1603, 1671, 1623, 1624, 1625, 1626, 1627, 1628, 1674, 1675,
+                            1676, 1680, 1681, 1682, 1685, 1686, 1683, 1684, 1690, 1691, 1692, 1693, 1694,
+                            1609, 1613, 1702, 1703, 1706, 1708, 1709, 1710, 1711, 1730, 1731, 1732, 1733,
+                            1735, 1736, 1737, 1738, 1739, 57664, 1759, 1760, 1761, 1762, 1763, 1764, 1765,
+                            1766, 1767, 1768};
+    for (int id : commands) {
+        QAction* a = frame->GetAction(id);
+        ASSERT_NE(a, nullptr) << id;
+        EXPECT_EQ(a->data().toInt(), id);
+        EXPECT_FALSE(a->text().isEmpty()) << id;
+        EXPECT_FALSE(a->icon().isNull()) << id;
+        EXPECT_FALSE(a->icon().pixmap(32, 32).isNull()) << id << " draws";
+    }
+    for (int id : {1632, 1700, 1701, 1697, 1698, 1699})
+        EXPECT_TRUE(frame->GetAction(id)->isCheckable()) << id;
+    // Controls read by tab, group and position.
+    auto* mode = qobject_cast<QComboBox*>(ribbon->GetControl(103, 13, 1));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->count(), 2);
+    EXPECT_EQ(mode->currentText(), QString("主动"));
+    const std::pair<int, const char*> labels[] = {{1, "未连接"}, {3, "--"}, {5, "--"}};
+    for (const auto& [pos, text] : labels) {
+        auto* label = qobject_cast<QLabel*>(ribbon->GetControl(103, 14, pos));
+        ASSERT_NE(label, nullptr) << pos;
+        EXPECT_EQ(label->text(), QString::fromUtf8(text));
+    }
+    auto* run = qobject_cast<QToolButton*>(ribbon->GetControl(103, 10, 0));
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(run->menu(), nullptr);
+    EXPECT_EQ(run->menu()->actions().size(), 2) << "高级运行, 添加到队列";
+    EXPECT_EQ(frame->GetUserButton()->text(), QString("lab-admin"));
+
+    // The status bar: the logo, the readout hidden.
+    auto* logo = frame->statusBar()->findChild<QLabel*>("8204");
+    auto* readout = frame->statusBar()->findChild<QLabel*>("8205");
+    ASSERT_TRUE(logo && readout);
+    EXPECT_TRUE(logo->isVisible());
+    EXPECT_FALSE(readout->isVisible());
+
+    // The tabbed MDI client.
+    QMdiArea* mdi = frame->GetMdiClient();
+    EXPECT_EQ(frame->centralWidget(), mdi);
+    EXPECT_EQ(mdi->viewMode(), QMdiArea::TabbedView);
+    EXPECT_TRUE(mdi->tabsClosable());
+
+    // The panes: the instrument list shown with the stored instrument, the
+    // chromatogram list closed.
+    QDockWidget* instruments = frame->GetPane(3213);
+    QDockWidget* chroms = frame->GetPane(3215);
+    ASSERT_TRUE(instruments && chroms);
+    EXPECT_EQ(instruments->windowTitle(), QString("仪器列表"));
+    EXPECT_EQ(chroms->windowTitle(), QString("谱图列表"));
+    EXPECT_TRUE(instruments->isVisible());
+    EXPECT_FALSE(chroms->isVisible());
+    EXPECT_EQ(frame->dockWidgetArea(instruments), Qt::LeftDockWidgetArea);
+    auto* tree = instruments->findChild<CXTPTreeCtrl*>("1011");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(tree->findItems("IC-Demo", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+
+    // Tabs of window kinds switch the side pane; the system tab does not.
+    struct Switch {
+        int tab;
+        bool instrumentsShown;
+    };
+    for (const Switch& s : {Switch{106, false}, Switch{100, false}, Switch{101, true}, Switch{107, false},
+                            Switch{103, true}, Switch{109, false}}) {
+        frame->SelectRibbonTab(s.tab);
+        EXPECT_EQ(instruments->isVisible(), s.instrumentsShown) << s.tab;
+        EXPECT_EQ(chroms->isVisible(), !s.instrumentsShown) << s.tab;
+    }
+}
+
+TEST_F(FrameStart, ClosingAsksLogsOutAndThePaneLayoutComesBackAtTheNextStart)
+{
+    LogInRole(ROLE_OPERATOR);
+    OpenFrame();
+    QDockWidget* instruments = frame->GetPane(3213);
+    QDockWidget* chroms = frame->GetPane(3215);
+    frame->addDockWidget(Qt::RightDockWidgetArea, instruments);
+    frame->addDockWidget(Qt::BottomDockWidgetArea, chroms);
+    chroms->show();
+    QApplication::processEvents();
+
+    {
+        MessageBoxRecorder cancel(IDCANCEL);
+        EXPECT_FALSE(frame->close());
+        EXPECT_EQ(cancel.texts, std::vector<QString>{"确定关闭程序？"});
+    }
+    EXPECT_TRUE(frame->isVisible()) << "Cancel keeps the program open";
+    {
+        MessageBoxRecorder ok(IDOK);
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(ok.texts, std::vector<QString>{"确定关闭程序？"}) << "no instrument connected: one question";
+    }
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"登录", "退出登录"}));
+
+    // The next start.
+    LogInRole(ROLE_OPERATOR, "second");
+    OpenFrame();
+    instruments = frame->GetPane(3213);
+    chroms = frame->GetPane(3215);
+    EXPECT_EQ(frame->dockWidgetArea(instruments), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(chroms), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(instruments->isVisible());
+    EXPECT_TRUE(chroms->isVisible());
+}
+
+}  // namespace
