@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <utility>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/ProcessView/ZrNoiseDriftMessages.h"
@@ -273,6 +274,9 @@ void ZrProcessNoiseDriftWnd::ReflushNoiseDrift(int start, int end, bool noise)
 {
     if (m_pChrom == nullptr)
         return;
+    // The earlier point is the start, whichever was picked first.
+    if (end < start)
+        std::swap(start, end);
     const ZrNoiseDriftData old = m_pChrom->GetNoiseDrift();
     const double startMin = IndexToMinutes(start), endMin = IndexToMinutes(end);
     const std::string oldRange =

@@ -96,8 +96,9 @@ protected:
     std::unique_ptr<IC_Chromatogram> Reopen(const std::string& guid)
     {
         std::unique_ptr<IC_Chromatogram> c = chromkit::LoadStored(guid);
-        if (c)
+        if (c) {
             EXPECT_TRUE(c->InitData());
+        }
         return c;
     }
     // Audit rows of processing changes: content, old, new, reason.
@@ -137,7 +138,7 @@ TEST_F(ProcessNoiseDrift, PickedRangesShowTheModelsValuesAndSurviveARestart)
 
     // What the frame hands on for WM_NOISE_RANGE_PICKED and WM_DRIFT_RANGE_PICKED.
     page.ReflushNoiseDrift(30, 600, true);
-    page.ReflushNoiseDrift(0, 750, false);
+    page.ReflushNoiseDrift(750, 0, false);  // picked right to left
     EXPECT_EQ(reasons.asked, 2);
 
     // The model's own computation over the same display points.

@@ -201,6 +201,13 @@ TEST_F(ResultTable, RowsListPeaksAndCompoundsNotFoundByRetentionTime)
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(t.Grid().GetRows()->GetAt(r)->GetRecord()->GetItem(18)->IsEditable(), r == 0) << r;
 
+    // Below the last row there is no menu at all.
+    int menus = 0;
+    const ZrPopupMenuHook before = ZrSetPopupMenuHook([&menus](QMenu&, const QPoint&) { return ++menus, 0; });
+    t.Grid().DoRowMenu(QPoint(5, t.Grid().viewport()->height() - 2));
+    ZrSetPopupMenuHook(before);
+    EXPECT_EQ(menus, 0);
+
     // Calibrated peaks only: the uncalibrated peak at 6.5 min goes.
     t.RowMenu(0, QStringLiteral("仅显示校准目标峰"));
     EXPECT_TRUE(t.controller.IsShowCaliPeak());
