@@ -447,9 +447,8 @@ const char* const kFinishChromSql =
 
 ZrDBParams NoiseDriftRow(const std::string& chromGuid, const ZrNoiseDriftData& d)
 {
-    return {chromGuid, d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6),
-            Fixed(d.NoiseAstm, 6), Fixed(d.NoiseSigma6, 6), d.NoiseName, d.DriftStartIndex,
-            d.DriftEndIndex, Fixed(d.Drift, 6)};
+    return {chromGuid, d.NoiseStartIndex, d.NoiseEndIndex, d.NoiseP2P, d.NoiseAstm,
+            d.NoiseSigma6, d.NoiseName, d.DriftStartIndex, d.DriftEndIndex, d.Drift};
 }
 
 }  // namespace
@@ -1397,8 +1396,8 @@ bool ZrDBTool::UpdateNoise(IC_Chromatogram* c)
     const ZrNoiseDriftData d = c->m_noiseDrift;
     return WriteRow("update tb_noisedrift set NoiseStartIndex = ?, NoiseEndIndex = ?, NoiseP2P = ?, "
                  "NoiseAstm = ?, NoiseSigma6 = ? where ChromGuid = ?",
-                 {d.NoiseStartIndex, d.NoiseEndIndex, Fixed(d.NoiseP2P, 6), Fixed(d.NoiseAstm, 6),
-                  Fixed(d.NoiseSigma6, 6), c->m_guid},
+                 {d.NoiseStartIndex, d.NoiseEndIndex, d.NoiseP2P, d.NoiseAstm, d.NoiseSigma6,
+                  c->m_guid},
                  "更新Noise成功", "更新Noise失败");
 }
 
@@ -1407,6 +1406,6 @@ bool ZrDBTool::UpdateDrift(IC_Chromatogram* c)
     const ZrNoiseDriftData d = c->m_noiseDrift;
     return WriteRow("update tb_noisedrift set DriftStartIndex = ?, DriftEndIndex = ?, Drift = ? "
                  "where ChromGuid = ?",
-                 {d.DriftStartIndex, d.DriftEndIndex, Fixed(d.Drift, 6), c->m_guid},
+                 {d.DriftStartIndex, d.DriftEndIndex, d.Drift, c->m_guid},
                  "更新Drift成功", "更新Drift失败");
 }

@@ -196,12 +196,13 @@ TEST_F(ChromReload, RidersOfATangentSkimComeBackWithTheirParent)
 }
 
 // Noise, drift and the chosen noise kind survive a restart, so a report's
-// noise, S/N and LOQ stay what they were.
+// noise, S/N and LOQ stay what they were: exactly, even for a quiet
+// detector whose noise is a few parts in a hundred thousand.
 TEST_F(ChromReload, NoiseAndDriftAreStoredAsMeasured)
 {
     std::vector<double> y;
     for (int i = 0; i < 600; ++i)
-        y.push_back(1.0 + (i % 2 ? 0.02 : -0.02) + 0.3 * i / 300.0);
+        y.push_back(1.0 + (i % 2 ? 2.3e-5 : -2.3e-5) + 0.3 * i / 300.0);
     std::unique_ptr<IC_Chromatogram> c(Stored(y, 5));
     ASSERT_TRUE(c->DoNoise(10, 600));
     c->UpdateNoiseName("sigma6");
@@ -214,14 +215,14 @@ TEST_F(ChromReload, NoiseAndDriftAreStoredAsMeasured)
     EXPECT_EQ(back.NoiseStartIndex, 10);
     EXPECT_EQ(back.NoiseEndIndex, 600);
     EXPECT_EQ(back.NoiseName, "sigma6");
-    EXPECT_NEAR(back.NoiseP2P, shown.NoiseP2P, 1e-6);
-    EXPECT_NEAR(back.NoiseAstm, shown.NoiseAstm, 1e-6);
-    EXPECT_NEAR(back.NoiseSigma6, shown.NoiseSigma6, 1e-6);
-    EXPECT_NEAR(loaded->GetNoise(), c->GetNoise(), 1e-6);
+    EXPECT_DOUBLE_EQ(back.NoiseP2P, shown.NoiseP2P);
+    EXPECT_DOUBLE_EQ(back.NoiseAstm, shown.NoiseAstm);
+    EXPECT_DOUBLE_EQ(back.NoiseSigma6, shown.NoiseSigma6);
+    EXPECT_DOUBLE_EQ(loaded->GetNoise(), c->GetNoise());
     EXPECT_GT(loaded->GetNoise(), 0.0);
     EXPECT_EQ(back.DriftStartIndex, 0);
     EXPECT_EQ(back.DriftEndIndex, 500);
-    EXPECT_NEAR(back.Drift, shown.Drift, 1e-6);
+    EXPECT_DOUBLE_EQ(back.Drift, shown.Drift);
     EXPECT_NE(back.Drift, 0.0);
 }
 
