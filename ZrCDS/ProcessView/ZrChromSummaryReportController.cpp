@@ -16,6 +16,8 @@ namespace {
 
 // Grid columns before the catalogue: name and sample type.
 constexpr int kLeadColumns = 2;
+// Rows arriving within this time are shown by one rebuild of the grid.
+constexpr int kPopulateDelayMs = 100;
 
 }  // namespace
 
@@ -115,11 +117,10 @@ void ZrChromSummaryReportController::AddSummaryRecord(IC_Chromatogram* chrom, LP
 
 void ZrChromSummaryReportController::PopulateLater()
 {
-    // Rows queued together are shown with one rebuild of the grid.
     if (m_populatePending)
         return;
     m_populatePending = true;
-    QTimer::singleShot(0, m_timerOwner.get(), [this] {
+    QTimer::singleShot(kPopulateDelayMs, m_timerOwner.get(), [this] {
         if (!m_populatePending || m_pReport == nullptr)
             return;
         m_populatePending = false;
