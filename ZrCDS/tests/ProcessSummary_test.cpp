@@ -4,6 +4,7 @@
 // to the table by the main window; columns, decimals, "ND", loads abandoned
 // for another chromatogram, and the PDF export of the table.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -28,6 +29,7 @@
 #include "ZrCDS/ProcessView/ZrChromSummaryExportDlg.h"
 #include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
 #include "ZrCDS/ProcessView/ZrProcessSummaryWnd.h"
+#include "ZrCDS/ProcessView/ZrSummaryExportReportController.h"
 #include "ZrCDS/ProcessView/ZrSummaryThread.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -195,6 +197,29 @@ protected:
         return out;
     }
 
+    // Ticks or unticks the check box of a list row as a click does.
+    static void Tick(CEditReportController* list, int row, bool checked)
+    {
+        CEditReport* grid = list->GetEditReport();
+        grid->ToggleCheck(grid->GetRows()->GetAt(row), grid->GetColumns()->GetAt(0), checked);
+    }
+
+    // Right-clicks the column at position of grid and chooses command.
+    static void ColumnMenu(CEditReport& grid, int position, int command)
+    {
+        ZrPopupMenuHook previous = ZrSetPopupMenuHook([command](QMenu&, const QPoint&) { return command; });
+        grid.SendItemNotify(XTP_NM_REPORT_COLUMNRCLICK, nullptr, nullptr, grid.GetColumns()->GetAt(position));
+        ZrSetPopupMenuHook(previous);
+    }
+
+    static std::vector<QString> Captions(CEditReport& grid)
+    {
+        std::vector<QString> out;
+        for (int c = 0; c < grid.GetColumns()->GetCount(); ++c)
+            out.push_back(grid.GetColumns()->GetAt(c)->GetCaption());
+        return out;
+    }
+
     CXTPReportRecord* RowOf(IC_Chromatogram* chrom)
     {
         CXTPReportRecords* records = Summary()->GetEditReport()->GetRecords();
@@ -205,13 +230,7 @@ protected:
     }
 
     // Right-clicks a column header of the header table and chooses command.
-    void ChooseColumnMenu(int command)
-    {
-        ZrPopupMenuHook previous = ZrSetPopupMenuHook([command](QMenu&, const QPoint&) { return command; });
-        CEditReport& grid = page->GetCompoundPane().GetReport();
-        grid.SendItemNotify(XTP_NM_REPORT_COLUMNRCLICK, nullptr, nullptr, grid.GetColumns()->GetAt(0));
-        ZrSetPopupMenuHook(previous);
-    }
+    void ChooseColumnMenu(int command) { ColumnMenu(page->GetCompoundPane().GetReport(), 0, command); }
 
     QTemporaryDir dir;
     ZrProject* project = nullptr;   // the manager's
@@ -361,9 +380,7 @@ TEST_F(ProcessSummary, ThePdfExportHoldsTheNumbersOfTheTable)
     ZrChromSummaryExportDlg dlg(chroms[0], Summary());
     dlg.EnsureInitDialog();
     // Only chloride is exported.
-    ZrCompoundExportReportController* compounds = dlg.GetCompoundController();
-    compounds->GetEditReport()->GetRecords()->GetAt(1)->GetItem(0)->SetChecked(false);
-    compounds->OnReportCheckItem(nullptr);
+    Tick(dlg.GetCompoundController(), 1, false);
     const std::string out = dir.path().toStdString() + "/汇总.pdf";
     dlg.m_choosePath = [&](const QString& proposed) {
         EXPECT_EQ(proposed, QStringLiteral("序列A.pdf"));
@@ -414,4 +431,62 @@ TEST_F(ProcessSummary, ThePdfExportHoldsTheNumbersOfTheTable)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(said, std::vector<std::string>{"导出失败"});
     EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+TEST_F(ProcessSummary, FreeTextColumnsKeepTheirPlaceAndTextsThroughEveryRebuild)
+{
+    ZrResultColumnInfo::GetInstance()->SaveSummaryHeaders("01000001100000000000000");
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 20, 0);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+    ZrChromSummaryExportDlg dlg(chroms[0], Summary());
+    dlg.EnsureInitDialog();
+    Tick(dlg.GetCompoundController(), 1, false);   // chloride only
+    CEditReport& out = dlg.GetOutputPane().GetReport();
+    std::vector<QString> names;
+    dlg.GetOutputController()->m_askName = [&](QString& name) {
+        name = names.front();
+        names.erase(names.begin());
+        return true;
+    };
+    using Ctl = ZrSummaryExportReportController;
+    const QString cl = QStringLiteral("Cl");
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"序号", "谱图名称", cl, cl, cl}));
+    names = {QStringLiteral("备注"), QStringLiteral("批号")};
+    ColumnMenu(out, 2, Ctl::ID_ADD);      // at the end
+    ColumnMenu(out, 0, Ctl::ID_INSERT);   // before "序号"
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"批号", "序号", "谱图名称", cl, cl, cl, "备注"}));
+    // A text typed into the first chromatogram row (row 0 is the sub-header).
+    out.CommitEdit(out.GetRows()->GetAt(1), out.GetColumns()->GetAt(6), QStringLiteral("复测"));
+    EXPECT_EQ(Cell(out.GetRecords()->GetAt(1), 6), QStringLiteral("复测"));
+    // Unticking the compound: "备注" closes up behind the last built-in
+    // column and its text goes with it.
+    Tick(dlg.GetCompoundController(), 0, false);
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"批号", "序号", "谱图名称", "备注"}));
+    EXPECT_EQ(Cell(out.GetRecords()->GetAt(1), 3), QStringLiteral("复测"));
+    Tick(dlg.GetCompoundController(), 0, true);
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"批号", "序号", "谱图名称", "备注", cl, cl, cl}));
+    // Moving "批号" right past a built-in column swaps only their places.
+    ColumnMenu(out, 0, Ctl::ID_RIGHT);
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"序号", "批号", "谱图名称", "备注", cl, cl, cl}));
+    EXPECT_EQ(Cell(out.GetRecords()->GetAt(1), 3), QStringLiteral("复测"));
+
+    // The report holds the free columns and texts.
+    const std::string pdf = dir.path().toStdString() + "/free.pdf";
+    dlg.m_choosePath = [&](const QString&) { return QString::fromStdString(pdf); };
+    {
+        calibkit::Messages messages;
+        dlg.OnOK();
+        EXPECT_EQ(messages.texts, std::vector<std::string>{"导出成功"});
+    }
+    const std::string text = reportkit::PdfText(pdf);
+    EXPECT_NE(text.find("批号"), std::string::npos) << text;
+    const std::vector<std::string> lines = reportkit::LinesWith(text, "复测");
+    ASSERT_EQ(lines.size(), 1u) << text;
+    EXPECT_NE(lines[0].find(chroms.back()->m_name), std::string::npos) << lines[0];
+
+    // The merge box changed: the free columns are gone.
+    dlg.GetMergeBox()->click();
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"序号", "谱图名称", "保留时间\n[min]", "峰面积\n[(μS/cm)*min]",
+                                                    "峰高\n[μS/cm]"}));
 }
