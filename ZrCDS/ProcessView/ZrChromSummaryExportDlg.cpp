@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <cerrno>
@@ -229,9 +230,11 @@ void ZrChromSummaryExportDlg::OnOK()
     IC_Seq* seq = m_pChrom != nullptr ? m_pChrom->GetSeq() : nullptr;
     const QString proposed =
         seq != nullptr ? QString::fromStdString(seq->m_name) + QStringLiteral(".pdf") : QStringLiteral("未命名.pdf");
-    const QString path = m_choosePath ? m_choosePath(proposed) : QString();
+    QString path = m_choosePath ? m_choosePath(proposed) : QString();
     if (path.isEmpty())
         return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
     Export(path.toStdString());
 }
 
