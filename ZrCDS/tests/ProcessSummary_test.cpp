@@ -1,0 +1,492 @@
+// Widget test: one QApplication.
+// The summary page of the processing view: one compound across every
+// chromatogram of a stored sequence, loaded by its loader thread and handed
+// to the table by the main window; columns, decimals, "ND", loads abandoned
+// for another chromatogram, and the PDF export of the table.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryCompoundReportController.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryExportDlg.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
+#include "ZrCDS/ProcessView/ZrProcessSummaryWnd.h"
+#include "ZrCDS/ProcessView/ZrSummaryExportReportController.h"
+#include "ZrCDS/ProcessView/ZrSummaryThread.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrUI/Dialog/ZrPopupMenu.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "support/CalibTestKit.h"
+#include "support/ChromTestKit.h"
+#include "support/ReportTestKit.h"
+
+namespace {
+
+// Grid column of catalogue entry k.
+constexpr int Col(int entry) { return entry + 2; }
+constexpr int kRetention = 1, kContent = 2, kArea = 7, kHeight = 8;
+
+QString Cell(CXTPReportRecord* record, int column)
+{
+    CXTPReportRecordItem* item = record->GetItem(column);
+    return item != nullptr ? item->GetCaption(nullptr) : QStringLiteral("<none>");
+}
+
+class ProcessSummary : public chromkit::StoreTest {
+protected:
+    void SetUp() override
+    {
+        chromkit::StoreTest::SetUp();
+        reportkit::EnsureApp();
+        ASSERT_TRUE(dir.isValid());
+        ZrResultColumnInfo::GetInstance()->SetFile(dir.path().toStdString() + "/processSetInfo.ini");
+        project = new ZrProject();
+        project->m_name = "P";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+        cal->m_name = "阴离子校准";
+        for (auto [name, rt] : {std::pair{"Cl", 1.5}, std::pair{"NO3", 3.0}}) {
+            ZrCompoundInfo* c = calibkit::Compound(name, rt, 1, {1.0});
+            c->k = 2;
+            c->b = 0;
+            cal->AddCompound(c);
+        }
+        cal->BCalculate = true;
+        // The main window's part: it hands every row to the page's table.
+        frame = std::make_unique<QWidget>();
+        ZrWndBinding::Of(frame.get())->SetHandler(WM_SUMMARY_RECORD, [this](WPARAM w, LPARAM l) -> LRESULT {
+            ++received;
+            if (page)
+                page->GetSummaryController()->AddSummaryRecord(reinterpret_cast<IC_Chromatogram*>(w), l);
+            if (onRecord)
+                onRecord();
+            return 0;
+        });
+        ZrProjectMgr::GetInstance().SetMainWnd(ZrWndBinding::HwndOf(frame.get()));
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+        ZrProjectMgr::GetInstance().SetMainWnd(nullptr);
+        frame.reset();
+    }
+
+    IC_Seq* Seq(const std::string& name)
+    {
+        auto* seq = new IC_Seq(project);
+        seq->m_name = name;
+        EXPECT_EQ(project->AddSeq(seq), seq);
+        return seq;
+    }
+
+    // n injections of seq ended as a run ends them (stored, integrated,
+    // quantified, integration stored); every chromatogram whose number is a
+    // multiple of noNitrate lacks the nitrate peak. Their details are then
+    // freed, so the tables load them from the database.
+    std::vector<IC_Chromatogram*> Run(IC_Seq* seq, const std::string& prefix, int n, int noNitrate)
+    {
+        std::vector<IC_Chromatogram*> made;
+        for (int i = 0; i < n; ++i) {
+            const bool nitrate = noNitrate == 0 || i % noNitrate != 0;
+            IC_Chromatogram* chrom = chromkit::MakeChrom(chromkit::Sample(5, 4, [&](double t) {
+                return 0.002 * t + chromkit::Gauss(t, 10 + i, 1.5, 0.05) +
+                       (nitrate ? chromkit::Gauss(t, 4 + 0.25 * i, 3.0, 0.06) : 0.0);
+            }), 5);
+            char name[32];
+            std::snprintf(name, sizeof name, "%s-%02d", prefix.c_str(), i);
+            chrom->m_name = name;
+            chrom->SetIds(project->m_guid, seq->m_guid, "T");
+            chrom->SetCreateTime(1700000000 + created++);
+            IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
+            EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(chrom));
+            chrom->SetCalibrateGuid(cal->m_guid);
+            chrom->DoStop();
+            made.push_back(chrom);
+        }
+        for (IC_Chromatogram* chrom : made)
+            chrom->ClearDetailData();
+        return made;
+    }
+
+    // The stored value of the peak near rt.
+    double Stored(IC_Chromatogram* chrom, const char* field, double rt)
+    {
+        const std::string v = db.Value(std::string("select ") + field + " from tb_peaks where ChromGuid = '" +
+                                       chrom->m_guid + "' and abs(RetainTime - " + std::to_string(rt) + ") < 0.1");
+        return v.empty() ? -1.0 : std::stod(v);
+    }
+
+    // The cell shows value with exactly the decimals given (the store keeps
+    // 6 decimals of a value the loaded details compute again in full).
+    static void ExpectShown(const QString& cell, double value, int decimals, const std::string& where)
+    {
+        const int dot = cell.indexOf('.');
+        EXPECT_EQ(decimals == 0 ? -1 : int(cell.size()) - dot - 1, decimals == 0 ? dot : decimals)
+            << cell.toStdString() << " " << where;
+        bool number = false;
+        EXPECT_NEAR(cell.toDouble(&number), value, 0.5 * std::pow(10.0, -decimals) + 1e-6) << where;
+        EXPECT_TRUE(number) << cell.toStdString() << " " << where;
+    }
+
+    void Open(IC_Chromatogram* chrom)
+    {
+        page = std::make_unique<ZrProcessSummaryWnd>(chrom, nullptr);
+        page->CreateWnd(nullptr);
+    }
+
+    ZrChromSummaryReportController* Summary() { return page->GetSummaryController(); }
+
+    // Runs the user-interface thread until the load has ended and every
+    // row it posted is in the grid.
+    bool Settle()
+    {
+        for (int i = 0; i < 4000; ++i) {
+            QApplication::processEvents();
+            if (Summary()->m_loadState.load() == ZrChromSummaryReportController::Loaded)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Summary()->m_loadState.load() == ZrChromSummaryReportController::Loaded;
+    }
+
+    std::vector<IC_Chromatogram*> RowChroms()
+    {
+        std::vector<IC_Chromatogram*> out;
+        CXTPReportRows* rows = Summary()->GetEditReport()->GetRows();
+        for (int i = 0; i < rows->GetCount(); ++i)
+            if (auto* r = dynamic_cast<ZrChromSummaryRecord*>(rows->GetAt(i)->GetRecord()))
+                out.push_back(r->GetChrom());
+        return out;
+    }
+
+    std::vector<IC_Chromatogram*> Listed(IC_Chromatogram* chrom)
+    {
+        std::vector<IC_Chromatogram*> out;
+        IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(out, chrom->GetSeqGuid());
+        return out;
+    }
+
+    // Ticks or unticks the check box of a list row as a click does.
+    static void Tick(CEditReportController* list, int row, bool checked)
+    {
+        CEditReport* grid = list->GetEditReport();
+        grid->ToggleCheck(grid->GetRows()->GetAt(row), grid->GetColumns()->GetAt(0), checked);
+    }
+
+    // Right-clicks the column at position of grid and chooses command.
+    static void ColumnMenu(CEditReport& grid, int position, int command)
+    {
+        ZrPopupMenuHook previous = ZrSetPopupMenuHook([command](QMenu&, const QPoint&) { return command; });
+        grid.SendItemNotify(XTP_NM_REPORT_COLUMNRCLICK, nullptr, nullptr, grid.GetColumns()->GetAt(position));
+        ZrSetPopupMenuHook(previous);
+    }
+
+    static std::vector<QString> Captions(CEditReport& grid)
+    {
+        std::vector<QString> out;
+        for (int c = 0; c < grid.GetColumns()->GetCount(); ++c)
+            out.push_back(grid.GetColumns()->GetAt(c)->GetCaption());
+        return out;
+    }
+
+    CXTPReportRecord* RowOf(IC_Chromatogram* chrom)
+    {
+        CXTPReportRecords* records = Summary()->GetEditReport()->GetRecords();
+        for (int i = 0; i < records->GetCount(); ++i)
+            if (auto* r = dynamic_cast<ZrChromSummaryRecord*>(records->GetAt(i)); r && r->GetChrom() == chrom)
+                return r;
+        return nullptr;
+    }
+
+    // Right-clicks a column header of the header table and chooses command.
+    void ChooseColumnMenu(int command) { ColumnMenu(page->GetCompoundPane().GetReport(), 0, command); }
+
+    QTemporaryDir dir;
+    ZrProject* project = nullptr;   // the manager's
+    IC_CalibrateData* cal = nullptr;
+    std::unique_ptr<QWidget> frame;
+    std::unique_ptr<ZrProcessSummaryWnd> page;
+    std::function<void()> onRecord;
+    int received = 0;
+    int created = 0;
+};
+
+}  // namespace
+
+TEST_F(ProcessSummary, OneCompoundAcrossEveryChromatogramOfTheSequence)
+{
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 24, 0);
+    IC_Chromatogram* current = chroms[5];
+    Open(current);
+    ASSERT_TRUE(Settle());
+
+    // One row per chromatogram of the sequence, each once, in the list's order.
+    const std::vector<IC_Chromatogram*> listed = Listed(current);
+    ASSERT_EQ(listed.size(), 24u);
+    EXPECT_EQ(RowChroms(), listed);
+    EXPECT_EQ(Summary()->GetSummaryName(), "Cl");
+    CXTPReportRecord* header = page->GetCompoundController()->GetEditReport()->GetRecords()->GetAt(0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(Cell(header, Col(kArea)), "Cl");
+    // Values are the stored peaks' (read here straight from the database).
+    for (IC_Chromatogram* chrom : chroms) {
+        CXTPReportRecord* row = RowOf(chrom);
+        ASSERT_NE(row, nullptr) << chrom->m_name;
+        EXPECT_EQ(Cell(row, 0).toStdString(), chrom->m_name);
+        EXPECT_EQ(Cell(row, 1), "未知样品");
+        ExpectShown(Cell(row, Col(kArea)), Stored(chrom, "Area", 1.5), 6, chrom->m_name);
+        ExpectShown(Cell(row, Col(kHeight)), Stored(chrom, "Height", 1.5), 6, chrom->m_name);
+    }
+    // The last row of the load: the current chromatogram's row has the focus.
+    CXTPReportRow* focused = Summary()->GetEditReport()->GetFocusedRow();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->GetRecord(), RowOf(current));
+}
+
+TEST_F(ProcessSummary, ColumnsShownAndHiddenDecimalsAndTheStoredChoice)
+{
+    ZrResultColumnInfo* settings = ZrResultColumnInfo::GetInstance();
+    // Area with 2 decimals, height asks 9 (6 are shown), retention time -1 (0).
+    settings->SaveDecimals("-1,-1,6,6,6,6,-1,2,9,-1,6,6,6,6,6,6,6,6,6,6,6,6,6");
+    settings->ReadDecimals();
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 20, 0);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+    CXTPReportRecord* row = RowOf(chroms[3]);
+    ASSERT_NE(row, nullptr);
+    ExpectShown(Cell(row, Col(kArea)), Stored(chroms[3], "Area", 1.5), 2, "area");
+    ExpectShown(Cell(row, Col(kHeight)), Stored(chroms[3], "Height", 1.5), 6, "height");
+    ExpectShown(Cell(row, Col(kRetention)), Stored(chroms[3], "RetainTime", 1.5), 0, "retention time");
+
+    // Default choice: the content column is hidden in both tables.
+    CEditReport* top = page->GetCompoundController()->GetEditReport();
+    CEditReport* rows = Summary()->GetEditReport();
+    EXPECT_FALSE(top->GetColumns()->GetAt(Col(kContent))->IsVisible());
+    EXPECT_FALSE(rows->GetColumns()->GetAt(Col(kContent))->IsVisible());
+    EXPECT_TRUE(rows->GetColumns()->GetAt(Col(kArea))->IsVisible());
+    // "选择列": show the content, hide the area, in both tables.
+    ChooseColumnMenu(kContent);
+    ChooseColumnMenu(kArea);
+    for (CEditReport* grid : {top, rows}) {
+        EXPECT_TRUE(grid->GetColumns()->GetAt(Col(kContent))->IsVisible());
+        EXPECT_FALSE(grid->GetColumns()->GetAt(Col(kArea))->IsVisible());
+    }
+    EXPECT_EQ(Summary()->GetHeaders(), "01111110111000010000000");
+    const QString copy = Summary()->GetCopyText();
+    EXPECT_TRUE(copy.contains(QStringLiteral("含量[%]")));
+    EXPECT_FALSE(copy.contains(QStringLiteral("峰面积[")));
+
+    // Stored: a page made afresh, with the settings read again from their
+    // file, shows the same choice.
+    page.reset();
+    settings->m_summary.fill(false);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Summary()->GetHeaders(), "01111110111000010000000");
+    EXPECT_EQ(page->GetCompoundController()->GetHeaders(), "01111110111000010000000");
+    EXPECT_TRUE(Summary()->GetEditReport()->GetColumns()->GetAt(Col(kContent))->IsVisible());
+    EXPECT_FALSE(Summary()->GetEditReport()->GetColumns()->GetAt(Col(kArea))->IsVisible());
+}
+
+TEST_F(ProcessSummary, NotDetectedShowsAsNDNeverAsZero)
+{
+    // Every third chromatogram has no nitrate peak.
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 21, 3);
+    Open(chroms[1]);
+    ASSERT_TRUE(Settle());
+    page->UpdateChromPeak("NO3");
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(RowChroms().size(), 21u);
+    for (size_t i = 0; i < chroms.size(); ++i) {
+        CXTPReportRecord* row = RowOf(chroms[i]);
+        ASSERT_NE(row, nullptr);
+        const bool detected = i % 3 != 0;
+        for (int entry : {kRetention, kArea, kHeight})
+            EXPECT_EQ(Cell(row, Col(entry)) == "ND", !detected) << chroms[i]->m_name << " entry " << entry;
+        if (detected) {
+            ExpectShown(Cell(row, Col(kArea)), Stored(chroms[i], "Area", 3.0), 6, chroms[i]->m_name);
+            ExpectShown(Cell(row, Col(kHeight)), Stored(chroms[i], "Height", 3.0), 6, chroms[i]->m_name);
+        }
+    }
+    EXPECT_TRUE(Summary()->GetCopyText().contains(QStringLiteral("A-03\t未知样品\tND")));
+}
+
+TEST_F(ProcessSummary, AnAbandonedLoadLeavesNoStaleOrDoubledRows)
+{
+    const std::vector<IC_Chromatogram*> a = Run(Seq("序列A"), "A", 24, 0);
+    const std::vector<IC_Chromatogram*> b = Run(Seq("序列B"), "B", 6, 0);
+    // Two requests at once: one load, each row once.
+    Open(a[0]);
+    Summary()->UpdateChromPeak("Cl");
+    Summary()->UpdateChromPeak("Cl");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(RowChroms(), Listed(a[0]));
+
+    // Half way through a reload of sequence A another chromatogram is chosen:
+    // the rows of A still on their way are dropped.
+    int seen = 0;
+    onRecord = [&] {
+        if (++seen == 10)
+            page->UpdateChrom(b[2]);
+    };
+    Summary()->UpdateChromPeak("Cl");
+    ASSERT_TRUE(Settle());
+    onRecord = nullptr;
+    EXPECT_GE(seen, 10);
+    EXPECT_EQ(RowChroms(), Listed(b[2]));
+    EXPECT_EQ(Summary()->GetEditReport()->GetRecords()->GetCount(), 6);
+}
+
+TEST_F(ProcessSummary, ThePdfExportHoldsTheNumbersOfTheTable)
+{
+    // Retention time, area and height only, so a row fits one PDF line.
+    ZrResultColumnInfo::GetInstance()->SaveSummaryHeaders("01000001100000000000000");
+    IC_Seq* seq = Seq("序列A");
+    const std::vector<IC_Chromatogram*> chroms = Run(seq, "A", 20, 0);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+
+    ZrChromSummaryExportDlg dlg(chroms[0], Summary());
+    dlg.EnsureInitDialog();
+    // Only chloride is exported.
+    Tick(dlg.GetCompoundController(), 1, false);
+    const std::string out = dir.path().toStdString() + "/汇总.pdf";
+    dlg.m_choosePath = [&](const QString& proposed) {
+        EXPECT_EQ(proposed, QStringLiteral("序列A.pdf"));
+        return QString::fromStdString(out);
+    };
+    {
+        calibkit::Messages messages;
+        dlg.OnOK();
+        EXPECT_EQ(messages.texts, std::vector<std::string>{"导出成功"});
+    }
+    const std::string text = reportkit::PdfText(out);
+    Summary()->RClickCopy(nullptr);
+    const QString copied = QApplication::clipboard()->text();
+    for (IC_Chromatogram* chrom : chroms) {
+        CXTPReportRecord* row = RowOf(chrom);
+        ASSERT_NE(row, nullptr);
+        // The table's line of the chromatogram (the page header may name it too).
+        const std::vector<std::string> lines = reportkit::LinesWith(text, chrom->m_name);
+        ASSERT_FALSE(lines.empty()) << chrom->m_name << "\n" << text;
+        QString line = QString::fromStdString(chrom->m_name) + QStringLiteral("\t未知样品");
+        for (int entry : {kRetention, kArea, kHeight}) {
+            const std::string value = Cell(row, Col(entry)).toStdString();
+            EXPECT_NE(lines.back().find(value), std::string::npos) << value << " in " << lines.back();
+            line += '\t' + Cell(row, Col(entry));
+        }
+        EXPECT_TRUE(copied.contains(line + QStringLiteral("\r\n"))) << line.toStdString();
+    }
+
+    // A report that cannot be written is told as a failure, and no report
+    // left from an earlier export is delivered in its place.
+    const std::string temp = ZrPrintPdf::GetTempFolder() + "/" + seq->m_guid + ".pdf";
+    { std::ofstream(temp) << "%PDF-1.4 an earlier export"; }
+    const std::string second = dir.path().toStdString() + "/second.pdf";
+    dlg.m_choosePath = [&](const QString&) { return QString::fromStdString(second); };
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    std::vector<std::string> said;
+    {
+        calibkit::Messages messages;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        dlg.OnOK();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        said = messages.texts;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(said, std::vector<std::string>{"导出失败"});
+    EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+TEST_F(ProcessSummary, FreeTextColumnsKeepTheirPlaceAndTextsThroughEveryRebuild)
+{
+    ZrResultColumnInfo::GetInstance()->SaveSummaryHeaders("01000001100000000000000");
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 20, 0);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+    ZrChromSummaryExportDlg dlg(chroms[0], Summary());
+    dlg.EnsureInitDialog();
+    Tick(dlg.GetCompoundController(), 1, false);   // chloride only
+    CEditReport& out = dlg.GetOutputPane().GetReport();
+    std::vector<QString> names;
+    dlg.GetOutputController()->m_askName = [&](QString& name) {
+        name = names.front();
+        names.erase(names.begin());
+        return true;
+    };
+    using Ctl = ZrSummaryExportReportController;
+    const QString cl = QStringLiteral("Cl");
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"序号", "谱图名称", cl, cl, cl}));
+    names = {QStringLiteral("备注"), QStringLiteral("批号")};
+    ColumnMenu(out, 2, Ctl::ID_ADD);      // at the end
+    ColumnMenu(out, 0, Ctl::ID_INSERT);   // before "序号"
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"批号", "序号", "谱图名称", cl, cl, cl, "备注"}));
+    // A text typed into the first chromatogram row (row 0 is the sub-header).
+    out.CommitEdit(out.GetRows()->GetAt(1), out.GetColumns()->GetAt(6), QStringLiteral("复测"));
+    EXPECT_EQ(Cell(out.GetRecords()->GetAt(1), 6), QStringLiteral("复测"));
+    // Unticking the compound: "备注" closes up behind the last built-in
+    // column and its text goes with it.
+    Tick(dlg.GetCompoundController(), 0, false);
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"批号", "序号", "谱图名称", "备注"}));
+    EXPECT_EQ(Cell(out.GetRecords()->GetAt(1), 3), QStringLiteral("复测"));
+    Tick(dlg.GetCompoundController(), 0, true);
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"批号", "序号", "谱图名称", "备注", cl, cl, cl}));
+    // Moving "批号" right past a built-in column swaps only their places.
+    ColumnMenu(out, 0, Ctl::ID_RIGHT);
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"序号", "批号", "谱图名称", "备注", cl, cl, cl}));
+    EXPECT_EQ(Cell(out.GetRecords()->GetAt(1), 3), QStringLiteral("复测"));
+
+    // The report holds the free columns and texts.
+    const std::string pdf = dir.path().toStdString() + "/free.pdf";
+    dlg.m_choosePath = [&](const QString&) { return QString::fromStdString(pdf); };
+    {
+        calibkit::Messages messages;
+        dlg.OnOK();
+        EXPECT_EQ(messages.texts, std::vector<std::string>{"导出成功"});
+    }
+    const std::string text = reportkit::PdfText(pdf);
+    EXPECT_NE(text.find("批号"), std::string::npos) << text;
+    const std::vector<std::string> lines = reportkit::LinesWith(text, "复测");
+    ASSERT_EQ(lines.size(), 1u) << text;
+    EXPECT_NE(lines[0].find(chroms.back()->m_name), std::string::npos) << lines[0];
+
+    // The merge box changed: the free columns are gone.
+    dlg.GetMergeBox()->click();
+    EXPECT_EQ(Captions(out), (std::vector<QString>{"序号", "谱图名称", "保留时间\n[min]", "峰面积\n[(μS/cm)*min]",
+                                                    "峰高\n[μS/cm]"}));
+}
