@@ -12,6 +12,7 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/ChromLog.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -279,12 +280,15 @@ bool IC_ChromatogramMgr::FindChrom(IC_Chromatogram* chrom)
     return m_listed.count(chrom) != 0;
 }
 
-void IC_ChromatogramMgr::DelChrom(IC_Chromatogram* chrom)
+bool IC_ChromatogramMgr::DelChrom(IC_Chromatogram* chrom)
 {
     if (chrom == nullptr)
-        return;
+        return false;
     chrom->SetDel();
-    ZrDBTool::ChromStore().DelChrom(chrom);
+    if (ZrDBTool::ChromStore().DelChrom(chrom))
+        return true;
+    chrom->m_del = 0;
+    return false;
 }
 
 IC_Chromatogram* IC_ChromatogramMgr::GetChrom(const std::string& guid, bool load)
@@ -350,7 +354,16 @@ void IC_ChromatogramMgr::GetChromsByTask(std::vector<IC_Chromatogram*>& out,
                 && (bArchive || (chrom->IsFinished() && chrom->IsVisible())))
                 out.push_back(chrom);
     }
+    if (!bArchive)
+        std::erase_if(out, [](IC_Chromatogram* c) { return !IsProjectVisible(c->GetProjectGuid()); });
     SortNewestFirst(out);
+}
+
+bool IC_ChromatogramMgr::IsProjectVisible(const std::string& projectGuid)
+{
+    const std::vector<ZrProject*>& projects = ZrProjectMgr::GetInstance().GetProjects();
+    return std::any_of(projects.begin(), projects.end(),
+                       [&](ZrProject* p) { return p->m_guid == projectGuid && p->IsVisible(); });
 }
 
 void IC_ChromatogramMgr::UpdateChromName(IC_Task* task)
@@ -378,6 +391,14 @@ void IC_ChromatogramMgr::QueryFinished(ZrChromQueryInfo* filter,
                 out.push_back(chrom);
     }
     SortNewestFirst(out);
+}
+
+void IC_ChromatogramMgr::Query(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out)
+{
+    std::vector<IC_Chromatogram*> found;
+    QueryFinished(filter, found);
+    std::erase_if(found, [](IC_Chromatogram* c) { return !IsProjectVisible(c->GetProjectGuid()); });
+    out.insert(out.end(), found.begin(), found.end());
 }
 
 void IC_ChromatogramMgr::ClearDetailData()
