@@ -260,12 +260,15 @@ void IC_ChromatogramMgr::AppendChrom(IC_Chromatogram* chrom)
 void IC_ChromatogramMgr::AppendLoaded(std::vector<IC_Chromatogram*>& loaded)
 {
     std::lock_guard lock(m_lock);
+    // One the list holds already (a run's, kept through a reload) stays the
+    // only object of its GUID; a set keeps a long list's load linear.
+    std::unordered_set<std::string> guids;
+    guids.reserve(m_chroms.size() + loaded.size());
+    for (IC_Chromatogram* c : m_chroms)
+        guids.insert(c->m_guid);
+    m_chroms.reserve(m_chroms.size() + loaded.size());
     for (IC_Chromatogram* chrom : loaded) {
-        // One the list holds already (a run's, kept through a reload) stays
-        // the only object of its GUID.
-        const bool held = std::any_of(m_chroms.begin(), m_chroms.end(),
-                                      [&](IC_Chromatogram* c) { return c->m_guid == chrom->m_guid; });
-        if (held || !m_listed.insert(chrom).second) {
+        if (!guids.insert(chrom->m_guid).second || !m_listed.insert(chrom).second) {
             delete chrom;
             continue;
         }
