@@ -495,6 +495,15 @@ TEST_F(ChromList, ChoiceDialogsReturnWhatWasTicked)
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(overlay);
 
+    // A chromatogram of the task in a project the manager does not hold
+    // (deleted, or not the user's) is not offered.
+    auto* hidden = new IC_Chromatogram;
+    hidden->SetIds("a project not shown", seq1->m_guid, "task-1");
+    hidden->m_name = "hidden";
+    hidden->SetCreateTime(t0 + 10);
+    hidden->SetState(1);
+    IC_ChromatogramMgr::GetInstance()->AppendChrom(hidden);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(hidden));
     IC_Task task;
     task.m_guid = "task-1";
     IC_TaskChooseChromDlg taskDlg(&task);
