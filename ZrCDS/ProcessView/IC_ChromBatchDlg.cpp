@@ -380,8 +380,8 @@ void IC_ChromBatchDlg::OnCalibrate()
     std::string reason;
     if (!ZrModifyReasonDlg::GetModifyReason(reason))
         return;
-    if (!m_pCalibrate->CalcUnstd(m_pController->GetChroms(), true))
-        ZrMessageBox(this, QStringLiteral("定量计算结果保存失败"), QString(), MB_OK | MB_ICONERROR);
+    // Its answer says nothing (always false); the results are stored with it.
+    m_pCalibrate->CalcUnstd(m_pController->GetChroms(), true);
     for (IC_Chromatogram* c : m_pController->GetChroms())
         Record(c, "批处理定量计算：方法‘" + m_pCalibrate->m_name + "’ 谱图‘" + c->m_name + "’", reason);
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);

@@ -2,6 +2,7 @@
 // The project's chromatogram list, its pane and search dialog, the choice
 // dialogs and the batch-processing dialog, over chromatograms stored by
 // the store's own calls and loaded back from the database.
+#include "support/CalibTestKit.h"
 #include "support/ChromTestKit.h"
 #include "support/DialogScript.h"
 #include "support/LogInAs.h"
@@ -564,6 +565,31 @@ TEST_F(ChromList, BatchProcessingIntegratesAndExportsEachChromatogram)
             << c->m_name;
     }
 
+    // "计算" with a calibration of the big peak's compound: each
+    // chromatogram is quantified and stored as quantified by it.
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->m_name = "批处理校准";
+    ZrCompoundInfo* nitrate = calibkit::Compound("NO3", 1.5, 2, {1, 2});
+    nitrate->AddChrom(calibkit::Entry("std-1", 1, 1, {{1.5, 1}}));
+    nitrate->AddChrom(calibkit::Entry("std-2", 2, 1, {{1.5, 2}}));
+    cal->AddCompound(nitrate);
+    ASSERT_TRUE(cal->Calc());
+    dlg.GetController()->m_onListChanged();   // the calibration list is read again
+    auto* cals = dlg.findChild<QComboBox*>("1033");
+    cals->setCurrentIndex(cals->findText(QStringLiteral("批处理校准")));
+    {
+        ReasonAnswer reasons("批量定量");
+        boxes.texts.clear();
+        dlg.findChild<QPushButton*>("1001")->click();
+        EXPECT_EQ(reasons.asked, 1);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("计算完毕")});
+    }
+    for (IC_Chromatogram* c : {one, two}) {
+        EXPECT_EQ(c->GetCalibrateGuid(), cal->m_guid) << c->m_name;
+        EXPECT_NE(cal->GetCalibrateChromUnStd(c->m_guid), nullptr) << c->m_name;
+        EXPECT_EQ(Stored(c->m_guid, "CalibrateGuid"), cal->m_guid) << c->m_name;
+    }
+
     dlg.findChild<CEditNumber*>("1134")->SetDValue(100);
     dlg.findChild<CEditNumber*>("1003")->SetDValue(-5);
     dlg.findChild<CEditNumber*>("1135")->SetDValue(30);
@@ -583,6 +609,8 @@ TEST_F(ChromList, BatchProcessingIntegratesAndExportsEachChromatogram)
 
     EXPECT_EQ(Contents(), (std::vector<std::string>{
                               "批处理积分：方法‘大峰方法’ 谱图‘批一’", "批处理积分：方法‘大峰方法’ 谱图‘批二’",
+                              "批处理定量计算：方法‘批处理校准’ 谱图‘批一’",
+                              "批处理定量计算：方法‘批处理校准’ 谱图‘批二’",
                               "批处理设置量程：谱图‘批一’信号(100.00,-5.00),时间(30.00,0.00)",
                               "批处理设置量程：谱图‘批二’信号(100.00,-5.00),时间(30.00,0.00)"}));
 
