@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -181,5 +183,131 @@ void IC_ChromChooseDlg::OnOK()
         ZrMessageBox(QStringLiteral("请至少选择一个谱图"), MB_OK);
         return;
     }
+    EndDialog(IDOK);
+}
+
+namespace {
+constexpr int kMaxOverlay = 50;
+}
+
+IC_ChromProcessChooseDlg::IC_ChromProcessChooseDlg(const std::vector<IC_Chromatogram*>& preselected,
+                                                   bool& overlay)
+    : IC_ChromChooseDlg(preselected), m_bOverlay(overlay)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(1109)))
+        connect(box, &QCheckBox::clicked, this, [this] { OnClickMulti(); });
+}
+
+bool IC_ChromProcessChooseDlg::GetChroms(std::vector<IC_Chromatogram*>& chosen,
+                                         const std::vector<IC_Chromatogram*>& preselected, bool& overlay)
+{
+    IC_ChromProcessChooseDlg dlg(preselected, overlay);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    dlg.GetChooseChroms(chosen);
+    return true;
+}
+
+BOOL IC_ChromProcessChooseDlg::OnInitDialog()
+{
+    IC_ChromChooseDlg::OnInitDialog();
+    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(1109))) {
+        box->setChecked(m_bOverlay);
+        box->show();
+    }
+    return TRUE;
+}
+
+void IC_ChromProcessChooseDlg::OnClickMulti()
+{
+    m_bOverlay = !m_bOverlay;
+}
+
+void IC_ChromProcessChooseDlg::OnOK()
+{
+    const size_t checked = GetController()->CheckedRecords().size();
+    if (checked == 0) {
+        ZrMessageBox(QStringLiteral("请至少选择一个谱图"), MB_OK);
+        return;
+    }
+    if (checked > kMaxOverlay) {
+        ZrMessageBox(QStringLiteral("谱图叠加最多选择50个谱图"), MB_OK);
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+bool ZrTaskChromReportController::InitReport()
+{
+    CEditReportController::InitReport();
+    const QString captions[] = {QStringLiteral("谱图名称"), QStringLiteral("创建时间"),
+                                QStringLiteral("最后修改时间")};
+    for (int i = 0; i < 3; ++i) {
+        CXTPReportColumn* col = m_pReport->AddColumn(new CXTPReportColumn(i, captions[i], 80));
+        col->SetAllowDrag(false);
+        col->SetEditable(false);
+    }
+    return true;
+}
+
+bool ZrTaskChromReportController::FillReport()
+{
+    if (m_pTask == nullptr)
+        return false;
+    std::vector<IC_Chromatogram*> chroms;
+    IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, m_pTask->m_guid);
+    for (IC_Chromatogram* chrom : chroms) {
+        auto* row = new ZrTaskChromRecord(chrom);
+        row->SetReportController(this);
+        row->SetEditable(false);
+        for (const QString& text : {QString::fromStdString(chrom->m_name),
+                                    QString::fromStdWString(chrom->GetStartTimeStrW()),
+                                    QString::fromStdWString(chrom->GetLastModifyTimeStrW())})
+            row->AddItem(new CXTPReportRecordItemText(text))->SetEditable(false);
+        m_pReport->AddRecord(row);
+    }
+    return true;
+}
+
+void ZrTaskChromReportController::OnLButtonDblClk(UINT, QPoint)
+{
+    CXTPReportRow* row = m_pReport ? m_pReport->GetFocusedRow() : nullptr;
+    auto* rec = row ? dynamic_cast<ZrTaskChromRecord*>(row->GetRecord()) : nullptr;
+    if (rec != nullptr && m_onChrom)
+        m_onChrom(rec->m_pChrom);
+}
+
+IC_TaskChooseChromDlg::IC_TaskChooseChromDlg(IC_Task* task, QWidget* parent)
+    : ZrDialog(5038, parent), m_pTask(task)
+{
+    setWindowTitle(QStringLiteral("选择打开的谱图"));
+    resize(DluSize(360, 200));
+}
+
+IC_TaskChooseChromDlg::~IC_TaskChooseChromDlg()
+{
+    m_pane.SetController(nullptr);
+    delete m_pController;
+}
+
+BOOL IC_TaskChooseChromDlg::OnInitDialog()
+{
+    m_pController = new ZrTaskChromReportController(m_pTask);
+    m_pController->m_onChrom = [this](IC_Chromatogram* chrom) { OpenChrom(chrom); };
+    m_pane.SetController(m_pController);
+    m_pane.CreatePaneWnd(rect(), this);
+    return TRUE;
+}
+
+void IC_TaskChooseChromDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    if (m_pController != nullptr)
+        m_pane.setGeometry(rect());
+}
+
+void IC_TaskChooseChromDlg::OpenChrom(IC_Chromatogram* chrom)
+{
+    m_pChosen = chrom;
     EndDialog(IDOK);
 }

@@ -13,6 +13,8 @@
 
 class IC_Chromatogram;
 class IC_Seq;
+class IC_Task;
+class QCheckBox;
 class ZrAllChromRecord2;
 
 // A sequence with its chromatograms.
@@ -77,4 +79,66 @@ protected:
 private:
     CEditReportPane m_pane;
     ZrAllChromReportController2* m_pController = nullptr;
+};
+
+// The choice dialog for an overlay: at most 50 chromatograms, and the
+// "多谱图叠加" box that flips the caller's flag at once.
+class IC_ChromProcessChooseDlg : public IC_ChromChooseDlg {
+    Q_OBJECT
+public:
+    IC_ChromProcessChooseDlg(const std::vector<IC_Chromatogram*>& preselected, bool& overlay);
+
+    static bool GetChroms(std::vector<IC_Chromatogram*>& chosen,
+                          const std::vector<IC_Chromatogram*>& preselected, bool& overlay);
+    void OnClickMulti();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    bool& m_bOverlay;
+};
+
+// The chromatograms of one task; a double click answers one.
+class ZrTaskChromRecord : public CEditRecord {
+public:
+    explicit ZrTaskChromRecord(IC_Chromatogram* chrom) : m_pChrom(chrom) {}
+    IC_Chromatogram* m_pChrom;
+};
+
+class ZrTaskChromReportController : public CEditReportController {
+public:
+    explicit ZrTaskChromReportController(IC_Task* task) : m_pTask(task) {}
+    bool InitReport() override;
+    bool FillReport() override;
+    void OnLButtonDblClk(UINT flags, QPoint point) override;
+
+    std::function<void(IC_Chromatogram*)> m_onChrom;
+
+private:
+    IC_Task* m_pTask;
+};
+
+// "选择打开的谱图": the caller reads GetChosen() after IDOK.
+class IC_TaskChooseChromDlg : public ZrDialog {
+    Q_OBJECT
+public:
+    explicit IC_TaskChooseChromDlg(IC_Task* task, QWidget* parent = nullptr);
+    ~IC_TaskChooseChromDlg() override;
+
+    void OpenChrom(IC_Chromatogram* chrom);
+    IC_Chromatogram* GetChosen() const { return m_pChosen; }
+    ZrTaskChromReportController* GetController() const { return m_pController; }
+    CEditReportPane& GetPane() { return m_pane; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    IC_Task* m_pTask;
+    IC_Chromatogram* m_pChosen = nullptr;
+    CEditReportPane m_pane;
+    ZrTaskChromReportController* m_pController = nullptr;
 };

@@ -182,9 +182,9 @@ std::string IC_Chromatogram::GetLastModifyTimeStr() const
 
 // The store sets the field, then writes it with the check code of the
 // changed object (the display settings beside the row, without code).
-void IC_Chromatogram::UpdateName(const std::string& name)
+bool IC_Chromatogram::UpdateName(const std::string& name)
 {
-    ZrDBTool::ChromStore().UpdateChromName(this, name);
+    return ZrDBTool::ChromStore().UpdateChromName(this, name);
 }
 
 void IC_Chromatogram::UpdateSampleName(const std::string& name)

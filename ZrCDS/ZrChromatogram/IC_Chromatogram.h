@@ -140,7 +140,8 @@ public:
     // Record settings. Each update and setter stores the field at once, the
     // row's fields with a new check code (in the archive when the manager is
     // in archive mode).
-    void UpdateName(const std::string& name);
+    // False when the store refused the name (the object has it all the same).
+    bool UpdateName(const std::string& name);
     void UpdateSampleName(const std::string& name);
     void UpdateSampleType(SampleType type);
     void UpdateSampleID(const std::string& id);

@@ -12,6 +12,7 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/ChromLog.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -259,12 +260,15 @@ void IC_ChromatogramMgr::AppendChrom(IC_Chromatogram* chrom)
 void IC_ChromatogramMgr::AppendLoaded(std::vector<IC_Chromatogram*>& loaded)
 {
     std::lock_guard lock(m_lock);
+    // One the list holds already (a run's, kept through a reload) stays the
+    // only object of its GUID; a set keeps a long list's load linear.
+    std::unordered_set<std::string> guids;
+    guids.reserve(m_chroms.size() + loaded.size());
+    for (IC_Chromatogram* c : m_chroms)
+        guids.insert(c->m_guid);
+    m_chroms.reserve(m_chroms.size() + loaded.size());
     for (IC_Chromatogram* chrom : loaded) {
-        // One the list holds already (a run's, kept through a reload) stays
-        // the only object of its GUID.
-        const bool held = std::any_of(m_chroms.begin(), m_chroms.end(),
-                                      [&](IC_Chromatogram* c) { return c->m_guid == chrom->m_guid; });
-        if (held || !m_listed.insert(chrom).second) {
+        if (!guids.insert(chrom->m_guid).second || !m_listed.insert(chrom).second) {
             delete chrom;
             continue;
         }
@@ -279,12 +283,15 @@ bool IC_ChromatogramMgr::FindChrom(IC_Chromatogram* chrom)
     return m_listed.count(chrom) != 0;
 }
 
-void IC_ChromatogramMgr::DelChrom(IC_Chromatogram* chrom)
+bool IC_ChromatogramMgr::DelChrom(IC_Chromatogram* chrom)
 {
     if (chrom == nullptr)
-        return;
+        return false;
     chrom->SetDel();
-    ZrDBTool::ChromStore().DelChrom(chrom);
+    if (ZrDBTool::ChromStore().DelChrom(chrom))
+        return true;
+    chrom->m_del = 0;
+    return false;
 }
 
 IC_Chromatogram* IC_ChromatogramMgr::GetChrom(const std::string& guid, bool load)
@@ -350,7 +357,16 @@ void IC_ChromatogramMgr::GetChromsByTask(std::vector<IC_Chromatogram*>& out,
                 && (bArchive || (chrom->IsFinished() && chrom->IsVisible())))
                 out.push_back(chrom);
     }
+    if (!bArchive)
+        std::erase_if(out, [](IC_Chromatogram* c) { return !IsProjectVisible(c->GetProjectGuid()); });
     SortNewestFirst(out);
+}
+
+bool IC_ChromatogramMgr::IsProjectVisible(const std::string& projectGuid)
+{
+    const std::vector<ZrProject*>& projects = ZrProjectMgr::GetInstance().GetProjects();
+    return std::any_of(projects.begin(), projects.end(),
+                       [&](ZrProject* p) { return p->m_guid == projectGuid && p->IsVisible(); });
 }
 
 void IC_ChromatogramMgr::UpdateChromName(IC_Task* task)
@@ -378,6 +394,14 @@ void IC_ChromatogramMgr::QueryFinished(ZrChromQueryInfo* filter,
                 out.push_back(chrom);
     }
     SortNewestFirst(out);
+}
+
+void IC_ChromatogramMgr::Query(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out)
+{
+    std::vector<IC_Chromatogram*> found;
+    QueryFinished(filter, found);
+    std::erase_if(found, [](IC_Chromatogram* c) { return !IsProjectVisible(c->GetProjectGuid()); });
+    out.insert(out.end(), found.begin(), found.end());
 }
 
 void IC_ChromatogramMgr::ClearDetailData()

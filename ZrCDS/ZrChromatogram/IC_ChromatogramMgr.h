@@ -74,16 +74,17 @@ public:
     // named after the file (its base name up to ".txt"), stored.
     IC_Chromatogram* CreateChrom_Test(IC_Seq* seq, const std::string& path);
     bool FindChrom(IC_Chromatogram* chrom);
-    // Marks it deleted and stores the mark; it stays in the list.
-    void DelChrom(IC_Chromatogram* chrom);
+    // Marks it deleted and stores the mark; it stays in the list. When the
+    // store refuses the mark, the chromatogram stays undeleted (false).
+    bool DelChrom(IC_Chromatogram* chrom);
     IC_Chromatogram* GetChrom(const std::string& guid, bool load);
     // The name, made unique among the sequence's chromatograms (but self)
     // by a suffix "(2)", "(3)", ...
     std::string CheakName(const std::string& seqGuid, const std::string& name,
                           const IC_Chromatogram* self = nullptr);
     void GetChromsBySeq(std::vector<IC_Chromatogram*>& out, const std::string& seqGuid);
-    // The task's finished, visible chromatograms (in archive mode all of
-    // them), newest first.
+    // The task's finished, visible chromatograms of a visible project (in
+    // archive mode all of them), newest first.
     void GetChromsByTask(std::vector<IC_Chromatogram*>& out, const std::string& taskGuid);
     // The task's chromatograms take its sample ID, its sample name and a
     // name made anew from its name template; each value is stored with a
@@ -91,6 +92,10 @@ public:
     void UpdateChromName(IC_Task* task);
     // Appends the finished, visible chromatograms that pass the filter.
     void QueryFinished(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out);
+    // The same, of visible projects only: what the chromatogram lists show.
+    void Query(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out);
+    // Whether the project manager holds the project and shows it.
+    static bool IsProjectVisible(const std::string& projectGuid);
     void ClearDetailData();
     bool GetFalsifyCheck();
     ZrChromQueryInfo* GetQueryInfo() { return m_query.get(); }

@@ -616,42 +616,93 @@ bool ZrDBTool::ListChroms(const std::string& sql, IC_ChromatogramMgr* mgr)
     return true;
 }
 
+namespace {
+
+// The columns of one result by name, each looked up once (ASCII case
+// ignored, as ZrQueryResult::GetValue does): a list of thousands of rows
+// reads each value by position.
+class ColumnsOf {
+public:
+    explicit ColumnsOf(const std::vector<std::string>& names) : m_names(names) {}
+    int operator()(const char* name) const
+    {
+        for (size_t i = 0; i < m_names.size(); ++i)
+            if (strcasecmp(m_names[i].c_str(), name) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    const std::vector<std::string>& m_names;
+};
+
+const std::string& At(const ZrQueryResult& r, int column)
+{
+    static const std::string none;
+    return column >= 0 && static_cast<size_t>(column) < r.values.size()
+                   && static_cast<size_t>(column) < r.names.size()
+               ? r.values[static_cast<size_t>(column)]
+               : none;
+}
+
+int IntAt(const ZrQueryResult& r, int column)
+{
+    return std::atoi(At(r, column).c_str());
+}
+
+} // namespace
+
 bool ZrDBTool::FillChroms(const std::vector<ZrQueryResult>& rows, std::vector<IC_Chromatogram*>& list)
 {
+    if (rows.empty())
+        return true;
+    const ColumnsOf column(rows.front().names);
+    const int name = column("Name"), guid = column("Guid"), task = column("TaskGuid"),
+              seq = column("SeqGuid"), project = column("ProjectGuid"), sampleName = column("SampleName"),
+              sampleType = column("SampleType"), created = column("CreateTime"), ended = column("EndTime"),
+              modified = column("LastModifyTime"), state = column("State"), loops = column("LoopCount"),
+              injectVol = column("InjectVol"), injectTime = column("InjectTime"), vial = column("VialNum"),
+              curIndex = column("CurIndex"), fileName = column("FileName"),
+              calibrate = column("CalibrateGuid"), sst = column("SSTGuid"), yUnit = column("YUnit"),
+              yUnitStr = column("YUnitStr"), integrated = column("BIntegral"),
+              printTemplate = column("PrintTemplateGuid"), headers = column("showheaders"),
+              sampleID = column("SampleID"), hz = column("HZ"), del = column("bDel"),
+              checkCode = column("CheckCode");
+    list.reserve(list.size() + rows.size());
     for (const ZrQueryResult& r : rows) {
         auto* c = new IC_Chromatogram();
-        c->m_name = r.GetValue("Name");
-        c->m_guid = r.GetValue("Guid");
-        c->m_taskGuid = r.GetValue("TaskGuid");
-        c->m_seqGuid = r.GetValue("SeqGuid");
-        c->m_projectGuid = r.GetValue("ProjectGuid");
-        c->m_sampleName = r.GetValue("SampleName");
-        c->m_sampleType = static_cast<SampleType>(r.GetValue_Int("SampleType"));
-        c->m_createTime = StrToTime(r.GetValue("CreateTime"));
-        c->m_endTime = StrToTime(r.GetValue("EndTime"));
-        c->m_lastModifyTime = StrToTime(r.GetValue("LastModifyTime"));
-        c->m_state = r.GetValue_Int("State");
-        c->m_loopCount = r.GetValue_Int("LoopCount");
-        c->m_injectVol = r.GetValue_Int("InjectVol");
-        c->m_injectTime = r.GetValue_Int("InjectTime");
-        c->m_vialNum = r.GetValue_Int("VialNum");
-        c->m_curIndex = r.GetValue_Int("CurIndex");
-        c->m_fileName = r.GetValue("FileName");
-        c->m_calibrateGuid = r.GetValue("CalibrateGuid");
-        c->m_sstGuid = r.GetValue("SSTGuid");
-        c->m_yUnit = r.GetValue_Int("YUnit");
-        c->m_yUnitStr = r.GetValue("YUnitStr");
-        c->m_integrated = r.GetValue_Int("BIntegral") != 0;
+        c->m_name = At(r, name);
+        c->m_guid = At(r, guid);
+        c->m_taskGuid = At(r, task);
+        c->m_seqGuid = At(r, seq);
+        c->m_projectGuid = At(r, project);
+        c->m_sampleName = At(r, sampleName);
+        c->m_sampleType = static_cast<SampleType>(IntAt(r, sampleType));
+        c->m_createTime = StrToTime(At(r, created));
+        c->m_endTime = StrToTime(At(r, ended));
+        c->m_lastModifyTime = StrToTime(At(r, modified));
+        c->m_state = IntAt(r, state);
+        c->m_loopCount = IntAt(r, loops);
+        c->m_injectVol = IntAt(r, injectVol);
+        c->m_injectTime = IntAt(r, injectTime);
+        c->m_vialNum = IntAt(r, vial);
+        c->m_curIndex = IntAt(r, curIndex);
+        c->m_fileName = At(r, fileName);
+        c->m_calibrateGuid = At(r, calibrate);
+        c->m_sstGuid = At(r, sst);
+        c->m_yUnit = IntAt(r, yUnit);
+        c->m_yUnitStr = At(r, yUnitStr);
+        c->m_integrated = IntAt(r, integrated) != 0;
         c->m_dilFactor = ReadDouble(r, "DilFactor");
         c->m_sampleVol = ReadDouble(r, "SampleVol");
         c->m_mateVol = ReadDouble(r, "MateVol");
         c->m_istdVol = ReadDouble(r, "ISTDVol");
-        c->m_printTemplateGuid = r.GetValue("PrintTemplateGuid");
-        c->m_showHeaders = r.GetValue("showheaders");
-        c->m_sampleID = r.GetValue("SampleID");
-        c->m_hz = r.GetValue_Int("HZ");
-        c->m_del = r.GetValue_Int("bDel");
-        if (GetCheckCode(c) != r.GetValue("CheckCode"))
+        c->m_printTemplateGuid = At(r, printTemplate);
+        c->m_showHeaders = At(r, headers);
+        c->m_sampleID = At(r, sampleID);
+        c->m_hz = IntAt(r, hz);
+        c->m_del = IntAt(r, del);
+        if (GetCheckCode(c) != At(r, checkCode))
             c->MarkFalsified();
         list.push_back(c);
     }

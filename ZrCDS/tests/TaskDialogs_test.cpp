@@ -20,6 +20,7 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
 #include "ZrCDS/ProjectView/ZrFillSeries.h"
 #include "ZrCDS/ProjectView/ZrFillTextDlg.h"
@@ -137,11 +138,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.Ok()) << db.Error();
-        project.m_name = "p";
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddProject(&project));
-        seq = new IC_Seq(&project);
+        // Made through the project manager: lists keep to the projects it shows.
+        ZrProjectMgr::GetInstance().Reload();
+        project = new ZrProject();
+        project->m_name = "p";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        seq = new IC_Seq(project);
         seq->m_name = "s";
-        ASSERT_EQ(project.AddSeq(seq), seq);
+        ASSERT_EQ(project->AddSeq(seq), seq);
         task = new IC_Task(seq);
         task->m_name = "样品1";
         task->SampleID = "S1";
@@ -183,7 +187,7 @@ protected:
     }
 
     TestDatabase db;
-    ZrProject project;
+    ZrProject* project = nullptr;   // held by the project manager
     IC_Seq* seq = nullptr;
     IC_Task* task = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/ProjectView/IC_TaskSelMedDlg.h"
 #include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
@@ -67,16 +68,19 @@ protected:
         method = instrument->CreateAnalyseMed();
         method->m_name = "M1";
         instrument->AddMed(method);
-        project.m_name = "p";
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddProject(&project));
-        seq = new IC_Seq(&project);
+        // Made through the project manager: lists keep to the projects it shows.
+        ZrProjectMgr::GetInstance().Reload();
+        project = new ZrProject();
+        project->m_name = "p";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        seq = new IC_Seq(project);
         seq->m_name = "s";
         seq->InstrumentGuid = instrument->m_guid;
         seq->ChromMedGuid = method->m_guid;
         seq->IntegralGuid = "INT-1";
         seq->CalibrateGuid = "CAL-1";
         seq->PrintTemplateGuid = "PT-1";
-        ASSERT_EQ(project.AddSeq(seq), seq);
+        ASSERT_EQ(project->AddSeq(seq), seq);
     }
     void TearDown() override
     {
@@ -167,7 +171,7 @@ protected:
     TestDatabase db;
     ZrInstrument* instrument = nullptr;
     ZrMethod_Analyse* method = nullptr;
-    ZrProject project;
+    ZrProject* project = nullptr;   // held by the project manager
     IC_Seq* seq = nullptr;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<CICTaskReportControler> table;
@@ -177,7 +181,7 @@ protected:
 TEST_F(TaskTable, FourteenColumnsOverTasksLoadedOnFirstFill)
 {
     AddTasks(2);
-    IC_Seq reread(&project);
+    IC_Seq reread(project);
     reread.m_guid = seq->m_guid;
     reread.InstrumentGuid = instrument->m_guid;
     Show(&reread);

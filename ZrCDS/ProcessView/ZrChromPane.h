@@ -1,0 +1,62 @@
+#pragma once
+// The docking pane of the current project's chromatograms: the list above,
+// a preview of the chromatogram selected in it below (16:9 of the pane's
+// width), and the search dialog.
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "ZrUI/Pane/CPaneWnd.h"
+#include "ZrUI/Report/CEditReportPane.h"
+
+class IC_Chromatogram;
+class ZrAllChromReportController;
+class ZrChromQueryDlg;
+class ZrChromQueryInfo;
+class ZrProject;
+
+class ZrChromPane : public CPaneWnd {
+    Q_OBJECT
+public:
+    ZrChromPane();
+    ~ZrChromPane() override;
+
+    int CreatePaneWnd(const QRect& rect, QWidget* parent) override;
+    void Resize(int cx, int cy);
+
+    void SetCBSetTitle(std::function<void(QString&)> func);
+    void SetCBChoose(std::function<void(IC_Chromatogram*)> func);
+    void SetCBDblClk(std::function<void(IC_Chromatogram*)> func);
+    void SetCBBatchSST(std::function<void(std::vector<IC_Chromatogram*>&)> func);
+    void SetCBBatchOverLap(std::function<void(std::vector<IC_Chromatogram*>&)> func);
+    void SetCBSearch(std::function<void()> func);
+    // Draws the preview: the chromatogram, or nothing for null.
+    void SetCBPreview(std::function<void(IC_Chromatogram*)> func) { m_cbPreview = std::move(func); }
+
+    void SetCurProject(ZrProject* project);
+    void RenameProject(ZrProject* project);
+    void OpenChrom(IC_Chromatogram* chrom);
+    void UpdateChrom(IC_Chromatogram* chrom);
+    void Query(ZrChromQueryInfo* info);
+    void QueryAll();
+    void OnSearch();
+
+    ZrAllChromReportController* GetController() const { return m_pController; }
+    CEditReportPane& GetListPane() { return m_listPane; }
+    QWidget* GetPreviewPane() const { return m_pPreview; }
+    ZrChromQueryDlg* GetQueryDlg() const { return m_pQueryDlg; }
+    // What the preview shows, or null.
+    IC_Chromatogram* GetPreviewChrom() const { return m_pPreviewChrom; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    CEditReportPane m_listPane;
+    ZrAllChromReportController* m_pController;
+    QWidget* m_pPreview = nullptr;
+    IC_Chromatogram* m_pPreviewChrom = nullptr;
+    ZrChromQueryDlg* m_pQueryDlg;
+    std::function<void(QString&)> m_cbTitle;
+    std::function<void(IC_Chromatogram*)> m_cbPreview;
+};
