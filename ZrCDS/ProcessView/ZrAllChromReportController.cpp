@@ -7,6 +7,7 @@
 
 #include "ZrCDS/Calibration/ui/IC_Calibrate_BatchWnd.h"
 #include "ZrCDS/ProcessView/IC_ChromBatchDlg.h"
+#include "ZrCDS/ProcessView/ZrIntegralBatchDlg.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_SeqMgr_Archival.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -315,6 +316,19 @@ bool ZrAllChromReportController::Batch(CXTPReportRow*)
     InitAll(chroms);
     ResourceChange res(QStringLiteral("ZrCDS.dll"));
     IC_ChromBatchDlg dlg(chroms);
+    dlg.DoModal();
+    return true;
+}
+
+bool ZrAllChromReportController::BatchIngtegral(CXTPReportRow*)
+{
+    std::vector<IC_Chromatogram*> chroms;
+    GetSelChrom(chroms);
+    if (chroms.empty())
+        return false;
+    InitAll(chroms);
+    ResourceChange res(QStringLiteral("ZrCDS.dll"));
+    ZrIntegralBatchDlg dlg(chroms);
     dlg.DoModal();
     return true;
 }

@@ -55,6 +55,7 @@ public:
     static bool IsChromRecord(CXTPReportRecord* record);
 
     bool Batch(CXTPReportRow* row);
+    bool BatchIngtegral(CXTPReportRow* row);
     bool BatchCalibrate(CXTPReportRow* row);
     bool BatchSST(CXTPReportRow* row);
     bool BatchPrint(CXTPReportRow* row);
