@@ -42,6 +42,13 @@ std::string SafeFilePart(const std::string& text)
 
 }  // namespace
 
+ZrOrderedLocks LockCalibrations(const std::vector<IC_CalibrateData*>& cals)
+{
+    ZrOrderedLocks locks;
+    LockInAddressOrder(cals, [](IC_CalibrateData* c) -> auto& { return c->GetLock(); }, locks);
+    return locks;
+}
+
 void ZeroIfNotFinite(double& value)
 {
     if (!std::isfinite(value))
@@ -80,6 +87,29 @@ void IC_CalibrateData::AddCompound(ZrCompoundInfo* compound)
 {
     std::lock_guard guard(m_lock);
     m_compounds.push_back(compound);
+}
+
+std::vector<ZrCompoundInfo*> IC_CalibrateData::CopyCompounds()
+{
+    std::lock_guard guard(m_lock);
+    return m_compounds;
+}
+
+void IC_CalibrateData::ReplaceCompounds(const std::vector<ZrCompoundInfo*>& compounds)
+{
+    std::lock_guard guard(m_lock);
+    ClearCompounds();
+    for (ZrCompoundInfo* c : compounds) {
+        auto* copy = new ZrCompoundInfo;
+        copy->CopyFrom(c);
+        m_compounds.push_back(copy);
+    }
+}
+
+void IC_CalibrateData::MarkDeleted()
+{
+    std::lock_guard guard(m_lock);
+    m_deleted = true;
 }
 
 void IC_CalibrateData::ClearCompounds()
@@ -273,6 +303,11 @@ void IC_CalibrateData::SetName(const std::wstring& name)
 bool IC_CalibrateData::Save()
 {
     std::lock_guard guard(m_lock);
+    // Stored again, it would come back in the next program's list.
+    if (m_deleted) {
+        CALIBLOG(WARNING) << "calibration " << m_name << " (" << m_guid << ") was deleted: not stored";
+        return false;
+    }
     const bool changed = BChanged;
     BChanged = false;
     if (!Save_Sql()) {
@@ -505,6 +540,11 @@ void IC_CalibrateData::CalcUnStdChrom(ZrCompoundInfo* compound,
 bool IC_CalibrateData::CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bool store)
 {
     std::lock_guard guard(m_lock);
+    if (m_deleted)
+        return false;
+    // The peaks stay as they are while they are read (calibration, then peaks).
+    ZrOrderedLocks peaks;
+    LockInAddressOrder(chroms, [](IC_Chromatogram* c) -> auto& { return c->GetPeakLock(); }, peaks);
     std::vector<IC_CalibrateData_Chrom*> entries;
     for (IC_Chromatogram* chrom : chroms) {
         if (chrom == nullptr)
@@ -519,8 +559,10 @@ bool IC_CalibrateData::CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bo
         entry->Refill(chrom, m_compounds);
         entries.push_back(entry);
     }
-    SortCompoundsByTargetType(m_compounds);
-    for (ZrCompoundInfo* c : m_compounds)
+    // The list keeps its order: readers see it as the editor left it.
+    std::vector<ZrCompoundInfo*> order = m_compounds;
+    SortCompoundsByTargetType(order);
+    for (ZrCompoundInfo* c : order)
         CalcUnStdChrom(c, entries);
     if (store) {
         UpdateChromCalibrateGuid(entries);

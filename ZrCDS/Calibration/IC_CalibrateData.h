@@ -2,17 +2,21 @@
 // A calibration method: compounds with their curves, and the unknown
 // chromatograms quantified with it.
 //
-// Threads: the user-interface thread and the thread that ends a run
-// (IC_Chromatogram::DoCalibrate -> CalcUnstd) both use a calibration; every
-// operation that reads or changes the compound list or the unknown entries
-// holds the calibration's lock. Callers that walk GetCompunds() themselves
-// hold GetLock().
+// Threads: the user-interface thread, the thread that ends a run
+// (IC_Chromatogram::DoCalibrate -> CalcUnstd) and the report writers use a
+// calibration; every operation that reads or changes the compound list or
+// the unknown entries holds the calibration's lock. Callers that walk
+// GetCompunds() themselves hold GetLock() or walk CopyCompounds(); only the
+// user-interface thread frees compounds (ReplaceCompounds). Lock order: a
+// calibration's lock before a chromatogram's peak lock.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/ZrChromatogram/OrderedLocks.h"
 #include "ZrDevicePlus/IC_Object.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/ZrTool/ZrPoint.h"
@@ -31,6 +35,10 @@ public:
 
     void AddCompound(ZrCompoundInfo* compound);
     std::vector<ZrCompoundInfo*>& GetCompunds() { return m_compounds; }
+    // The compound list as it is now, taken under the lock.
+    std::vector<ZrCompoundInfo*> CopyCompounds();
+    // The compounds become copies of the given ones (the old ones are freed).
+    void ReplaceCompounds(const std::vector<ZrCompoundInfo*>& compounds);
     std::vector<IC_CalibrateData_Chrom*>& GetCaribrateChromsUnknow() { return m_unknown; }
     ZrEventDispatcher& GetDispatcher() { return m_dispatcher; }
     void ClearCompounds();
@@ -58,7 +66,8 @@ public:
     // Sets the name and stores it at once.
     void SetName(const std::wstring& name) override;
     // Stores the calibration with everything it owns and clears BChanged;
-    // false (logged, the stored rows as they were) when the store failed.
+    // false (logged, the stored rows as they were) when the store failed or
+    // the calibration was deleted.
     bool Save();
     bool Save_Sql();
     // Stores the entries' unknown-sample results.
@@ -79,7 +88,12 @@ public:
     // Why the last Calc failed (empty after success).
     const std::string& GetLastError() const { return m_lastError; }
 
-    // Quantitation.
+    // Deleted by the manager: it stays readable for whoever still holds it,
+    // but it quantifies and stores nothing more.
+    bool IsDeleted() const { return m_deleted; }
+    void MarkDeleted();
+
+    // Quantitation. A deleted calibration leaves the chromatograms as they are.
     bool CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bool store);
     void CalcUnStdChrom(ZrCompoundInfo* compound, const std::vector<IC_CalibrateData_Chrom*>& entries);
     void CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry);
@@ -102,7 +116,12 @@ private:
     std::vector<ZrCompoundInfo*> m_compounds;
     ZrEventDispatcher m_dispatcher;
     std::string m_lastError;
+    std::atomic<bool> m_deleted{false};
 };
+
+// Holds the locks of the calibrations (null and repeated ones skipped),
+// taken in one order so that two holders never wait on each other.
+ZrOrderedLocks LockCalibrations(const std::vector<IC_CalibrateData*>& cals);
 
 // The concentration of a record that could not be quantified (the reason is
 // logged); result tables show it as not quantified ("NG").

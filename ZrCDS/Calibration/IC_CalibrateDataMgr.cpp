@@ -39,7 +39,10 @@ IC_CalibrateDataMgr::~IC_CalibrateDataMgr()
 {
     for (IC_CalibrateData* d : m_datas)
         delete d;
+    for (IC_CalibrateData* d : m_deleted)
+        delete d;
     m_datas.clear();
+    m_deleted.clear();
 }
 
 IC_CalibrateData* IC_CalibrateDataMgr::CreateCalibrateData()
@@ -79,8 +82,13 @@ void IC_CalibrateDataMgr::GetChromDatas(std::vector<IC_CalibrateData*>& out)
 void IC_CalibrateDataMgr::GetCalibrateDataByChromGuid(std::string chromGuid,
                                                       std::vector<IC_CalibrateData*>& out)
 {
-    std::lock_guard guard(m_lock);
-    for (IC_CalibrateData* d : m_datas)
+    std::vector<IC_CalibrateData*> listed;
+    {
+        std::lock_guard guard(m_lock);
+        listed = m_datas;
+    }
+    // Each calibration's lock without the list's.
+    for (IC_CalibrateData* d : listed)
         if (d->GetCalibrateChromUnStd(chromGuid) != nullptr)
             out.push_back(d);
 }
@@ -89,13 +97,25 @@ bool IC_CalibrateDataMgr::DeleteCalibrateData(IC_CalibrateData* data)
 {
     if (data == nullptr)
         return false;
-    // A calibration never stored has no rows to delete.
-    if (data->m_id >= 0 && !ZrDBTool::GetInstance().DelCalibrate(data->m_guid))
-        return false;
+    {
+        // Under the calibration's lock, without the list's: a quantitation
+        // storing its results finishes first, and none stores after the
+        // rows are gone.
+        std::lock_guard calibration(data->GetLock());
+        if (data->IsDeleted())
+            return true;
+        // A calibration never stored has no rows to delete.
+        if (data->m_id >= 0 && !ZrDBTool::GetInstance().DelCalibrate(data->m_guid))
+            return false;
+        data->MarkDeleted();
+    }
     std::lock_guard guard(m_lock);
     auto it = std::find(m_datas.begin(), m_datas.end(), data);
-    if (it != m_datas.end())
+    // One it never listed stays its caller's.
+    if (it != m_datas.end()) {
         m_datas.erase(it);
+        m_deleted.push_back(data);
+    }
     return true;
 }
 

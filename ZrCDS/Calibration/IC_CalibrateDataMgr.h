@@ -1,6 +1,9 @@
 #pragma once
 // The process-wide owner of every calibration method. The list is locked:
 // the user-interface thread and the run-end thread both look calibrations up.
+// A deleted calibration leaves the list but lives on with the manager, so a
+// view, a chooser or a run-end quantitation still holding it reads a valid
+// object; it is marked deleted and quantifies and stores nothing more.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,9 +29,11 @@ public:
     // The calibrations, newest creation time first.
     void GetChromDatas(std::vector<IC_CalibrateData*>& out);
     void GetCalibrateDataByChromGuid(std::string chromGuid, std::vector<IC_CalibrateData*>& out);
-    // Deletes the calibration's rows and takes it out of the list; the
-    // caller disposes of it. When the rows could not be deleted it stays in
-    // the list and the answer is false.
+    // Deletes the calibration's rows, marks it deleted and takes it out of
+    // the list; the manager keeps owning it. A quantitation in progress ends
+    // before the rows go. When the rows could not be deleted it stays in the
+    // list as it was and the answer is false. One the manager never listed
+    // stays its caller's.
     bool DeleteCalibrateData(IC_CalibrateData* data);
     bool IsNameExist(const std::string& name);
 
@@ -38,4 +43,6 @@ private:
 
     std::mutex m_lock;
     std::vector<IC_CalibrateData*> m_datas;
+    // Deleted calibrations, freed with the manager.
+    std::vector<IC_CalibrateData*> m_deleted;
 };

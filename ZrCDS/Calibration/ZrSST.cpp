@@ -140,15 +140,20 @@ IC_Chromatogram* ZrSST::GetCanUseChrom()
     return nullptr;
 }
 
-void ZrSST::Collect(std::vector<IC_CalibrateData_Chrom*>& entries)
+ZrOrderedLocks ZrSST::Collect(std::vector<IC_CalibrateData_Chrom*>& entries)
 {
-    for (const auto& [chromGuid, calGuid] : m_chroms) {
-        IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(calGuid);
-        if (cal == nullptr)
-            continue;
+    std::vector<std::pair<IC_CalibrateData*, std::string>> found;
+    for (const auto& [chromGuid, calGuid] : m_chroms)
+        if (IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(calGuid))
+            found.emplace_back(cal, chromGuid);
+    std::vector<IC_CalibrateData*> cals;
+    for (const auto& f : found)
+        cals.push_back(f.first);
+    ZrOrderedLocks locks = LockCalibrations(cals);
+    for (const auto& [cal, chromGuid] : found)
         if (IC_CalibrateData_Chrom* e = cal->GetCalibrateChromUnStd(chromGuid))
             entries.push_back(e);
-    }
+    return locks;
 }
 
 void ZrSST::SetValues(ZrSSTResult* r, const Samples& s)
@@ -166,7 +171,7 @@ void ZrSST::SetValues(ZrSSTResult* r, const Samples& s)
 void ZrSST::Init()
 {
     std::vector<IC_CalibrateData_Chrom*> entries;
-    Collect(entries);
+    const ZrOrderedLocks locks = Collect(entries);
     for (ZrSSTResult* r : m_results)
         r->ChromGuids.clear();
     std::map<std::string, Samples> samples;
@@ -218,7 +223,7 @@ void ZrSST::Recalc(ZrSSTResult* r, const std::vector<IC_CalibrateData_Chrom*>& e
 void ZrSST::Do()
 {
     std::vector<IC_CalibrateData_Chrom*> entries;
-    Collect(entries);
+    const ZrOrderedLocks locks = Collect(entries);
     for (ZrSSTResult* r : m_results)
         Recalc(r, entries);
     ZrDBTool::GetInstance().AddSST(this);
@@ -227,7 +232,7 @@ void ZrSST::Do()
 void ZrSST::CalcSSTResult(ZrSSTResult* result)
 {
     std::vector<IC_CalibrateData_Chrom*> entries;
-    Collect(entries);
+    const ZrOrderedLocks locks = Collect(entries);
     Recalc(result, entries);
     result->IsCalc = 1;
     ZrDBTool::GetInstance().UpdateSSTResult(m_guid, result);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrDevicePlus/IC_Object.h"
 
 class IC_CalibrateData_Chrom;
@@ -75,7 +76,9 @@ private:
     struct Samples {
         std::vector<double> time, area, height, concent;
     };
-    void Collect(std::vector<IC_CalibrateData_Chrom*>& entries);
+    // The unknown entries of the test's chromatograms; their calibrations
+    // stay locked while the answer lives (the run-end thread refills them).
+    ZrOrderedLocks Collect(std::vector<IC_CalibrateData_Chrom*>& entries);
     void Recalc(ZrSSTResult* result, const std::vector<IC_CalibrateData_Chrom*>& entries);
     static void SetValues(ZrSSTResult* result, const Samples& s);
 

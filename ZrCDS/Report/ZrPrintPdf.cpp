@@ -281,6 +281,8 @@ bool ZrPrintPdf::DoPrintPdfChromsToFolder(ZrPrintTemplate* t, std::vector<IC_Chr
     }
     bool success = true;
     for (IC_Chromatogram* c : list) {
+        // Its peaks and calibration hold still while the report reads them.
+        const ZrOrderedLocks locks = LockForReading({c});
         ZrPrintChromPicture::ToImage2(c, t, -1, -1);
         c->SetPrintTemplateGuid(t->m_guid);
         ZrPrintChromSingle report(c);
@@ -326,6 +328,7 @@ bool ZrPrintPdf::DoPrintPdfChromsToFile(ZrPrintTemplate* t, std::vector<IC_Chrom
         error = t == nullptr ? "请选择一个打印模板。" : list.empty() ? "至少添加一个谱图" : "导出失败";
         return false;
     }
+    const ZrOrderedLocks locks = LockForReading(list);
     for (IC_Chromatogram* c : list) {
         ZrPrintChromPicture::ToImage2(c, t, -1, -1);
         c->SetPrintTemplateGuid(t->m_guid);
@@ -352,6 +355,7 @@ bool ZrPrintPdf::DoPrintPdfChromImagesToFile(ZrPrintTemplate* t,
         error = "导出失败";
         return false;
     }
+    const ZrOrderedLocks locks = LockForReading(list);
     ZrPrintChromImages report(list, perPage, t);
     const std::string temp = GetTempFolder() + "/" + t->m_guid + ".pdf";
     if (!report.CreatePdf(temp) || !Replace(temp, path, replace)) {

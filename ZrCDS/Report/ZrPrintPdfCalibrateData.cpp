@@ -134,6 +134,8 @@ bool ZrPrintPdfItem_CalibrateEx::Draw()
     ZrDynaPdfTool* tool = m_owner->GetTool();
     if (tool == nullptr || m_data == nullptr || !m_data->BCalculate)
         return false;
+    // The editor's Done and the run-end quantitation wait meanwhile.
+    std::lock_guard calibration(m_data->GetLock());
     IC_Chromatogram* sel = m_data->GetSelChrom();
     const std::wstring signal = sel != nullptr ? sel->GetYUnitStr() : std::wstring();
     ZrPrintCalibrateWriter writer(m_data, true);
@@ -170,7 +172,10 @@ bool ZrPrintPdfItem_Calibrate::Draw()
         return false;
     IC_CalibrateData* data =
         IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_chrom->GetCalibrateGuid());
-    if (data == nullptr || !data->BCalculate)
+    if (data == nullptr)
+        return false;
+    std::lock_guard calibration(data->GetLock());
+    if (!data->BCalculate)
         return false;
     ZrPrintCalibrateWriter writer(data, false, (m_flags & 0x2) != 0);
     for (ZrCompoundInfo* compound : data->GetCompunds()) {
@@ -199,6 +204,7 @@ bool ZrPrintPdfItem_SST::Draw()
         IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_chrom->GetCalibrateGuid());
     if (cal == nullptr)
         return true;
+    std::lock_guard calibration(cal->GetLock());
     const std::wstring signal = m_chrom->GetYUnitStr();
     for (ZrSSTResult* r : results) {
         const auto& guids = r->ChromGuids;

@@ -130,6 +130,8 @@ void IC_ChromOpMgr::PushOp(IC_ChromOp* op)
 
 bool IC_ChromOpMgr::Do(IC_ChromOp* op)
 {
+    // An edit is one change of the peaks to readers on other threads.
+    ZrCSLock peaks(m_chrom->GetPeakLock());
     if (op == nullptr)
         return false;
     std::vector<ZrPoint> points;
@@ -145,6 +147,8 @@ bool IC_ChromOpMgr::Do(IC_ChromOp* op)
 
 IC_ChromOp* IC_ChromOpMgr::UnDo()
 {
+    // An edit is one change of the peaks to readers on other threads.
+    ZrCSLock peaks(m_chrom->GetPeakLock());
     if (m_done.empty())
         return nullptr;
     IC_ChromOp* op = m_done.top();
@@ -158,6 +162,8 @@ IC_ChromOp* IC_ChromOpMgr::UnDo()
 
 IC_ChromOp* IC_ChromOpMgr::ReDo()
 {
+    // An edit is one change of the peaks to readers on other threads.
+    ZrCSLock peaks(m_chrom->GetPeakLock());
     if (m_redo.empty())
         return nullptr;
     IC_ChromOp* op = m_redo.top();

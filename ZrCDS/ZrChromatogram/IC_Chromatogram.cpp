@@ -98,6 +98,7 @@ IC_Chromatogram::~IC_Chromatogram()
 
 void IC_Chromatogram::DeletePeaksAndShapes()
 {
+    ZrCSLock lock(m_peakLock);
     for (ZrPeak* peak : m_peaks) {
         for (ZrPeak* rider : peak->GetAllRidings())
             delete rider;
@@ -398,6 +399,8 @@ size_t IC_Chromatogram::DetectorValueCount()
 
 bool IC_Chromatogram::InitData()
 {
+    // The loader fills the peaks and shapes.
+    ZrCSLock peaks(m_peakLock);
     ZrCSLock lock(m_detailsLock);
     if (!m_detailsLoaded) {
         const DetailLoader& load = DetailsLoader();
@@ -443,6 +446,7 @@ void IC_Chromatogram::ClearDetailData()
 {
     if (m_kept)
         return;
+    ZrCSLock peaks(m_peakLock);
     ZrCSLock lock(m_detailsLock);
     m_detailsLoaded = false;
     DeletePeaksAndShapes();
@@ -507,6 +511,8 @@ void IC_Chromatogram::Reverse(std::vector<ZrPoint>& points)
 
 void IC_Chromatogram::GetPoints(std::vector<ZrPoint>& out)
 {
+    // The cache is shared by every thread that reads points.
+    ZrCSLock peaks(m_peakLock);
     int filter = 0;
     std::string baseline;
     bool inversion = false;
@@ -620,6 +626,7 @@ bool IC_Chromatogram::ExportText(const std::string& path)
 void IC_Chromatogram::SetSlopeCurves(const std::vector<double>& slope,
                                      const std::vector<double>& curvature)
 {
+    ZrCSLock peaks(m_peakLock);
     m_slope = slope;
     m_curvature = curvature;
 }
@@ -637,35 +644,43 @@ void IC_Chromatogram::PrepareIntegral(bool store)
     }
     context.Connect();
     context.m_identify->Prepare();
+    ZrCSLock peaks(m_peakLock);
     m_slope = std::move(context.m_identify->m_d1);
     m_curvature = std::move(context.m_identify->m_d2);
 }
 
 bool IC_Chromatogram::SlopeCurvesCurrent()
 {
+    ZrCSLock peaks(m_peakLock);
     return !m_slope.empty() && m_slope.size() == DetectorValueCount();
 }
 
 void IC_Chromatogram::PeakIntegral(bool, bool)
 {
     CHROMLOG(INFO) << "开始积分";
-    // Curves computed while the run was still acquiring are shorter than
-    // the signal; they are computed again.
-    if (!SlopeCurvesCurrent())
-        PrepareIntegral(false);
-    std::vector<ZrPoint> points;
-    GetPoints(points);
-    if (points.size() < 10)
-        return;
-    IntegralHelper(this).Do();
-    CHROMLOG(INFO) << "峰识别结束";
-    for (ZrPeakShape* shape : m_peakShapes)
-        shape->Cal(points);
-    CalcDegreeOfSep();
-    CalcPercent();
-    CHROMLOG(INFO) << "计算峰结束";
-    UpdateLastModifyTime(false);
-    CHROMLOG(INFO) << "峰计算结果已更新（未存库）";
+    {
+        // Readers on other threads see the old peaks or the new ones, never
+        // a list being built.
+        ZrCSLock peaks(m_peakLock);
+        // Curves computed while the run was still acquiring are shorter than
+        // the signal; they are computed again.
+        if (!SlopeCurvesCurrent())
+            PrepareIntegral(false);
+        std::vector<ZrPoint> points;
+        GetPoints(points);
+        if (points.size() < 10)
+            return;
+        IntegralHelper(this).Do();
+        CHROMLOG(INFO) << "峰识别结束";
+        for (ZrPeakShape* shape : m_peakShapes)
+            shape->Cal(points);
+        CalcDegreeOfSep();
+        CalcPercent();
+        CHROMLOG(INFO) << "计算峰结束";
+        UpdateLastModifyTime(false);
+        CHROMLOG(INFO) << "峰计算结果已更新（未存库）";
+    }
+    // Without the peak lock: the calibration's lock comes before it.
     DoCalibrate(false);
     CHROMLOG(INFO) << "峰自动定量计算结束";
 }
@@ -686,6 +701,7 @@ void DegreeOfSep(std::vector<ZrPeak*>& peaks)
 
 void IC_Chromatogram::CalcDegreeOfSep()
 {
+    ZrCSLock peaks(m_peakLock);
     DegreeOfSep(m_peaks);
     for (ZrPeak* peak : m_peaks)
         if (peak->IsRidingParent())
@@ -694,6 +710,7 @@ void IC_Chromatogram::CalcDegreeOfSep()
 
 void IC_Chromatogram::CalcPercent()
 {
+    ZrCSLock peaks(m_peakLock);
     std::vector<ZrPeak*> all;
     GetAllPeaks(all);
     double sum = 0.0;
@@ -800,6 +817,7 @@ void IC_Chromatogram::MarkFalsified()
 
 void IC_Chromatogram::AddPeak(ZrPeak* peak)
 {
+    ZrCSLock lock(m_peakLock);
     if (peak == nullptr)
         return;
     m_peaks.push_back(peak);
@@ -808,6 +826,7 @@ void IC_Chromatogram::AddPeak(ZrPeak* peak)
 
 void IC_Chromatogram::InsertPeak(ZrPeak* peak, ZrPeak* reference, bool before)
 {
+    ZrCSLock lock(m_peakLock);
     if (peak == nullptr)
         return;
     if (reference == nullptr) {
@@ -823,6 +842,7 @@ void IC_Chromatogram::InsertPeak(ZrPeak* peak, ZrPeak* reference, bool before)
 
 void IC_Chromatogram::ErasePeak_Match(ZrPeak* peak)
 {
+    ZrCSLock lock(m_peakLock);
     auto it = std::find_if(m_peaks.begin(), m_peaks.end(),
                            [&](ZrPeak* p) { return p->IsMatch(peak); });
     if (it == m_peaks.end())
@@ -833,6 +853,7 @@ void IC_Chromatogram::ErasePeak_Match(ZrPeak* peak)
 
 void IC_Chromatogram::ErasePeaks(std::vector<ZrPeak*>& peaks)
 {
+    ZrCSLock lock(m_peakLock);
     for (ZrPeak* peak : peaks) {
         auto it = std::find(m_peaks.begin(), m_peaks.end(), peak);
         if (it == m_peaks.end())
@@ -844,6 +865,7 @@ void IC_Chromatogram::ErasePeaks(std::vector<ZrPeak*>& peaks)
 
 void IC_Chromatogram::SetPeaks(std::vector<ZrPeak*>& peaks)
 {
+    ZrCSLock lock(m_peakLock);
     // Shapes point to the peaks being replaced.
     for (ZrPeakShape* shape : m_peakShapes)
         delete shape;
@@ -863,6 +885,7 @@ void IC_Chromatogram::SetPeaks(std::vector<ZrPeak*>& peaks)
 
 void IC_Chromatogram::GetRidingPeaks(std::vector<ZrPeak*>& out)
 {
+    ZrCSLock lock(m_peakLock);
     for (ZrPeak* peak : m_peaks)
         if (peak->IsRidingParent())
             for (ZrPeak* rider : peak->GetAllRidings())
@@ -871,6 +894,7 @@ void IC_Chromatogram::GetRidingPeaks(std::vector<ZrPeak*>& out)
 
 void IC_Chromatogram::GetAllPeaks(std::vector<ZrPeak*>& out)
 {
+    ZrCSLock lock(m_peakLock);
     out.insert(out.end(), m_peaks.begin(), m_peaks.end());
     std::vector<ZrPeak*> riders;
     GetRidingPeaks(riders);
@@ -882,6 +906,7 @@ void IC_Chromatogram::GetAllPeaks(std::vector<ZrPeak*>& out)
 
 void IC_Chromatogram::AddRidingPeak(ZrPeak* parent, ZrPeak* rider)
 {
+    ZrCSLock lock(m_peakLock);
     if (parent == nullptr || rider == nullptr)
         return;
     auto it = std::find_if(m_peaks.begin(), m_peaks.end(),
@@ -893,6 +918,7 @@ void IC_Chromatogram::AddRidingPeak(ZrPeak* parent, ZrPeak* rider)
 
 void IC_Chromatogram::EraseRidingPeak(ZrPeak* parent, ZrPeak* rider)
 {
+    ZrCSLock lock(m_peakLock);
     if (parent == nullptr || rider == nullptr)
         return;
     std::vector<ZrPeak*>& riders = parent->GetAllRidings();
@@ -908,6 +934,7 @@ void IC_Chromatogram::EraseRidingPeak(ZrPeak* parent, ZrPeak* rider)
 
 bool IC_Chromatogram::AddPeakShape(ZrPeakShape* shape)
 {
+    ZrCSLock lock(m_peakLock);
     if (shape == nullptr)
         return false;
     std::vector<ZrPoint> points;
@@ -920,6 +947,7 @@ bool IC_Chromatogram::AddPeakShape(ZrPeakShape* shape)
 
 void IC_Chromatogram::AddPeakShapes(std::vector<ZrPeakShape*>& shapes, bool)
 {
+    ZrCSLock lock(m_peakLock);
     std::vector<ZrPoint> points;
     GetPoints(points);
     for (ZrPeakShape* shape : shapes) {
@@ -930,6 +958,7 @@ void IC_Chromatogram::AddPeakShapes(std::vector<ZrPeakShape*>& shapes, bool)
 
 void IC_Chromatogram::ErasePeakShape(ZrPeakShape* shape)
 {
+    ZrCSLock lock(m_peakLock);
     auto it = std::find(m_peakShapes.begin(), m_peakShapes.end(), shape);
     if (it == m_peakShapes.end())
         return;
@@ -939,6 +968,7 @@ void IC_Chromatogram::ErasePeakShape(ZrPeakShape* shape)
 
 void IC_Chromatogram::ErasePeakShape2(ZrPeakShape* shape)
 {
+    ZrCSLock lock(m_peakLock);
     auto it = std::find_if(m_peakShapes.begin(), m_peakShapes.end(),
                            [&](ZrPeakShape* s) { return s->IsMatch(shape); });
     if (it == m_peakShapes.end())
@@ -949,6 +979,7 @@ void IC_Chromatogram::ErasePeakShape2(ZrPeakShape* shape)
 
 ZrPeak* IC_Chromatogram::GetPeak(double time)
 {
+    ZrCSLock lock(m_peakLock);
     std::vector<ZrPeak*> all;
     GetAllPeaks(all);
     for (ZrPeak* p : all)
@@ -960,7 +991,8 @@ ZrPeak* IC_Chromatogram::GetPeak(double time)
 ZrPeak* IC_Chromatogram::GetPeakForCompound(const std::string& name, double expectedTime,
                                             const std::function<bool(double)>& inWindow)
 {
-    const std::vector<ZrPeak*> peaks = m_peaks;
+    ZrCSLock lock(m_peakLock);
+    const std::vector<ZrPeak*>& peaks = m_peaks;
     ZrPeak* best = nullptr;
     // The window already limits the candidates; the nearest one wins.
     double bestDistance = std::numeric_limits<double>::infinity();
@@ -996,15 +1028,19 @@ std::string IC_Chromatogram::GetPeakName(ZrPeak* peak)
 
 void IC_Chromatogram::UpdatePeakIstdvol(double time, double volume)
 {
+    ZrCSLock lock(m_peakLock);
     if (ZrPeak* p = GetPeak(time))
         p->UpdateIstdVol(volume);
 }
 
 void IC_Chromatogram::UpdatePeakForceName(double time, const std::string& name)
 {
-    ZrPeak* p = GetPeak(time);
-    if (p == nullptr)
-        return;
-    p->UpdateForceName(name);
+    {
+        ZrCSLock lock(m_peakLock);
+        ZrPeak* p = GetPeak(time);
+        if (p == nullptr)
+            return;
+        p->UpdateForceName(name);
+    }
     RecordChromOperation(this, "谱图处理：谱图‘" + m_name + "‘强制峰命名 " + name);
 }

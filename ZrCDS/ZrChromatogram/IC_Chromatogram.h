@@ -7,16 +7,24 @@
 // Threads: the acquisition thread appends raw values (AddCollectData) while
 // the user-interface thread reads them; the data lock guards the node list
 // and the values inside the nodes. The details lock keeps loading and
-// clearing of the details apart. Everything else runs on one thread.
+// clearing of the details apart. The peak lock guards the peaks with their
+// riders, the peak shapes, the display-point cache and the derivative
+// curves: the run-end thread integrates (PeakIntegral), the store-retry
+// thread stores and reports (SaveIntegral, AutoExportPDF) and the
+// user-interface thread edits; a reader on another thread holds it while it
+// uses the lists (LockForReading). Lock order: calibration, peaks, details,
+// data. The finished state is set after the end-of-run integration.
 #include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ZrChromatogram/OrderedLocks.h"
 #include "ZrCDS/ZrChromatogram/ZrNoiseDriftData.h"
 #include "ZrDevicePlus/IC_Object.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
@@ -27,6 +35,7 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrWinTypes.h"
 
+class IC_Chromatogram;
 class ZrPeak;
 class ZrPeakShape;
 class IC_ChromOpMgr;
@@ -44,6 +53,11 @@ enum SampleType : int {
 
 // The detector sub-device's node is the signal.
 inline constexpr int kDetectorMachineType = ZrMachineType_Detector;
+
+// Locks held by a reader of chromatograms (a report writer on any thread):
+// the calibration of each, then the peak lock of each, in the order every
+// thread takes them.
+ZrOrderedLocks LockForReading(const std::vector<IC_Chromatogram*>& chroms);
 
 class IC_Chromatogram : public IC_Object, public ZrLockBase {
     // The store reads and fills every stored field; the manager fills a
@@ -85,6 +99,8 @@ public:
     std::time_t GetEndTime() const { return m_endTime; }
     std::time_t GetLastModifyTime() const { return m_lastModifyTime; }
     bool IsIntegral() const { return m_integrated; }
+    // Peaks, riders, shapes, display points and derivative curves.
+    CRITICAL_SECTION& GetPeakLock() { return m_peakLock; }
     bool IsFinished() const { return m_state == 1; }
     int GetState() const { return m_state; }
     int GetHZ() const { return m_hz; }
@@ -212,8 +228,9 @@ public:
     // Finished now, with its stop information and raw data stored. When the
     // store fails, the manager keeps the chromatogram and stores it later.
     void StopCollect();
-    // The end of an acquisition: stop information, integration,
-    // quantitation, storage of the integration and the automatic report.
+    // The end of an acquisition: integration, then the finished state with
+    // the stop information, quantitation, storage of the integration and
+    // the automatic report.
     // When the stop information cannot be stored, the integration is done
     // in memory and the manager stores everything, the report included,
     // once the stop information goes in.
@@ -275,9 +292,9 @@ public:
     void UpdatePeakForceName(double time, const std::string& name);
 
 private:
-    // Finished now; stores the stop information and raw data after the
-    // chromatograms the manager keeps. False when this store failed.
-    bool FinishAndStore();
+    // Finished now, ended at end; stores the stop information and raw data
+    // after the chromatograms the manager keeps. False when this store failed.
+    bool FinishAndStore(std::time_t end);
     bool AddIntegral_Sql(bool update);
     void DeletePeaksAndShapes();
     bool SlopeCurvesCurrent();
@@ -311,7 +328,7 @@ private:
     std::time_t m_createTime = 0;
     std::time_t m_endTime = 0;
     std::time_t m_lastModifyTime = 0;
-    int m_state = 0;
+    std::atomic<int> m_state{0};
     int m_yUnit = 19;
     std::string m_yUnitStr = "μS/cm";
     double m_istdVol = 0.0;
@@ -334,6 +351,7 @@ private:
     ZrNoiseDriftData m_noiseDrift;
     ZrEventDispatcher m_dispatcher;
     CRITICAL_SECTION m_detailsLock;
+    CRITICAL_SECTION m_peakLock;
     bool m_falsified = false;
     bool m_damaged = false;
     bool m_unsaved = false;

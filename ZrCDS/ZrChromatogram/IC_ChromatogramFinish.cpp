@@ -48,9 +48,10 @@ void IC_Chromatogram::UpdateLastModifyTime(bool store)
         ZrDBTool::ChromStore().UpdateLastModifyTime(this);
 }
 
-bool IC_Chromatogram::FinishAndStore()
+bool IC_Chromatogram::FinishAndStore(std::time_t end)
 {
-    m_lastModifyTime = m_endTime = std::time(nullptr);
+    m_endTime = end;
+    m_lastModifyTime = std::time(nullptr);
     m_state = 1;
     IC_ChromatogramMgr::GetInstance()->StorePending();
     return ZrDBTool::GetInstance().UpdateStopInfo(this);
@@ -58,14 +59,18 @@ bool IC_Chromatogram::FinishAndStore()
 
 void IC_Chromatogram::StopCollect()
 {
-    if (!FinishAndStore())
+    if (!FinishAndStore(std::time(nullptr)))
         IC_ChromatogramMgr::GetInstance()->KeepForStore(this, false);
 }
 
 void IC_Chromatogram::DoStop()
 {
-    const bool stored = FinishAndStore();
+    const std::time_t end = std::time(nullptr);
+    // Finished only with its peaks in place: whoever takes a finished
+    // chromatogram (views, choosers, the store retry) never meets the
+    // integration half done.
     PeakIntegral(false, false);
+    const bool stored = FinishAndStore(end);
     // Integration and report wait for the stop information: stored before
     // it, they would describe a chromatogram the database does not hold.
     if (!stored) {
@@ -92,6 +97,17 @@ std::string IC_Chromatogram::GetCalibrateName() const
 {
     IC_CalibrateData* cal = GetCalibrateData();
     return cal != nullptr ? cal->m_name : std::string();
+}
+
+ZrOrderedLocks LockForReading(const std::vector<IC_Chromatogram*>& chroms)
+{
+    std::vector<IC_CalibrateData*> cals;
+    for (IC_Chromatogram* c : chroms)
+        if (c != nullptr)
+            cals.push_back(c->GetCalibrateData());
+    ZrOrderedLocks locks = LockCalibrations(cals);
+    LockInAddressOrder(chroms, [](IC_Chromatogram* c) -> auto& { return c->GetPeakLock(); }, locks);
+    return locks;
 }
 
 void IC_Chromatogram::DoCalibrate(bool store)
@@ -122,12 +138,18 @@ bool IC_Chromatogram::SaveIntegral()
         return false;
     }
     ZrDBTool& store = ZrDBTool::ChromStore();
-    // Each step replaces its own rows whole; the first refused ends the save.
-    bool ok = store.AddSlopeCurves(m_guid, m_slope, m_curvature)
-              && store.AddPeakShapes(m_guid, m_peakShapes, true)
-              && store.AddPeaks(m_guid, m_peaks)
-              && AddIntegral_Sql(true)
-              && store.UpdateLastModifyTime(this);
+    bool ok = false;
+    {
+        // One state of the peaks goes in whole, whatever thread edits them.
+        ZrCSLock peaks(m_peakLock);
+        // Each step replaces its own rows whole; the first refused ends the save.
+        ok = store.AddSlopeCurves(m_guid, m_slope, m_curvature)
+             && store.AddPeakShapes(m_guid, m_peakShapes, true)
+             && store.AddPeaks(m_guid, m_peaks)
+             && AddIntegral_Sql(true)
+             && store.UpdateLastModifyTime(this);
+    }
+    // The calibration's entry without the peak lock (calibration first).
     if (ok) {
         if (IC_CalibrateData* cal = GetCalibrateData()) {
             SetCalibrateGuid(cal->m_guid);

@@ -265,6 +265,9 @@ bool ZrDBTool::SaveCalibrate(IC_CalibrateData* cal)
 bool ZrDBTool::UpdateChromUnKnow(IC_CalibrateData* cal, std::vector<IC_CalibrateData_Chrom*>& chroms)
 {
     std::lock_guard guard(cal->GetLock());
+    // A deleted calibration has no rows for results to join.
+    if (cal->IsDeleted())
+        return true;
     // Each chromatogram's results of this calibration are replaced; its
     // results of other calibrations stay.
     return Transaction(

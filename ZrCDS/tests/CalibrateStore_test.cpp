@@ -382,7 +382,6 @@ TEST_F(CalibrateStore, ModelStoresThroughTheManager)
     EXPECT_EQ(mgr->GetCalibrateData(cal->m_guid), nullptr);
     EXPECT_EQ(db.Value("select count(*) from tb_calibrate where Guid = '" + cal->m_guid + "'"),
               "0");
-    delete cal;
 }
 
 }  // namespace

@@ -333,7 +333,6 @@ TEST_F(IC_CalibrateDataTest, OnePeakGoesToOneCompound)
         u->SetCalibrateGuid(cal.m_guid);
         EXPECT_EQ(u->GetPeakName(u->GetPeaks()[0]), "Br");
         ASSERT_TRUE(mgr->DeleteCalibrateData(&cal));
-        delete &cal;
     }
 }
 

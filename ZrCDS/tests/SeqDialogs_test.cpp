@@ -337,10 +337,8 @@ TEST_F(SeqDialogs, TemplatePagesShowTheChosenObjectReadOnly)
         {
             for (auto& t : templates)
                 ZrPrintTemplateMgr::GetInstance().DelPrintTemplate(t.get());
-            for (IC_CalibrateData* cal : cals) {
+            for (IC_CalibrateData* cal : cals)
                 IC_CalibrateDataMgr::GetInstance()->DeleteCalibrateData(cal);
-                delete cal;
-            }
         }
     } owned;
     std::vector<IC_CalibrateData*>& cals = owned.cals;

@@ -124,5 +124,4 @@ TEST(IC_CalibrateDataMgr, CreateFindAndDelete)
     EXPECT_FALSE(mgr->IsNameExist("mgr-test "));
     mgr->DeleteCalibrateData(older);
     EXPECT_EQ(mgr->GetCalibrateData(older->m_guid), nullptr);
-    delete older;
 }

@@ -31,12 +31,19 @@ int CZrCalibrateView::CreatePaneWnd(const QRect& rect, QWidget* parent)
     m_tabPane.CreatePaneWnd(rect, this);
     m_pTabController->SetCurSel(0);
 
-    ZrCompoundInfo* first = m_pData && !m_pData->GetCompunds().empty() ? m_pData->GetCompunds().front() : nullptr;
-    m_pChartController = std::make_unique<ZrCurveChartController>(first, m_pData);
+    m_pChartController = std::make_unique<ZrCurveChartController>(FirstCompound(m_pData), m_pData);
     m_chartPane.SetController(m_pChartController.get());
     m_chartPane.CreatePaneWnd(rect, this);
     Resize(width(), height());
     return 1;
+}
+
+ZrCompoundInfo* CZrCalibrateView::FirstCompound(IC_CalibrateData* data)
+{
+    if (data == nullptr)
+        return nullptr;
+    const std::vector<ZrCompoundInfo*> compounds = data->CopyCompounds();
+    return compounds.empty() ? nullptr : compounds.front();
 }
 
 double CZrCalibrateView::ChartWidth(int cx, int cy)
@@ -66,7 +73,7 @@ void CZrCalibrateView::UpdateCalibrate(IC_CalibrateData* data)
         return;
     m_pChartController->SetCalibrateData(data);
     m_pTabController->UpdateCalibrateData(data);
-    m_pChartController->SetCompound(data && !data->GetCompunds().empty() ? data->GetCompunds().front() : nullptr);
+    m_pChartController->SetCompound(FirstCompound(data));
     m_pChartController->RemoveAllReCreate();
 }
 
@@ -83,7 +90,8 @@ void CZrCalibrateView::CreateImage()
 {
     if (!m_pData || !m_pChartController)
         return;
-    for (ZrCompoundInfo* c : m_pData->GetCompunds()) {
+    // A copy: the run-end thread may quantify with the calibration meanwhile.
+    for (ZrCompoundInfo* c : m_pData->CopyCompounds()) {
         m_pChartController->SetCompound(c);
         m_pChartController->RemoveAllReCreate();
         const std::string path = m_pData->GetTempJpgPath(c);

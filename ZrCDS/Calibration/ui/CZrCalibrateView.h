@@ -11,6 +11,7 @@
 
 class IC_CalibrateData;
 class ZrCalibrateTabController;
+class ZrCompoundInfo;
 class ZrCurveChartController;
 
 class CZrCalibrateView : public CPaneWnd {
@@ -37,6 +38,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The calibration's first compound, read under its lock; null without.
+    static ZrCompoundInfo* FirstCompound(IC_CalibrateData* data);
+
     IC_CalibrateData* m_pData;
     OpenFlag m_openFlag;
     std::function<void()> m_onChanged;

@@ -91,7 +91,6 @@ void ZrCalibrateController::OnDelete()
         CALIBLOG(WARNING) << "删除校准方法失败: " << name;
         return;
     }
-    delete data;
     m_pReport->GetRecords()->RemoveRecord(rec);
     m_pReport->Populate();
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CALIBRATE, name, guid,

@@ -62,8 +62,9 @@ void ZrCalibrateTabController::InitData()
         std::vector<ZrPeak*> peaks;
         chrom->GetAllPeaks(peaks);
         m_pPeakSel->SetPeaks(peaks);
-        m_pPeakSel->SetCompounds(m_pData->GetCompunds());
-        m_pCompounds->SetCompounds(m_pData->GetCompunds());
+        const std::vector<ZrCompoundInfo*> compounds = m_pData->CopyCompounds();
+        m_pPeakSel->SetCompounds(compounds);
+        m_pCompounds->SetCompounds(compounds);
     } else {
         m_pPeakSel->SetPeaks({});
         m_pPeakSel->SetCompounds({});
@@ -83,7 +84,7 @@ void ZrCalibrateTabController::InitTab()
     AppendWnd(1, QStringLiteral("化合物表"), &m_compoundPane);
     if (m_pData) {
         int i = 0;
-        for (ZrCompoundInfo* c : m_pData->GetCompunds())
+        for (ZrCompoundInfo* c : m_pData->CopyCompounds())
             AddSubDlg(c, i++);
         m_bReady = true;
     }
@@ -201,12 +202,7 @@ bool ZrCalibrateTabController::Done()
         return true;
     std::lock_guard<std::recursive_mutex> lock(m_pData->GetLock());
     if (m_pPeakSel->m_bChanged || m_pCompounds->m_bChanged) {
-        m_pData->ClearCompounds();
-        for (ZrCompoundInfo* c : m_pCompounds->GetCompounds()) {
-            auto* copy = new ZrCompoundInfo;
-            copy->CopyFrom(c);
-            m_pData->AddCompound(copy);
-        }
+        m_pData->ReplaceCompounds(m_pCompounds->GetCompounds());
         m_pPeakSel->m_bChanged = false;
         m_pCompounds->m_bChanged = false;
     }
@@ -251,7 +247,7 @@ void ZrCalibrateTabController::UpdateCalibrateData(IC_CalibrateData* data)
     DestroyPages();
     if (m_pData) {
         int i = 0;
-        for (ZrCompoundInfo* c : m_pData->GetCompunds())
+        for (ZrCompoundInfo* c : m_pData->CopyCompounds())
             AddSubDlg(c, i++);
     }
     m_bReady = true;

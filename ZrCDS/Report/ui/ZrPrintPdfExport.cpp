@@ -84,11 +84,17 @@ bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>
     };
     std::vector<Written> written;
     for (IC_Chromatogram* c : list) {
-        ZrPrintChromPicture::ToImage2(c, t, -1, -1);
-        c->SetPrintTemplateGuid(t->m_guid);
         auto report = std::make_unique<ZrPrintChromSingle>(c);
-        report->UpdateTemplate(t);
-        if (!report->CreatePdf(c->GetTempPdfPath())) {
+        bool created = false;
+        {
+            // Its peaks and calibration hold still while the report reads them.
+            const ZrOrderedLocks locks = LockForReading({c});
+            ZrPrintChromPicture::ToImage2(c, t, -1, -1);
+            c->SetPrintTemplateGuid(t->m_guid);
+            report->UpdateTemplate(t);
+            created = report->CreatePdf(c->GetTempPdfPath());
+        }
+        if (!created) {
             ZrMessageBox(nullptr, Q(c->m_name) + QStringLiteral("打印失败，请检查打印预览是否占用。"),
                          QString(), MB_OK);
             continue;

@@ -47,9 +47,14 @@ bool ZrPrintTemplatePreviewDlg::Flush()
                                 : ZrPrintPdf::GetTempFolder() + "/" + m_template->m_guid + ".pdf";
     ZrPrintChromSingle report(m_chrom);
     report.UpdateTemplate(m_template);
-    if (m_chrom != nullptr)
-        ZrPrintChromPicture::ToImage2(m_chrom, m_template, -1, -1);
-    if (!report.CreatePdf(m_path)) {
+    bool created = false;
+    {
+        const ZrOrderedLocks locks = LockForReading({m_chrom});
+        if (m_chrom != nullptr)
+            ZrPrintChromPicture::ToImage2(m_chrom, m_template, -1, -1);
+        created = report.CreatePdf(m_path);
+    }
+    if (!created) {
         REPORTLOG(WARNING) << "preview of template " << m_template->m_name << " not written";
         ZrMessageBox(this, QStringLiteral("打印预览失败"), QString(), MB_OK);
         return false;
