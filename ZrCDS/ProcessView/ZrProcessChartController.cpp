@@ -9,6 +9,7 @@
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesStyle.h"
 #include "ZrCDS/ProcessView/ZrSetRangeDlg.h"
+#include "ZrCDS/ProcessView/ZrSetSeriesColorDlg.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -361,6 +362,16 @@ bool ZrProcessChartController::GetProcessRect(QRect& rect)
     return true;
 }
 
+bool ZrProcessChartController::SetColor()
+{
+    if (!m_pSeriesCollection)
+        return true;
+    ResourceChange scope(QStringLiteral("ZrCDS.dll"));
+    ZrSetSeriesColorDlg dlg(m_pSeriesCollection, m_pChartControl);
+    dlg.exec();
+    return true;
+}
+
 bool ZrProcessChartController::SetRangeY()
 {
     if (!m_pRangeDlg) {
@@ -600,6 +611,7 @@ bool ZrProcessChartController::CreateRClickMenus(QMenu& menu, QPoint)
     AppendMenuItem2(menu, QStringLiteral("显示栅格"), m_bGridVisible,
                     [this] { return SetGridVisible(); });
     menu.addSeparator();
+    AppendMenuItem(menu, QStringLiteral("设置颜色"), [this] { return SetColor(); });
     AppendMenuItem(menu, QStringLiteral("设置量程"), [this] { return SetRangeY(); });
     menu.addSeparator();
     AppendMenuItem(menu, QStringLiteral("复制到剪切板"), [this] { return RClickCopy(); });

@@ -83,6 +83,7 @@ public:
     bool ViewMore();
     bool Export2Txt();
     bool GetProcessRect(QRect& rect);
+    bool SetColor();
     bool SetRangeY();
     bool SetFullScreenXRClick();
     bool SetFullScreenYRClick();

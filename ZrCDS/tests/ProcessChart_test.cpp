@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QTimer>
+#include <QToolButton>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesStyle.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesView.h"
 #include "ZrCDS/ProcessView/ZrSetRangeDlg.h"
+#include "ZrCDS/ProcessView/ZrSetSeriesColorDlg.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOp.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
@@ -37,6 +41,10 @@
 #include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Edit/CEditNumber.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPReportRecord.h"
+#include "ZrUI/Report/CXTPReportRecordItem.h"
+#include "ZrUI/Report/CXTPReportRow.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartPane.h"
 
@@ -752,4 +760,59 @@ TEST_F(ProcessChart, RangeDialogSetsTheShownAndStoredRange)
     EXPECT_NEAR(X()->GetViewMinValue(), 0, 1e-9);
     EXPECT_NEAR(X()->GetViewMaxValue(), xEnd, 1e-9);
     EXPECT_FALSE(ctl->IsRangeY());
+}
+
+TEST_F(ProcessChart, ColourDialogColoursOnlyTheChosenSeriesLine)
+{
+    auto c = Reopen(StoredIntegrated());
+    Show(c.get());
+    ZrProcessChartSeries* first = Series();
+    ZrProcessChartSeries* second = ctl->CreateSeries(QStringLiteral("second"), chromop::kPpm);
+    ASSERT_NE(second, nullptr);
+    const QColor firstColour = first->GetGraph()->pen().color();
+
+    ZrSetSeriesColorDlg dlg(chart()->GetContent()->GetSeries(), chart());
+    dlg.show();
+    CEditReport& grid = dlg.GetPane().GetReport();
+    ASSERT_EQ(grid.GetRecords()->GetCount(), 2);
+    EXPECT_EQ(grid.GetRecords()->GetAt(1)->GetItem(0)->GetCaption(nullptr), "second");
+    EXPECT_EQ(grid.GetRecords()->GetAt(1)->GetItem(1)->GetBackgroundColor(), second->GetColor());
+
+    // The "..." button of the second row's colour cell, answered in the
+    // colour dialog.
+    const QColor chosen(10, 200, 30);
+    grid.setFocus();
+    grid.setCurrentIndex(grid.IndexOf(grid.GetRows()->GetAt(1), 1));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QToolButton* button = nullptr;
+    for (QToolButton* b : grid.viewport()->findChildren<QToolButton*>("InplaceButton"))
+        button = b->isVisible() ? b : button;
+    ASSERT_NE(button, nullptr);
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        if (auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            colours->setCurrentColor(chosen);
+            colours->accept();
+            answered = true;
+        } else {
+            QTimer::singleShot(5, answer);
+        }
+    };
+    QTimer::singleShot(0, answer);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(second->GetColor(), chosen);
+    EXPECT_EQ(second->GetGraph()->pen().color(), chosen);
+    EXPECT_EQ(first->GetGraph()->pen().color(), firstColour);
+    EXPECT_EQ(grid.GetRecords()->GetAt(1)->GetItem(1)->GetBackgroundColor(), chosen);
+
+    // "刷新" lists the chart's series as they are now.
+    ctl->CreateSeries(QStringLiteral("third"), chromop::kPpm);
+    CXTPControlButton* refresh = dlg.GetPane().GetToolBar().FindButton(111);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->GetCaption(), "刷新");
+    refresh->Execute();
+    ASSERT_EQ(grid.GetRecords()->GetCount(), 3);
+    EXPECT_EQ(grid.GetRecords()->GetAt(1)->GetItem(1)->GetBackgroundColor(), chosen);
 }
