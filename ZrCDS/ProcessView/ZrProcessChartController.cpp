@@ -187,25 +187,36 @@ void ZrProcessChartController::FillPoints()
 
 bool ZrProcessChartController::AddPointsBase()
 {
-    ZrProcessChartSeries* series = GetProcessSeries();
-    if (!m_pChrom || !series)
-        return true;
-    for (ZrPeakShape* shape : m_pChrom->GetPeakShapes())
-        series->AddPointsBaseCollection(shape->CreateBaseLine());
+    AddBaseLines(GetProcessSeries(), m_pChrom);
     return true;
 }
 
 bool ZrProcessChartController::AddPointsArea()
 {
-    ZrProcessChartSeries* series = GetProcessSeries();
-    if (!m_pChrom || !series)
+    if (!m_pChrom)
         return true;
     std::vector<ZrPoint> points;
     m_pChrom->GetPoints(points);
-    std::vector<ZrPeakShape*>& shapes = m_pChrom->GetPeakShapes();
-    for (ZrPeakShape* shape : shapes)
-        shape->AddPointsArea(series, points, m_pChrom->GetRadio(), shapes);
+    AddAreas(GetProcessSeries(), m_pChrom, points);
     return true;
+}
+
+void ZrProcessChartController::AddBaseLines(ZrProcessChartSeries* series, IC_Chromatogram* chrom)
+{
+    if (!chrom || !series)
+        return;
+    for (ZrPeakShape* shape : chrom->GetPeakShapes())
+        series->AddPointsBaseCollection(shape->CreateBaseLine());
+}
+
+void ZrProcessChartController::AddAreas(ZrProcessChartSeries* series, IC_Chromatogram* chrom,
+                                        const std::vector<ZrPoint>& points)
+{
+    if (!chrom || !series)
+        return;
+    std::vector<ZrPeakShape*>& shapes = chrom->GetPeakShapes();
+    for (ZrPeakShape* shape : shapes)
+        shape->AddPointsArea(series, points, chrom->GetRadio(), shapes);
 }
 
 bool ZrProcessChartController::AddLablePoints()

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ZrCDS/ProcessView/ZrSetRangeDlg.h"
 #include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
@@ -68,7 +69,7 @@ public:
 
     IC_Chromatogram* GetChrom() const { return m_pChrom; }
     ZrProcessChartSeries* GetProcessSeries();
-    void CreateChromLineStlye(ZrProcessChartSeries* series);
+    virtual void CreateChromLineStlye(ZrProcessChartSeries* series);
     bool AddPointsBase();
     bool AddPointsArea();
     bool AddLablePoints();
@@ -108,6 +109,12 @@ public:
     bool m_bShowIndex = false;
 
 protected:
+    // The baselines, or the areas over the points, of a chromatogram's peak
+    // shapes onto a series.
+    static void AddBaseLines(ZrProcessChartSeries* series, IC_Chromatogram* chrom);
+    static void AddAreas(ZrProcessChartSeries* series, IC_Chromatogram* chrom,
+                         const std::vector<ZrPoint>& points);
+
     IC_Chromatogram* m_pChrom = nullptr;
 
 private:

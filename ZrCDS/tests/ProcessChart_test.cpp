@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "support/ChromOpFixture.h"
 #include "support/ChromTestKit.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
 #include "ZrCDS/ProcessView/ZrProcessChartController.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesStyle.h"
@@ -40,6 +42,7 @@
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
 #include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPReportRecord.h"
@@ -113,7 +116,13 @@ protected:
     void Show(IC_Chromatogram* c)
     {
         Close();
-        ctl = std::make_unique<ZrProcessChartController>(c, true, nullptr);
+        Show(std::make_unique<ZrProcessChartController>(c, true, nullptr));
+    }
+
+    void Show(std::unique_ptr<ZrProcessChartController> controller)
+    {
+        Close();
+        ctl = std::move(controller);
         // The view ends the command when the chart loses the focus.
         ctl->m_KillFocusCB = [this](QWidget*) { cmd.reset(); };
         host.resize(900, 500);
@@ -815,4 +824,67 @@ TEST_F(ProcessChart, ColourDialogColoursOnlyTheChosenSeriesLine)
     refresh->Execute();
     ASSERT_EQ(grid.GetRecords()->GetCount(), 3);
     EXPECT_EQ(grid.GetRecords()->GetAt(1)->GetItem(1)->GetBackgroundColor(), chosen);
+}
+
+// Several stored chromatograms on one chart: every one a series of its
+// own colour with its baselines, the current one with the labels; the
+// others follow show-all. The label switches are kept for the next chart.
+TEST_F(ProcessChart, OverlapShowsEveryChromatogramAndKeepsTheLabelSwitches)
+{
+    std::vector<std::unique_ptr<IC_Chromatogram>> opened;
+    std::vector<IC_Chromatogram*> list;
+    for (int i = 0; i < 3; ++i) {
+        opened.push_back(Reopen(StoredIntegrated()));
+        opened.back()->UpdateName("chrom " + std::to_string(i));
+        list.push_back(opened.back().get());
+    }
+    auto make = [&list]() {
+        auto multi = std::make_unique<ZrMultiChromProcessChartController>(list[1], nullptr);
+        multi->SetOveLap(true, list);
+        return multi;
+    };
+    // No settings yet: the defaults.
+    const QString ini = QString::fromStdString(ZrTool::GetApplicationPath() + "/processSetInfo.ini");
+    QFile::remove(ini);
+    auto first = make();
+    EXPECT_EQ(first->GetIniPath(), ini.toStdString());
+    ZrMultiChromProcessChartController* multi = first.get();
+    Show(std::move(first));
+
+    ASSERT_EQ(ctl->GetSeriesCount(), 3);
+    std::vector<QColor> colours;
+    for (int i = 0; i < 3; ++i) {
+        auto* series = dynamic_cast<ZrProcessChartSeries*>(ctl->GetSeries(i));
+        ASSERT_NE(series, nullptr);
+        EXPECT_EQ(series->GetName().toStdString(), list[i]->m_name);
+        EXPECT_EQ(series->GetBaseLines().size(), list[i]->GetPeakShapes().size());
+        EXPECT_EQ(series->GetLabels().empty(), i != 1) << i;
+        EXPECT_EQ(series->GetLabelsVisible(), i == 1) << i;
+        EXPECT_TRUE(series->GetGraph()->visible()) << "overlap shows all";
+        EXPECT_EQ(multi->GetChrom(i), list[i]);
+        for (const QColor& c : colours)
+            EXPECT_NE(series->GetGraph()->pen().color(), c) << i;
+        colours.push_back(series->GetGraph()->pen().color());
+    }
+    EXPECT_EQ(multi->GetChrom(3), nullptr);
+    EXPECT_EQ(ctl->m_nCurSeries, 1);
+
+    ASSERT_TRUE(multi->SetShowCur());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ctl->GetSeries(i)->GetGraph()->visible(), i == 1) << i;
+
+    // The name switch off is written; the next chart reads it back.
+    multi->SetShowLableName(false);
+    EXPECT_EQ(ZrTool::GetIniInt("ProcessView", "bShowName", "1", multi->GetIniPath()), 0);
+    Show(make());
+    EXPECT_FALSE(ctl->m_bShowName);
+    EXPECT_TRUE(ctl->m_bShowRetainTime);
+    EXPECT_TRUE(ctl->m_bLabelVisible);
+    multi = static_cast<ZrMultiChromProcessChartController*>(ctl.get());
+    multi->SetShowLableRetainTime(false);
+    multi->SetShowLableIndex(false);
+    Show(make());
+    EXPECT_FALSE(ctl->m_bLabelVisible);
+    EXPECT_FALSE(ctl->GetSeries(1)->GetLabelsVisible());
+    QFile::remove(ini);
 }
