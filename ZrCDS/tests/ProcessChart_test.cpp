@@ -43,6 +43,7 @@
 #include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPReportRecord.h"
@@ -887,4 +888,44 @@ TEST_F(ProcessChart, OverlapShowsEveryChromatogramAndKeepsTheLabelSwitches)
     EXPECT_FALSE(ctl->m_bLabelVisible);
     EXPECT_FALSE(ctl->GetSeries(1)->GetLabelsVisible());
     QFile::remove(ini);
+}
+
+namespace {
+
+// The readout window: reads the point while the message is handled.
+class ReadoutBox : public ZrWindowReceiver {
+public:
+    ReadoutBox() : hwnd(ZrCreateWindowHandle(this)) {}
+    ~ReadoutBox() override { ZrDestroyWindowHandle(hwnd); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_CHART_CURSOR)
+            seen.push_back({*reinterpret_cast<const QPointF*>(wParam), lParam});
+        return 0;
+    }
+    void MessagesPending() override {}
+    HWND hwnd;
+    std::vector<std::pair<QPointF, LPARAM>> seen;
+};
+
+} // namespace
+
+TEST_F(ProcessChart, PointerReadoutGoesToTheReadoutWindow)
+{
+    auto c = Reopen(StoredIntegrated());
+    ReadoutBox box;
+    Show(std::make_unique<ZrProcessChartController>(c.get(), box.hwnd));
+    const QPoint inside = AtTime(2.0);
+    // The point is the controller's own: each message is read as it comes.
+    Send(chart(), QEvent::MouseMove, inside, Qt::NoButton, Qt::NoButton);
+    ZrDispatchMessages(box.hwnd);
+    Send(chart(), QEvent::MouseMove, QPoint(2, 2), Qt::NoButton, Qt::NoButton);
+    ZrDispatchMessages(box.hwnd);
+    ASSERT_EQ(box.seen.size(), 2u);
+    double t = 0, v = 0;
+    chart()->GetSeriesPoint(inside, t, v);
+    EXPECT_NEAR(box.seen[0].first.x(), t, 1e-9);
+    EXPECT_NEAR(box.seen[0].first.y(), v, 1e-9);
+    EXPECT_EQ(box.seen[0].second, 1);
+    EXPECT_EQ(box.seen[1].second, 0);
 }
