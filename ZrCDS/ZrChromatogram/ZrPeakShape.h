@@ -5,6 +5,7 @@
 // released by DeletePeaks).
 #include <vector>
 
+#include "ZrCDS/ZrChromatogram/ZrProcessBaseLineCollection.h"
 #include "ZrDevicePlus/IC_Object.h"
 #include "ZrTool/ZrTool/ZrPoint.h"
 
@@ -31,11 +32,27 @@ public:
     virtual void AddPeak(ZrPeak* peak) = 0;
     virtual ZrPeakShape* Clone() = 0;
 
+    // What the processing chart draws: the baseline (none for a group of
+    // an unknown horizontal type; the caller owns it) and one area polygon
+    // per peak, handed to the series. AddPointsArea keeps allShapes to find
+    // the shapes of riding peaks.
+    virtual ZrProcessBaseLineCollection* CreateBaseLine() = 0;
+    virtual void AddPointsArea(ZrProcessAreaSink* series, const std::vector<ZrPoint>& points,
+                               int pointsPerMinute, const std::vector<ZrPeakShape*>& allShapes) = 0;
+    // The outline of one peak's area with its riders cut out.
+    void AddPeakAreaPoints(ZrPeak* peak, ZrProcessAreaPoints& area,
+                           const std::vector<ZrPoint>& points, int pointsPerMinute);
+    // The shapes holding the parent's riders on one side (2 before, 4 after
+    // its apex), from the list AddPointsArea was given.
+    void GetRidingShapes(std::vector<ZrPeakShape*>& out, ZrPeak* parent, int side);
+
     bool IsMatch(ZrPeakShape* other);
+    // Horizontal baseline when the end points allow it; stored at once.
     bool SetForward();
     bool SetBackward();
 
     int m_horzType = 0;
+    std::vector<ZrPeakShape*> m_allShapes;
 };
 
 class ZrPeakSingle : public ZrPeakShape {
@@ -50,6 +67,9 @@ public:
     bool HasPeak(ZrPeak* peak) override { return peak != nullptr && peak == m_peak; }
     void GetPeaks(std::vector<ZrPeak*>& out) override;
     bool Cal(const std::vector<ZrPoint>& points) override;
+    ZrProcessBaseLineCollection* CreateBaseLine() override;
+    void AddPointsArea(ZrProcessAreaSink* series, const std::vector<ZrPoint>& points,
+                       int pointsPerMinute, const std::vector<ZrPeakShape*>& allShapes) override;
     void AddPeak(ZrPeak* peak) override { m_peak = peak; }
     ZrPeakShape* Clone() override;
 
@@ -68,6 +88,9 @@ public:
     bool HasPeak(ZrPeak* peak) override;
     void GetPeaks(std::vector<ZrPeak*>& out) override { out = m_peaks; }
     bool Cal(const std::vector<ZrPoint>& points) override;
+    ZrProcessBaseLineCollection* CreateBaseLine() override;
+    void AddPointsArea(ZrProcessAreaSink* series, const std::vector<ZrPoint>& points,
+                       int pointsPerMinute, const std::vector<ZrPeakShape*>& allShapes) override;
     void AddPeak(ZrPeak* peak) override { m_peaks.push_back(peak); }
     ZrPeakShape* Clone() override;
 

@@ -1,17 +1,24 @@
 // Widget test: one QApplication.
-// Chart commands of manual integration, the operation event and the
-// operation table, on real widgets of the offscreen platform.
+// Chart commands of manual integration, their finishing by the processing
+// chart, the operation event and the operation table, on real widgets of
+// the offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QMenu>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/ChromTestKit.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ui/ZrChromOpReportController.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ProcessView/ZrProcessChartController.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromOp.h"
 #include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Report/CXTPReportColumn.h"
@@ -136,42 +143,114 @@ TEST(ZrProcessCmd, FactoryKindsAndOneClickCommands)
     EXPECT_EQ(range.GetValue(), 2);
 }
 
-TEST(ZrProcessCmd, FinishedCommandBecomesTheOperation)
+namespace {
+
+// A command finished on the processing chart of a stored chromatogram.
+class FinishedCommand : public chromkit::StoreTest {
+protected:
+    void SetUp() override
+    {
+        chromkit::StoreTest::SetUp();
+        std::unique_ptr<IC_Chromatogram> made(
+            chromkit::MakeChrom(std::vector<double>(20, 0.0), 1));
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(made.get()));
+        ASSERT_TRUE(ZrDBTool::GetInstance().UpdateStopInfo(made.get()));
+        chrom = chromkit::LoadStored(made->m_guid);
+        ASSERT_TRUE(chrom && chrom->InitData());
+        ctl = std::make_unique<ZrProcessChartController>(chrom.get(), nullptr);
+        chart.SetController(ctl.get());
+        ctl->CreateChart();
+        // The processing view ends the command when the chart loses the focus.
+        ctl->m_KillFocusCB = [this](QWidget*) { cmd.reset(); };
+        auto* integral = new ZrChrom_EventListenerIntegralOpCmd;
+        integral->m_callback = [this](ZrEvent* e) {
+            auto* ev = static_cast<ZrChrom_Event_IntegralOpCmd*>(e);
+            seen.push_back("integral " + std::to_string(ev->m_kind) + " "
+                           + std::to_string(ev->m_op->GetType()));
+        };
+        chrom->GetEventDispatcher().AddEventListener(integral);
+        auto* op = new ZrChrom_EventListenerOpCmd;
+        op->m_callback = [this](ZrEvent* e) {
+            auto* ev = static_cast<ZrChrom_Event_OpCmd*>(e);
+            ops.push_back(ev->m_op);
+            seen.push_back("op " + std::to_string(ev->m_flag));
+        };
+        chrom->GetEventDispatcher().AddEventListener(op);
+    }
+    void TearDown() override
+    {
+        cmd.reset();
+        ctl.reset();
+    }
+
+    // The command's clicks, then what the chart does with a complete one.
+    void Finish(ChromOpType type, std::initializer_list<double> times)
+    {
+        cmd.reset(ZrProcessCmdFactory::CreateCmd(ctl.get(), type));
+        ASSERT_NE(cmd, nullptr);
+        bool complete = false;
+        for (double t : times)
+            complete = Send(cmd.get(), t);
+        ASSERT_TRUE(complete);
+        ctl->CommandDone();
+    }
+
+    std::unique_ptr<IC_Chromatogram> chrom;
+    std::unique_ptr<ZrProcessChartController> ctl;
+    ZrChartControl chart;
+    std::unique_ptr<ZrProcessCmd> cmd;
+    std::vector<std::string> seen;
+    std::vector<IC_ChromOp*> ops;
+};
+
+} // namespace
+
+TEST_F(FinishedCommand, BecomesTheTimedAndTheManualOperation)
 {
     // Peak end picked at 5.5 min: the operation moves the end of the peak
     // before the point and uses B only.
-    Host host;
-    std::unique_ptr<IC_Chromatogram> chrom(
-        chromkit::MakeChrom(std::vector<double>(20, 0.0), 1));
-    IC_ChromOpMgr mgr(chrom.get());
-    std::unique_ptr<ZrProcessCmd> cmd(ZrProcessCmdFactory::CreateCmd(&host, ChromOp_PeakEnd));
-    ASSERT_TRUE(Send(cmd.get(), 5.5));
-    IC_ChromOp* op = mgr.AddOp(static_cast<ChromOpType>(cmd->GetKind()), cmd->A, cmd->B);
-    ASSERT_NE(op, nullptr);
-    EXPECT_EQ(op->GetName(), L"峰终点");
-    EXPECT_EQ(op->GetPointA().index, 6);
-    EXPECT_EQ(op->GetPointB().index, 6);
+    Finish(ChromOp_PeakEnd, {5.5});
+    EXPECT_EQ(cmd, nullptr) << "the finished command was ended";
+    EXPECT_EQ(ctl->GetProcessCommand(), nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"integral 1 12", "op 1"}));
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0]->GetName(), L"峰终点");
+    EXPECT_EQ(ops[0]->GetPointA().index, 6);
+    EXPECT_EQ(ops[0]->GetPointB().index, 6);
+    ASSERT_FALSE(chrom->GetChromOpMgr()->GetChromOps().empty());
+    EXPECT_EQ(chrom->GetChromOpMgr()->GetChromOps().top(), ops[0]);
 
-    cmd.reset(ZrProcessCmdFactory::CreateCmd(&host, ChromOp_BackTangent));
-    Send(cmd.get(), 12.2);
-    ASSERT_TRUE(Send(cmd.get(), 3.7));
-    op = mgr.AddOp(static_cast<ChromOpType>(cmd->GetKind()), cmd->A, cmd->B);
-    EXPECT_EQ(op->GetName(), L"后切线");
-    EXPECT_EQ(op->GetPointA().index, 3);
-    EXPECT_EQ(op->GetPointB().index, 13);
+    Finish(ChromOp_BackTangent, {12.2, 3.7});
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[1]->GetName(), L"后切线");
+    EXPECT_EQ(ops[1]->GetPointA().index, 3);
+    EXPECT_EQ(ops[1]->GetPointB().index, 13);
 
-    // The event reaches the listeners filed under its id, synchronously.
-    std::vector<std::pair<int, IC_ChromOp*>> seen;
-    auto* listener = new ZrChrom_EventListenerOpCmd;
-    listener->m_callback = [&](ZrEvent* e) {
-        auto* ev = static_cast<ZrChrom_Event_OpCmd*>(e);
-        seen.emplace_back(ev->m_flag, ev->m_op);
-    };
-    chrom->GetEventDispatcher().AddEventListener(listener);
-    ZrChrom_Event_OpCmd event(1, op);
-    chrom->GetEventDispatcher().DispatchEvent(&event);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], std::make_pair(1, op));
+    // Both are timed operations of the chromatogram's integration, in order.
+    std::vector<ZrIntegralOp*> timed;
+    chrom->GetIntegral()->GetChromOpsManual(timed);
+    ASSERT_EQ(timed.size(), 2u);
+    EXPECT_EQ(timed[0]->GetType(), ChromOp_PeakEnd);
+    EXPECT_EQ(timed[1]->GetType(), ChromOp_BackTangent);
+    EXPECT_EQ(timed[1]->GetPointA().index, 3);
+    EXPECT_EQ(timed[1]->GetPointB().index, 13);
+}
+
+TEST_F(FinishedCommand, ARangePickGoesToItsTakerOnly)
+{
+    ZrProcessCmd* picked = nullptr;
+    ctl->m_fnCmdDone = [&picked](ZrProcessCmd* c) { picked = c; };
+    cmd.reset(new ZrProcessCmd_Integral(ctl.get(), 1));
+    ZrProcessCmd* range = cmd.get();
+    Send(range, 2.5);
+    ASSERT_TRUE(Send(range, 7.5));
+    ctl->CommandDone();
+    EXPECT_EQ(picked, range);
+    EXPECT_EQ(cmd, nullptr);
+    EXPECT_TRUE(seen.empty());
+    std::vector<ZrIntegralOp*> timed;
+    chrom->GetIntegral()->GetChromOpsManual(timed);
+    EXPECT_TRUE(timed.empty());
 }
 
 namespace {

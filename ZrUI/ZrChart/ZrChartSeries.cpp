@@ -50,14 +50,18 @@ void ZrChartSeries::Attach(QCustomPlot* plot, QCPAxis* keyAxis, QCPAxis* valueAx
     m_graph->setName(m_name);
     m_graph->setAdaptiveSampling(true);
     ApplyStyle();
+    OnGraphChanged();
 }
 
 void ZrChartSeries::Detach()
 {
     if (m_plot && m_graph && m_plot->hasPlottable(m_graph))
         m_plot->removeGraph(m_graph);
+    const bool had = m_graph != nullptr;
     m_graph = nullptr;
     m_plot = nullptr;
+    if (had)
+        OnGraphChanged();
 }
 
 QCPGraph* ZrChartSeries::GetGraph() const
@@ -175,5 +179,5 @@ void ZrChartSeries::ApplyStyle()
         m_graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
     else
         m_graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
-    m_graph->m_labels = m_labelsVisible;
+    m_graph->m_labels = m_labelsVisible && DrawsValueLabels();
 }

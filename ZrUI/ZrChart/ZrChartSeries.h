@@ -52,6 +52,12 @@ public:
 
     int m_pointsPerUnit = 300;
 
+protected:
+    // A derived series that draws its own labels keeps the values' off.
+    virtual bool DrawsValueLabels() const { return true; }
+    // After the curve was made (Attach) or taken off (Detach).
+    virtual void OnGraphChanged() {}
+
 private:
     void ApplyStyle();
 
