@@ -173,17 +173,15 @@ function(orvel_tests deliverable)
       ORVEL_TEST_APP_DIR="${ORVEL_TEST_HOME}"
       ORVEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ORVEL_TEST_BIN_DIR="${ORVEL_APP_DIR}")
-    set(labels ${deliverable})
-    set(props)
+    set(props LABELS ${deliverable})
     # Runs on the simulator keep real-time channel limits: give them room
     # so that a full machine does not starve their device threads.
     if(stem MATCHES "^(SampleRun|Instrument_)")
       list(APPEND props PROCESSORS 3)
     endif()
-    # The thread-heavy tests also carry the label "threads" and are built by
-    # the target thread_tests: the set run under ThreadSanitizer.
+    # The thread-heavy tests are built by the target thread_tests: the set
+    # run under ThreadSanitizer.
     if(exe MATCHES "${ORVEL_THREAD_TESTS}")
-      list(APPEND labels threads)
       add_dependencies(thread_tests ${exe})
     endif()
     if(A_QT)
@@ -195,8 +193,6 @@ function(orvel_tests deliverable)
       target_compile_definitions(${exe} PRIVATE
         ORVEL_TEST_DB_INI_PATH="${ORVEL_TEST_DB_DIR}/db.ini")
     endif()
-    string(REPLACE ";" "\\;" labels "${labels}")
-    list(APPEND props LABELS "${labels}")
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
@@ -204,7 +200,7 @@ function(orvel_tests deliverable)
   endforeach()
 endfunction()
 
-# Test programs of the label "threads": devices, models, the ASK3 controller,
+# Test programs of the target thread_tests: devices, models, the ASK3 controller,
 # channels, run control, sequences, sample runs, the chromatogram store and
 # calibration.
 set(ORVEL_THREAD_TESTS "^(ZrDevice_|ZrPipe_(CPipeProxy|CSerialPipe|CSocketPipe)\
