@@ -124,13 +124,18 @@ function(_orvel_program name)
   endif()
 endfunction()
 
-# A sanitized program carries its sanitizer settings (the suppressions file
+# A sanitized program carries its sanitizer settings (the suppressions files
 # of the repository), so it behaves the same under CTest and started by hand.
 function(_orvel_sanitizer_options target)
   if(ORVEL_SANITIZE)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
     target_compile_definitions(${target} PRIVATE
       ORVEL_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
+  endif()
+  if(ORVEL_TSAN)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TsanOptions.cpp)
+    target_compile_definitions(${target} PRIVATE
+      ORVEL_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/tsan-suppressions.txt")
   endif()
 endfunction()
 
@@ -174,6 +179,11 @@ function(orvel_tests deliverable)
     if(stem MATCHES "^(SampleRun|Instrument_)")
       list(APPEND props PROCESSORS 3)
     endif()
+    # The thread-heavy tests are built by the target thread_tests: the set
+    # run under ThreadSanitizer.
+    if(exe MATCHES "${ORVEL_THREAD_TESTS}")
+      add_dependencies(thread_tests ${exe})
+    endif()
     if(A_QT)
       set_target_properties(${exe} PROPERTIES AUTOMOC ON)
       target_compile_definitions(${exe} PRIVATE ORVEL_TEST_QT)
@@ -189,6 +199,21 @@ function(orvel_tests deliverable)
       PROPERTIES ${props} TIMEOUT 300)
   endforeach()
 endfunction()
+
+# Test programs of the target thread_tests: devices, models, the ASK3 controller,
+# channels, run control, sequences, sample runs, the chromatogram store and
+# calibration.
+set(ORVEL_THREAD_TESTS "^(ZrDevice_|ZrPipe_(CPipeProxy|CSerialPipe|CSocketPipe)\
+|ZrDevicePlus_(ZrDevicePoll|ZrDeviceSim|ZrDevice_test|ZrSubDevice_test|ZrSubDeviceState\
+|ZrDeviceException|ZrTrailDeviceState|ZrSubDeviceProtocol_Eluent)\
+|ZrDeviceFamily_ZrFamily(Acquisition|Autosampler|Commands|Connect|Method_|PerPump|ProcessClock\
+|Threads|WriteRetry)\
+|ZrCDS_(Instrument_(AutoStart|Model|NoHang|PerPump|RunControl|Run_|SharedAutosampler|Store)\
+|SampleRun|SeqQueueWindow|Chrom(Store|FinishStore|AutoPdf|StoreServerFault)|CalibrateStore\
+|IC_CalibrateData))")
+if(ORVEL_TESTS AND NOT TARGET thread_tests)
+  add_custom_target(thread_tests)
+endif()
 
 # Where tests find the application folder and the test database server.
 set(ORVEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)

@@ -383,15 +383,30 @@ bool ZrInstrument::StopPump()
 
 ZrMethod_Analyse* ZrInstrument::GetMed(const std::string& guid)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_medLock);
     for (ZrMethod_Analyse* method : m_vecMed)
         if (method->m_guid == guid)
             return method;
     return nullptr;
 }
 
+std::unique_ptr<ZrMethod_Analyse> ZrInstrument::CopyMed(const std::string& guid)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_medLock);
+    ZrMethod_Analyse* method = GetMed(guid);
+    if (method == nullptr)
+        return nullptr;
+    auto copy = std::make_unique<ZrMethod_Analyse>();
+    copy->CopyFrom(method);
+    return copy;
+}
+
 void ZrInstrument::AddMed(ZrMethod_Analyse* method)
 {
-    m_vecMed.push_back(method);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_medLock);
+        m_vecMed.push_back(method);
+    }
     AddAnalyseMed_Sql(method);
 }
 
@@ -402,9 +417,11 @@ void ZrInstrument::AddAnalyseMed_Sql(ZrMethod_Analyse* method)
 
 bool ZrInstrument::DelMed(ZrMethod_Analyse* method)
 {
-    const auto it = std::find(m_vecMed.begin(), m_vecMed.end(), method);
-    if (method == nullptr || it == m_vecMed.end())
-        return false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_medLock);
+        if (method == nullptr || std::find(m_vecMed.begin(), m_vecMed.end(), method) == m_vecMed.end())
+            return false;
+    }
     IC_Seq* runSeq = m_pRunSeq;
     if (runSeq && runSeq->IsRunning()) {
         IC_Task* task = runSeq->GetCurTask();
@@ -421,8 +438,11 @@ bool ZrInstrument::DelMed(ZrMethod_Analyse* method)
         INSTRLOG(WARNING) << m_name << " 删除色谱方法失败：" << method->m_name;
         return false;
     }
-    m_vecMed.erase(it);
-    delete method;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_medLock);
+        m_vecMed.erase(std::remove(m_vecMed.begin(), m_vecMed.end(), method), m_vecMed.end());
+        delete method;
+    }
     return true;
 }
 
@@ -433,6 +453,7 @@ bool ZrInstrument::DelAnalyseMed_Sql(ZrMethod_Analyse* method)
 
 bool ZrInstrument::IsMedNameExist(const std::string& guid, const std::string& name)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_medLock);
     for (ZrMethod_Analyse* method : m_vecMed)
         if (method->m_name == name && method->m_guid != guid)
             return true;

@@ -4,8 +4,9 @@
 // event dispatcher its run listens on.
 //
 // Threads: the lists (devices, methods, start commands) change on the
-// user-interface thread only, while nothing runs; the automatic-start and
-// timed-start threads read them. A start command list being run is copied
+// user-interface thread only; the automatic-start and timed-start threads
+// read them. The method list changes also while a run goes on: it changes
+// and is read under m_medLock, and other threads take copies (CopyMed). A start command list being run is copied
 // first, so an edit made meanwhile never pulls it away.
 #include <atomic>
 #include <map>
@@ -102,6 +103,8 @@ public:
     // Analysis methods.
     std::vector<ZrMethod_Analyse*>& GetMeds() { return m_vecMed; }
     ZrMethod_Analyse* GetMed(const std::string& guid);
+    // A copy of the method made under the list's lock; null when unknown.
+    std::unique_ptr<ZrMethod_Analyse> CopyMed(const std::string& guid);
     void AddMed(ZrMethod_Analyse* method);
     void AddAnalyseMed_Sql(ZrMethod_Analyse* method);
     // Refused (message box) while the running sequence's current task uses
@@ -177,8 +180,9 @@ public:
     bool FinishAcquisition(IC_Task* task);
     bool _StartCollect(IC_Task* task);
     void _StopCollect(IC_Task* task);
-    // The method of the current run: the run's copy of its task's method.
-    ZrMethod_Analyse* GetRunMed();
+    // The method of the current run: a share of the run's copy of its
+    // task's method, valid while held, also after the next run started.
+    std::shared_ptr<ZrMethod_Analyse> GetRunMed();
     int GetTimeInterval();
     void StartTimer();
     void ChangeTimer();
@@ -218,6 +222,7 @@ private:
     void WaitSeconds(int seconds);
 
     std::vector<ZrMethod_Analyse*> m_vecMed;  // owned
+    std::recursive_mutex m_medLock;
     std::vector<ZrDevice*> m_vecDevice;       // owned
     std::unique_ptr<ZrEventDispatcher> m_pDispatcher;
     std::unique_ptr<IC_EventListenerTaskOver> m_pTaskOverListener;

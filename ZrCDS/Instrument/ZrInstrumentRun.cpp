@@ -169,7 +169,7 @@ bool ZrInstrument::StartRun(IC_Task* task)
     }
     m_nExceptionCode = 0;
     m_pStateContext->Init(task);
-    SetMethod(GetRunMed());
+    SetMethod(GetRunMed().get());
     if (ZrSubDevice_AS* as = GetSubDeviceAS())
         as->AddRow(task->VialNum, task->CurIndex, task->LoopCount, static_cast<double>(task->InjectVol));
     task->StartRun();
@@ -530,14 +530,14 @@ int ZrInstrument::RunPointCount()
     return most;
 }
 
-ZrMethod_Analyse* ZrInstrument::GetRunMed()
+std::shared_ptr<ZrMethod_Analyse> ZrInstrument::GetRunMed()
 {
-    return m_pStateContext ? m_pStateContext->GetMed() : nullptr;
+    return m_pStateContext ? m_pStateContext->GetRunMed() : nullptr;
 }
 
 int ZrInstrument::GetTimeInterval()
 {
-    ZrMethod_Analyse* method = GetRunMed();
+    const std::shared_ptr<ZrMethod_Analyse> method = GetRunMed();
     if (method) {
         std::vector<ZrSubDevice_Detector*> detectors;
         GetDetectorDevices(detectors);
@@ -604,7 +604,7 @@ void ZrInstrument::Collect()
         INSTRLOG(WARNING) << "无谱图：" << m_name;
         return;
     }
-    ZrMethod_Analyse* method = GetRunMed();
+    const std::shared_ptr<ZrMethod_Analyse> method = GetRunMed();
     std::vector<ZrSubDevice*> subs;
     GetSubDevices(subs);
     for (ZrSubDevice* sub : subs) {
@@ -685,7 +685,7 @@ void ZrInstrument::Trigger()
 {
     if (!m_pStateContext || !m_pStateContext->GetTask())
         return;
-    ZrMethod_Analyse* method = GetRunMed();
+    const std::shared_ptr<ZrMethod_Analyse> method = GetRunMed();
     std::vector<ZrSubDevice_Detector*> detectors;
     GetDetectorDevices(detectors);
     for (ZrSubDevice_Detector* detector : detectors) {
@@ -721,8 +721,10 @@ int ZrInstrument::GetHz()
     IC_Task* task = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
     GUID clsid{};
     ZrMethod_Detector* part = nullptr;
+    // Held until the part is read: the next run may replace the copy.
+    std::shared_ptr<ZrMethod_Analyse> method;
     if (task) {
-        if (ZrMethod_Analyse* method = GetRunMed()) {
+        if ((method = GetRunMed())) {
             std::vector<ZrSubDevice_Detector*> detectors;
             GetDetectorDevices(detectors);
             for (ZrSubDevice_Detector* detector : detectors) {
@@ -746,7 +748,7 @@ int ZrInstrument::GetHz()
 
 bool ZrInstrument::GetUnit(int& number, std::wstring& unit)
 {
-    ZrMethod_Analyse* method = GetRunMed();
+    const std::shared_ptr<ZrMethod_Analyse> method = GetRunMed();
     GUID clsid{};
     if (method && method->GetDetectorMed(clsid)) {
         if (auto* detector = dynamic_cast<ZrSubDevice_Detector*>(GetSubDevice(clsid))) {
@@ -764,7 +766,7 @@ bool ZrInstrument::GetUnit(int& number, std::wstring& unit)
 
 int ZrInstrument::GetYShowRadio()
 {
-    ZrMethod_Analyse* method = GetRunMed();
+    const std::shared_ptr<ZrMethod_Analyse> method = GetRunMed();
     GUID clsid{};
     ZrMethod_Detector* part = method ? method->GetDetectorMed(clsid) : nullptr;
     return part ? part->GetYShowRadio() : 1;

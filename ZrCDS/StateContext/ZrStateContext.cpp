@@ -12,12 +12,16 @@ ZrStateContext::~ZrStateContext() = default;
 
 void ZrStateContext::Init(IC_Task* task)
 {
-    m_pTask = task;
-    m_pMed.reset();
+    std::shared_ptr<ZrMethod_Analyse> copy;
     if (ZrMethod_Analyse* med = task ? task->GetAnalyseMed() : nullptr) {
-        m_pMed = std::make_unique<ZrMethod_Analyse>();
-        m_pMed->CopyFrom(med);
+        copy = std::make_shared<ZrMethod_Analyse>();
+        copy->CopyFrom(med);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_medLock);
+        m_pMed.swap(copy);
+    }
+    m_pTask = task;
     m_nCode = CODE_INIT;
 }
 
@@ -40,7 +44,14 @@ ZrState* ZrStateContext::CreateFirstState()
 
 ZrMethod_Analyse* ZrStateContext::GetMed()
 {
+    std::lock_guard<std::mutex> lock(m_medLock);
     return m_pMed.get();
+}
+
+std::shared_ptr<ZrMethod_Analyse> ZrStateContext::GetRunMed() const
+{
+    std::lock_guard<std::mutex> lock(m_medLock);
+    return m_pMed;
 }
 
 bool ZrStateContext::Loop()

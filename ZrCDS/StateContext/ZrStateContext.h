@@ -6,9 +6,12 @@
 // context's thread. The instrument stops that thread before it touches the
 // context (Init, Stop), under its run-control lock, so states are never
 // used by two threads. The code and the task are read by other threads
-// (IsRunning, the trigger, the sequence thread).
+// (IsRunning, the trigger, the sequence thread). The run's method copy is
+// read by the acquisition and user-interface threads too: they hold a share
+// of it (GetRunMed), so a next run's Init never frees it under them.
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "ZrTool/ZrTool/CWorkerThread.h"
 
@@ -40,7 +43,10 @@ public:
     // The run's copy of the task's own method, taken by Init: the run sends
     // and uses it, never the instrument's live method, and a method chosen
     // for the task meanwhile does not reach this run.
+    // On the context's own thread; other threads take GetRunMed.
     ZrMethod_Analyse* GetMed();
+    // A share of the run's copy, kept alive while the caller holds it.
+    std::shared_ptr<ZrMethod_Analyse> GetRunMed() const;
     int GetCode() const { return m_nCode; }
     void SetCode(int code) { m_nCode = code; }
 
@@ -51,7 +57,9 @@ private:
     ZrInstrument* m_pInstrument;
     std::atomic<int> m_nCode{CODE_IDLE};
     std::atomic<IC_Task*> m_pTask{nullptr};
-    std::unique_ptr<ZrMethod_Analyse> m_pMed;
+    // Replaced whole by Init under m_medLock, never changed in place.
+    std::shared_ptr<ZrMethod_Analyse> m_pMed;
+    mutable std::mutex m_medLock;
 };
 
 class ZrStateContextThread : public CWorkerThread {

@@ -168,10 +168,14 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChromatogram(IC_Task* task, ZrInstrum
     if (instrument == nullptr)
         instrument = running;
     // A run records the method it sent.
-    ZrMethod_Analyse* source = running != nullptr && running->GetRunMed() != nullptr ? running->GetRunMed()
-                                                                                      : task->GetAnalyseMed();
-    if (source == nullptr && instrument != nullptr)
-        source = instrument->GetMed(task->MedGuid);
+    const std::shared_ptr<ZrMethod_Analyse> runMed = running != nullptr ? running->GetRunMed() : nullptr;
+    ZrMethod_Analyse* source = runMed ? runMed.get() : task->GetAnalyseMed();
+    // The instrument's own list may change meanwhile on another thread.
+    std::unique_ptr<ZrMethod_Analyse> listed;
+    if (source == nullptr && instrument != nullptr) {
+        listed = instrument->CopyMed(task->MedGuid);
+        source = listed.get();
+    }
     auto* copy = new ZrMethod_Analyse;
     if (source != nullptr)
         copy->CopyFrom(source);

@@ -1,13 +1,17 @@
 // Run control from two threads: a stop from the user interface as a task
 // ends, while the sequence thread moves on to the next task, and the close
 // of the instrument at that moment.
+#include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/StateContext/ZrStateContext.h"
 #include "support/InstrumentRunKit.h"
 #include "testing/kit/WaitFor.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -67,4 +71,61 @@ TEST_F(RunControl, ClosingAsTheSequenceMovesOnLeavesNoRunBehind)
     // The tasks go with their sequence while nothing uses them.
     seq.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+// While tasks follow one another (each run takes its own method copy on the
+// sequence thread), a chart thread reads the run's data rate on every tick
+// and another finds the method in the instrument's list, which the user
+// interface copies into and deletes from meanwhile.
+TEST_F(RunControl, TheRunsMethodAndTheMethodListStayWholeWhileTasksFollowAndMethodsChange)
+{
+    BuildRun();
+    GUID clsid{};
+    ZrMethod_Detector* part = method->GetDetectorMed(clsid);
+    ASSERT_NE(part, nullptr);
+    part->HZ = 10;
+    for (int vial = 1; vial <= 4; ++vial)
+        tasks.push_back(AddTask(vial, 1));
+    ASSERT_TRUE(instrument->StartSeq(seq.get()));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rates{0}, wrongRates{0}, finds{0}, wrongFinds{0};
+    std::thread chartTick([&] {
+        while (!stop) {
+            const int hz = instrument->GetHz();
+            ++rates;
+            if (hz != 10)
+                ++wrongRates;
+        }
+    });
+    const std::string guid = method->m_guid;
+    std::thread runTick([&] {
+        while (!stop) {
+            ZrMethod_Analyse* found = instrument->GetMed(guid);
+            ++finds;
+            if (found != method)
+                ++wrongFinds;
+        }
+    });
+    int changes = 0;
+    const bool ended = WaitFor([&] {
+        ChartMessages();
+        // The user copies a method and deletes the copy.
+        ZrMethod_Analyse* copy = instrument->CreateAnalyseMed();
+        copy->m_name = "C" + std::to_string(++changes);
+        instrument->AddMed(copy);
+        EXPECT_TRUE(instrument->DelMed(copy));
+        return !Posted(WM_SEQ_FINISH).empty();
+    }, 180);
+    stop = true;
+    chartTick.join();
+    runTick.join();
+    ASSERT_TRUE(ended);
+    for (IC_Task* task : tasks)
+        EXPECT_EQ(task->State, TASK_FINISH) << task->m_name;
+    EXPECT_GT(changes, 4);
+    EXPECT_GT(rates.load(), 0);
+    EXPECT_EQ(wrongRates.load(), 0) << "of " << rates.load();
+    EXPECT_GT(finds.load(), 0);
+    EXPECT_EQ(wrongFinds.load(), 0) << "of " << finds.load();
 }

@@ -102,8 +102,8 @@ bool Context_Seq::Loop()
             if (!c->IsStarted())
                 toStart.push_back(c);
     }
-    // Started outside the lock: Do waits for the step event, and the task
-    // thread needs the lock to hand the frame that sets it.
+    // Started outside the list's lock: Do waits for the step event. The
+    // manager's lock keeps the task thread out meanwhile.
     for (Context_K3* c : toStart)
         c->Do();
     ZrCSLock guard(m_lock);

@@ -2,6 +2,9 @@
 // One sample run of the ASK3 controller: chains the step contexts of an
 // injection cycle (move to vial, suck, inject, signal, then timer and wash)
 // and repeats the cycle for the sample's injections.
+//
+// Threads: the manager's poll thread (Start, Loop, Timer, UnInit) and task
+// thread (HandleInput) call it only under the manager's context lock.
 #include <string>
 #include <vector>
 

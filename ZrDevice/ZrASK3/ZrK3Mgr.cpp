@@ -77,12 +77,14 @@ bool ZrK3Mgr::Stop()
 
 void ZrK3Mgr::AddTask(Context_Seq* task)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_ctxLock);
     task->m_pMgr = this;
     m_tasks.push_back(task);
 }
 
 void ZrK3Mgr::ClearTask()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_ctxLock);
     for (Context_Seq* task : m_tasks)
         delete task;
     m_tasks.clear();
@@ -92,6 +94,7 @@ void ZrK3Mgr::ClearTask()
 
 Context_Seq* ZrK3Mgr::GetCurTask()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_ctxLock);
     if (m_nCurTask < 0 || m_nCurTask >= static_cast<int>(m_tasks.size()))
         return nullptr;
     return m_tasks[static_cast<size_t>(m_nCurTask)];
@@ -112,6 +115,7 @@ std::string ZrK3Mgr::GetLastMsg() const
 
 bool ZrK3Mgr::StartTask()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_ctxLock);
     if (m_tasks.empty())
         return false;
     m_nCurTask = 0;
@@ -124,6 +128,7 @@ bool ZrK3Mgr::StartTask()
 
 bool ZrK3Mgr::NextTask()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_ctxLock);
     Context_Seq* task = GetCurTask();
     if (task)
         task->UnInit();
@@ -136,6 +141,9 @@ bool ZrK3Mgr::NextTask()
 
 void ZrK3Mgr::Poll()
 {
+    // The whole pass holds the contexts' lock: the task thread hands frames
+    // to the same contexts, and NextTask deletes the finished task's ones.
+    std::lock_guard<std::recursive_mutex> guard(m_ctxLock);
     // Nothing runs: the end of the last task was told once already.
     if (m_tasks.empty() || !m_bTaskRunning)
         return;
@@ -168,6 +176,7 @@ void ZrK3Mgr::Done()
     const std::string msg = GetLastMsg();
 
     if (m_bTaskRunning) {
+        std::lock_guard<std::recursive_mutex> guard(m_ctxLock);
         if (Context_Seq* task = GetCurTask())
             task->HandleInput(msg);
         return;

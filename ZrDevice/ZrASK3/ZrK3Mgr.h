@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ private:
     HANDLE m_hMsg = nullptr;
     HANDLE m_hStop = nullptr;
     HANDLE m_hOneOver = nullptr;
-    // Guards the three single contexts between the caller's and the task thread.
+    // Guards every context (the three single ones, the task list and the
+    // running task's step contexts) between the caller's, the poll and the
+    // task thread. A step sent under it may wait for the step event, which
+    // the reader thread sets without it.
     std::recursive_mutex m_ctxLock;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "ZrDevice/ZrASK3/ContextK3Thread.h"
 #include "ZrDevice/tests/support/SimAsk3.h"
@@ -169,6 +171,53 @@ TEST_F(ZrK3MgrTest, PerVialModeMovesOnceAndRepeatsTheDraw)
     EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1106, 25}), 1);
     EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1108, 25}), 0);
     EXPECT_EQ(writes.back(), (WrittenReg{1000, 1}));
+}
+
+// The poll thread ends each task (its contexts deleted, the next task's
+// made) while the task thread hands the same task's frames on; a reader
+// asks for the current task all along. Every task runs whole, in order.
+TEST_F(ZrK3MgrTest, TasksFollowOneAnotherWhileFramesAreHandedOn)
+{
+    ZrK3Mgr mgr(m_window.GetHwnd());
+    ASSERT_EQ(mgr.Conn(m_asPort), 1);
+    mgr.Start();
+    const uint64_t since = LastSeq("as");
+    constexpr int kTasks = 4;
+    for (int i = 0; i < kTasks; ++i) {
+        auto* task = Sample(mgr.m_device, i % 2 ? "样品B" : "样品A", 10 + i, 2, i % 2 ? 20 : 21);
+        task->m_nWashCount = 0;
+        task->m_nTimerSeconds = 0;
+        mgr.AddTask(task);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (Context_Seq* task = mgr.GetCurTask())
+                reads += task->m_strName.size() > 0;
+            reads += mgr.IsOver() ? 0 : 1;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    ASSERT_TRUE(mgr.StartTask());
+    std::vector<Msg> got;
+    const bool ended = CollectUntil(WM_AS_POLL_STATE, got, 300000);
+    stop = true;
+    reader.join();
+    ASSERT_TRUE(ended);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(Count(got, WM_AS_ONE_OVER), kTasks);
+    EXPECT_EQ(Count(got, WM_AS_LOOP_STATE), 2 * kTasks);
+    const auto writes = Writes("as", since);
+    std::vector<int> vials;
+    for (const WrittenReg& w : writes)
+        if (w.reg == 1001)
+            vials.push_back(w.value);
+    // Per injection (mode 20) moves every cycle, per vial (21) once.
+    const std::vector<int> expected = {10, 11, 11, 12, 13, 13};
+    EXPECT_EQ(vials, expected);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), WrittenReg{1300, 1}), 2 * kTasks);
+    EXPECT_TRUE(mgr.IsOver());
 }
 
 TEST_F(ZrK3MgrTest, HoldKeepsAFinishedContextUntilTheNextMessage)
