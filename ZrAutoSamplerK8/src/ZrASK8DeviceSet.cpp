@@ -1,0 +1,114 @@
+#include "ZrAutoSamplerK8/src/ZrASK8DeviceSet.h"
+
+#include "ZrDeviceFamily/ZrFamilyAS.h"
+
+ZrASDeviceSet::~ZrASDeviceSet()
+{
+    if (m_module)
+        m_module->StopDevice();
+}
+
+ZrFamilyUnit_AS* ZrASDeviceSet::GetSubDevice() const
+{
+    auto& units = m_module->GetSubDevices();
+    return units.empty() ? nullptr : dynamic_cast<ZrFamilyUnit_AS*>(units.front());
+}
+
+void ZrASDeviceSet::Build(ZrDevice* module, ZrSubDevice* unit, const char* name)
+{
+    m_module.reset(module);
+    m_module->Init_Data();
+    unit->SetMachineType(ZrMachineType_AS);
+    unit->m_name = name;
+    m_module->AddSubDevice(unit);
+    unit->Init(m_module.get());
+}
+
+ZrASK8DeviceSet::ZrASK8DeviceSet()
+{
+    Build(new ZrDevice_ASK8, new ZrSubDevice_ASK8, "ASK8");
+}
+
+// The proxies stop their threads before the module goes.
+ZrASK8DeviceSet::~ZrASK8DeviceSet()
+{
+    m_proxyA.reset();
+    m_proxyB.reset();
+}
+
+ZrASK8DeviceSet& ZrASK8DeviceSet::GetInstance()
+{
+    static ZrASK8DeviceSet set;
+    return set;
+}
+
+ZrASK8Proxy* ZrASK8DeviceSet::GetProxyA()
+{
+    if (!m_proxyA)
+        m_proxyA = std::make_unique<ZrASK8Proxy>(1, m_module.get());
+    return m_proxyA.get();
+}
+
+ZrASK8Proxy* ZrASK8DeviceSet::GetProxyB()
+{
+    if (!m_proxyB)
+        m_proxyB = std::make_unique<ZrASK8Proxy>(2, m_module.get());
+    return m_proxyB.get();
+}
+
+bool ZrASK8DeviceSet::Init()
+{
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK8*>(GetSubDevice()->GetProtocol());
+    return protocol && protocol->Init();
+}
+
+bool ZrASK8DeviceSet::Wash()
+{
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK8*>(GetSubDevice()->GetProtocol());
+    return protocol && protocol->Wash();
+}
+
+int ZrASK8DeviceSet::GetRunState()
+{
+    auto* unit = dynamic_cast<ZrSubDevice_ASK8*>(GetSubDevice());
+    return unit && unit->GetState() ? unit->GetState()->GetASK8RunState() : 0;
+}
+
+ZrASK4DeviceSet::ZrASK4DeviceSet()
+{
+    Build(new ZrDevice_ASK4, new ZrSubDevice_ASK4, "ASK4X");
+    m_proxyA = std::make_unique<ZrASK4Proxy>(1, m_module.get());
+    m_proxyB = std::make_unique<ZrASK4Proxy>(2, m_module.get());
+    m_proxyAB = std::make_unique<ZrASK4Proxy>(0, m_module.get());
+}
+
+ZrASK4DeviceSet::~ZrASK4DeviceSet()
+{
+    m_proxyA.reset();
+    m_proxyB.reset();
+    m_proxyAB.reset();
+}
+
+ZrASK4DeviceSet& ZrASK4DeviceSet::GetInstance()
+{
+    static ZrASK4DeviceSet set;
+    return set;
+}
+
+bool ZrASK4DeviceSet::Init()
+{
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK4*>(GetSubDevice()->GetProtocol());
+    return protocol && protocol->Init_New();
+}
+
+bool ZrASK4DeviceSet::Wash()
+{
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK4*>(GetSubDevice()->GetProtocol());
+    return protocol && protocol->Wash_New();
+}
+
+int ZrASK4DeviceSet::GetRunState()
+{
+    auto* unit = dynamic_cast<ZrSubDevice_ASK4*>(GetSubDevice());
+    return unit && unit->GetState() ? unit->GetState()->GetRunState() : 0;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The method store of an autosampler program ("ZrMed.json" in the program
+// folder), its two settings in "setinfo.ini", and the sample-list files.
+// Files are written as UTF-8 JSON; files of older versions (GBK text, a
+// trailing NUL) are still read.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "ZrAutoSamplerK8/src/ZrASK8Data.h"
+
+// Reads a JSON array file. missing is set when the file does not exist
+// (that is no fault); otherwise false with the reason in message when it
+// cannot be read or holds no JSON array.
+bool ZrASReadJsonArray(const std::string& path, rapidjson::Document& document, bool& missing,
+                       std::string& message);
+bool ZrASWriteJsonArray(const std::string& path, const rapidjson::Value& array);
+
+template <class Med>
+class ZrASDataMgr {
+public:
+    // A store over the files of folder (no trailing '/'), not read yet.
+    explicit ZrASDataMgr(std::string folder);
+    virtual ~ZrASDataMgr() = default;
+    ZrASDataMgr(const ZrASDataMgr&) = delete;
+    ZrASDataMgr& operator=(const ZrASDataMgr&) = delete;
+
+    // Appends the methods of the method file. A missing file adds none; a
+    // file that cannot be read leaves the list as it is and returns false
+    // with the reason in message.
+    virtual bool ReadMethods(std::string* message = nullptr);
+    virtual bool WriteMethods();
+    // A method with the new-record values, named "方法名称" and the count
+    // of methods plus one, appended and returned.
+    Med* NewMethod();
+    // The given name, or, when another method (not self) has it, the name
+    // followed by "(2)", "(3)" ... until no other method has it.
+    std::string UniqueName(const std::string& name, const Med* self) const;
+    Med* FindMethod(const std::string& guid) const;
+    void DeleteMethod(const Med* method);
+
+    void ReadSettings();
+    void WriteSettings();
+
+    std::string GetMethodFile() const { return m_folder + "/ZrMed.json"; }
+    std::string GetSettingsFile() const { return m_folder + "/setinfo.ini"; }
+    // The automatic sample list of a sequence.
+    std::string GetAutoListFile(int channel) const;
+    const std::string& GetFolder() const { return m_folder; }
+
+    std::vector<std::unique_ptr<Med>> m_meds;
+    int m_valveType = 6;
+    int m_port = 1;
+    // Why the last read of the method file failed; "" after a good read.
+    std::string m_readMessage;
+
+protected:
+    virtual void InitNewMethod(Med&) {}
+
+private:
+    std::string m_folder;
+};
+
+class ZrASK8_DataMgr : public ZrASDataMgr<ZrASK8Med> {
+public:
+    using ZrASDataMgr::ZrASDataMgr;
+    // The store of the program folder: read on first use (methods, then
+    // settings).
+    static ZrASK8_DataMgr& GetInstance();
+};
+
+class ZrASK4_DataMgr : public ZrASDataMgr<ZrASK4Med> {
+public:
+    using ZrASDataMgr::ZrASDataMgr;
+    static ZrASK4_DataMgr& GetInstance();
+
+protected:
+    // Channel AB (0) unless the valve is a six-port valve.
+    void InitNewMethod(ZrASK4Med& method) override;
+};
+
+// A sequence's samples, in table order.
+template <class Sample>
+using ZrASSampleList = std::vector<std::unique_ptr<Sample>>;
+
+// Writes the samples as one JSON array.
+template <class Sample>
+bool ZrASSaveList(const std::string& path, const ZrASSampleList<Sample>& samples);
+// Replaces samples with the file's; a running sample becomes an exception.
+// A file that cannot be read leaves samples as they are and returns false
+// with the reason in message.
+template <class Sample>
+bool ZrASLoadList(const std::string& path, ZrASSampleList<Sample>& samples, std::string& message);
+
+extern template class ZrASDataMgr<ZrASK8Med>;
+extern template class ZrASDataMgr<ZrASK4Med>;
