@@ -71,12 +71,13 @@ public:
     {
         if (m_context->GetCode() == ZrASContext_Failed)
             return false;
+        if (ModuleDisconnected()) {
+            Fail(ZrASRun_Disconnected);
+            return false;
+        }
         if (Proxy().IsReadyRun())
             return true;
-        if (ModuleDisconnected())
-            Fail(ZrASRun_Disconnected);
-        else
-            TimedOut(m_start, Proxy().GetReadyTimeout());
+        TimedOut(m_start, Proxy().GetReadyTimeout());
         return false;
     }
     ZrASK8State* Next() override;

@@ -1,0 +1,328 @@
+// The run engine on the simulated ASK8 and ASK4 over a pseudo-terminal:
+// samples run their injections in order with the run texts, a start signal
+// starts only the proxy whose injection it reports, and waits end with a
+// visible state.
+#include "ZrAutoSamplerK8/src/ZrASK8DeviceSet.h"
+#include "ZrDeviceFamily/ZrFamilyAS.h"
+#include "ZrDeviceFamily/ZrFamilyFactory.h"
+#include "ZrDeviceFamily/ZrFamilyRWConfig.h"
+#include "ZrDevicePlus/ZrDeviceEvents.h"
+#include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/platform/ZrTick.h"
+#include "ZrTool/platform/ZrWindow.h"
+
+#include "testing/kit/TempAppFolder.h"
+#include "testing/sim/SimFixture.h"
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace {
+// The frame's window: keeps the messages in order.
+class MessageLog : public ZrWindowReceiver {
+public:
+    MessageLog() : hwnd(ZrCreateWindowHandle(this)) {}
+    ~MessageLog() override { ZrDestroyWindowHandle(hwnd); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        messages.push_back({msg, wParam, lParam});
+        if (onMessage)
+            onMessage(msg, wParam, lParam);
+        return 0;
+    }
+    void MessagesPending() override {}
+    int Count(UINT msg) const
+    {
+        int n = 0;
+        for (const auto& m : messages)
+            n += m.msg == msg;
+        return n;
+    }
+
+    struct Message {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    HWND hwnd;
+    std::vector<Message> messages;
+    std::function<void(UINT, WPARAM, LPARAM)> onMessage;
+};
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class ASRun : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        app.LinkRuntimeLibraries();
+        // One injection minute in a second of the run timer.
+        ZrTick::SetScale(60);
+        ZrRegisterFamilyModels();
+    }
+    void TearDown() override
+    {
+        set8.reset();
+        set4.reset();
+        ZrTick::SetScale(1);
+        SimFixture::TearDown();
+    }
+
+    // The simulator with one module of the model on a pty, the program's
+    // device set connected to it and polling.
+    template <class Set>
+    std::unique_ptr<Set> Connect(const std::string& model)
+    {
+        StartSim(R"({"modules":[{"id":"m","model":")" + model + R"(","transports":[{"pty":""}]}]})");
+        MapPort("m", 9);
+        auto set = std::make_unique<Set>();
+        ZrDevice* module = set->GetModule();
+        module->SetConnType(0);
+        dynamic_cast<ZrFamilyRWConfig*>(module->GetRWConfig())->GetSerial(0)->CopyFrom(SerialConfig("m"));
+        EXPECT_TRUE(module->OpenCommunication());
+        EXPECT_TRUE(module->StartDevice());
+        return set;
+    }
+
+    // Runs the frame's messages and moves the simulated clock on a second,
+    // until pred holds (at most seconds of real time).
+    bool RunUntil(const std::function<bool()>& pred, int seconds = 60, bool advance = true)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (true) {
+            ZrDispatchMessages(log.hwnd);
+            if (pred())
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (advance)
+                SimOk("advance 1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // Vial and channel of every injection command the module received.
+    std::vector<std::pair<int, int>> Injections()
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const ZrSimFrame& f : Frames("m"))
+            if (f.dir == '>' && f.hex.rfind("011006400008", 0) == 0) {
+                auto word = [&](int i) { return std::stoi(f.hex.substr(14 + 4 * i, 4), nullptr, 16); };
+                out.push_back({word(0), word(6)});
+            }
+        return out;
+    }
+    int MethodBlocks()
+    {
+        int n = 0;
+        for (const ZrSimFrame& f : Frames("m"))
+            n += f.dir == '>' && f.hex.rfind("0110064A", 0) == 0;
+        return n;
+    }
+
+    // Runs the samples one after the other, the next on WM_SAMPLE_FINISH,
+    // collecting the proxy's state texts on the way.
+    template <class Proxy, class Sample>
+    void RunAll(Proxy* proxy, std::vector<Sample>& samples)
+    {
+        proxy->SetWindow(log.hwnd);
+        size_t next = 1;
+        log.onMessage = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
+            if (msg == WM_SAMPLER_STATE)
+                EXPECT_EQ(wParam, reinterpret_cast<WPARAM>(proxy));
+            if (msg != WM_SAMPLE_FINISH)
+                return;
+            EXPECT_EQ(lParam, reinterpret_cast<LPARAM>(proxy));
+            finished.push_back(reinterpret_cast<ZrASSample*>(wParam));
+            if (next < samples.size())
+                proxy->Run(&samples[next++]);
+        };
+        proxy->Run(&samples[0]);
+        EXPECT_TRUE(RunUntil([&] {
+            texts.insert(proxy->GetStateText());
+            return finished.size() == samples.size();
+        }));
+        log.onMessage = nullptr;
+    }
+    bool SawText(const std::wstring& tail) const
+    {
+        for (const auto& t : texts)
+            if (EndsWith(t, tail))
+                return true;
+        return false;
+    }
+
+    TempAppFolder app{"orvel-as-run"};
+    MessageLog log;
+    std::unique_ptr<ZrASK8DeviceSet> set8;
+    std::unique_ptr<ZrASK4DeviceSet> set4;
+    std::vector<ZrASSample*> finished;
+    std::set<std::wstring> texts;
+};
+
+template <class Sample>
+Sample MakeSample(const char* vial, int injections, int channel = 1)
+{
+    Sample s;
+    s.samNo = vial;
+    s.loopCount = injections;
+    s.injectTime = 1;
+    s.channel = channel;
+    return s;
+}
+} // namespace
+
+TEST_F(ASRun, Ask8SamplesRunTheirInjectionsInOrder)
+{
+    set8 = Connect<ZrASK8DeviceSet>("ASK8");
+    std::vector<ZrASK8Sample> samples = {MakeSample<ZrASK8Sample>("5", 2, 2), MakeSample<ZrASK8Sample>("7", 1, 1)};
+    ZrASK8Proxy* proxy = set8->GetProxyA();
+    RunAll(proxy, samples);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0], &samples[0]);
+    EXPECT_EQ(finished[1], &samples[1]);
+    EXPECT_EQ(Injections(), (std::vector<std::pair<int, int>>{{5, 2}, {5, 2}, {7, 1}}));
+    // The method block goes before every injection.
+    EXPECT_EQ(MethodBlocks(), 3);
+    for (const auto& s : samples) {
+        EXPECT_EQ(s.runState, ZrASSample_Finished);
+        EXPECT_EQ(s.remainSeconds, 0);
+    }
+    EXPECT_EQ(samples[0].injectIndex, 2);
+    EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 2);
+    for (const wchar_t* text : {L"运行中-等待设备空闲", L"运行中-等待采集", L"运行中-正在采集"})
+        EXPECT_TRUE(SawText(text)) << ZrTool::WideToString(text);
+    EXPECT_EQ(proxy->GetContextCode(), ZrASContext_Finished);
+}
+
+TEST_F(ASRun, Ask4SequencesRunOnTheirChannels)
+{
+    set4 = Connect<ZrASK4DeviceSet>("ASK4");
+    struct Case {
+        ZrASK4Proxy* proxy;
+        int channel;
+    };
+    for (Case c : {Case{set4->GetProxyA(), 1}, Case{set4->GetProxyB(), 2}, Case{set4->GetProxyAB(), 0}}) {
+        SCOPED_TRACE(c.channel);
+        finished.clear();
+        texts.clear();
+        const size_t before = Injections().size();
+        // The sample's own channel does not matter: the sequence's does.
+        std::vector<ZrASK4Sample> samples = {MakeSample<ZrASK4Sample>("3", 2, 1), MakeSample<ZrASK4Sample>("9", 1, 1)};
+        RunAll(c.proxy, samples);
+        ASSERT_EQ(finished.size(), 2u);
+        const auto all = Injections();
+        ASSERT_EQ(all.size(), before + 3);
+        EXPECT_EQ(std::vector(all.begin() + before, all.end()),
+                  (std::vector<std::pair<int, int>>{{3, c.channel}, {3, c.channel}, {9, c.channel}}));
+        EXPECT_TRUE(SawText(L"]运行中-等待采集"));
+        EXPECT_TRUE(SawText(L"]运行中-正在采集"));
+        EXPECT_EQ(samples[1].runState, ZrASSample_Finished);
+        // The lock is handed back for the next sequence.
+        ASSERT_TRUE(RunUntil([&] { return dynamic_cast<ZrSubDevice_ASK4*>(set4->GetSubDevice())->GetState()->GetLockOwner() == 0; }));
+    }
+    EXPECT_EQ(MethodBlocks(), 0);
+}
+
+TEST_F(ASRun, AStartSignalStartsOnlyTheProxyWhoseInjectionItReports)
+{
+    set4 = Connect<ZrASK4DeviceSet>("ASK4");
+    ZrASK4Proxy* a = set4->GetProxyA();
+    a->SetWindow(log.hwnd);
+    ZrASK4Sample sample = MakeSample<ZrASK4Sample>("4", 1);
+    a->Run(&sample);
+    // The simulated clock stands: the injection is under way.
+    ASSERT_TRUE(RunUntil([&] { return sample.runCode == ZrASRun_WaitStart; }, 30, false));
+
+    // Start signals of sequence B on this autosampler and of another
+    // autosampler on channel A, as their device threads raise them.
+    ZrSubDevice_ASK4 other;
+    std::thread raiser([&] {
+        IC_Event_TriggerAS forB(set4->GetSubDevice(), 2);
+        ZrEventDispatcher::GetInstance().DispatchEvent(&forB);
+        IC_Event_TriggerAS otherUnit(&other, 1);
+        ZrEventDispatcher::GetInstance().DispatchEvent(&otherUnit);
+    });
+    raiser.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(sample.runCode, ZrASRun_WaitStart);
+    EXPECT_TRUE(EndsWith(a->GetStateText(), L"运行中-等待采集"));
+
+    // Its own signal comes with the end of the injection.
+    ASSERT_TRUE(RunUntil([&] { return sample.runState == ZrASSample_Finished; }));
+    EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 1);
+}
+
+TEST_F(ASRun, WaitsEndWithAVisibleStateWithinTheirTimeOut)
+{
+    set4 = Connect<ZrASK4DeviceSet>("ASK4");
+    ZrASK4Proxy* a = set4->GetProxyA();
+    ZrASK4Proxy* b = set4->GetProxyB();
+    for (ZrASK4Proxy* p : {a, b}) {
+        p->SetWindow(log.hwnd);
+        // Process-clock seconds: a sixtieth of that in real time.
+        p->SetTimeouts(120 * 1000, 120 * 1000);
+    }
+    ZrASK4Sample sa = MakeSample<ZrASK4Sample>("1", 1);
+    ZrASK4Sample sb = MakeSample<ZrASK4Sample>("2", 1);
+    a->Run(&sa);
+    ASSERT_TRUE(RunUntil([&] { return sa.runCode == ZrASRun_WaitStart; }, 30, false));
+    // B waits for the lock A holds, A for a start signal that does not come
+    // while the simulated clock stands.
+    b->Run(&sb);
+    ASSERT_TRUE(RunUntil([&] { return sa.runCode == ZrASRun_TimedOut && sb.runCode == ZrASRun_TimedOut; }, 30,
+                         false));
+    for (ZrASK4Proxy* p : {a, b}) {
+        EXPECT_EQ(p->GetContextCode(), ZrASContext_Failed);
+        EXPECT_EQ(p->GetSample()->runState, ZrASSample_Running);
+        EXPECT_EQ(ZrASRunStateText(*p->GetSample()), L"运行中-等待超时");
+    }
+    // The frame heard of both.
+    const int before = log.Count(WM_SAMPLER_STATE);
+    EXPECT_GE(before, 4);
+}
+
+TEST_F(ASRun, AnAutosamplerThatStopsAnsweringEndsTheRun)
+{
+    set8 = Connect<ZrASK8DeviceSet>("ASK8");
+    ZrASK8Proxy* proxy = set8->GetProxyA();
+    proxy->SetWindow(log.hwnd);
+    struct Case {
+        const char* fault;
+        int code;
+    } cases[] = {
+        // Silent before the run: it never gets ready.
+        {"fault m noanswer", ZrASRun_Disconnected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimOk(c.fault);
+        ASSERT_TRUE(RunUntil([&] { return set8->GetModule()->GetException()->IsDisconn(); }, 30, false));
+        ZrASK8Sample sample = MakeSample<ZrASK8Sample>("6", 1);
+        proxy->Run(&sample);
+        ASSERT_TRUE(RunUntil([&] { return proxy->GetContextCode() == ZrASContext_Failed; }, 60, false));
+        EXPECT_EQ(sample.runCode, c.code);
+        EXPECT_EQ(ZrASRunStateText(sample), L"运行中-掉线");
+        proxy->Stop();
+        EXPECT_EQ(proxy->GetContextCode(), ZrASContext_Finished);
+    }
+}
+
+TEST_F(ASRun, SilenceAfterTheInjectionIsADisconnection)
+{
+    set8 = Connect<ZrASK8DeviceSet>("ASK8");
+    ZrASK8Proxy* proxy = set8->GetProxyA();
+    proxy->SetWindow(log.hwnd);
+    SimOk("fault m noanswer on-write=1600");
+    ZrASK8Sample sample = MakeSample<ZrASK8Sample>("6", 1);
+    proxy->Run(&sample);
+    ASSERT_TRUE(RunUntil([&] { return proxy->GetContextCode() == ZrASContext_Failed; }, 60));
+    EXPECT_EQ(sample.runCode, ZrASRun_Disconnected);
+    EXPECT_GE(log.Count(WM_SAMPLER_STATE), 1);
+}
