@@ -326,3 +326,57 @@ TEST_F(ASRun, SilenceAfterTheInjectionIsADisconnection)
     EXPECT_EQ(sample.runCode, ZrASRun_Disconnected);
     EXPECT_GE(log.Count(WM_SAMPLER_STATE), 1);
 }
+
+TEST_F(ASRun, AutosamplerFaultsWhileWaitingEndTheRun)
+{
+    const struct {
+        const char* fault;
+        int code;
+    } cases[] = {
+        {"empty vial=6", ZrASRun_ASException},
+        {"needle next-inject", ZrASRun_Needle},
+        {"as-error=18201 next-inject", ZrASRun_ASException},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        set8 = Connect<ZrASK8DeviceSet>("ASK8");
+        ZrASK8Proxy* proxy = set8->GetProxyA();
+        proxy->SetWindow(log.hwnd);
+        SimOk(std::string("fault m ") + c.fault);
+        ZrASK8Sample sample = MakeSample<ZrASK8Sample>("6", 2);
+        proxy->Run(&sample);
+        ASSERT_TRUE(RunUntil([&] { return proxy->GetContextCode() == ZrASContext_Failed; }));
+        EXPECT_EQ(sample.runCode, c.code);
+        EXPECT_EQ(sample.runState, ZrASSample_Running);
+        EXPECT_EQ(Injections().size(), 1u);
+        EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 0);
+        set8.reset();
+        StopSim();
+    }
+}
+
+TEST_F(ASRun, StopWhileWaitingForTheStartLeavesTheSignalUnheard)
+{
+    set8 = Connect<ZrASK8DeviceSet>("ASK8");
+    ZrASK8Proxy* proxy = set8->GetProxyA();
+    proxy->SetWindow(log.hwnd);
+    ZrASK8Sample sample = MakeSample<ZrASK8Sample>("8", 1);
+    proxy->Run(&sample);
+    ASSERT_TRUE(RunUntil([&] { return sample.runCode == ZrASRun_WaitStart; }, 30, false));
+    proxy->Stop();
+    EXPECT_EQ(proxy->GetContextCode(), ZrASContext_Finished);
+    std::thread raiser([&] {
+        IC_Event_TriggerAS signal(set8->GetSubDevice(), 1);
+        ZrEventDispatcher::GetInstance().DispatchEvent(&signal);
+    });
+    raiser.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(sample.runCode, ZrASRun_WaitStart);
+    EXPECT_EQ(proxy->GetContextCode(), ZrASContext_Finished);
+
+    // The next run starts from the beginning.
+    ZrASK8Sample next = MakeSample<ZrASK8Sample>("9", 1);
+    proxy->Run(&next);
+    ASSERT_TRUE(RunUntil([&] { return next.runState == ZrASSample_Finished; }));
+    EXPECT_EQ(Injections(), (std::vector<std::pair<int, int>>{{8, 1}, {9, 1}}));
+}
