@@ -380,3 +380,32 @@ TEST_F(ASRun, StopWhileWaitingForTheStartLeavesTheSignalUnheard)
     ASSERT_TRUE(RunUntil([&] { return next.runState == ZrASSample_Finished; }));
     EXPECT_EQ(Injections(), (std::vector<std::pair<int, int>>{{8, 1}, {9, 1}}));
 }
+
+TEST_F(ASRun, DeviceSetCommandsShowTheirRunStates)
+{
+    set8 = Connect<ZrASK8DeviceSet>("ASK8");
+    EXPECT_EQ(set8->GetSubDevice()->m_name, "ASK8");
+    EXPECT_EQ(set8->GetSubDevice()->GetMachineType(), ZrMachineType_AS);
+    EXPECT_EQ(set8->GetProxyA()->GetChannel(), 1);
+    EXPECT_EQ(set8->GetProxyB()->GetChannel(), 2);
+    ASSERT_TRUE(set8->Init());
+    SimOk("advance 1");
+    EXPECT_TRUE(RunUntil([&] { return set8->GetRunState() == 2; }, 30, false));
+    SimOk("advance 15");
+    ASSERT_TRUE(set8->Wash());
+    SimOk("advance 1");
+    EXPECT_TRUE(RunUntil([&] { return set8->GetRunState() == 3; }, 30, false));
+    set8.reset();
+    StopSim();
+
+    set4 = Connect<ZrASK4DeviceSet>("ASK4");
+    EXPECT_EQ(set4->GetSubDevice()->m_name, "ASK4X");
+    EXPECT_EQ(set4->GetProxyAB()->GetChannel(), 0);
+    ASSERT_TRUE(set4->Init());
+    SimOk("advance 1");
+    EXPECT_TRUE(RunUntil([&] { return set4->GetRunState() == RunStateK3_Initing; }, 30, false));
+    SimOk("advance 15");
+    ASSERT_TRUE(set4->Wash());
+    SimOk("advance 1");
+    EXPECT_TRUE(RunUntil([&] { return set4->GetRunState() == RunStateK3_Washing; }, 30, false));
+}
