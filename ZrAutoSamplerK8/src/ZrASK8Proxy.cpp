@@ -1,5 +1,7 @@
 #include "ZrAutoSamplerK8/src/ZrASK8Proxy.h"
 
+#include <mutex>
+
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
@@ -434,14 +436,27 @@ std::wstring ZrASK8Proxy::GetStateText()
     return state ? state->GetStatusInfo() : std::wstring();
 }
 
+namespace {
+// The sequences of the ASK4 share the autosampler's one method: a sequence
+// fills and uses it under this lock, while another may be injecting.
+std::mutex& Ask4MethodLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
+
 void ZrASK4Proxy::Run(ZrASK4Sample* sample)
 {
     if (m_thread)
         m_thread->Stop();
     m_sample = sample;
-    FillMethod(*sample);
-    ZrFamilyUnit_AS* unit = GetSubDevice();
-    unit->AddRow(unit->GetMethod()->vialPos, sample->injectIndex, sample->loopCount, sample->injectVol);
+    {
+        std::lock_guard<std::mutex> guard(Ask4MethodLock());
+        FillMethod(*sample);
+        ZrFamilyUnit_AS* unit = GetSubDevice();
+        unit->AddRow(unit->GetMethod()->vialPos, sample->injectIndex, sample->loopCount, sample->injectVol);
+    }
     StartRun(sample, m_channel);
 }
 
@@ -469,6 +484,7 @@ bool ZrASK4Proxy::IsReadyRun()
 
 bool ZrASK4Proxy::PrepareInjection()
 {
+    std::lock_guard<std::mutex> guard(Ask4MethodLock());
     FillMethod(*m_sample);
     return GetSubDevice()->PerformInjection();
 }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -408,4 +409,24 @@ TEST_F(ASRun, DeviceSetCommandsShowTheirRunStates)
     ASSERT_TRUE(set4->Wash());
     SimOk("advance 1");
     EXPECT_TRUE(RunUntil([&] { return set4->GetRunState() == RunStateK3_Washing; }, 30, false));
+}
+
+TEST_F(ASRun, Ask4SequencesAAndBRunAtOnceTakingTurns)
+{
+    set4 = Connect<ZrASK4DeviceSet>("ASK4");
+    ZrASK4Proxy* a = set4->GetProxyA();
+    ZrASK4Proxy* b = set4->GetProxyB();
+    a->SetWindow(log.hwnd);
+    b->SetWindow(log.hwnd);
+    ZrASK4Sample sa = MakeSample<ZrASK4Sample>("1", 2);
+    ZrASK4Sample sb = MakeSample<ZrASK4Sample>("2", 2);
+    a->Run(&sa);
+    b->Run(&sb);
+    ASSERT_TRUE(RunUntil([&] { return sa.runState == ZrASSample_Finished && sb.runState == ZrASSample_Finished; }));
+    EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 2);
+    // Each sequence injected its own vial on its own channel, twice.
+    std::map<std::pair<int, int>, int> count;
+    for (const auto& injection : Injections())
+        ++count[injection];
+    EXPECT_EQ(count, (std::map<std::pair<int, int>, int>{{{1, 1}, 2}, {{2, 2}, 2}}));
 }
