@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
@@ -20,6 +21,8 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/ProjectView/ZrProjectSelectDlg.h"
+#include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
 
 namespace {
@@ -206,16 +209,31 @@ TEST_F(SeqWindow, TheTitleMarksAChangeAndClosingAsksAboutIt)
     }
     ASSERT_TRUE(PumpUntil([&] { return Windows().isEmpty(); }));
     EXPECT_EQ(Docs()->FindSeqDoc(seqB), nullptr);
+}
 
-    // A project change closes the sequence window without asking.
+TEST_F(SeqWindow, SwitchingTheProjectClosesTheSequenceWindowWithoutAsking)
+{
+    auto* other = new ZrProject();
+    other->m_name = "Air";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
     OpenFromTree("S-A");
+    ASSERT_EQ(Windows().size(), 1);
     Docs()->FindSeqDoc(seqA)->SetModified();
-    {
-        MessageBoxRecorder asked(IDCANCEL);
-        Docs()->CloseDocsOnProjectChange();
-        EXPECT_TRUE(asked.texts.empty());
-    }
+
+    const std::vector<ZrProject*> offered = ZrProjectSelectDlg::VisibleProjects();
+    const int row = static_cast<int>(std::find(offered.begin(), offered.end(), other) - offered.begin());
+    ASSERT_LT(row, static_cast<int>(offered.size()));
+    OnModal<ZrProjectSelectDlg>([row](ZrProjectSelectDlg* dlg) {
+        CEditReport* grid = dlg->GetController()->GetEditReport();
+        grid->model()->setData(grid->IndexOf(grid->GetRows()->GetAt(row), 0), Qt::Checked, Qt::CheckStateRole);
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    MessageBoxRecorder asked(IDCANCEL);
+    frame->GetAction(ID_PROJECT_OPEN)->trigger();
+    EXPECT_TRUE(asked.texts.empty());
+    EXPECT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), other);
     EXPECT_EQ(Docs()->FindSeqDoc(seqA), nullptr);
+    EXPECT_EQ(frame->GetTreeController()->GetCurSeqItem(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Windows().isEmpty(); }));
 }
 
