@@ -17,6 +17,7 @@
 
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -38,6 +39,7 @@
 namespace {
 
 constexpr int kUpdateMs = 250;
+constexpr int kRunStateMs = 1000;
 
 // Whether a visible instrument runs a sequence.
 bool IsAnalysing()
@@ -61,6 +63,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // Open documents go before the instruments and the tree they point to.
+    m_pDocs.reset();
     // A log clearing still running ends with the program, unreported.
     if (m_pClearLog)
         m_pClearLog->disconnect(this);
@@ -105,6 +109,7 @@ bool CMainFrame::OnCreate()
     m_pMdiClient->setTabsMovable(false);
     m_pMdiClient->setDocumentMode(true);
     setCentralWidget(m_pMdiClient);
+    m_pDocs = std::make_unique<ZrLabDocs>(this);
 
     CreateRibbon();
 
@@ -128,6 +133,10 @@ bool CMainFrame::OnCreate()
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
     timer->start(kUpdateMs);
+    auto* runState = new QTimer(this);
+    runState->setObjectName(QStringLiteral("10001"));
+    connect(runState, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    runState->start(kRunStateMs);
     UpdateCommandUI();
     return true;
 }
@@ -430,6 +439,8 @@ void CMainFrame::OnAddMachine(ZrInstrument* instrument, int kind)
         return;
     if (kind == 1)
         instrument->Init(m_hWnd);
+    if (kind == 2)
+        RecheckTaskTables(instrument);
     if (kind != 3)
         instrument->ConnectDevice();
     SelectRibbonTab(ID_TAB_INSTRUMENT);
@@ -442,6 +453,9 @@ void CMainFrame::OnOpenSeq(IC_Seq* seq)
         return;
     }
     SelectRibbonTab(ID_TAB_RUN);
+    m_pDocs->ShowSeq(seq);
+    RecheckTaskTables(seq ? seq->GetInstrument() : nullptr);
+    SetModeBoxFromActiveSeq();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

@@ -23,6 +23,7 @@ class QToolButton;
 class ZrAuditTrailViewDlg;
 class ZrInstrument;
 class IC_Seq;
+class ZrLabDocs;
 class ZrRibbon;
 
 class CMainFrame : public QMainWindow {
@@ -51,6 +52,8 @@ public:
     // The log-clearing script while it runs, else null.
     QProcess* GetClearLogProcess() const { return m_pClearLog; }
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // The kinds of MDI window and their open documents.
+    ZrLabDocs* GetDocs() const { return m_pDocs.get(); }
 
     // The ribbon tab by id; tabs of window kinds switch the side pane.
     void SelectRibbonTab(int tabId);
@@ -61,6 +64,12 @@ public:
     static std::unique_ptr<QSettings> Profile();
     // "<program folder>/processSetInfo.ini".
     static std::string ProcessSetInfoPath();
+
+    // The run-mode box shows the mode of the active sequence window's
+    // sequence.
+    void SetModeBoxFromActiveSeq();
+    // Every second: the run-state labels follow the active sequence window.
+    void OnTimer();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -86,6 +95,8 @@ private:
     // Instrument tree callbacks.
     void OnAddMachine(ZrInstrument* instrument, int kind);
     void OnOpenSeq(IC_Seq* seq);
+    // The task tables of the instrument's sequence windows check again.
+    void RecheckTaskTables(ZrInstrument* instrument);
 
     HWND m_hWnd = nullptr;
     ZrRibbon* m_pRibbon = nullptr;
@@ -99,4 +110,6 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     QPointer<QProcess> m_pClearLog;
     bool m_bCreated = false;
+    // After the tree controller: documents tell the tree when they go.
+    std::unique_ptr<ZrLabDocs> m_pDocs;
 };

@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QProcess>
 
 #include "OrvelLab/ZrFrameDoc/CAboutDlg.h"
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabTheme.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
@@ -142,9 +142,7 @@ void CMainFrame::SwitchProject()
     if (chosen == nullptr || chosen == current)
         return;
     // Every window but the instruments' run-time windows closes.
-    for (QMdiSubWindow* window : m_pMdiClient->subWindowList())
-        if (window->property("instrumentWindow").toBool() == false)
-            window->close();
+    m_pDocs->CloseDocsOnProjectChange();
     IC_ChromatogramMgr::GetInstance()->ClearDetailData();
     projects.SetCurProject(chosen);
     m_pTreeController->RefreshSeqs();

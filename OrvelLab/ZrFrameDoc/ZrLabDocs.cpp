@@ -1,0 +1,100 @@
+#include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+
+#include <QMdiArea>
+
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
+#include "ZrCDS/Project/IC_Seq.h"
+
+ZrLabDocs::ZrLabDocs(CMainFrame* frame) : m_pFrame(frame) {}
+
+ZrLabDocs::~ZrLabDocs() = default;
+
+void ZrLabDocs::AddDocTemplate(CZrMDITemplate* kind)
+{
+    m_templates.emplace_back(kind);
+}
+
+CZrICSeqDoc* ZrLabDocs::ShowSeq(IC_Seq* seq)
+{
+    CZrICSeqDoc* doc = nullptr;
+    if (m_pSeqTemplate == nullptr) {
+        m_pSeqTemplate = new CZrMDITemplate(
+            kSeqResource, m_pFrame->GetMdiClient(),
+            [this] { return new CZrICSeqDoc(m_pFrame->GetTreeController()); },
+            [](CZrICDoc* d) { return new CZrSeqTaskReportView(static_cast<CZrICSeqDoc*>(d)); });
+        AddDocTemplate(m_pSeqTemplate);
+        doc = static_cast<CZrICSeqDoc*>(m_pSeqTemplate->OpenDocumentFile(seq));
+    } else {
+        doc = static_cast<CZrICSeqDoc*>(ActivateFirstDoc(m_pSeqTemplate));
+        if (doc == nullptr)
+            doc = static_cast<CZrICSeqDoc*>(m_pSeqTemplate->OpenDocumentFile(seq));
+    }
+    if (doc && doc->GetSeq() != seq)
+        doc->SetSeq(seq, seq ? seq->GetInstrument() : nullptr);
+    return doc;
+}
+
+CZrICDoc* ZrLabDocs::ActivateFirstDoc(CZrMDITemplate* kind)
+{
+    CZrICDoc* doc = kind ? kind->GetFirstDoc() : nullptr;
+    if (doc)
+        ActivateDoc(doc);
+    return doc;
+}
+
+void ZrLabDocs::ActivateDoc(CZrICDoc* doc)
+{
+    doc->UpdateTitle();
+    if (doc->GetFrames().empty())
+        return;
+    CChildFrame* frame = doc->GetFrames().front();
+    m_pFrame->GetMdiClient()->setActiveSubWindow(frame);
+}
+
+CZrICSeqDoc* ZrLabDocs::FindSeqDoc(IC_Seq* seq) const
+{
+    if (m_pSeqTemplate == nullptr)
+        return nullptr;
+    for (CZrICDoc* doc : m_pSeqTemplate->GetDocuments()) {
+        auto* seqDoc = static_cast<CZrICSeqDoc*>(doc);
+        if (seqDoc->GetSeq() == seq)
+            return seqDoc;
+    }
+    return nullptr;
+}
+
+CZrSeqTaskReportView* ZrLabDocs::FindSeqTaskView(IC_Seq* seq) const
+{
+    CZrICSeqDoc* doc = FindSeqDoc(seq);
+    return doc ? dynamic_cast<CZrSeqTaskReportView*>(doc->GetFirstView()) : nullptr;
+}
+
+void ZrLabDocs::GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTaskReportView*>& views) const
+{
+    if (m_pSeqTemplate == nullptr)
+        return;
+    for (CZrICDoc* doc : m_pSeqTemplate->GetDocuments())
+        if (static_cast<CZrICSeqDoc*>(doc)->GetInstrument() == instrument)
+            if (auto* view = dynamic_cast<CZrSeqTaskReportView*>(doc->GetFirstView()))
+                views.push_back(view);
+}
+
+void ZrLabDocs::CloseDocsOnProjectChange()
+{
+    for (const auto& kind : m_templates) {
+        // Closing removes the document from the list.
+        const std::vector<CZrICDoc*> docs = kind->GetDocuments();
+        for (CZrICDoc* doc : docs)
+            if (doc->IsCanClose())
+                doc->OnCloseDocument();
+    }
+}
+
+CZrICDoc* ZrLabDocs::GetActiveDoc() const
+{
+    auto* frame = qobject_cast<CChildFrame*>(m_pFrame->GetMdiClient()->currentSubWindow());
+    return frame ? frame->GetDocument() : nullptr;
+}
