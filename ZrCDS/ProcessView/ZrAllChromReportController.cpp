@@ -307,16 +307,28 @@ void ZrAllChromReportController::OpenChrom(IC_Chromatogram* chrom)
         }
 }
 
+namespace {
+
+// Shows a batch dialog of the ZrCDS templates over the chromatograms, their
+// details loaded first.
+template <class Dlg>
+void ShowBatchDialog(std::vector<IC_Chromatogram*>& chroms)
+{
+    InitAll(chroms);
+    ResourceChange res(QStringLiteral("ZrCDS.dll"));
+    Dlg dlg(chroms);
+    dlg.DoModal();
+}
+
+}  // namespace
+
 bool ZrAllChromReportController::Batch(CXTPReportRow*)
 {
     std::vector<IC_Chromatogram*> chroms;
     GetSelChrom(chroms);
     if (chroms.empty())
         return false;
-    InitAll(chroms);
-    ResourceChange res(QStringLiteral("ZrCDS.dll"));
-    IC_ChromBatchDlg dlg(chroms);
-    dlg.DoModal();
+    ShowBatchDialog<IC_ChromBatchDlg>(chroms);
     return true;
 }
 
@@ -326,10 +338,7 @@ bool ZrAllChromReportController::BatchIngtegral(CXTPReportRow*)
     GetSelChrom(chroms);
     if (chroms.empty())
         return false;
-    InitAll(chroms);
-    ResourceChange res(QStringLiteral("ZrCDS.dll"));
-    ZrIntegralBatchDlg dlg(chroms);
-    dlg.DoModal();
+    ShowBatchDialog<ZrIntegralBatchDlg>(chroms);
     return true;
 }
 
@@ -350,10 +359,7 @@ bool ZrAllChromReportController::BatchPrint(CXTPReportRow*)
     GetSelChrom(chroms);
     if (chroms.empty())
         return false;
-    InitAll(chroms);
-    ResourceChange res(QStringLiteral("ZrCDS.dll"));
-    ZrPrintBatchDlg dlg(chroms);
-    dlg.DoModal();
+    ShowBatchDialog<ZrPrintBatchDlg>(chroms);
     return true;
 }
 
