@@ -20,6 +20,7 @@
 #include "support/ArchiveDatabase.h"
 #include "support/ChromTestKit.h"
 #include "support/DialogScript.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrCDS/ProcessView/IC_ChromViewMoreDlg.h"
 #include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
 #include "ZrCDS/Project/IC_Seq.h"
@@ -315,7 +316,7 @@ TEST_F(ArchiveChromList, OpenChromRevealsItAndTheDetailsNeedAChromatogram)
     IC_Seq* a = MakeSeq(project.get(), "A");
     IC_Seq* b = MakeSeq(project.get(), "B");
     const std::vector<double> signal = {0.1, 0.2, 0.4, 0.2, 0.1};
-    StoreRun(a, "a1", 1760000000, signal, {});
+    const std::string aGuid = StoreRun(a, "a1", 1760000000, signal, {});
     const std::string guid = StoreRun(b, "b1", 1760000100, signal, {});
     ASSERT_NO_FATAL_FAILURE(Archive(a));
     ASSERT_NO_FATAL_FAILURE(Archive(b));
@@ -346,6 +347,40 @@ TEST_F(ArchiveChromList, OpenChromRevealsItAndTheDetailsNeedAChromatogram)
     EXPECT_TRUE(pane->GetController().CreateRClickMenus(menu, rowRect.center()));
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("谱图叠加"));
+
+    // A double click opens an archived chromatogram even while the open one
+    // has unsaved changes; a sequence row expands and collapses; without the
+    // view right the chromatogram is refused.
+    std::vector<IC_Chromatogram*> opened;
+    pane->SetCBDblClk([&](IC_Chromatogram* c) { opened.push_back(c); });
+    IC_Chromatogram* other = IC_ChromatogramMgr::GetInstance()->GetChrom(aGuid, false);
+    ASSERT_NE(other, nullptr);
+    chrom->SetUnsaved(true);
+    pane->OpenChrom(other);
+    chrom->SetUnsaved(false);
+    other->SetUnsaved(true);
+    grid.SetFocusedRow(grid.GetRows()->Find(focused));
+    pane->GetController().OnLButtonDblClk(0, QPoint());
+    other->SetUnsaved(false);
+    EXPECT_EQ(opened, std::vector<IC_Chromatogram*>{chrom});
+    CXTPReportRow* seqRow = grid.GetRows()->Find(focused)->GetParentRow();
+    ASSERT_NE(seqRow, nullptr);
+    const QModelIndex seqIndex = grid.IndexOf(seqRow, 0);
+    const bool wasExpanded = grid.isExpanded(seqIndex);
+    grid.SetFocusedRow(seqRow);
+    pane->GetController().OnLButtonDblClk(0, QPoint());
+    EXPECT_NE(grid.isExpanded(seqIndex), wasExpanded);
+    pane->GetController().OnLButtonDblClk(0, QPoint());
+    EXPECT_EQ(grid.isExpanded(seqIndex), wasExpanded);
+    {
+        ZrUserRight::SetArchived(false);
+        MessageBoxRecorder boxes;
+        grid.SetFocusedRow(grid.GetRows()->Find(focused));
+        pane->GetController().OnLButtonDblClk(0, QPoint());
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("没有权限进行谱图查看！")});
+        EXPECT_EQ(opened.size(), 1u);
+        ZrUserRight::SetArchived(true);
+    }
 
     // The chart takes the lower 9/16 of the width.
     pane->resize(160, 200);
