@@ -100,6 +100,12 @@ bool ZrAllChromReportController::FillReport()
     std::vector<IC_Seq*> seqs;
     if (!ProjectSeqs(seqs))
         return false;
+    AddSeqRows(seqs);
+    return true;
+}
+
+void ZrAllChromReportController::AddSeqRows(const std::vector<IC_Seq*>& seqs)
+{
     std::vector<ZrSeqRecord*> rows;
     for (IC_Seq* seq : seqs) {
         auto* row = new ZrSeqRecord(seq, true);
@@ -114,7 +120,6 @@ bool ZrAllChromReportController::FillReport()
             const QModelIndex index = m_pReport->IndexOf(row, 0);
             m_pReport->setFirstColumnSpanned(index.row(), index.parent(), true);
         }
-    return true;
 }
 
 void ZrAllChromReportController::OnReportGetItemMetrics(NMHDR* notify, LRESULT*)
@@ -267,7 +272,7 @@ void ZrAllChromReportController::OnLButtonDblClk(UINT, QPoint)
         ZrMessageBox(QStringLiteral("没有权限进行谱图查看！"), MB_OK);
         return;
     }
-    if (m_pOpenChrom != nullptr && m_pOpenChrom->IsUnsaved()) {
+    if (m_bRefuseUnsaved && m_pOpenChrom != nullptr && m_pOpenChrom->IsUnsaved()) {
         ZrMessageBox(QStringLiteral("当前谱图未保存！"), MB_OK);
         return;
     }

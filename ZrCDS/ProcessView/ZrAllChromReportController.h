@@ -46,7 +46,7 @@ public:
     void Query(ZrChromQueryInfo* info);
     void QueryAll();
     void OnSearch();
-    void OnSync();
+    virtual void OnSync();
     void OpenChrom(IC_Chromatogram* chrom);
     void GetSelChrom(std::vector<IC_Chromatogram*>& out);
     static void GetChromsBySep(const std::vector<IC_Chromatogram*>& found, std::vector<IC_Chromatogram*>& out,
@@ -71,6 +71,15 @@ public:
     ListFunc m_cbSST;
     ListFunc m_cbOverLap;
     std::function<void()> m_cbSearch;
+
+protected:
+    // One expandable row per sequence with its chromatograms, the name
+    // spanning both columns.
+    void AddSeqRows(const std::vector<IC_Seq*>& seqs);
+
+    // A double click refuses to leave an open chromatogram with unsaved
+    // changes.
+    bool m_bRefuseUnsaved = true;
 
 private:
     // The current project's sequences, highest row id first.

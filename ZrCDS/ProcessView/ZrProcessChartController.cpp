@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ProcessView/IC_ChromViewMoreDlg.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesStyle.h"
 #include "ZrCDS/ProcessView/ZrSetRangeDlg.h"
@@ -348,8 +349,12 @@ bool ZrProcessChartController::SetShowIndex()
 
 bool ZrProcessChartController::ViewMore()
 {
-    // The chromatogram's details dialog is not part of this library yet.
-    return false;
+    if (!m_pChrom)
+        return false;
+    ResourceChange res(QStringLiteral("ZrCDS.dll"));
+    IC_ChromViewMoreDlg dlg(m_pChrom);
+    dlg.DoModal();
+    return true;
 }
 
 bool ZrProcessChartController::Export2Txt()
@@ -627,5 +632,6 @@ bool ZrProcessChartController::CreateRClickMenus(QMenu& menu, QPoint)
     menu.addSeparator();
     AppendMenuItem(menu, QStringLiteral("复制到剪切板"), [this] { return RClickCopy(); });
     AppendMenuItem(menu, QStringLiteral("导出到txt"), [this] { return Export2Txt(); });
+    AppendMenuItem(menu, QStringLiteral("查看更多"), [this] { return ViewMore(); });
     return true;
 }
