@@ -6,7 +6,8 @@
 // the first run of a size pays for fresh pages and the display cache.
 // Re-integration after one change of the method's operations (what the
 // integration-parameter panel runs on each accepted change) is measured
-// against the automatic integration of the same run, as a ratio.
+// against the automatic integration of the same run, as a ratio, and the
+// first integration of a fresh chromatogram against a repeated one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -201,6 +202,39 @@ void BM_Reintegration_WindowEnd(benchmark::State& state)
     Reintegrate(state, true);
 }
 BENCHMARK(BM_Reintegration_WindowEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The first integration of a freshly made 10^6-point chromatogram against
+// the next one of the same chromatogram (derivatives included in both),
+// side by side in each iteration. Counter "of_warm": the cold time as a
+// multiple of the warm (goal: below 1.3).
+void BM_Integration_1M_ColdOfWarm(benchmark::State& state)
+{
+    const std::vector<double> y = Run(1000000, 50, 100);
+    std::chrono::steady_clock::duration cold{}, warm{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chrom = Chrom(y, 100);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        chrom->PeakIntegral(false, false);
+        const auto first = std::chrono::steady_clock::now();
+        chrom->SetSlopeCurves({}, {});
+        chrom->PeakIntegral(false, false);
+        const auto second = std::chrono::steady_clock::now();
+        cold += first - start;
+        warm += second - first;
+        benchmark::DoNotOptimize(chrom->GetPeaks().data());
+        state.PauseTiming();
+        chrom.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cold_ms"] = SecondsPerIteration(state, cold) * 1000;
+    state.counters["warm_ms"] = SecondsPerIteration(state, warm) * 1000;
+    if (warm.count() > 0)
+        state.counters["of_warm"] = std::chrono::duration<double>(cold).count()
+                                    / std::chrono::duration<double>(warm).count();
+}
+BENCHMARK(BM_Integration_1M_ColdOfWarm)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

@@ -81,12 +81,20 @@ void IC_Chromatogram::SetDetailLoaders(DetailLoader details, DetailLoader otherD
     OtherDataLoader() = std::move(otherData);
 }
 
-IC_Chromatogram::IC_Chromatogram() : m_integral(std::make_unique<IntegralInfo>())
+IC_Chromatogram::IC_Chromatogram()
 {
     m_name = "谱图名字";
     m_objType = IC_OBJ_CHROMATOGRAM;
     m_createTime = m_endTime = m_lastModifyTime = std::time(nullptr);
-    m_integral->ChromGuid = m_guid;
+}
+
+IntegralInfo* IC_Chromatogram::GetIntegral()
+{
+    std::call_once(m_integralMade, [this] {
+        m_integral = std::make_unique<IntegralInfo>();
+        m_integral->ChromGuid = m_guid;
+    });
+    return m_integral.get();
 }
 
 IC_Chromatogram::~IC_Chromatogram()
@@ -255,7 +263,7 @@ void IC_Chromatogram::SetCalcStd(bool calcStd)
 void IC_Chromatogram::SetIntegral(IntegralInfo* method)
 {
     if (method != nullptr)
-        m_integral->SetValue(*method);
+        GetIntegral()->SetValue(*method);
 }
 
 int IC_Chromatogram::GetYShowRadio() const
@@ -400,6 +408,7 @@ size_t IC_Chromatogram::DetectorValueCount()
 bool IC_Chromatogram::InitData()
 {
     // The loader fills the peaks and shapes.
+    CheckStoredCode();
     ZrCSLock peaks(m_peakLock);
     ZrCSLock lock(m_detailsLock);
     if (!m_detailsLoaded) {
@@ -462,7 +471,7 @@ void IC_Chromatogram::ClearDetailData()
     m_slope.clear();
     m_curvature.clear();
     m_points.clear();
-    m_integral->ClearIntegralOps();
+    GetIntegral()->ClearIntegralOps();
 }
 
 void IC_Chromatogram::GetPoints_Original(std::vector<ZrPoint>& out)
@@ -483,9 +492,9 @@ void IC_Chromatogram::GetPoints_Original(std::vector<ZrPoint>& out)
 
 IC_Chromatogram* IC_Chromatogram::GetBaseLineChrom()
 {
-    if (!m_integral || m_integral->baselinechromguid.empty())
+    if (GetIntegral()->baselinechromguid.empty())
         return nullptr;
-    return IC_ChromatogramMgr::GetInstance()->GetChrom(m_integral->baselinechromguid, true);
+    return IC_ChromatogramMgr::GetInstance()->GetChrom(GetIntegral()->baselinechromguid, true);
 }
 
 void IC_Chromatogram::EraseBaseLine(std::vector<ZrPoint>& points)
@@ -516,12 +525,11 @@ void IC_Chromatogram::GetPoints(std::vector<ZrPoint>& out)
     int filter = 0;
     std::string baseline;
     bool inversion = false;
-    if (m_integral) {
-        if (ZrIntegralOp* op = m_integral->GetIntegralOp(ChromOp_Filter))
-            filter = static_cast<int>(op->GetValue());
-        baseline = m_integral->baselinechromguid;
-        inversion = m_integral->GetIntegralOp(ChromOp_Reverse) != nullptr;
-    }
+    IntegralInfo* method = GetIntegral();
+    if (ZrIntegralOp* op = method->GetIntegralOp(ChromOp_Filter))
+        filter = static_cast<int>(op->GetValue());
+    baseline = method->baselinechromguid;
+    inversion = method->GetIntegralOp(ChromOp_Reverse) != nullptr;
     if (filter != m_cachedFilter || baseline != m_cachedBaseline || inversion != m_cachedInversion) {
         m_points.clear();
         m_cachedFilter = filter;
@@ -633,7 +641,7 @@ void IC_Chromatogram::SetSlopeCurves(const std::vector<double>& slope,
 
 void IC_Chromatogram::PrepareIntegral(bool store)
 {
-    PeakBuildContext context(m_integral.get(), GetRadio());
+    PeakBuildContext context(GetIntegral(), GetRadio());
     {
         ZrCSLock lock(*this);
         for (CValueNode* node : m_nodes)
@@ -755,7 +763,7 @@ ZrIntegralOp* IC_Chromatogram::AddIntegralOp(ChromOpType type, const ZrFPoint& a
     fromCache(pb);
     op->SetPointA(pa);
     op->SetPointB(pb);
-    m_integral->AddOrUpdateOp(m_guid, op);
+    GetIntegral()->AddOrUpdateOp(m_guid, op);
     char times[128];
     std::snprintf(times, sizeof times, "（时间A:%.6lf,时间B:%.6lf）", pa.x, pb.x);
     RecordChromOperation(this, m_name + "：" + ZrIntegralOp::GetTypeName(type) + times);
@@ -813,6 +821,34 @@ void IC_Chromatogram::MarkFalsified()
                       << ") does not match its data";
     ZrEvent_Falsify event("谱图‘" + m_name + "’数据被篡改");
     ZrEventDispatcher::GetInstance().DispatchEvent(&event);
+}
+
+void IC_Chromatogram::ExpectCheckCode(std::string stored)
+{
+    std::lock_guard lock(m_checkLock);
+    m_storedCheckCode = std::move(stored);
+    m_checkPending = true;
+}
+
+void IC_Chromatogram::CheckStoredCode()
+{
+    bool forged = false;
+    {
+        std::lock_guard lock(m_checkLock);
+        if (!m_checkPending)
+            return;
+        m_checkPending = false;
+        forged = ZrDBTool::ChromStore().GetCheckCode(this) != m_storedCheckCode;
+        std::string().swap(m_storedCheckCode);
+    }
+    if (forged)
+        MarkFalsified();
+}
+
+bool IC_Chromatogram::IsFalsified()
+{
+    CheckStoredCode();
+    return m_falsified;
 }
 
 void IC_Chromatogram::AddPeak(ZrPeak* peak)

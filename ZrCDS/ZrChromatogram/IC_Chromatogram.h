@@ -92,7 +92,8 @@ public:
     std::vector<ZrPeakShape*>& GetPeakShapes() { return m_peakShapes; }
     ZrNoiseDriftData& GetNoiseDrift() { return m_noiseDrift; }
     std::vector<CValueNode*> GetNodes();
-    IntegralInfo* GetIntegral() { return m_integral.get(); }
+    // The chromatogram's own method, made on first use (a listed row needs none).
+    IntegralInfo* GetIntegral();
     bool IsStd() const { return m_sampleType == SAMPLE_STD; }
     SampleType GetSampleType() const { return m_sampleType; }
     std::time_t GetCreateTime() const { return m_createTime; }
@@ -257,16 +258,21 @@ public:
     double GetNoise() const;
     void UpdateNoiseName(const std::string& name);
 
-    // Falsification: set by the store's row loader on a check-code
-    // mismatch; raises ZrEvent_Falsify on the process-wide dispatcher.
+    // Falsification: set on a check-code mismatch; raises ZrEvent_Falsify
+    // on the process-wide dispatcher.
     void MarkFalsified();
-    bool IsFalsified() const { return m_falsified; }
+    // A listed row's stored check code, compared when the chromatogram is
+    // first used: asked whether it is falsified, its details loaded, or a
+    // change of its row stored (before the change).
+    void ExpectCheckCode(std::string stored);
+    void CheckStoredCode();
+    bool IsFalsified();
     // A stored series that does not fit its description: the chromatogram
     // shows as falsified (the same event), and its integration is never
     // stored over it.
     void MarkDamaged(const std::string& series);
     bool IsDamaged() const { return m_damaged; }
-    bool GetFalsifyCheck() const { return m_falsified; }
+    bool GetFalsifyCheck() { return IsFalsified(); }
 
     // Peak list.
     void AddPeak(ZrPeak* peak);
@@ -313,7 +319,9 @@ private:
     double m_rangeMinX = 0.0;
     bool m_calcStd = false;
     bool m_integrated = false;
+    // Only through GetIntegral.
     std::unique_ptr<IntegralInfo> m_integral;
+    std::once_flag m_integralMade;
     std::unique_ptr<IC_ChromOpMgr> m_opMgr;
     std::unique_ptr<ZrMethod_Analyse> m_med;
     std::vector<ZrPeak*> m_peaks;
@@ -353,6 +361,10 @@ private:
     CRITICAL_SECTION m_detailsLock;
     CRITICAL_SECTION m_peakLock;
     bool m_falsified = false;
+    // Guards the pending check code.
+    std::mutex m_checkLock;
+    std::string m_storedCheckCode;
+    bool m_checkPending = false;
     bool m_damaged = false;
     bool m_unsaved = false;
     // Set while the manager keeps it for a later end-of-run store.

@@ -43,6 +43,7 @@ ZrPrintTemplate* IC_Chromatogram::GetPrintTemplate() const
 
 void IC_Chromatogram::UpdateLastModifyTime(bool store)
 {
+    CheckStoredCode();
     m_lastModifyTime = std::time(nullptr);
     if (store)
         ZrDBTool::ChromStore().UpdateLastModifyTime(this);
@@ -121,12 +122,13 @@ void IC_Chromatogram::DoCalibrate(bool store)
 
 bool IC_Chromatogram::AddIntegral_Sql(bool update)
 {
+    CheckStoredCode();
     ZrDBTool& store = ZrDBTool::ChromStore();
     if (!m_integrated) {
-        m_integrated = store.AddChromIntegral(m_guid, m_integral.get(), store.GetCheckCode(this));
+        m_integrated = store.AddChromIntegral(m_guid, GetIntegral(), store.GetCheckCode(this));
         return m_integrated;
     }
-    return !update || store.UpdateChromIntegral(m_guid, m_integral.get());
+    return !update || store.UpdateChromIntegral(m_guid, GetIntegral());
 }
 
 bool IC_Chromatogram::SaveIntegral()

@@ -185,7 +185,7 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChromatogram(IC_Task* task, ZrInstrum
     chrom->m_mateVol = task->MateVol;
     chrom->m_dilFactor = task->Dilute;
     if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(task->IntegralGuid))
-        chrom->m_integral->SetValue(*method);
+        chrom->GetIntegral()->SetValue(*method);
     chrom->m_printTemplateGuid = task->PrintTemplateGuid;
     chrom->m_calibrateGuid = task->CalibrateGuid;
 
@@ -236,7 +236,7 @@ IC_Chromatogram* IC_ChromatogramMgr::CreateChrom_Test(IC_Seq* seq, const std::st
     chrom->SetAnalyseMed(new ZrMethod_Analyse);
     chrom->SetIds(seq->GetProject() ? seq->GetProject()->m_guid : std::string(), seq->m_guid, std::string());
     if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(seq->IntegralGuid))
-        chrom->m_integral->SetValue(*method);
+        chrom->GetIntegral()->SetValue(*method);
     if (ZrInstrument* instrument = seq->GetInstrument()) {
         chrom->m_hz = instrument->GetHz();
         int number = 0;

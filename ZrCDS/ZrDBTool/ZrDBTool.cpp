@@ -357,10 +357,88 @@ std::string ZrDBTool::TimeText(std::time_t time)
     return buf;
 }
 
-std::time_t ZrDBTool::StrToTime(const std::string& text)
+namespace {
+
+// The fields of "YYYY-MM-DD hh:mm:ss" in the ranges strptime takes; false
+// for any other text.
+bool TimeFields(std::string_view text, std::tm& t)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return false;
+    const auto number = [&text](size_t at, size_t digits, int& out) {
+        out = 0;
+        for (size_t i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, t.tm_mday)
+        || !number(11, 2, t.tm_hour) || !number(14, 2, t.tm_min) || !number(17, 2, t.tm_sec))
+        return false;
+    if (month < 1 || month > 12 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour > 23
+        || t.tm_min > 59 || t.tm_sec > 61)
+        return false;
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    return true;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long DaysFromCivil(long y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+// mktime of the fields (daylight saving found by the library). The UTC
+// offset of the last time converted is tried first, and kept while the
+// local time of the guess has the same fields: a list of rows then needs
+// one localtime per time instead of a mktime.
+std::time_t LocalTimeOf(const std::tm& fields)
+{
+    thread_local long offset = 0;
+    thread_local bool known = false;
+    if (known) {
+        const std::time_t guess =
+            static_cast<std::time_t>(DaysFromCivil(fields.tm_year + 1900L,
+                                                   static_cast<unsigned>(fields.tm_mon + 1),
+                                                   static_cast<unsigned>(fields.tm_mday)))
+                * 86400
+            + fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec - offset;
+        std::tm back{};
+        if (localtime_r(&guess, &back) && back.tm_year == fields.tm_year
+            && back.tm_mon == fields.tm_mon && back.tm_mday == fields.tm_mday
+            && back.tm_hour == fields.tm_hour && back.tm_min == fields.tm_min
+            && back.tm_sec == fields.tm_sec && back.tm_gmtoff == offset)
+            return guess;
+    }
+    std::tm t = fields;
+    t.tm_isdst = -1;
+    const std::time_t time = std::mktime(&t);
+    if (time != static_cast<std::time_t>(-1)) {
+        offset = t.tm_gmtoff;
+        known = true;
+    }
+    return time;
+}
+
+}  // namespace
+
+std::time_t ZrDBTool::StrToTime(std::string_view text)
 {
     std::tm t{};
-    const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &t);
+    if (TimeFields(text, t))
+        return LocalTimeOf(t);
+    const std::string whole(text);
+    const char* end = strptime(whole.c_str(), "%Y-%m-%d %H:%M:%S", &t);
     if (!end || *end != '\0') {
         ZRLOG(ZrDBTool, kModule, WARNING) << "时间格式错误: \"" << text << "\"";
         t = std::tm{};
@@ -513,24 +591,28 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& column, const st
 
 bool ZrDBTool::DelChrom(IC_Chromatogram* c)
 {
+    c->CheckStoredCode();
     c->m_del = 1;
     return UpdateRow(c, "bDel", "1", "删除谱图信息成功", "删除谱图信息失败");
 }
 
 bool ZrDBTool::UpdateChromName(IC_Chromatogram* c, const std::string& name)
 {
+    c->CheckStoredCode();
     c->m_name = name;
     return UpdateRow(c, "Name", name, "更新谱图名字成功", "更新谱图名字失败");
 }
 
 bool ZrDBTool::UpdateChromSampleName(IC_Chromatogram* c, const std::string& sampleName)
 {
+    c->CheckStoredCode();
     c->m_sampleName = sampleName;
     return UpdateRow(c, "SampleName", sampleName, "更新谱图样品名字成功", "更新谱图样品名字失败");
 }
 
 bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
 {
+    c->CheckStoredCode();
     c->m_sampleType = static_cast<SampleType>(sampleType);
     return UpdateRow(c, "SampleType", std::to_string(sampleType), "更新谱图样品类型成功",
                      "更新谱图样品类型失败");
@@ -538,6 +620,7 @@ bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
 
 bool ZrDBTool::UpdateChromSampleID(IC_Chromatogram* c, const std::string& sampleID)
 {
+    c->CheckStoredCode();
     c->m_sampleID = sampleID;
     return UpdateRow(c, "SampleID", sampleID, "更新谱图样品ID成功", "更新谱图样品ID失败");
 }
@@ -545,6 +628,7 @@ bool ZrDBTool::UpdateChromSampleID(IC_Chromatogram* c, const std::string& sample
 bool ZrDBTool::UpdateChromMassicMix(IC_Chromatogram* c, double sampleVol, double mateVol,
                                     double dilFactor)
 {
+    c->CheckStoredCode();
     c->m_sampleVol = Rounded(sampleVol, 6);
     c->m_mateVol = Rounded(mateVol, 6);
     c->m_dilFactor = Rounded(dilFactor, 6);
@@ -557,6 +641,7 @@ bool ZrDBTool::UpdateChromMassicMix(IC_Chromatogram* c, double sampleVol, double
 
 bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
 {
+    c->CheckStoredCode();
     return Write("update tb_chromatogram set LastModifyTime = ?, CheckCode = ? where Guid = ?",
                  {TimeText(c->m_lastModifyTime), GetCheckCode(c), c->m_guid},
                  "更新谱图最后修改时间成功", "更新谱图最后修改时间失败");
@@ -564,6 +649,7 @@ bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
 
 bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
 {
+    c->CheckStoredCode();
     c->m_printTemplateGuid = guid;
     return Write("update tb_chromatogram set PrintTemplateGuid = ?, CheckCode = ? where Guid = ?",
                  {guid, GetCheckCode(c), c->m_guid}, "更新PrintTemplateGuid成功",
@@ -572,6 +658,7 @@ bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
 
 bool ZrDBTool::SetSSTGuid(IC_Chromatogram* c, const std::string& guid)
 {
+    c->CheckStoredCode();
     c->m_sstGuid = guid;
     return Write("update tb_chromatogram set sstGuid = ?, CheckCode = ? where Guid = ?",
                  {guid, GetCheckCode(c), c->m_guid}, "更新SSTguid成功", "更新SSTguid失败");
@@ -579,6 +666,7 @@ bool ZrDBTool::SetSSTGuid(IC_Chromatogram* c, const std::string& guid)
 
 bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
 {
+    c->CheckStoredCode();
     c->m_calibrateGuid = guid;
     return Write("update tb_chromatogram set CalibrateGuid = ?, CheckCode = ? where Guid = ?",
                  {guid, GetCheckCode(c), c->m_guid}, "更新校准guid成功", "更新校准guid失败");
@@ -586,6 +674,7 @@ bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
 
 bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
 {
+    c->CheckStoredCode();
     c->m_showHeaders = headers;
     return Write("update tb_chromatogram set showheaders = ?, CheckCode = ? where Guid = ?",
                  {headers, GetCheckCode(c), c->m_guid}, "设置显示列成功", "设置显示列失败");
@@ -593,6 +682,7 @@ bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
 
 bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
 {
+    c->CheckStoredCode();
     c->m_integrated = true;
     return Write("update tb_chromatogram set BIntegral = 1, CheckCode = ? where Guid = ?",
                  {GetCheckCode(c), c->m_guid}, "更新谱图积分标志成功", "更新谱图积分标志失败");
@@ -605,107 +695,144 @@ bool ZrDBTool::GetChroms(IC_ChromatogramMgr* mgr)
                       mgr);
 }
 
+// The columns of a chromatogram list, each found once by name (ASCII case
+// ignored, as ZrQueryResult::GetValue does); -1 for a missing one.
+struct ZrDBTool::ChromColumns {
+    template <class NameOf>
+    ChromColumns(unsigned count, const NameOf& nameOf);
+    int name, guid, task, seq, project, sampleName, sampleType, created, ended, modified, state,
+        loops, injectVol, injectTime, vial, curIndex, fileName, calibrate, sst, yUnit, yUnitStr,
+        integrated, dilFactor, sampleVol, mateVol, istdVol, printTemplate, headers, sampleID, hz,
+        del, checkCode;
+};
+
+template <class NameOf>
+ZrDBTool::ChromColumns::ChromColumns(unsigned count, const NameOf& nameOf)
+{
+    const auto column = [&](const char* name) {
+        for (unsigned i = 0; i < count; ++i)
+            if (strcasecmp(nameOf(i), name) == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    name = column("Name");
+    guid = column("Guid");
+    task = column("TaskGuid");
+    seq = column("SeqGuid");
+    project = column("ProjectGuid");
+    sampleName = column("SampleName");
+    sampleType = column("SampleType");
+    created = column("CreateTime");
+    ended = column("EndTime");
+    modified = column("LastModifyTime");
+    state = column("State");
+    loops = column("LoopCount");
+    injectVol = column("InjectVol");
+    injectTime = column("InjectTime");
+    vial = column("VialNum");
+    curIndex = column("CurIndex");
+    fileName = column("FileName");
+    calibrate = column("CalibrateGuid");
+    sst = column("SSTGuid");
+    yUnit = column("YUnit");
+    yUnitStr = column("YUnitStr");
+    integrated = column("BIntegral");
+    dilFactor = column("DilFactor");
+    sampleVol = column("SampleVol");
+    mateVol = column("MateVol");
+    istdVol = column("ISTDVol");
+    printTemplate = column("PrintTemplateGuid");
+    headers = column("showheaders");
+    sampleID = column("SampleID");
+    hz = column("HZ");
+    del = column("bDel");
+    checkCode = column("CheckCode");
+}
+
+// One listed chromatogram of its row's values; its check code is compared
+// when it is first used.
+template <class ValueAt>
+IC_Chromatogram* ZrDBTool::ChromOfRow(const ChromColumns& k, const ValueAt& at)
+{
+    const auto text = [&at](int column) { return std::string(at(column)); };
+    const auto number = [&at](int column) { return IntOf(at(column)); };
+    const auto real = [&at](int column) {
+        return std::strtod(std::string(at(column)).c_str(), nullptr);
+    };
+    auto* c = new IC_Chromatogram();
+    c->m_name = text(k.name);
+    c->m_guid = text(k.guid);
+    c->m_taskGuid = text(k.task);
+    c->m_seqGuid = text(k.seq);
+    c->m_projectGuid = text(k.project);
+    c->m_sampleName = text(k.sampleName);
+    c->m_sampleType = static_cast<SampleType>(number(k.sampleType));
+    c->m_createTime = ZrDBTool::StrToTime(at(k.created));
+    c->m_endTime = ZrDBTool::StrToTime(at(k.ended));
+    c->m_lastModifyTime = ZrDBTool::StrToTime(at(k.modified));
+    c->m_state = number(k.state);
+    c->m_loopCount = number(k.loops);
+    c->m_injectVol = number(k.injectVol);
+    c->m_injectTime = number(k.injectTime);
+    c->m_vialNum = number(k.vial);
+    c->m_curIndex = number(k.curIndex);
+    c->m_fileName = text(k.fileName);
+    c->m_calibrateGuid = text(k.calibrate);
+    c->m_sstGuid = text(k.sst);
+    c->m_yUnit = number(k.yUnit);
+    c->m_yUnitStr = text(k.yUnitStr);
+    c->m_integrated = number(k.integrated) != 0;
+    c->m_dilFactor = real(k.dilFactor);
+    c->m_sampleVol = real(k.sampleVol);
+    c->m_mateVol = real(k.mateVol);
+    c->m_istdVol = real(k.istdVol);
+    c->m_printTemplateGuid = text(k.printTemplate);
+    c->m_showHeaders = text(k.headers);
+    c->m_sampleID = text(k.sampleID);
+    c->m_hz = number(k.hz);
+    c->m_del = number(k.del);
+    c->ExpectCheckCode(text(k.checkCode));
+    return c;
+}
+
 bool ZrDBTool::ListChroms(const std::string& sql, IC_ChromatogramMgr* mgr)
 {
-    std::vector<ZrQueryResult> rows;
-    if (!Query(sql, {}, rows))
-        return false;
+    // Each row is read where the client library received it: no copy of
+    // its values or column names per row.
     std::vector<IC_Chromatogram*> list;
-    FillChroms(rows, list);
+    std::optional<ChromColumns> columns;
+    const bool ok = BinaryQuery(sql, {}, [&](const ZrDBRowView& r) {
+        if (!columns)
+            columns.emplace(r.Count(), [&r](unsigned i) { return r.Name(i); });
+        list.push_back(ChromOfRow(*columns, [&r](int i) {
+            return i >= 0 && static_cast<unsigned>(i) < r.Count() ? r.Value(static_cast<unsigned>(i))
+                                                                   : std::string_view();
+        }));
+    });
+    if (!ok) {
+        for (IC_Chromatogram* c : list)
+            delete c;
+        return false;
+    }
     mgr->AppendLoaded(list);
     return true;
 }
-
-namespace {
-
-// The columns of one result by name, each looked up once (ASCII case
-// ignored, as ZrQueryResult::GetValue does): a list of thousands of rows
-// reads each value by position.
-class ColumnsOf {
-public:
-    explicit ColumnsOf(const std::vector<std::string>& names) : m_names(names) {}
-    int operator()(const char* name) const
-    {
-        for (size_t i = 0; i < m_names.size(); ++i)
-            if (strcasecmp(m_names[i].c_str(), name) == 0)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-private:
-    const std::vector<std::string>& m_names;
-};
-
-const std::string& At(const ZrQueryResult& r, int column)
-{
-    static const std::string none;
-    return column >= 0 && static_cast<size_t>(column) < r.values.size()
-                   && static_cast<size_t>(column) < r.names.size()
-               ? r.values[static_cast<size_t>(column)]
-               : none;
-}
-
-int IntAt(const ZrQueryResult& r, int column)
-{
-    return std::atoi(At(r, column).c_str());
-}
-
-} // namespace
 
 bool ZrDBTool::FillChroms(const std::vector<ZrQueryResult>& rows, std::vector<IC_Chromatogram*>& list)
 {
     if (rows.empty())
         return true;
-    const ColumnsOf column(rows.front().names);
-    const int name = column("Name"), guid = column("Guid"), task = column("TaskGuid"),
-              seq = column("SeqGuid"), project = column("ProjectGuid"), sampleName = column("SampleName"),
-              sampleType = column("SampleType"), created = column("CreateTime"), ended = column("EndTime"),
-              modified = column("LastModifyTime"), state = column("State"), loops = column("LoopCount"),
-              injectVol = column("InjectVol"), injectTime = column("InjectTime"), vial = column("VialNum"),
-              curIndex = column("CurIndex"), fileName = column("FileName"),
-              calibrate = column("CalibrateGuid"), sst = column("SSTGuid"), yUnit = column("YUnit"),
-              yUnitStr = column("YUnitStr"), integrated = column("BIntegral"),
-              printTemplate = column("PrintTemplateGuid"), headers = column("showheaders"),
-              sampleID = column("SampleID"), hz = column("HZ"), del = column("bDel"),
-              checkCode = column("CheckCode");
+    const std::vector<std::string>& names = rows.front().names;
+    const ChromColumns columns(static_cast<unsigned>(names.size()),
+                               [&names](unsigned i) { return names[i].c_str(); });
     list.reserve(list.size() + rows.size());
-    for (const ZrQueryResult& r : rows) {
-        auto* c = new IC_Chromatogram();
-        c->m_name = At(r, name);
-        c->m_guid = At(r, guid);
-        c->m_taskGuid = At(r, task);
-        c->m_seqGuid = At(r, seq);
-        c->m_projectGuid = At(r, project);
-        c->m_sampleName = At(r, sampleName);
-        c->m_sampleType = static_cast<SampleType>(IntAt(r, sampleType));
-        c->m_createTime = StrToTime(At(r, created));
-        c->m_endTime = StrToTime(At(r, ended));
-        c->m_lastModifyTime = StrToTime(At(r, modified));
-        c->m_state = IntAt(r, state);
-        c->m_loopCount = IntAt(r, loops);
-        c->m_injectVol = IntAt(r, injectVol);
-        c->m_injectTime = IntAt(r, injectTime);
-        c->m_vialNum = IntAt(r, vial);
-        c->m_curIndex = IntAt(r, curIndex);
-        c->m_fileName = At(r, fileName);
-        c->m_calibrateGuid = At(r, calibrate);
-        c->m_sstGuid = At(r, sst);
-        c->m_yUnit = IntAt(r, yUnit);
-        c->m_yUnitStr = At(r, yUnitStr);
-        c->m_integrated = IntAt(r, integrated) != 0;
-        c->m_dilFactor = ReadDouble(r, "DilFactor");
-        c->m_sampleVol = ReadDouble(r, "SampleVol");
-        c->m_mateVol = ReadDouble(r, "MateVol");
-        c->m_istdVol = ReadDouble(r, "ISTDVol");
-        c->m_printTemplateGuid = At(r, printTemplate);
-        c->m_showHeaders = At(r, headers);
-        c->m_sampleID = At(r, sampleID);
-        c->m_hz = IntAt(r, hz);
-        c->m_del = IntAt(r, del);
-        if (GetCheckCode(c) != At(r, checkCode))
-            c->MarkFalsified();
-        list.push_back(c);
-    }
+    for (const ZrQueryResult& r : rows)
+        list.push_back(ChromOfRow(columns, [&r](int i) {
+            return i >= 0 && static_cast<size_t>(i) < r.values.size()
+                           && static_cast<size_t>(i) < r.names.size()
+                       ? std::string_view(r.values[static_cast<size_t>(i)])
+                       : std::string_view();
+        }));
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class IC_CalibrateData;
@@ -73,7 +74,7 @@ public:
     // The local time of a stored time text, read in exactly that form; a
     // text that is not (empty, or another form) is logged and gives
     // 2020-01-01 00:00:00.
-    static std::time_t StrToTime(const std::string& text);
+    static std::time_t StrToTime(std::string_view text);
     // A real as the text the store writes ("%.Nf"); values that must agree
     // with a stored row (the check code) are built from the same text.
     static std::string Fixed(double value, int decimals);
@@ -345,6 +346,10 @@ public:
     static void AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, const ZrQueryResult& row);
 
 private:
+    // A chromatogram list's column positions, and one chromatogram of a row.
+    struct ChromColumns;
+    template <class ValueAt>
+    static IC_Chromatogram* ChromOfRow(const ChromColumns& columns, const ValueAt& at);
     // The values of a new tb_chromatogram row, its check code last (the
     // reals rounded in the object first, as they are written).
     ZrDBParams ChromRow(IC_Chromatogram* chrom);

@@ -256,6 +256,45 @@ TEST_F(ChromReload, TheCheckCodeCoversEveryFieldOfALongRow)
     EXPECT_EQ(watch.texts.size(), 1u);
 }
 
+// The manager's list checks a row's code when the chromatogram is first
+// used: a forged row shows as falsified when asked, when opened, and when
+// a change of it is stored first (the change does not sign the forgery).
+TEST_F(ChromReload, AForgedListedRowShowsFalsifiedWhenFirstUsed)
+{
+    struct Case {
+        const char* use;
+        void (*run)(IC_Chromatogram&);
+    };
+    const Case cases[] = {
+        {"asked", [](IC_Chromatogram&) {}},
+        {"opened", [](IC_Chromatogram& c) { EXPECT_TRUE(c.InitData()); }},
+        {"renamed", [](IC_Chromatogram& c) { c.UpdateName("renamed"); }},
+        {"template set", [](IC_Chromatogram& c) { c.SetPrintTemplateGuid("PT-2"); }},
+        {"modified", [](IC_Chromatogram& c) { c.UpdateLastModifyTime(true); }},
+    };
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.use);
+        std::unique_ptr<IC_Chromatogram> intact(Stored(TwoPeaks(), 5));
+        std::unique_ptr<IC_Chromatogram> forged(Stored(TwoPeaks(), 5));
+        ASSERT_TRUE(db.Exec("update tb_chromatogram set SampleName = 'forged' where Guid = '"
+                            + forged->m_guid + "'"));
+        ASSERT_TRUE(mgr->Reload());
+        IC_Chromatogram* good = mgr->GetChrom(intact->m_guid, false);
+        IC_Chromatogram* bad = mgr->GetChrom(forged->m_guid, false);
+        ASSERT_NE(good, nullptr);
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(bad->GetSampleName(), "forged");
+
+        FalsifyWatch watch;
+        k.run(*good);
+        k.run(*bad);
+        EXPECT_TRUE(bad->IsFalsified());
+        EXPECT_FALSE(good->IsFalsified());
+        EXPECT_EQ(watch.texts.size(), 1u);
+    }
+}
+
 // The manager lists what is stored; a deleted chromatogram stays deleted,
 // and a chromatogram whose baseline is another one still subtracts it
 // after the list was loaded anew.
