@@ -840,6 +840,10 @@ void IC_Chromatogram::CheckStoredCode()
         m_checkPending = false;
         forged = ZrDBTool::ChromStore().GetCheckCode(this) != m_storedCheckCode;
         std::string().swap(m_storedCheckCode);
+        // Set before the lock goes, so a reader that finds nothing pending
+        // sees the mark.
+        if (forged)
+            m_falsified = true;
     }
     if (forged)
         MarkFalsified();

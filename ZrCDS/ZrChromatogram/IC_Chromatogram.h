@@ -360,7 +360,7 @@ private:
     ZrEventDispatcher m_dispatcher;
     CRITICAL_SECTION m_detailsLock;
     CRITICAL_SECTION m_peakLock;
-    bool m_falsified = false;
+    std::atomic<bool> m_falsified{false};
     // Guards the pending check code.
     std::mutex m_checkLock;
     std::string m_storedCheckCode;
