@@ -342,9 +342,15 @@ bool ZrFamilyUnit_AS::StopRun()
     ZrFamilyUnit::StopRun();
     auto* protocol = dynamic_cast<ZrFamilyProtocol_AS*>(GetProtocol());
     auto* state = dynamic_cast<ZrFamilyState_AS*>(ZrSubDevice::GetState());
-    if (!protocol || !state || (state->m_activity == 0 && state->m_remaining == 0))
+    if (!protocol || !state)
         return true;
-    return protocol->Abort();
+    bool idle;
+    {
+        // The state load writes these under the unit's lock.
+        ZrCSLock lock(*this);
+        idle = state->m_activity == 0 && state->m_remaining == 0;
+    }
+    return idle ? true : protocol->Abort();
 }
 
 bool ZrFamilyUnit_AS::GetVialString(ZrMethod_AS* method, int vial, std::wstring& text)
