@@ -82,9 +82,11 @@ LOADSTATE ZrFamilyProtocol_AS::CmdLoadState(int channel)
     // A read that overlapped an injection command may show the error the
     // command has just cleared.
     const bool errorValid = !injecting && !m_injecting && gen == m_injectionGen;
-    const int previousError = state->m_error;
+    int previousError;
+    int error;
     {
         ZrCSLock lock(*unit);
+        previousError = state->m_error;
         state->m_activity = Word(a, 0);
         state->m_remaining = Word(a, 2);
         state->m_current = Word(a, 3);
@@ -109,13 +111,14 @@ LOADSTATE ZrFamilyProtocol_AS::CmdLoadState(int channel)
         // injection waits for readiness.
         state->SetReady(state->m_activity == 0 && state->m_remaining == 0 && state->m_instrumentRunState == 0);
         state->SetEnabled(true);
+        error = state->m_error;
     }
     // The device's fault object takes a new error once; ResetException
     // before the next injection clears it.
-    if (errorValid && state->m_error != 0 && state->m_error != previousError) {
+    if (errorValid && error != 0 && error != previousError) {
         if (auto* exception = dynamic_cast<ZrDeviceException_AS*>(GetException())) {
-            exception->m_code = ZrASExceptionCode(state->m_error);
-            ASLOG(WARNING) << "进样器错误" << state->m_error << "：" << (unit ? unit->m_name : std::string());
+            exception->m_code = ZrASExceptionCode(error);
+            ASLOG(WARNING) << "进样器错误" << error << "：" << (unit ? unit->m_name : std::string());
         }
     }
     return LOADSTATE_LOADED;
@@ -130,8 +133,12 @@ void ZrFamilyProtocol_AS::BeginInjection()
 {
     m_injecting = true;
     ++m_injectionGen;
-    if (auto* state = dynamic_cast<ZrFamilyState_AS*>(GetState())) {
-        // The next error the instrument reports counts as new.
+    auto* state = dynamic_cast<ZrFamilyState_AS*>(GetState());
+    ZrSubDevice* unit = GetSubDevice();
+    if (state && unit) {
+        // The next error the instrument reports counts as new. The state
+        // load reads the fields under the unit's lock.
+        ZrCSLock lock(*unit);
         state->m_error = 0;
         state->SetExceptionCode(0);
     }
@@ -342,9 +349,15 @@ bool ZrFamilyUnit_AS::StopRun()
     ZrFamilyUnit::StopRun();
     auto* protocol = dynamic_cast<ZrFamilyProtocol_AS*>(GetProtocol());
     auto* state = dynamic_cast<ZrFamilyState_AS*>(ZrSubDevice::GetState());
-    if (!protocol || !state || (state->m_activity == 0 && state->m_remaining == 0))
+    if (!protocol || !state)
         return true;
-    return protocol->Abort();
+    bool idle;
+    {
+        // The state load writes these under the unit's lock.
+        ZrCSLock lock(*this);
+        idle = state->m_activity == 0 && state->m_remaining == 0;
+    }
+    return idle ? true : protocol->Abort();
 }
 
 bool ZrFamilyUnit_AS::GetVialString(ZrMethod_AS* method, int vial, std::wstring& text)

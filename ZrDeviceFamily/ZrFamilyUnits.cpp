@@ -108,11 +108,12 @@ template class ZrFamilyUnit<ZrSubDevice_AS>;
 
 std::wstring ZrFamilyState_Pump::GetException()
 {
-    switch (m_fault) {
+    const int fault = GetExceptionCode();
+    switch (fault) {
     case 0: return {};
     case 1: return L"漏液";
     case 2: return L"超压";
-    default: return L"故障" + std::to_wstring(m_fault);
+    default: return L"故障" + std::to_wstring(fault);
     }
 }
 

@@ -52,10 +52,11 @@ public:
 bool ZrFamilyParseValue(const std::string& value, double& number);
 
 // Pump state: set flow and the fault register (1 leak, 2 over-pressure).
+// Other threads than the poll thread see the fault as the exception code.
 class ZrFamilyState_Pump : public ZrSubDeviceState_LC {
 public:
-    bool IsLeakage() override { return m_fault == 1; }
-    bool IsException() override { return m_fault != 0; }
+    bool IsLeakage() override { return GetExceptionCode() == 1; }
+    bool IsException() override { return GetExceptionCode() != 0; }
     std::wstring GetException() override;
 
     double m_setFlow = 0;

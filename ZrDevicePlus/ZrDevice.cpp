@@ -530,18 +530,35 @@ int ZrDevice::GetRadio()
     return m_pollPeriod > 0 ? (1000 / m_pollPeriod) * 60 : 0;
 }
 
+std::vector<ZrExceptionInfo*> ZrDevice::CopyExceptions()
+{
+    std::lock_guard<std::mutex> lock(m_exceptionLock);
+    return m_exceptions;
+}
+
 void ZrDevice::ClearExceptions()
 {
-    for (ZrExceptionInfo* info : m_exceptions)
+    ReplaceExceptions({});
+}
+
+void ZrDevice::ReplaceExceptions(std::vector<ZrExceptionInfo*> records)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_exceptionLock);
+        m_exceptions.swap(records);
+    }
+    for (ZrExceptionInfo* info : records)
         delete info;
-    m_exceptions.clear();
 }
 
 void ZrDevice::AddException(ZrExceptionInfo* info)
 {
     if (!info)
         return;
-    m_exceptions.push_back(info);
+    {
+        std::lock_guard<std::mutex> lock(m_exceptionLock);
+        m_exceptions.push_back(info);
+    }
     ZrDeviceDBTool::GetInstance().AddException(m_guid, info);
 }
 

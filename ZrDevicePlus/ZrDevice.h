@@ -6,6 +6,7 @@
 // current. Concrete models derive from it; their factory makes them.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,15 @@ public:
     int GetRadio();
 
     ZrDeviceException* GetException() { return m_exception.get(); }
-    // The device owns its records; ClearExceptions deletes them.
+    // The device owns its records; ClearExceptions deletes them. The poll
+    // thread adds records while the window reads them: other threads than
+    // the one that loads or clears the list take CopyExceptions.
     std::vector<ZrExceptionInfo*>& GetExceptions() { return m_exceptions; }
+    // The records as they are now, copied under the list's lock.
+    std::vector<ZrExceptionInfo*> CopyExceptions();
     void ClearExceptions();
+    // Takes ownership of records in place of the list held, which it frees.
+    void ReplaceExceptions(std::vector<ZrExceptionInfo*> records);
     // Takes ownership of the record and appends it.
     void AddException(ZrExceptionInfo* info);
     void GetExceptions_Sql();
@@ -194,7 +201,8 @@ protected:
     HANDLE m_hTimer = INVALID_HANDLE_VALUE;
     int m_pollPeriod = 100;
     std::vector<StartCmdParam*> m_protectParams;             // owned
-    std::vector<ZrExceptionInfo*> m_exceptions;              // owned
+    std::vector<ZrExceptionInfo*> m_exceptions;              // owned, under m_exceptionLock
+    std::mutex m_exceptionLock;
     std::vector<ZrDevice*> m_proxys;                         // not owned
     ZrDevice* m_source = nullptr;
     ZrMachineType m_machineType = ZrMachineType_None;

@@ -1,5 +1,8 @@
 #pragma once
 // A device's fault state, and the fault records it turns fault events into.
+// The poll thread sets the fault marks; the run-state and user-interface
+// threads read them: they are atomics.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -39,7 +42,7 @@ public:
 
 protected:
     ZrDevice* m_device;
-    bool m_disconnected = false;
+    std::atomic<bool> m_disconnected{false};
     int m_detail = 0;
 };
 
@@ -53,7 +56,7 @@ public:
     virtual bool IsMissVial() { return m_code == 3; }
     virtual bool IsMissVialStop() { return true; }
 
-    int m_code = 0;
+    std::atomic<int> m_code{0};
     int m_flag = 1;
 };
 

@@ -74,7 +74,8 @@ std::string CSocketPipe::GetIP()
 
 bool CSocketPipe::IsOpen()
 {
-    return m_hSocket != 0 && m_hSocket != -1;
+    const int socket = m_hSocket;
+    return socket != 0 && socket != -1;
 }
 
 bool CSocketPipe::OpenSocket(int type)
@@ -139,13 +140,14 @@ bool CSocketPipe::OpenSocket(int type)
 
 void CSocketPipe::Close()
 {
-    if (!IsOpen())
+    // Only one of two closing threads gets the socket.
+    const int socket = m_hSocket.exchange(-1);
+    if (socket == 0 || socket == -1)
         return;
-    const int result = ::close(m_hSocket);
+    const int result = ::close(socket);
     const int err = result == 0 ? 0 : errno;
-    ZRLOG(CSocketPipe, "CSocketPipe", INFO) << GetPipeTypeName() << ":" << GetIP() << "Close" << m_hSocket << "err "
+    ZRLOG(CSocketPipe, "CSocketPipe", INFO) << GetPipeTypeName() << ":" << GetIP() << "Close" << socket << "err "
                                             << err;
-    m_hSocket = -1;
 }
 
 void CSocketPipe::Send(unsigned char* data, int len, int& sent)

@@ -1,6 +1,7 @@
 #pragma once
 #include "ZrPipe/CPipe.h"
 
+#include <atomic>
 #include <string>
 
 class CTCPPipeConfig;
@@ -36,7 +37,9 @@ protected:
     // the time-out; false (socket closed) when that fails.
     bool OpenSocket(int type);
 
-    int m_hSocket = -1;
+    // Opened by the channel's owner; closed by the poll thread when the peer
+    // is lost while others ask IsOpen.
+    std::atomic<int> m_hSocket{-1};
     DWORD m_nIoTimeout = 5000;
     bool m_bStream = false;
 };

@@ -220,8 +220,10 @@ void ZrInstrument::GetExceptionsFromDB()
 
 void ZrInstrument::GetExceptions(std::vector<ZrExceptionInfo*>& out)
 {
-    for (ZrDevice* device : m_vecDevice)
-        out.insert(out.end(), device->GetExceptions().begin(), device->GetExceptions().end());
+    for (ZrDevice* device : m_vecDevice) {
+        const std::vector<ZrExceptionInfo*> records = device->CopyExceptions();
+        out.insert(out.end(), records.begin(), records.end());
+    }
 }
 
 bool ZrInstrument::IsException(std::wstring& text)

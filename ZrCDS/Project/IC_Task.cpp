@@ -271,6 +271,12 @@ void IC_Task::Loop()
     UpdateCurIndex_Sql();
 }
 
+int IC_Task::GetState() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+    return State;
+}
+
 void IC_Task::Finish()
 {
     std::lock_guard<std::recursive_mutex> lock(m_stateLock);

@@ -9,6 +9,7 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrDevicePlus/IC_Object.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -84,8 +85,14 @@ public:
 
     bool IsCanRun() const;
     bool IsCanReRun() const;
-    bool BeOK() const { return State == TASK_WAIT; }
-    bool IsRunning() const { return State == TASK_RUNNING || State == TASK_PAUSE; }
+    // State read under m_stateLock, for threads other than the one changing it.
+    int GetState() const;
+    bool BeOK() const { return GetState() == TASK_WAIT; }
+    bool IsRunning() const
+    {
+        const int state = GetState();
+        return state == TASK_RUNNING || state == TASK_PAUSE;
+    }
     bool IsBaseLineSample() const { return SampleType == SAMPLE_BASELINE; }
     bool IsEmptySample() const { return SampleType == SAMPLE_BLANK; }
     IC_Seq* GetSeq() const { return m_seq; }
@@ -137,8 +144,9 @@ public:
     double Dilute = 1.0;
     std::string MedGuid;
     std::string MedName;
-    int State = TASK_WAIT;
-    IC_TaskRunState m_runState = 0;
+    int State = TASK_WAIT;  // changed under m_stateLock
+    // Set by the run-state thread, read by the trigger and the task table.
+    std::atomic<IC_TaskRunState> m_runState{0};
     int CurIndex = 1;
     int m_remaining = 0;
     int SortIndex = 0;
@@ -149,7 +157,7 @@ public:
     // Held while State changes and is stored: the user-interface thread
     // (check, stop), the sequence thread (start) and the run-state thread
     // (end, failure) all change it.
-    std::recursive_mutex m_stateLock;
+    mutable std::recursive_mutex m_stateLock;
 
 private:
     IC_Seq* m_seq = nullptr;

@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(instrument->StartSeq(seq.get()));
         ASSERT_TRUE(WaitFor([&] {
             ChartMessages();
-            return tasks[0]->State == TASK_FINISH;
+            return tasks[0]->GetState() == TASK_FINISH;
         }, 120));
     }
     // Long enough for the sequence thread to start a next task.
@@ -47,10 +47,10 @@ TEST_F(RunControl, AStopAsATaskEndsKeepsItFinishedAndEndsTheSequence)
     RunUntilTheFirstEnds();
     instrument->StopRun(tasks[0], TASK_STOP);
     Settle();
-    EXPECT_EQ(tasks[0]->State, TASK_FINISH);
+    EXPECT_EQ(tasks[0]->GetState(), TASK_FINISH);
     // The next task either never started or was stopped with the run.
-    EXPECT_TRUE(tasks[1]->State == TASK_WAIT || tasks[1]->State == TASK_STOP) << tasks[1]->State;
-    EXPECT_EQ(tasks[2]->State, TASK_WAIT);
+    EXPECT_TRUE(tasks[1]->GetState() == TASK_WAIT || tasks[1]->GetState() == TASK_STOP) << tasks[1]->GetState();
+    EXPECT_EQ(tasks[2]->GetState(), TASK_WAIT);
     EXPECT_LE(Posted(WM_TASK_START).size(), 2u);
     EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_STOPPED);
     EXPECT_NE(instrument->GetStateContext()->GetCode(), ZrStateContext::CODE_RUNNING);
@@ -122,7 +122,7 @@ TEST_F(RunControl, TheRunsMethodAndTheMethodListStayWholeWhileTasksFollowAndMeth
     runTick.join();
     ASSERT_TRUE(ended);
     for (IC_Task* task : tasks)
-        EXPECT_EQ(task->State, TASK_FINISH) << task->m_name;
+        EXPECT_EQ(task->GetState(), TASK_FINISH) << task->m_name;
     EXPECT_GT(changes, 4);
     EXPECT_GT(rates.load(), 0);
     EXPECT_EQ(wrongRates.load(), 0) << "of " << rates.load();

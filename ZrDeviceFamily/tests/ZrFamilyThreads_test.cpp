@@ -50,8 +50,10 @@ TEST_F(FamilyThreads, APumpPolledWhileTwoThreadsSetItsFlowAnswersEverySetPoint)
     // The last value written is the pump's, and the poll reads it back.
     ASSERT_TRUE(protocol->SetFlow(1.234));
     EXPECT_EQ(Reg(6108), 1234);
+    // The poll thread writes the state: read it as a copy under the
+    // protocol's lock.
     EXPECT_TRUE(WaitFor([&] {
-        auto* state = dynamic_cast<ZrFamilyState_Pump*>(pump->GetState());
-        return state && state->m_setFlow == 1.234;
+        ZrFamilyState_Pump state;
+        return protocol->CopyState(state) && state.m_setFlow == 1.234;
     }));
 }

@@ -334,14 +334,15 @@ bool ZrDeviceDBTool::GetExceptions(ZrDevice* device)
     std::vector<ZrQueryResult> rows;
     if (!Pool().Query("select * from tb_exception where InstrumentGuid = ? order by ID", {device->m_guid}, rows))
         return false;
-    device->ClearExceptions();
+    std::vector<ZrExceptionInfo*> records;
     for (const ZrQueryResult& row : rows) {
         auto* info = new ZrExceptionInfo();
         info->m_createTime = GetValue_Time(row.GetValue("CreateTime"));
         info->m_subModuleName = row.GetValue("SubModuleName");
         info->m_content = row.GetValue("Content");
-        device->GetExceptions().push_back(info);
+        records.push_back(info);
     }
+    device->ReplaceExceptions(std::move(records));
     return true;
 }
 

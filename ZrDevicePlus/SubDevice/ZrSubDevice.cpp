@@ -106,6 +106,7 @@ bool ZrSubDevice::FinishAcquisition()
 
 bool ZrSubDevice::InitTimeProgram()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_timeProgramLock);
     m_timeProgramActive = true;
     m_timeProgramStarted = false;
     m_startTick = 0;
@@ -116,6 +117,7 @@ bool ZrSubDevice::InitTimeProgram()
 
 bool ZrSubDevice::UnInitTimeProgram()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_timeProgramLock);
     m_timeProgramActive = false;
     m_timeProgramStarted = false;
     m_startTick = 0;
@@ -126,6 +128,8 @@ bool ZrSubDevice::UnInitTimeProgram()
 
 bool ZrSubDevice::LoopTimeProgram()
 {
+    // A stop on the run-state thread waits for the step in progress.
+    std::lock_guard<std::recursive_mutex> lock(m_timeProgramLock);
     if (!m_timeProgramActive)
         return false;
     if (!m_timeProgramStarted) {

@@ -5,7 +5,9 @@
 // notifies, and a time program stepped while acquisition runs. A framework:
 // models derive from the kinds and override what their hardware needs.
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -130,7 +132,10 @@ protected:
     int m_channelIndex = 0;
     int m_kindCode = 0;
     CCircularBuffer<double> m_rtData;
-    bool m_timeProgramActive = false;
+    // The time program: started and stopped on the run-state thread, stepped
+    // on the poll thread, all under m_timeProgramLock.
+    std::recursive_mutex m_timeProgramLock;
+    std::atomic<bool> m_timeProgramActive{false};
     bool m_timeProgramStarted = false;
     std::uint32_t m_startTick = 0;
     std::uint32_t m_secondsDone = 0;

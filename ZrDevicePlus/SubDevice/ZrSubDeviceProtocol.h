@@ -36,6 +36,19 @@ public:
 
     virtual bool ParseReceivedFrame(int) { return true; }
     virtual ZrSubDeviceState* GetState();
+    // A copy of the unit's state of kind S, taken under this object's lock,
+    // which every state load holds while it writes; false when the state is
+    // of another kind.
+    template <class S>
+    bool CopyState(S& copy)
+    {
+        ZrCSLock command(*this);
+        auto* state = dynamic_cast<S*>(GetState());
+        if (!state)
+            return false;
+        copy = *state;
+        return true;
+    }
     virtual LOADSTATE CmdLoadState(bool, int) { return LOADSTATE_NONE; }
     // A model reads the unit's state registers and answers 1 or 2.
     virtual LOADSTATE CmdLoadState(int channel) { return LOADSTATE_NONE; }

@@ -3,14 +3,30 @@
 #include <cstdint>
 #include <cstring>
 
+void ZrSubDeviceState::CopyFlags(const ZrSubDeviceState& other)
+{
+    m_flags = other.m_flags.load();
+    m_enabled = other.m_enabled.load();
+    m_hwFound = other.m_hwFound.load();
+    m_runState = other.m_runState.load();
+    m_exceptionCode = other.m_exceptionCode.load();
+    m_lockOwner = other.m_lockOwner.load();
+}
+
 void ZrSubDeviceState::SetReady(bool ready)
 {
-    m_flags = ready ? (m_flags | 1) : (m_flags & ~1);
+    if (ready)
+        m_flags |= 1;
+    else
+        m_flags &= static_cast<unsigned char>(~1);
 }
 
 void ZrSubDeviceState::SetMethodSent(bool sent)
 {
-    m_flags = sent ? (m_flags | 2) : (m_flags & ~2);
+    if (sent)
+        m_flags |= 2;
+    else
+        m_flags &= static_cast<unsigned char>(~2);
 }
 
 std::wstring ZrSubDeviceState::GetStatusInfo()

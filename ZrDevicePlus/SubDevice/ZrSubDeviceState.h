@@ -2,7 +2,11 @@
 // The live state of one sub-device: whether its hardware answers, whether
 // it is on, ready and has its method, whether acquisition runs, and its
 // fault; one kind per unit type adds the unit's measured values. Written by
-// the poll thread, read by the others as found.
+// the poll thread, read by the run-state and user-interface threads: the
+// flags and codes here are atomics; a kind's measured fields are written
+// under the unit protocol's lock, and other threads read them as a copy
+// under that lock (ZrSubDeviceProtocol::CopyState).
+#include <atomic>
 #include <string>
 
 #include "ZrDevicePlus/IC_Object.h"
@@ -17,8 +21,13 @@ enum HWFoundState : int {
 class ZrSubDeviceState : public IC_Object {
 public:
     ZrSubDeviceState() = default;
-    ZrSubDeviceState(const ZrSubDeviceState&) = default;
-    ZrSubDeviceState& operator=(const ZrSubDeviceState&) = default;
+    ZrSubDeviceState(const ZrSubDeviceState& other) : IC_Object(other) { CopyFlags(other); }
+    ZrSubDeviceState& operator=(const ZrSubDeviceState& other)
+    {
+        IC_Object::operator=(other);
+        CopyFlags(other);
+        return *this;
+    }
 
     virtual bool IsPrerunning() { return false; }
     virtual bool IsRunning() { return m_runState == 1; }
@@ -57,12 +66,14 @@ public:
     static float GetValue_float(int b0, int b1, int b2, int b3);
 
 protected:
-    unsigned char m_flags = 1;  // bit 0 ready, bit 1 method sent
-    bool m_enabled = false;
-    HWFoundState m_hwFound = HWFound_Unknown;
-    int m_runState = 0;         // 0 idle, 1 running, 2 finished
-    int m_exceptionCode = 0;
-    int m_lockOwner = 0;        // autosampler CheckLock holder; 0 free
+    void CopyFlags(const ZrSubDeviceState& other);
+
+    std::atomic<unsigned char> m_flags{1};  // bit 0 ready, bit 1 method sent
+    std::atomic<bool> m_enabled{false};
+    std::atomic<HWFoundState> m_hwFound{HWFound_Unknown};
+    std::atomic<int> m_runState{0};         // 0 idle, 1 running, 2 finished
+    std::atomic<int> m_exceptionCode{0};
+    std::atomic<int> m_lockOwner{0};        // autosampler CheckLock holder; 0 free
 };
 
 class ZrSubDeviceState_Supp : public ZrSubDeviceState {

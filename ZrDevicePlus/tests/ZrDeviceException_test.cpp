@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <thread>
 
 namespace {
 std::int64_t LocalTime(int year, int month, int day, int hour = 12)
@@ -45,6 +46,32 @@ TEST(ZrDeviceException, ALostConnectionIsTextAndRecord)
     EXPECT_EQ(device.GetExceptions().size(), 2u);
     device.ClearExceptions();  // the device owns and frees them
     EXPECT_TRUE(device.GetExceptions().empty());
+}
+
+// The poll thread records losses while the fault window reads the list:
+// each copy the window takes holds whole records, in order, never fewer
+// than the one before.
+TEST(ZrDeviceException, RecordsAddedWhileAnotherThreadCopiesTheListAreAllSeen)
+{
+    ZrDevice device;
+    device.m_name = "泵A";
+    ZrDeviceException e(&device);
+    constexpr size_t kRecords = 500;
+    std::thread poll([&] {
+        for (size_t i = 0; i < kRecords; ++i)
+            e.SetDisConn(true);
+    });
+    size_t seen = 0;
+    while (seen < kRecords) {
+        const std::vector<ZrExceptionInfo*> records = device.CopyExceptions();
+        ASSERT_GE(records.size(), seen);
+        for (ZrExceptionInfo* info : records)
+            ASSERT_EQ(info->m_content, "掉线");
+        seen = records.size();
+    }
+    poll.join();
+    EXPECT_EQ(device.CopyExceptions().size(), kRecords);
+    EXPECT_TRUE(e.IsDisconn());
 }
 
 TEST(ZrDeviceException, AutosamplerCodes)

@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -78,6 +80,36 @@ TEST(TcpChannel, APeerThatClosesIsNoticed)
     pipe.Receive(buf, sizeof buf, got);
     EXPECT_EQ(got, 0);
     EXPECT_FALSE(pipe.IsOpen());
+}
+
+// The poll thread closes a lost channel while the owner closes it too and
+// others ask whether it is open: the socket is closed once, and every
+// asker sees it closed afterwards.
+TEST(TcpChannel, TwoThreadsClosingWhileAThirdAsksLeaveItClosed)
+{
+    for (int round = 0; round < 30; ++round) {
+        TcpPeer peer;
+        peer.SetFramer(Everything);
+        CTCPPipe pipe;
+        CTCPPipeConfig config;
+        PointAt(pipe, config, peer.Port());
+        pipe.Open();
+        ASSERT_TRUE(pipe.IsOpen()) << round;
+        std::atomic<bool> go{false};
+        auto close = [&] {
+            while (!go) {
+            }
+            pipe.Close();
+        };
+        std::thread first(close);
+        std::thread second(close);
+        go = true;
+        while (pipe.IsOpen()) {
+        }
+        first.join();
+        second.join();
+        EXPECT_FALSE(pipe.IsOpen()) << round;
+    }
 }
 
 TEST(TcpChannel, APeerThatIsNotThereFailsTheOpen)
