@@ -115,7 +115,7 @@ protected:
             auto* trigger = dynamic_cast<IC_Event_TriggerAS*>(event);
             IC_Task* task = b.seq && !b.seq->GetTasks().empty() ? b.seq->GetTasks().front() : nullptr;
             std::lock_guard<std::mutex> guard(signalLock);
-            startSignals.push_back({trigger ? trigger->m_value : -1, task ? task->m_runState : 0});
+            startSignals.push_back({trigger ? trigger->m_value : -1, task ? task->m_runState.load() : 0});
         };
         // After the manager's listener: it has acted on the signal.
         ZrEventDispatcher::GetInstance().AddEventListener(&listener);
