@@ -154,7 +154,8 @@ TEST_F(RuntimePanels, MonitorMessagesDriveValuesAndCallbacks)
     // Modify: messages change nothing and the status line keeps default colours.
     auto* fault = dynamic_cast<ZrFamilyState_Pump*>(state);
     ASSERT_NE(fault, nullptr);
-    fault->m_fault = 2;  // over-pressure
+    fault->m_fault = 2;  // over-pressure, with its exception code as the state load sets it
+    fault->SetExceptionCode(fault->m_fault);
     pump->SetModify(true);
     state->m_flow = 2.0;
     pump->OnUpdateMonitor(0, 0);
