@@ -70,17 +70,6 @@ std::string RangeText(double start, double end)
 
 // ---- signal-to-noise table
 
-bool ZrNoiseDriftReportController::GetConcent(IC_Chromatogram* chrom, ZrPeak* peak, double& concentration)
-{
-    IC_CalibrateData* cal = chrom ? chrom->GetCalibrateData() : nullptr;
-    IC_CalibrateData_Chrom_Peak* record = cal ? cal->GetCalibrateChromPeak(chrom->m_guid, peak) : nullptr;
-    // A record that could not be quantified has no concentration to show.
-    if (record == nullptr || record->Y < 0)
-        return false;
-    concentration = record->Y;
-    return true;
-}
-
 bool ZrNoiseDriftReportController::InitReport()
 {
     CEditReportController::InitReport();
@@ -121,7 +110,7 @@ bool ZrNoiseDriftReportController::FillReport()
         rec->AddItem(new CXTPReportRecordItemNumber(peak->Height, heightFormat));
         rec->AddItem(new CXTPReportRecordItemText(noNoise ? QStringLiteral("--") : Fixed6(peak->Height / noise)));
         double concentration = 0;
-        const bool quantified = !noNoise && GetConcent(m_pChrom, peak, concentration);
+        const bool quantified = !noNoise && m_pChrom->GetConcent(peak, concentration);
         rec->AddItem(new CXTPReportRecordItemText(quantified ? Fixed6(concentration) : QStringLiteral("--")));
         rec->AddItem(new CXTPReportRecordItemText(
             quantified ? Fixed6(ZrMathUtil::CalcQMin(noise, peak->Height, concentration, m_pChrom->GetVol()))

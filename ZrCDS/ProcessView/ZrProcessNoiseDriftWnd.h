@@ -33,10 +33,6 @@ public:
     bool InitReport() override;
     bool FillReport() override;
 
-    // The peak's calibrated concentration; false when the calibration does
-    // not identify the peak or could not quantify it.
-    static bool GetConcent(IC_Chromatogram* chrom, ZrPeak* peak, double& concentration);
-
     IC_Chromatogram* m_pChrom;
 };
 

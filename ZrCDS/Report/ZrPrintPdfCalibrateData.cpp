@@ -233,11 +233,15 @@ bool ZrPrintPdfItem_SST::Draw()
                 entry != nullptr ? entry->GetPeakByName(r->CompoundName) : nullptr;
             if (p == nullptr)
                 continue;
-            const double v[4] = {p->RetainTime, p->Area, p->Height, p->Y};
+            // A run the calibration could not quantify has no concentration:
+            // "--", and it stays out of the concentration statistics.
+            const double y = p->Y == kNotQuantified ? NAN : p->Y;
+            const double v[4] = {p->RetainTime, p->Area, p->Height, y};
             auto* row = table.AddRow(new ZrPdfPageRow());
             row->AddCell(Cell(entry->m_name));
             for (int i = 0; i < 4; ++i) {
-                values[i].push_back(v[i]);
+                if (std::isfinite(v[i]))
+                    values[i].push_back(v[i]);
                 row->AddCell(Cell(Decimals(v[i], decimals[i])));
             }
         }

@@ -428,7 +428,6 @@ bool ZrPrintPdfHelper_SNR::Write(ZrDynaPdfTool* tool)
     header->AddCell(Cell(Utf8(caption(L"mincententul"))));
     table.SetFont(0, -1, m_subTitleFont);
 
-    IC_CalibrateData* cal = CalibrationOf(m_chrom);
     const double noise = m_chrom->GetNoise();
     std::vector<ZrPeak*> peaks;
     m_chrom->GetAllPeaks(peaks);
@@ -437,14 +436,13 @@ bool ZrPrintPdfHelper_SNR::Write(ZrDynaPdfTool* tool)
         const double rt = peak->GetFPoint(ZrFPoint::Apex, apex) ? apex.x : 0.0;
         // Without noise the ratio is undefined: shown as "--".
         const double snr = ZeroAt8(noise) ? NAN : peak->Height / noise;
-        IC_CalibrateData_Chrom_Peak* calPeak =
-            cal != nullptr ? cal->GetCalibrateChromPeak(m_chrom->m_guid, peak) : nullptr;
+        // A peak the calibration could not quantify has no concentration.
+        double y = 0.0;
         std::string concent = "--", qmin = "--";
-        if (calPeak != nullptr) {
-            concent = Number(calPeak->Y);
+        if (m_chrom->GetConcent(peak, y)) {
+            concent = Number(y);
             if (!ZeroAt8(noise))
-                qmin = Number(ZrMathUtil::CalcQMin(noise, peak->Height, calPeak->Y,
-                                                   m_chrom->GetVol()));
+                qmin = Number(ZrMathUtil::CalcQMin(noise, peak->Height, y, m_chrom->GetVol()));
         }
         auto* row = table.AddRow(new ZrPdfPageRow());
         row->AddCell(Cell(m_chrom->GetPeakName(peak)));

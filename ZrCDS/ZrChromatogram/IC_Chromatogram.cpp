@@ -1066,6 +1066,17 @@ std::string IC_Chromatogram::GetPeakName(ZrPeak* peak)
     return record != nullptr ? record->m_name : std::string();
 }
 
+bool IC_Chromatogram::GetConcent(ZrPeak* peak, double& concentration)
+{
+    IC_CalibrateData* cal = GetCalibrateData();
+    IC_CalibrateData_Chrom_Peak* record =
+        cal != nullptr && peak != nullptr ? cal->GetCalibrateChromPeak(m_guid, peak) : nullptr;
+    if (record == nullptr || record->Y == kNotQuantified)
+        return false;
+    concentration = record->Y;
+    return true;
+}
+
 void IC_Chromatogram::UpdatePeakIstdvol(double time, double volume)
 {
     ZrCSLock lock(m_peakLock);

@@ -294,6 +294,9 @@ public:
     ZrPeak* GetPeakForCompound(const std::string& name, double expectedTime,
                                const std::function<bool(double)>& inWindow);
     std::string GetPeakName(ZrPeak* peak);
+    // The peak's concentration from its calibration; false when the
+    // calibration does not identify the peak or could not quantify it.
+    bool GetConcent(ZrPeak* peak, double& concentration);
     void UpdatePeakIstdvol(double time, double volume);
     void UpdatePeakForceName(double time, const std::string& name);
 

@@ -12,10 +12,14 @@
 #include "ZrCDS/Report/ZrPrintPdfChromSummary.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
 
 using reportkit::PdfText;
 
@@ -231,4 +235,79 @@ TEST_F(ReportCalibSummary, ResultTableAppliesTheDilutionAndTheSampleAmount)
     EXPECT_DOUBLE_EQ(value("浓度"), 12.5) << text;
     EXPECT_DOUBLE_EQ(value("占比"), 62.5) << text;
     EXPECT_NEAR(value("保留时间"), 1.5, 1e-6) << text;
+}
+
+TEST_F(ReportCalibSummary, PeaksTheCalibrationCouldNotQuantifyPrintNoNumber)
+{
+    // Signal-to-noise table: one peak quantified, one not.
+    std::unique_ptr<IC_Chromatogram> chrom(reportkit::TwoPeakChrom("snr"));
+    std::vector<ZrPeak*> peaks;
+    chrom->GetAllPeaks(peaks);
+    ASSERT_EQ(peaks.size(), 2u);
+    chrom->GetNoiseDrift().NoiseP2P = 0.01;
+    auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->AddCompound(calibkit::Compound("Cl", peaks[0]->RetainTime, 1, {1.0}));
+    cal->AddCompound(calibkit::Compound("SO4", peaks[1]->RetainTime, 1, {1.0}));
+    IC_CalibrateData_Chrom* e = calibkit::Entry(
+        chrom->m_guid, 0, 0, {{peaks[0]->RetainTime, 10.0}, {peaks[1]->RetainTime, 6.0}});
+    e->GetPeaks()[0]->m_name = "Cl";
+    e->GetPeaks()[0]->Y = 2.5;
+    e->GetPeaks()[1]->m_name = "SO4";
+    e->GetPeaks()[1]->Y = kNotQuantified;
+    cal->GetCaribrateChromsUnknow().push_back(e);
+    chrom->SetCalibrateGuid(cal->m_guid);
+
+    ZrPrintTempalteSingle tmpl;
+    tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Calibrate = 0;
+    tmpl.Result = 0x4;  // signal-to-noise table only
+    ZrPrintChromSingle report(chrom.get());
+    report.UpdateTemplate(&tmpl);
+    ASSERT_TRUE(report.CreatePdf(Out("snr.pdf")));
+    const std::string text = PdfText(Out("snr.pdf"));
+    EXPECT_DOUBLE_EQ(std::atof(reportkit::CellUnder(text, "浓度", "Cl").c_str()), 2.5) << text;
+    EXPECT_NE(reportkit::CellUnder(text, "最小检测浓度", "Cl"), "--") << text;
+    EXPECT_EQ(reportkit::CellUnder(text, "浓度", "SO4"), "--") << text;
+    EXPECT_EQ(reportkit::CellUnder(text, "最小检测浓度", "SO4"), "--") << text;
+    EXPECT_EQ(text.find("-1.0"), std::string::npos) << text;
+
+    // Suitability table: the run that was not quantified shows "--" and
+    // the concentration statistics are those of the quantified runs.
+    IC_Chromatogram* runs[3] = {calibkit::Chrom("run1", 1, {{4.0, 10.0, 2.0}}),
+                                calibkit::Chrom("run2", 1, {{4.0, 12.0, 3.0}}),
+                                calibkit::Chrom("run3", 1, {{4.0, 14.0, 4.0}})};
+    const double ys[3] = {2.0, kNotQuantified, 4.0};
+    auto* sstCal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    sstCal->AddCompound(calibkit::Compound("Cl", 4.0, 1, {1.0}));
+    auto* sst = new ZrSST();
+    auto* result = new ZrSSTResult();
+    result->CompoundName = "Cl";
+    for (int i = 0; i < 3; ++i) {
+        IC_CalibrateData_Chrom* entry = calibkit::Entry(runs[i]->m_guid, 0, 0, {{4.0, 10.0 + 2 * i}});
+        entry->m_name = runs[i]->m_name;
+        entry->GetPeaks()[0]->m_name = "Cl";
+        entry->GetPeaks()[0]->Y = ys[i];
+        sstCal->GetCaribrateChromsUnknow().push_back(entry);
+        result->AddChrom(runs[i]->m_guid);
+        runs[i]->SetCalibrateGuid(sstCal->m_guid);
+        runs[i]->SetSSTGuid(sst->m_guid);
+    }
+    sst->AddResult(result);
+    ZrSSTManager::GetInstance()->AddSST(sst);
+    ZrPrintTempalteSingle sstTmpl;
+    sstTmpl.Method = sstTmpl.Chrom = sstTmpl.Result = sstTmpl.Calibrate = 0;
+    ZrPrintChromSingle sstReport(runs[0]);
+    sstReport.UpdateTemplate(&sstTmpl);
+    ASSERT_TRUE(sstReport.CreatePdf(Out("sst-nq.pdf")));
+    const std::string sstText = PdfText(Out("sst-nq.pdf"));
+    const size_t title = sstText.find("SST结果表");
+    ASSERT_NE(title, std::string::npos) << sstText;
+    const std::string table = sstText.substr(title);
+    const std::vector<std::string> run2 = reportkit::Cells(reportkit::LinesWith(table, "run2").at(0));
+    ASSERT_FALSE(run2.empty()) << table;
+    EXPECT_EQ(run2.back(), "--") << table;
+    const std::vector<std::string> mean = reportkit::Cells(reportkit::LinesWith(table, "平均值").at(0));
+    ASSERT_FALSE(mean.empty()) << table;
+    EXPECT_DOUBLE_EQ(std::atof(mean.back().c_str()), 3.0) << table;  // (2 + 4) / 2
+    EXPECT_DOUBLE_EQ(std::atof(mean[2].c_str()), 12.0) << table;     // every area counts
+    ZrSSTManager::GetInstance()->DelSST(sst);
 }
