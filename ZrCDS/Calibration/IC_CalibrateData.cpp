@@ -350,7 +350,7 @@ void IC_CalibrateData::ReFillCompound()
                     delete f;
                 return;
             }
-            if (IC_CalibrateData_Chrom* e = c->CreateCalibrateChrom(chrom, entry->CalibrateLevel))
+            if (IC_CalibrateData_Chrom* e = c->CreateCalibrateChrom(chrom, entry->CalibrateLevel, &m_compounds))
                 fresh.push_back(e);
         }
         c->SetChroms(fresh);

@@ -101,7 +101,7 @@ void IC_CalibrateData_Chrom::Refill(IC_Chromatogram* chrom,
     // A peak in the windows of two compounds is recorded once.
     std::vector<ZrPeak*> taken;
     for (ZrCompoundInfo* compound : compounds) {
-        ZrPeak* peak = compound->FindChromPeak(chrom);
+        ZrPeak* peak = compound->FindChromPeak(chrom, &compounds);
         if (peak == nullptr || std::find(taken.begin(), taken.end(), peak) != taken.end())
             continue;
         taken.push_back(peak);

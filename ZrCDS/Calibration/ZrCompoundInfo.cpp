@@ -50,22 +50,32 @@ void ZrCompoundInfo::CopyFrom(ZrObj* source)
     SetChroms(other->m_chroms);
 }
 
-ZrPeak* ZrCompoundInfo::FindChromPeak(IC_Chromatogram* chrom)
+ZrPeak* ZrCompoundInfo::FindChromPeak(IC_Chromatogram* chrom,
+                                      const std::vector<ZrCompoundInfo*>* compounds)
 {
     if (chrom == nullptr)
         return nullptr;
     const QuantitativeInfo settings = m_quantify;
     const double expected = RetainTime;
-    return chrom->GetPeakForCompound(m_name, expected, [settings, expected](double t) {
-        return IsRetentionTimeInWindow(settings, t, expected);
+    return chrom->GetPeakForCompound(m_name, expected, [&, settings, expected](double t) {
+        return IsRetentionTimeInWindow(settings, t, expected)
+            && (compounds == nullptr || IsNearestOf(*compounds, t));
     });
 }
 
-IC_CalibrateData_Chrom* ZrCompoundInfo::CreateCalibrateChrom(IC_Chromatogram* chrom, int level)
+bool ZrCompoundInfo::IsNearestOf(const std::vector<ZrCompoundInfo*>& compounds, double t) const
+{
+    // The compound under edit may be a copy of the listed one: same name.
+    const ZrCompoundInfo* nearest = NearestCompound(compounds, t);
+    return nearest == nullptr || nearest == this || nearest->m_name == m_name;
+}
+
+IC_CalibrateData_Chrom* ZrCompoundInfo::CreateCalibrateChrom(IC_Chromatogram* chrom, int level,
+                                                             const std::vector<ZrCompoundInfo*>* compounds)
 {
     if (chrom == nullptr)
         return nullptr;
-    ZrPeak* peak = FindChromPeak(chrom);
+    ZrPeak* peak = FindChromPeak(chrom, compounds);
     if (peak == nullptr) {
         const std::string text =
             "所选谱图 " + chrom->m_name + " 未找到该化合物" + m_name;

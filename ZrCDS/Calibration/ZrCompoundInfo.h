@@ -29,12 +29,18 @@ public:
     std::vector<IC_CalibrateData_Chrom*>& GetChroms() { return m_chroms; }
 
     // The chromatogram's peak of this compound: the peak forced to its name,
-    // else the nearest unforced peak inside the identification window.
-    ZrPeak* FindChromPeak(IC_Chromatogram* chrom);
+    // else the nearest unforced peak inside the identification window. With
+    // the calibration's compounds, a peak nearer to another compound's
+    // expected time is that compound's, never this one's.
+    ZrPeak* FindChromPeak(IC_Chromatogram* chrom,
+                          const std::vector<ZrCompoundInfo*>* compounds = nullptr);
+    // Whether no other compound of the list expects a peak at t nearer.
+    bool IsNearestOf(const std::vector<ZrCompoundInfo*>& compounds, double t) const;
     // A standard entry of the chromatogram at the level; null (with a
     // message) when the chromatogram has no peak of the compound, except a
     // blank, which gets an entry without record.
-    IC_CalibrateData_Chrom* CreateCalibrateChrom(IC_Chromatogram* chrom, int level);
+    IC_CalibrateData_Chrom* CreateCalibrateChrom(IC_Chromatogram* chrom, int level,
+                                                 const std::vector<ZrCompoundInfo*>* compounds = nullptr);
     void SyncFrom(ZrCompoundInfo* other);
     void SetLevelCount(int n);
     void GetChromsByLevel(int level, std::vector<IC_CalibrateData_Chrom*>& out);

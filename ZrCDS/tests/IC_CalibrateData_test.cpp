@@ -7,6 +7,7 @@
 #include "testing/TestDatabase.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/Calibration/ZrCalibrateAg.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 
@@ -334,6 +335,33 @@ TEST_F(IC_CalibrateDataTest, OnePeakGoesToOneCompound)
         EXPECT_EQ(u->GetPeakName(u->GetPeaks()[0]), "Br");
         ASSERT_TRUE(mgr->DeleteCalibrateData(&cal));
     }
+}
+
+TEST_F(IC_CalibrateDataTest, AStandardWithoutItsCompoundTakesNoNeighboursPeak)
+{
+    // A bromide standard (peak at 9.71) chosen for nitrate too: nitrate's
+    // window holds 9.71, but the peak is bromide's.
+    calibkit::Messages messages;
+    IC_CalibrateData& cal = *IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    ZrCompoundInfo* br = Compound("Br", 9.70, 1, {2});
+    ZrCompoundInfo* no3 = Compound("NO3", 10.00, 1, {5});
+    cal.AddCompound(br);
+    cal.AddCompound(no3);
+    IC_Chromatogram* standard = calibkit::Chrom("s-br", 1, {{9.71, 30}});
+    const std::vector<ZrCompoundInfo*> compounds = cal.CopyCompounds();
+    EXPECT_EQ(no3->CreateCalibrateChrom(standard, 1, &compounds), nullptr);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "所选谱图 s-br 未找到该化合物NO3");
+    std::unique_ptr<IC_CalibrateData_Chrom> entry(br->CreateCalibrateChrom(standard, 1, &compounds));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->GetPeaks().size(), 1u);
+    EXPECT_DOUBLE_EQ(entry->GetPeaks()[0]->Area, 30);
+    // A copy of the compound under edit still finds its own peak.
+    ZrCompoundInfo copy;
+    copy.CopyFrom(br);
+    std::unique_ptr<IC_CalibrateData_Chrom> fromCopy(copy.CreateCalibrateChrom(standard, 1, &compounds));
+    EXPECT_NE(fromCopy, nullptr);
+    ASSERT_TRUE(IC_CalibrateDataMgr::GetInstance()->DeleteCalibrateData(&cal));
 }
 
 TEST_F(IC_CalibrateDataTest, InternalStandardMissingIsReported)

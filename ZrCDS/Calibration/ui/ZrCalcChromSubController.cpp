@@ -214,6 +214,7 @@ void ZrCalcChromSubController::OnChooseChroms()
         if (m_pCompound->GetChroms().size() == before)
             break;
     }
+    const std::vector<ZrCompoundInfo*> compounds = m_pData->CopyCompounds();
     CXTPReportRecords* rows = m_pReport->GetRecords();
     std::vector<CXTPReportRecord*> expand;
     for (int i = 0; i < rows->GetCount(); ++i) {
@@ -229,7 +230,7 @@ void ZrCalcChromSubController::OnChooseChroms()
                     continue;
                 IC_CalibrateData_Chrom* entry = m_pCompound->GetChrom(chrom->m_guid);
                 if (!entry) {
-                    entry = m_pCompound->CreateCalibrateChrom(chrom, rec->m_nLevel);
+                    entry = m_pCompound->CreateCalibrateChrom(chrom, rec->m_nLevel, &compounds);
                     if (entry)
                         m_pCompound->AddChrom(entry);
                 }
