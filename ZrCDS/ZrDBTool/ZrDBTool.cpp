@@ -174,13 +174,13 @@ void PeakRowParams(const std::string& chromGuid, int peakNo, ZrPeak* p, ZrDBPara
     const ZrDBParams row = {chromGuid,
                             peakNo,
                             Fixed(PeakTime(p), 6),
-                            Fixed(p->Height, 6),
-                            Fixed(p->Width, 6),
-                            Fixed(p->WidthHalfHeight, 6),
-                            Fixed(p->Area, 6),
-                            Fixed(p->TheoreticalPlateNumber, 6),
-                            Fixed(p->TheoreticalPlateHeight, 6),
-                            Fixed(p->EffectivePlateNumber, 6),
+                            p->Height,
+                            p->Width,
+                            p->WidthHalfHeight,
+                            p->Area,
+                            p->TheoreticalPlateNumber,
+                            p->TheoreticalPlateHeight,
+                            p->EffectivePlateNumber,
                             p->Invalid,
                             p->bNew,
                             p->bDel,
@@ -195,8 +195,11 @@ void PeakRowParams(const std::string& chromGuid, int peakNo, ZrPeak* p, ZrDBPara
 void PointRowParams(const std::string& chromGuid, int peakNo, double time, const ZrFPoint& fp,
                     ZrDBParams& out)
 {
+    // Times are keys (an apex's time is its peak's retention time) and keep
+    // six decimals; the signal is stored exactly, as the peak's values are
+    // computed again from it.
     const ZrDBParams row = {chromGuid, peakNo, Fixed(time, 6), static_cast<int>(fp.type),
-                            fp.index, Fixed(fp.x, 6), Fixed(fp.y, 6)};
+                            fp.index, Fixed(fp.x, 6), fp.y};
     out.insert(out.end(), row.begin(), row.end());
 }
 

@@ -450,3 +450,45 @@ TEST_F(ChromReload, ADamagedSeriesLoadsAsDamagedAndNothingIsSavedOverIt)
         EXPECT_EQ(Count("tb_peaks", c->m_guid), peaks);
     }
 }
+
+// Small peaks (a few thousandths high, areas of a few ten-thousandths) come
+// back after a restart as they were shown, not rounded.
+TEST_F(ChromReload, SmallPeaksComeBackWithTheirOwnValues)
+{
+    std::unique_ptr<IC_Chromatogram> c(Stored(chromkit::Sample(5, 5, [](double t) {
+        return 1e-4 * t + chromkit::Gauss(t, 4.3e-3, 1.5, 0.05) + chromkit::Gauss(t, 2.7e-3, 3.0, 0.05);
+    }), 5));
+    IntegralInfo* info = c->GetIntegral();
+    ASSERT_NE(info, nullptr);
+    info->MinArea = 0.0;
+    info->Slope = 1e-5;
+    c->PeakIntegral(false, false);
+    ASSERT_TRUE(c->SaveIntegral());
+    std::vector<ZrPeak*> shown;
+    c->GetAllPeaks(shown);
+    ASSERT_EQ(shown.size(), 2u);
+
+    auto loaded = Reopen(c->m_guid);
+    ASSERT_TRUE(loaded);
+    std::vector<ZrPeak*> back;
+    loaded->GetAllPeaks(back);
+    ASSERT_EQ(back.size(), shown.size());
+    // Times stay keys of six decimals of a minute, so what is computed
+    // again from the stored points agrees to a part in 10^7 (rounded
+    // signals moved it by parts in 10^5).
+    auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-7 * std::fabs(b); };
+    for (size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_PRED2(same, back[i]->Height, shown[i]->Height);
+        EXPECT_PRED2(same, back[i]->Area, shown[i]->Area);
+        EXPECT_PRED2(same, back[i]->Width, shown[i]->Width);
+        EXPECT_PRED2(same, back[i]->WidthHalfHeight, shown[i]->WidthHalfHeight);
+        EXPECT_PRED2(same, back[i]->TheoreticalPlateNumber, shown[i]->TheoreticalPlateNumber);
+        EXPECT_PRED2(same, back[i]->TheoreticalPlateHeight, shown[i]->TheoreticalPlateHeight);
+        EXPECT_PRED2(same, back[i]->EffectivePlateNumber, shown[i]->EffectivePlateNumber);
+    }
+    // The peak table holds the values as shown.
+    const double storedArea = std::stod(db.Value("select Area from tb_peaks where ChromGuid = '" + c->m_guid +
+                                                 "' and PeakNo = 0"));
+    EXPECT_DOUBLE_EQ(storedArea, shown[0]->Area);
+}

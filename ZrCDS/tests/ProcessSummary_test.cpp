@@ -143,8 +143,9 @@ protected:
         return v.empty() ? -1.0 : std::stod(v);
     }
 
-    // The cell shows value with exactly the decimals given (the store keeps
-    // 6 decimals of a value the loaded details compute again in full).
+    // The cell shows value with exactly the decimals given (the loaded
+    // details compute it again from feature points whose times keep six
+    // decimals, so the last digit may differ from the stored one).
     static void ExpectShown(const QString& cell, double value, int decimals, const std::string& where)
     {
         const int dot = cell.indexOf('.');
