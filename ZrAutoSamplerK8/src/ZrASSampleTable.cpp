@@ -165,11 +165,10 @@ bool CK4Record<Sample>::UpdateItem(int column)
         if (taken)
             s.samNo = text.toStdString();
     } else if (column == C::MED) {
-        CXTPReportColumn* col = m_pOwner->GetColumn(column);
-        CXTPReportRecordItemConstraint* entry = col ? col->GetEditOptions()->FindConstraint(text) : nullptr;
-        taken = entry != nullptr;
+        const ZrASMedOf<Sample>* method = m_pOwner->ChosenMethod(text);
+        taken = method != nullptr;
         if (taken)
-            ZrASApplyMethod(s, *reinterpret_cast<const ZrASMedOf<Sample>*>(entry->GetData()), m_pOwner->GetSeqNo());
+            ZrASApplyMethod(s, *method, m_pOwner->GetSeqNo());
     } else {
         taken = false;
     }
@@ -238,6 +237,21 @@ void CK4ReportControler<Sample>::RebuildMethodList()
     opt->GetConstraints()->RemoveAll();
     for (const auto& m : m_store.m_meds)
         opt->AddConstraint(Q(m->name), reinterpret_cast<DWORD_PTR>(m.get()));
+}
+
+template <class Sample>
+const typename CK4ReportControler<Sample>::Med* CK4ReportControler<Sample>::ChosenMethod(const QString& name)
+{
+    CXTPReportColumn* col = GetColumn(Col::MED);
+    CXTPReportRecordItemConstraint* entry = col ? col->GetEditOptions()->FindConstraint(name) : nullptr;
+    const auto* method = entry ? reinterpret_cast<const Med*>(entry->GetData()) : nullptr;
+    // The editor may have deleted it since the list was made.
+    const bool stored = std::any_of(m_store.m_meds.begin(), m_store.m_meds.end(),
+                                    [&](const std::unique_ptr<Med>& m) { return m.get() == method; });
+    if (stored)
+        return method;
+    RebuildMethodList();
+    return nullptr;
 }
 
 template <class Sample>
@@ -433,10 +447,15 @@ void CK4ReportControler<Sample>::OnReportCheckItem(NMHDR* notify)
     auto* nm = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(notify);
     if (!nm || !nm->pItem || !nm->pRow)
         return;
-    if (auto* record = dynamic_cast<CK4Record<Sample>*>(nm->pRow->GetRecord()); record && record->IsEditable()) {
-        record->UpdateItem(nm->pItem->GetIndex());
-        SaveAutoList();
+    auto* record = dynamic_cast<CK4Record<Sample>*>(nm->pRow->GetRecord());
+    if (!record)
+        return;
+    if (!record->IsEditable()) {
+        record->RefreshItem(nm->pItem->GetIndex());
+        return;
     }
+    record->UpdateItem(nm->pItem->GetIndex());
+    SaveAutoList();
 }
 
 template <class Sample>
@@ -624,6 +643,12 @@ bool CK4ReportControler<Sample>::SaveList(const std::string& path)
 template <class Sample>
 bool CK4ReportControler<Sample>::LoadList(const std::string& path)
 {
+    // The run engine writes into the running sample.
+    if (std::any_of(m_samples.begin(), m_samples.end(),
+                    [](const std::unique_ptr<Sample>& s) { return s->runState == ZrASSample_Running; })) {
+        ZrMessageBox(m_pReport, QStringLiteral("当前列表有任务正在运行，不可加载！"));
+        return false;
+    }
     std::string message;
     if (!ZrASLoadList(path, m_samples, message)) {
         ZrMessageBox(m_pReport, Q(message));

@@ -93,7 +93,8 @@ public:
     void RefreshCurrentRow();
 
     bool SaveList(const std::string& path);
-    // A file that cannot be read keeps the table and says why.
+    // A file that cannot be read keeps the table and says why; a running
+    // sample refuses the load.
     bool LoadList(const std::string& path);
     bool SaveAutoList();
     bool LoadAutoList();
@@ -111,6 +112,8 @@ public:
     ZrASDataMgr<Med>& GetStore() const { return m_store; }
     TrayWndDlg* GetTrayWnd() const { return m_pTrayWnd.data(); }
     CK4Record<Sample>* GetRecordOf(const Sample* sample);
+    // The store's method of that entry of the method list, or null.
+    const Med* ChosenMethod(const QString& name);
 
 private:
     std::unique_ptr<Sample> NewSample();

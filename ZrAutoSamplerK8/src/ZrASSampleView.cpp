@@ -77,8 +77,11 @@ void ZrASSampleView<Doc, Proxy, Sample>::OnSamplerState()
 }
 
 template <class Doc, class Proxy, class Sample>
-void ZrASSampleView<Doc, Proxy, Sample>::OnSampleFinish(ZrASSample*)
+void ZrASSampleView<Doc, Proxy, Sample>::OnSampleFinish(ZrASSample* sample)
 {
+    // A message that was under way when the run was stopped.
+    if (!sample || sample != m_pTable->GetCurrentSample())
+        return;
     m_pTable->SetCurrentRunState(ZrASSample_Finished);
     if (Sample* next = m_pTable->GetNextSample()) {
         m_doc.GetProxy()->Run(next);

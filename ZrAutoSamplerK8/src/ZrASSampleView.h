@@ -56,7 +56,8 @@ public:
     bool RunNext();
     // WM_SAMPLER_STATE of the document's proxy.
     void OnSamplerState();
-    // WM_SAMPLE_FINISH: the current sample is finished, the next one runs.
+    // WM_SAMPLE_FINISH of the current sample: it is finished, the next one
+    // runs.
     void OnSampleFinish(ZrASSample* sample);
 
     // The run-state display of the proxy: its state text; the vial with

@@ -362,6 +362,13 @@ TEST_F(ASSampleTable, CellEditsAreSavedAndRefusalsKeepTheSample)
         EXPECT_EQ(c.field(*Saved()[0]), c.saved);
     }
     EXPECT_FALSE(Grid().Editable(0, C8::STATE));
+    // A method the editor deleted since the list was made is not taken.
+    const std::string guid = store.m_meds[0]->guid;
+    store.DeleteMethod(store.m_meds[0].get());
+    Grid().Edit(0, C8::MED, "M1");
+    EXPECT_EQ(Grid().Cell(0, C8::MED), "M2");
+    EXPECT_NE(Saved()[0]->medGuid, guid);
+    EXPECT_EQ(Grid().grid.GetColumns()->GetAt(C8::MED)->GetEditOptions()->GetConstraints()->GetCount(), 1);
     // Unticked: not handed out.
     Grid().grid.ToggleCheck(Grid().Row(0), Grid().grid.GetColumns()->GetAt(C8::CHECK), false);
     EXPECT_FALSE(Saved()[0]->check);
@@ -472,6 +479,21 @@ TEST_F(ASSampleTable, RunStatesLockRowsAndAFinishedRowCanWaitAgain)
     EXPECT_EQ(Grid().Cell(1, C8::STATE), "等待");
     EXPECT_TRUE(Grid().Editable(1, C8::NAME));
 
+    // A finish message of a sample that is no longer the current one.
+    ZrASK8Sample* third = Table().GetNextSample();
+    ASSERT_EQ(third, Table().GetSamples()[1].get());
+    Table().GetSamples()[2]->check = false;
+    view->OnSampleFinish(first);
+    EXPECT_EQ(third->runState, ZrASSample_Waiting);
+    view->OnSampleFinish(third);
+    EXPECT_EQ(third->runState, ZrASSample_Finished);
+    EXPECT_EQ(Grid().Cell(1, C8::STATE), "结束");
+
+    // A row that is not waiting keeps its tick.
+    Grid().grid.ToggleCheck(Grid().Row(1), Grid().grid.GetColumns()->GetAt(C8::CHECK), false);
+    EXPECT_TRUE(third->check);
+    EXPECT_TRUE(Grid().Row(1)->GetRecord()->GetItem(C8::CHECK)->IsChecked());
+
     // The menu of a finished row's state cell.
     const QPoint at = Grid().grid.visualRect(Grid().grid.IndexOf(Grid().Row(0), C8::STATE)).center();
     MenuAnswer answer(1);
@@ -504,8 +526,17 @@ TEST_F(ASSampleTable, ListsLoadRunningSamplesAsExceptionsAndABadFileKeepsTheTabl
     EXPECT_EQ(Column(C8::STATE), (std::vector<QString>{"等待", "异常"}));
     EXPECT_FALSE(Grid().Editable(1, C8::NAME));
 
-    app.WriteFile("seq/bad.json", "[{\"SamNo\": ");
+    // Not over a running sample, which the run engine writes.
     MessageBoxRecorder boxes;
+    Table().GetSamples()[0]->runState = ZrASSample_Running;
+    const ZrASK8Sample* running = Table().GetSamples()[0].get();
+    EXPECT_FALSE(Table().LoadList(path));
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"当前列表有任务正在运行，不可加载！"}));
+    EXPECT_EQ(Table().GetSamples()[0].get(), running);
+    Table().GetSamples()[0]->runState = ZrASSample_Waiting;
+    boxes.texts.clear();
+
+    app.WriteFile("seq/bad.json", "[{\"SamNo\": ");
     EXPECT_FALSE(Table().LoadList(app.Path() + "/seq/bad.json"));
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(boxes.texts[0].startsWith("文件格式错误")) << boxes.texts[0].toStdString();
