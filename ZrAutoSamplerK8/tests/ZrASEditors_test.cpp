@@ -13,7 +13,9 @@
 #include "testing/kit/FileText.h"
 #include "testing/kit/TempAppFolder.h"
 
+#include <QFileDialog>
 #include <QMouseEvent>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 
@@ -541,6 +543,34 @@ TEST_F(ASSampleTable, ListsLoadRunningSamplesAsExceptionsAndABadFileKeepsTheTabl
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(boxes.texts[0].startsWith("文件格式错误")) << boxes.texts[0].toStdString();
     EXPECT_EQ(Grid().Rows(), 2);
+}
+
+TEST_F(ASSampleTable, ListsAreSavedAndLoadedThroughTheFileDialogInTheSeqFolder)
+{
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(Table().AddSample());
+    // Answers the dialog with a name in the folder it starts in.
+    QString folder;
+    auto answer = [&](const QString& name) {
+        QTimer::singleShot(0, [&folder, name] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            folder = dialog->directory().absolutePath();
+            dialog->selectFile(dialog->directory().absoluteFilePath(name));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    };
+    answer("two");
+    ASSERT_TRUE(Table().LoadOrSaveList(false));
+    EXPECT_EQ(folder.toStdString(), std::filesystem::path(app.Path() + "/seq").lexically_normal().string());
+    ASSERT_TRUE(std::filesystem::exists(app.Path() + "/seq/two.json")) << "the default extension";
+    {
+        MessageBoxRecorder yes;
+        ASSERT_TRUE(Table().ClearSamples());
+    }
+    answer("two.json");
+    ASSERT_TRUE(Table().LoadOrSaveList(true));
+    EXPECT_EQ(Column(C8::NAME), (std::vector<QString>{"样品1", "样品2"}));
 }
 
 TEST_F(ASEditors, Ask4SamplesTakeTheSequencesChannelAndTheLoopVolume)
