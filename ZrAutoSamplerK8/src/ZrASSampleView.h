@@ -1,0 +1,101 @@
+#pragma once
+// A sample sequence: the document holds the proxy that runs it, the view
+// shows its sample table and answers the run engine's messages for it.
+// The view is a plain widget that a frame hosts with its document.
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "ZrAutoSamplerK8/src/ZrASK8Proxy.h"
+#include "ZrAutoSamplerK8/src/ZrASSampleTable.h"
+#include "ZrUI/Report/CEditReportPane.h"
+
+template <class Proxy>
+class ZrASSampleDoc {
+public:
+    ZrASSampleDoc() = default;
+    virtual ~ZrASSampleDoc() = default;
+    // The proxy in place of a path; always true.
+    bool OnOpenDocument(Proxy* proxy);
+    Proxy* GetProxy() const { return m_pProxy; }
+    const QString& GetTitle() const { return m_strTitle; }
+
+protected:
+    virtual QString TitleOf(int channel) const = 0;
+
+private:
+    Proxy* m_pProxy = nullptr; // not owned
+    QString m_strTitle;
+};
+
+// "序列A" for channel 1, otherwise "序列B".
+class CZrAutoSamplerK8Doc : public ZrASSampleDoc<ZrASK8Proxy> {
+protected:
+    QString TitleOf(int channel) const override;
+};
+
+// "序列A" for 1, "序列B" for 2, "序列" for the one sequence of a six-port valve.
+class CZrAutoSamplerK4Doc : public ZrASSampleDoc<ZrASK4Proxy> {
+protected:
+    QString TitleOf(int channel) const override;
+};
+
+template <class Doc, class Proxy, class Sample>
+class ZrASSampleView : public QWidget {
+public:
+    using Table = CK4ReportControler<Sample>;
+
+    ZrASSampleView(Doc& doc, ZrASDataMgr<ZrASMedOf<Sample>>& store, QWidget* parent = nullptr);
+    ~ZrASSampleView() override;
+
+    Doc& GetDocument() const { return m_doc; }
+    Table* GetTable() const { return m_pTable.get(); }
+    CEditReportPane& GetPane() { return m_pane; }
+
+    // Runs the next ticked waiting sample; "没有可执行的任务。" without one.
+    bool RunNext();
+    // WM_SAMPLER_STATE of the document's proxy.
+    void OnSamplerState();
+    // WM_SAMPLE_FINISH of the current sample: it is finished, the next one
+    // runs.
+    void OnSampleFinish(ZrASSample* sample);
+
+    // The run-state display of the proxy: its state text; the vial with
+    // the injection number and count; the remaining time "mm:ss". Vial
+    // and time are "--" while the proxy has no sample of this table.
+    QString GetStateText() const;
+    QString GetVialText() const;
+    QString GetRemainText() const;
+
+protected:
+    void OnInitialUpdate();
+    void resizeEvent(QResizeEvent* e) override;
+    // The sample the proxy runs, when it is still in the table.
+    const Sample* RunSample() const;
+
+    Doc& m_doc;
+    ZrASDataMgr<ZrASMedOf<Sample>>& m_store;
+    std::unique_ptr<Table> m_pTable;
+    CEditReportPane m_pane;
+};
+
+class CZrAutoSamplerK8View : public ZrASSampleView<CZrAutoSamplerK8Doc, ZrASK8Proxy, ZrASK8Sample> {
+public:
+    explicit CZrAutoSamplerK8View(CZrAutoSamplerK8Doc& doc, ZrASK8_DataMgr& store = ZrASK8_DataMgr::GetInstance(),
+                                  QWidget* parent = nullptr)
+        : ZrASSampleView(doc, store, parent)
+    {
+    }
+};
+
+class CZrAutoSamplerK4View : public ZrASSampleView<CZrAutoSamplerK4Doc, ZrASK4Proxy, ZrASK4Sample> {
+public:
+    explicit CZrAutoSamplerK4View(CZrAutoSamplerK4Doc& doc, ZrASK4_DataMgr& store = ZrASK4_DataMgr::GetInstance(),
+                                  QWidget* parent = nullptr)
+        : ZrASSampleView(doc, store, parent)
+    {
+    }
+};
+
+extern template class ZrASSampleView<CZrAutoSamplerK8Doc, ZrASK8Proxy, ZrASK8Sample>;
+extern template class ZrASSampleView<CZrAutoSamplerK4Doc, ZrASK4Proxy, ZrASK4Sample>;
