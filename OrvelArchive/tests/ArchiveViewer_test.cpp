@@ -5,6 +5,7 @@
 // chromatograms, sequence windows belong to instruments, the import refuses
 // what is no archive and leaves nothing half imported, and nothing the
 // viewer does writes the working database.
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
 #include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
+#include "ZrCDS/ProcessView/ZrProcessNoiseDriftWnd.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
@@ -234,6 +236,23 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
               "1");
     chrom->UpdateNoiseName("ASTM");
     EXPECT_EQ(Count("tb_noisedrift where NoiseName = 'ASTM'"), "1");
+
+    // The processing pages only look: the noise page refuses every change
+    // and stores nothing in either database.
+    {
+        const std::string noise = "tb_noisedrift where ChromGuid = '" + chrom->m_guid + "'";
+        const std::string stored = db.Value("select concat_ws(',', NoiseName, NoiseStartIndex, NoiseEndIndex, NoiseP2P) from `" +
+                                            archive + "`." + noise);
+        ZrProcessNoiseDriftWnd page(chrom, nullptr);
+        page.CreateWnd(nullptr);
+        boxes.texts.clear();
+        page.ReflushNoiseDrift(2, 40, true);
+        page.findChild<QCheckBox*>("1046")->click();
+        EXPECT_EQ(boxes.texts, (std::vector<QString>(2, QStringLiteral("没有权限进行谱图修改！"))));
+        EXPECT_EQ(db.Value("select concat_ws(',', NoiseName, NoiseStartIndex, NoiseEndIndex, NoiseP2P) from `" + archive +
+                           "`." + noise),
+                  stored);
+    }
 
     // Closing asks once.
     boxes.texts.clear();
