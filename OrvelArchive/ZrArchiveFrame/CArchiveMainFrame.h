@@ -3,8 +3,10 @@
 // tabbed MDI client, the status bar, and two docking panes, the tree of
 // archived sequences and the archive's chromatogram list. Its commands
 // switch the panes, import a sequence archive (then every window closes
-// and both lists are read again) and show the audit trail. It has no
-// instruments, no timer and no theme command.
+// and both lists are read again) and show the audit trail. A failed
+// statement and a falsified chromatogram, reported on any thread, are shown
+// to the user on the frame's thread. It has no instruments, no timer and no
+// theme command.
 #include <QMainWindow>
 #include <QSettings>
 #include <map>
@@ -13,6 +15,8 @@
 #include "ZrTool/platform/ZrWinTypes.h"
 
 class CTreeCtrlPane;
+class IC_EventListenerDBException;
+class IC_EventListenerFalsify;
 class IC_Object;
 class IC_TreeSeqController_Archival;
 class QDockWidget;
@@ -71,6 +75,10 @@ private:
     void CreatePanes();
     void OnImport();
     void ShowAuditTrail();
+    // On the frame's thread: the text of a failed statement, of a
+    // falsification.
+    void OnDBException(const QString& error);
+    void OnFalsifyNotice(const QString& text);
 
     HWND m_hWnd = nullptr;
     ZrRibbon* m_pRibbon = nullptr;
@@ -84,4 +92,11 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     bool m_bCreated = false;
     std::unique_ptr<ZrArchiveDocs> m_pDocs;
+    // Filed with the process-wide dispatcher from construction to
+    // destruction; their callbacks run on the reporting thread and only
+    // queue the text to the frame's thread.
+    std::unique_ptr<IC_EventListenerDBException> m_pDBListener;
+    std::unique_ptr<IC_EventListenerFalsify> m_pFalsifyListener;
+    // The text of the latest failed statement; frame's thread only.
+    QString m_strLastDBError;
 };

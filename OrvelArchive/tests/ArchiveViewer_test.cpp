@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 
 #include <fstream>
+#include <thread>
 
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveDocs.h"
 #include "OrvelArchive/tests/support/ArchiveViewerTest.h"
@@ -27,6 +28,9 @@
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
+#include "ZrDBTool/db/ZrEvent_DBException.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
@@ -358,4 +362,33 @@ TEST_F(ArchiveViewer, TheImportTakesAnyFileNameAsOnePathAndRefusesWhatIsNoArchiv
     delete frame;
     frame = nullptr;
     EXPECT_EQ(Changed(workingBefore, Sums(db.Name())), std::vector<std::string>{});
+}
+
+// A failed statement and a falsified chromatogram reported on another
+// thread reach the user as messages of the frame's thread; once the frame
+// is gone such reports reach nobody.
+TEST_F(ArchiveViewer, ReportsOfOtherThreadsAreShownOnTheFramesThread)
+{
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+    auto report = [](ZrEvent* event) {
+        std::thread worker([event] { ZrEventDispatcher::GetInstance().DispatchEvent(event); });
+        worker.join();
+    };
+    ZrEvent_DBException failed("Lost connection to server");
+    ZrEvent_Falsify falsified("谱图‘A’的数据被篡改");
+    boxes.texts.clear();
+    report(&failed);
+    report(&falsified);
+    EXPECT_TRUE(boxes.texts.empty()) << "nothing is shown on the reporting thread";
+    ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 2; }));
+    EXPECT_EQ(boxes.texts[0], QStringLiteral("严重错误，数据库异常，请联系技术人员\r\nLost connection to server"));
+    EXPECT_EQ(boxes.texts[1], QStringLiteral("谱图‘A’的数据被篡改"));
+
+    report(&failed);
+    delete frame;
+    frame = nullptr;
+    report(&failed);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), 2u);
 }
