@@ -5,11 +5,14 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QTabBar>
 
 #include "OrvelArchive/ZrArchiveFrame/OrvelArchiveIds.h"
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveDocs.h"
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveImport.h"
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabTheme.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
@@ -92,6 +95,8 @@ bool CArchiveMainFrame::OnCreate()
     m_pMdiClient->setTabsMovable(false);
     m_pMdiClient->setDocumentMode(true);
     setCentralWidget(m_pMdiClient);
+    if (auto* tabs = m_pMdiClient->findChild<QTabBar*>())
+        connect(tabs, &QTabBar::tabBarClicked, this, &CArchiveMainFrame::OnTabPressed);
     m_pDocs = std::make_unique<ZrArchiveDocs>(m_pMdiClient);
 
     CreateRibbon();
@@ -232,6 +237,20 @@ void CArchiveMainFrame::OnOpenSeq(IC_Object* object)
     m_pDocs->ShowSeq(seq);
     ShowPane(ID_ARC_PANE_SEQ);
     ClosePane(ID_ARC_PANE_CHROM);
+}
+
+void CArchiveMainFrame::OnTabPressed(int index)
+{
+    // The tabs are not movable: they follow the windows' order.
+    const QList<QMdiSubWindow*> windows = m_pMdiClient->subWindowList();
+    if (index < 0 || index >= windows.size())
+        return;
+    m_pMdiClient->setActiveSubWindow(windows[index]);
+    auto* frame = qobject_cast<CChildFrame*>(windows[index]);
+    if (frame && qobject_cast<CZrICSeqDoc_Archive*>(frame->GetDocument())) {
+        ShowPane(ID_ARC_PANE_SEQ);
+        ClosePane(ID_ARC_PANE_CHROM);
+    }
 }
 
 void CArchiveMainFrame::OnImport()

@@ -74,6 +74,9 @@ private:
     void CreateRibbon();
     void CreatePanes();
     void OnImport();
+    // A press on a window's tab: the window is activated and a sequence
+    // window brings the sequence list.
+    void OnTabPressed(int index);
     void ShowAuditTrail();
     // On the frame's thread: the text of a failed statement, of a
     // falsification.

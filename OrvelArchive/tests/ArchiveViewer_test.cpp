@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
 
 #include <fstream>
 #include <thread>
@@ -220,6 +222,20 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
     ASSERT_NE(frame->GetDocs()->FindSeqTaskView(archived), nullptr);
     EXPECT_EQ(frame->GetDocs()->FindSeqTaskView(archived)->GetSeq(), archived);
     EXPECT_FALSE(frame->GetDocs()->FindSeqDoc(archived)->IsModified());
+
+    // A press on a sequence window's tab activates it and brings the
+    // sequence list.
+    frame->OnCommand(1601);
+    {
+        QTabBar* tabs = frame->GetMdiClient()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 2);
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(frame->GetMdiClient()->currentSubWindow(), frame->GetMdiClient()->subWindowList()[0]);
+    EXPECT_TRUE(Visible(3211));
+    EXPECT_FALSE(Visible(3212));
 
     // Importing the same sequence again asks; Cancel keeps the archived copy
     // and every window.
