@@ -30,7 +30,6 @@
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
-#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 namespace {
@@ -304,7 +303,6 @@ bool CArchiveMainFrame::OnClose()
 {
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
         return false;
-    ZrUserOperateMgr::GetInstance()->Logout();
     Profile()->setValue(QStringLiteral("CommandBars"), m_pRibbon ? m_pRibbon->CurrentTabId() : 0);
     return true;
 }

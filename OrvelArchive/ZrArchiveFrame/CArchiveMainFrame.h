@@ -66,7 +66,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    // Asks once; then the user's session ends and the ribbon is kept.
+    // Asks once; then the ribbon is kept. Nothing is written to the
+    // working database.
     bool OnClose();
 
 private:

@@ -281,9 +281,7 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
     delete frame;
     frame = nullptr;
     const auto after = Sums(db.Name());
-    const std::vector<std::string> changed = Changed(before, after);
-    // Only the user's own record of leaving is written, into the user store.
-    EXPECT_EQ(changed, std::vector<std::string>{db.Name() + ".tb_useroperate"});
+    EXPECT_EQ(Changed(before, after), std::vector<std::string>{});
 }
 
 // File names that a shell would read otherwise, files that are no archive,

@@ -143,7 +143,7 @@ TEST_F(Program, AsksForALoginOpensItsFrameAndClosesWithStatusZero)
     ASSERT_TRUE(Answer(question, program)) << "the program ends when its question is answered";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(Count("退出登录"), "1");
+    EXPECT_EQ(Count("登录"), "1") << "the login is the only record the viewer writes";
     EXPECT_TRUE(QFile::exists(home + "/config/Local AppWizard-Generated Applications/OrvelArchive.ini"));
 }
 
