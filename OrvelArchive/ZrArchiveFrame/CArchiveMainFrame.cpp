@@ -1,0 +1,308 @@
+#include "OrvelArchive/ZrArchiveFrame/CArchiveMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include "OrvelArchive/ZrArchiveFrame/OrvelArchiveIds.h"
+#include "OrvelArchive/ZrArchiveFrame/ZrArchiveDocs.h"
+#include "OrvelArchive/ZrArchiveFrame/ZrArchiveImport.h"
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrLabTheme.h"
+#include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_SeqMgr_Archival.h"
+#include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
+#include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrDBTool/db/ZrEvent_DBException.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/RecourceChange/ResourceChange.h"
+#include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+namespace {
+
+// The look of the archive viewer: the "Word" look of the workstation.
+constexpr int kWordLook = 1765;
+
+}  // namespace
+
+CArchiveMainFrame::CArchiveMainFrame()
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(QStringLiteral("OrvelArchive"));
+    m_hWnd = ZrWndBinding::HwndOf(this);
+
+    m_pDBListener = std::make_unique<IC_EventListenerDBException>();
+    m_pDBListener->m_callback = [this](ZrEvent* event) {
+        if (auto* e = dynamic_cast<ZrEvent_DBException*>(event)) {
+            const QString error = QString::fromStdString(e->m_error);
+            QMetaObject::invokeMethod(this, [this, error] { OnDBException(error); }, Qt::QueuedConnection);
+        }
+    };
+    m_pFalsifyListener = std::make_unique<IC_EventListenerFalsify>();
+    m_pFalsifyListener->m_callback = [this](ZrEvent* event) {
+        if (auto* e = dynamic_cast<ZrEvent_Falsify*>(event)) {
+            const QString text = QString::fromStdString(e->m_text);
+            QMetaObject::invokeMethod(this, [this, text] { OnFalsifyNotice(text); }, Qt::QueuedConnection);
+        }
+    };
+    ZrEventDispatcher::GetInstance().AddEventListener(m_pDBListener.get());
+    ZrEventDispatcher::GetInstance().AddEventListener(m_pFalsifyListener.get());
+}
+
+CArchiveMainFrame::~CArchiveMainFrame()
+{
+    // Waits for a callback running on another thread; what it queued is
+    // dropped with the frame.
+    ZrEventDispatcher::GetInstance().EraseEventListener(m_pDBListener.get());
+    ZrEventDispatcher::GetInstance().EraseEventListener(m_pFalsifyListener.get());
+    m_pDocs.reset();
+    if (m_bCreated)
+        Profile()->setValue(QStringLiteral("RunLayout"), saveState());
+    if (m_pTreePane)
+        m_pTreePane->SetController(nullptr);
+    delete m_pAuditTrailView;
+}
+
+std::unique_ptr<QSettings> CArchiveMainFrame::Profile()
+{
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Local AppWizard-Generated Applications"),
+                                       QStringLiteral("OrvelArchive"));
+}
+
+bool CArchiveMainFrame::OnCreate()
+{
+    CreateStatusBar();
+    m_pMdiClient = new QMdiArea(this);
+    m_pMdiClient->setObjectName(QStringLiteral("MDIClient"));
+    m_pMdiClient->setViewMode(QMdiArea::TabbedView);
+    m_pMdiClient->setTabsClosable(true);
+    m_pMdiClient->setTabsMovable(false);
+    m_pMdiClient->setDocumentMode(true);
+    setCentralWidget(m_pMdiClient);
+    if (auto* tabs = m_pMdiClient->findChild<QTabBar*>())
+        connect(tabs, &QTabBar::tabBarClicked, this, &CArchiveMainFrame::OnTabPressed);
+    m_pDocs = std::make_unique<ZrArchiveDocs>(m_pMdiClient);
+
+    CreateRibbon();
+    CreatePanes();
+    m_bCreated = true;
+    IC_CalibrateDataMgr::GetInstance()->InitDatas();
+    ZrLabTheme::Apply(kWordLook);
+
+    ShowPane(ID_ARC_PANE_SEQ);
+    ClosePane(ID_ARC_PANE_CHROM);
+    return true;
+}
+
+void CArchiveMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("59393"));
+    m_pLogo = new QLabel(QStringLiteral("<b>OrvelArchive</b>"), bar);
+    m_pLogo->setObjectName(QString::number(ID_INDICATOR_LOGO));
+    m_pLogo->setTextFormat(Qt::RichText);
+    m_pLogo->setToolTip(QStringLiteral("Application Logo"));
+    bar->addWidget(m_pLogo, 1);
+    m_pReadout = new QLabel(bar);
+    m_pReadout->setObjectName(QString::number(ID_INDICATOR_READOUT));
+    m_pReadout->setTextFormat(Qt::RichText);
+    bar->addPermanentWidget(m_pReadout);
+    m_pReadout->hide();
+}
+
+void CArchiveMainFrame::CreateRibbon()
+{
+    m_pRibbon = new ZrRibbon(this, this);
+    ZrRibbon& r = *m_pRibbon;
+    r.AddTab(ID_ARC_TAB_SYSTEM, QStringLiteral("系统"));
+    r.AddGroup(ID_ARC_TAB_SYSTEM, 0, QStringLiteral("视图"));
+    r.AddButton(ID_ARC_CHROM_LIST, QStringLiteral("谱图列表"));
+    r.AddButton(ID_ARC_SEQ_LIST, QStringLiteral("序列列表"));
+    r.AddGroup(ID_ARC_TAB_SYSTEM, 1, QStringLiteral("数据"));
+    r.AddButton(ID_ARC_IMPORT, QStringLiteral("导入"));
+    r.AddGroup(ID_ARC_TAB_SYSTEM, 2, QStringLiteral("审计追踪"));
+    r.AddButton(ID_ARC_AUDIT_TRAIL, QStringLiteral("检查追踪"));
+    for (const auto& [id, action] : r.Actions()) {
+        const int command = id;
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    setMenuWidget(m_pRibbon);
+}
+
+void CArchiveMainFrame::CreatePanes()
+{
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    auto make = [this](int id, const QString& title) {
+        auto* dock = new QDockWidget(title, this);
+        dock->setObjectName(QString::number(id));
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+        addDockWidget(Qt::LeftDockWidgetArea, dock);
+        dock->resize(300, 120);
+        m_panes[id] = dock;
+        return dock;
+    };
+    QDockWidget* seqs = make(ID_ARC_PANE_SEQ, QStringLiteral("序列列表"));
+    m_pTreeController = std::make_unique<IC_TreeSeqController_Archival>();
+    m_pTreeController->SetCBOpenSeq([this](IC_Object* object) { OnOpenSeq(object); });
+    m_pTreePane = new CTreeCtrlPane;
+    m_pTreePane->SetController(m_pTreeController.get());
+    m_pTreePane->CreatePaneWnd(QRect(0, 0, 300, 120), seqs);
+    seqs->setWidget(m_pTreePane);
+
+    // Not restricted to a project: every archived chromatogram.
+    QDockWidget* chroms = make(ID_ARC_PANE_CHROM, QStringLiteral("谱图列表"));
+    m_pChromPane = new ZrChromPane_Archive;
+    m_pChromPane->CreatePaneWnd(QRect(0, 0, 300, 120), chroms);
+    chroms->setWidget(m_pChromPane);
+    tabifyDockWidget(seqs, chroms);
+}
+
+QDockWidget* CArchiveMainFrame::GetPane(int id) const
+{
+    auto found = m_panes.find(id);
+    return found == m_panes.end() ? nullptr : found->second;
+}
+
+QAction* CArchiveMainFrame::GetAction(int id) const
+{
+    if (m_pRibbon == nullptr)
+        return nullptr;
+    auto found = m_pRibbon->Actions().find(id);
+    return found == m_pRibbon->Actions().end() ? nullptr : found->second;
+}
+
+void CArchiveMainFrame::ShowPane(int id)
+{
+    if (QDockWidget* pane = GetPane(id)) {
+        pane->show();
+        pane->raise();
+    }
+}
+
+void CArchiveMainFrame::ClosePane(int id)
+{
+    if (QDockWidget* pane = GetPane(id))
+        pane->hide();
+}
+
+void CArchiveMainFrame::OnCommand(int id)
+{
+    switch (id) {
+    case ID_ARC_CHROM_LIST:
+        ShowPane(ID_ARC_PANE_CHROM);
+        ClosePane(ID_ARC_PANE_SEQ);
+        break;
+    case ID_ARC_SEQ_LIST:
+        ShowPane(ID_ARC_PANE_SEQ);
+        ClosePane(ID_ARC_PANE_CHROM);
+        break;
+    case ID_ARC_IMPORT:
+        OnImport();
+        break;
+    case ID_ARC_AUDIT_TRAIL:
+        ShowAuditTrail();
+        break;
+    default:
+        break;
+    }
+}
+
+void CArchiveMainFrame::OnOpenSeq(IC_Object* object)
+{
+    if (!ZrUserRight::IsCanOperate(MODULE_SEQ, RIGHT_VIEW)) {
+        ZrMessageBox(this, QStringLiteral("没有权限进行序列查看！"));
+        return;
+    }
+    auto* seq = dynamic_cast<IC_Seq*>(object);
+    if (seq == nullptr)
+        return;
+    m_pDocs->ShowSeq(seq);
+    ShowPane(ID_ARC_PANE_SEQ);
+    ClosePane(ID_ARC_PANE_CHROM);
+}
+
+void CArchiveMainFrame::OnTabPressed(int index)
+{
+    // The tabs are not movable: they follow the windows' order.
+    const QList<QMdiSubWindow*> windows = m_pMdiClient->subWindowList();
+    if (index < 0 || index >= windows.size())
+        return;
+    m_pMdiClient->setActiveSubWindow(windows[index]);
+    auto* frame = qobject_cast<CChildFrame*>(windows[index]);
+    if (frame && qobject_cast<CZrICSeqDoc_Archive*>(frame->GetDocument())) {
+        ShowPane(ID_ARC_PANE_SEQ);
+        ClosePane(ID_ARC_PANE_CHROM);
+    }
+}
+
+void CArchiveMainFrame::OnImport()
+{
+    if (ZrArchiveImport::Run(this))
+        ReloadArchive();
+}
+
+void CArchiveMainFrame::ReloadArchive()
+{
+    m_pDocs->CloseAll();
+    delete m_pAuditTrailView;
+    m_pAuditTrailView = nullptr;
+    IC_SeqMgr_Archival::GetInstance().Reload();
+    IC_ChromatogramMgr::GetInstance()->Reload();
+    m_pTreeController->Reload();
+    m_pChromPane->Reload();
+}
+
+void CArchiveMainFrame::ShowAuditTrail()
+{
+    if (m_pAuditTrailView == nullptr) {
+        ResourceChange change(QStringLiteral("ZrCDS.dll"));
+        m_pAuditTrailView = new ZrAuditTrailViewDlg;
+        m_pAuditTrailView->CreateWnd(nullptr);
+    }
+    m_pAuditTrailView->show();
+    m_pAuditTrailView->raise();
+}
+
+void CArchiveMainFrame::OnDBException(const QString& error)
+{
+    m_strLastDBError = error;
+    ZrMessageBox(this, QStringLiteral("严重错误，数据库异常，请联系技术人员\r\n") + m_strLastDBError);
+}
+
+void CArchiveMainFrame::OnFalsifyNotice(const QString& text)
+{
+    ZrMessageBox(this, text);
+}
+
+void CArchiveMainFrame::closeEvent(QCloseEvent* e)
+{
+    if (OnClose())
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool CArchiveMainFrame::OnClose()
+{
+    if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
+        return false;
+    Profile()->setValue(QStringLiteral("CommandBars"), m_pRibbon ? m_pRibbon->CurrentTabId() : 0);
+    return true;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The archive viewer's one top-level window: a ribbon of one tab over a
+// tabbed MDI client, the status bar, and two docking panes, the tree of
+// archived sequences and the archive's chromatogram list. Its commands
+// switch the panes, import a sequence archive (then every window closes
+// and both lists are read again) and show the audit trail. A failed
+// statement and a falsified chromatogram, reported on any thread, are shown
+// to the user on the frame's thread. It has no instruments, no timer and no
+// theme command.
+#include <QMainWindow>
+#include <QSettings>
+#include <map>
+#include <memory>
+
+#include "ZrTool/platform/ZrWinTypes.h"
+
+class CTreeCtrlPane;
+class IC_EventListenerDBException;
+class IC_EventListenerFalsify;
+class IC_Object;
+class IC_TreeSeqController_Archival;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class ZrArchiveDocs;
+class ZrAuditTrailViewDlg;
+class ZrChromPane_Archive;
+class ZrRibbon;
+
+class CArchiveMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CArchiveMainFrame();
+    ~CArchiveMainFrame() override;
+
+    // Builds ribbon, status bar, MDI client and panes, loads the
+    // calibrations and applies the look. False ends the program.
+    bool OnCreate();
+
+    // Runs a command by id (1600 to 1605; nothing for others).
+    void OnCommand(int id);
+
+    ZrRibbon* GetRibbon() const { return m_pRibbon; }
+    QAction* GetAction(int id) const;
+    QMdiArea* GetMdiClient() const { return m_pMdiClient; }
+    QDockWidget* GetPane(int id) const;
+    IC_TreeSeqController_Archival* GetTreeController() const { return m_pTreeController.get(); }
+    CTreeCtrlPane* GetTreePane() const { return m_pTreePane; }
+    ZrChromPane_Archive* GetChromPane() const { return m_pChromPane; }
+    ZrAuditTrailViewDlg* GetAuditTrailView() const { return m_pAuditTrailView; }
+    ZrArchiveDocs* GetDocs() const { return m_pDocs.get(); }
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+    void ShowPane(int id);
+    void ClosePane(int id);
+
+    // The sequence tree's open callback: the sequence in the window of its
+    // instrument, the sequence list shown.
+    void OnOpenSeq(IC_Object* object);
+    // After an import: every window closed, the audit trail view dropped,
+    // the archived sequences and chromatograms read again.
+    void ReloadArchive();
+
+    // The user's profile of the program (command bars, pane layout).
+    static std::unique_ptr<QSettings> Profile();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    // Asks once; then the ribbon is kept. Nothing is written to the
+    // working database.
+    bool OnClose();
+
+private:
+    void CreateStatusBar();
+    void CreateRibbon();
+    void CreatePanes();
+    void OnImport();
+    // A press on a window's tab: the window is activated and a sequence
+    // window brings the sequence list.
+    void OnTabPressed(int index);
+    void ShowAuditTrail();
+    // On the frame's thread: the text of a failed statement, of a
+    // falsification.
+    void OnDBException(const QString& error);
+    void OnFalsifyNotice(const QString& text);
+
+    HWND m_hWnd = nullptr;
+    ZrRibbon* m_pRibbon = nullptr;
+    QMdiArea* m_pMdiClient = nullptr;
+    QLabel* m_pLogo = nullptr;
+    QLabel* m_pReadout = nullptr;
+    std::map<int, QDockWidget*> m_panes;
+    CTreeCtrlPane* m_pTreePane = nullptr;
+    ZrChromPane_Archive* m_pChromPane = nullptr;
+    std::unique_ptr<IC_TreeSeqController_Archival> m_pTreeController;
+    ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
+    bool m_bCreated = false;
+    std::unique_ptr<ZrArchiveDocs> m_pDocs;
+    // Filed with the process-wide dispatcher from construction to
+    // destruction; their callbacks run on the reporting thread and only
+    // queue the text to the frame's thread.
+    std::unique_ptr<IC_EventListenerDBException> m_pDBListener;
+    std::unique_ptr<IC_EventListenerFalsify> m_pFalsifyListener;
+    // The text of the latest failed statement; frame's thread only.
+    QString m_strLastDBError;
+};

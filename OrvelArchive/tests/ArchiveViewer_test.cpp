@@ -1,0 +1,408 @@
+// Widget test: one QApplication.
+// The archive viewer on its real frame over a working and an archive
+// database: sequences exported by the data system's own export and imported
+// through the viewer's import command appear in its lists with their
+// chromatograms, sequence windows belong to instruments, the import refuses
+// what is no archive and leaves nothing half imported, and nothing the
+// viewer does writes the working database.
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
+
+#include <fstream>
+#include <thread>
+
+#include "OrvelArchive/ZrArchiveFrame/ZrArchiveDocs.h"
+#include "OrvelArchive/tests/support/ArchiveViewerTest.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
+#include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
+#include "ZrCDS/ProcessView/ZrAllChromReportController.h"
+#include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
+#include "ZrCDS/ProcessView/ZrProcessNoiseDriftWnd.h"
+#include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
+#include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
+#include "ZrDBTool/db/ZrEvent_DBException.h"
+#include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
+#include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
+
+namespace {
+
+using Listing = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+std::vector<double> Signal(double height)
+{
+    return chromkit::Sample(ArchiveViewerTest::kHz, 1, [height](double t) { return 0.2 + chromkit::Gauss(t, height, 0.5, 0.03); });
+}
+
+class ArchiveViewer : public ArchiveViewerTest {
+protected:
+    std::vector<std::string> TreeItems()
+    {
+        std::vector<std::string> out;
+        CXTPTreeCtrl& tree = frame->GetTreePane()->m_tree;
+        for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+            out.push_back(tree.GetItemText(item).toStdString());
+        return out;
+    }
+    // A user's double click on the tree's sequence of that name.
+    void OpenFromTree(const std::string& name)
+    {
+        CXTPTreeCtrl& tree = frame->GetTreePane()->m_tree;
+        for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+            if (tree.GetItemText(item).toStdString() == name) {
+                frame->GetTreeController()->OnLButtonDblClk(0, tree.visualItemRect(item).center());
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no sequence " << name << " in the tree";
+    }
+    Listing ChromList()
+    {
+        Listing out;
+        CXTPReportRecords* seqs = frame->GetChromPane()->GetListPane().GetReport().GetRecords();
+        for (int i = 0; i < seqs->GetCount(); ++i) {
+            out.emplace_back(seqs->GetAt(i)->GetItem(0)->GetCaption(nullptr).toStdString(), std::vector<std::string>());
+            CXTPReportRecords* rows = seqs->GetAt(i)->GetChilds();
+            for (int r = 0; r < rows->GetCount(); ++r)
+                out.back().second.push_back(rows->GetAt(r)->GetItem(0)->GetCaption(nullptr).toStdString());
+        }
+        return out;
+    }
+    QStringList WindowTitles()
+    {
+        QStringList out;
+        for (QMdiSubWindow* w : frame->GetMdiClient()->subWindowList())
+            out << w->windowTitle();
+        return out;
+    }
+    std::vector<std::string> TaskNames(QMdiSubWindow* w)
+    {
+        std::vector<std::string> out;
+        auto* view = qobject_cast<CZrSeqTaskReportView*>(w->widget());
+        CXTPReportRows* rows = view->GetPane().GetReport().GetRows();
+        for (int i = 0; i < rows->GetCount(); ++i)
+            if (auto* rec = dynamic_cast<CICTaskRecord*>(rows->GetAt(i)->GetRecord()))
+                out.push_back(rec->GetTask()->m_name);
+        return out;
+    }
+    bool Visible(int pane) { return frame->GetPane(pane)->isVisible(); }
+    std::string Count(const std::string& table) { return db.Value("select count(*) from `" + archive + "`." + table); }
+};
+
+}  // namespace
+
+TEST_F(ArchiveViewer, AskForALoginFirstAndRefuseASecondCopy)
+{
+    ASSERT_GT(StoreUser("viewer", "View-Pw-42", ROLE_OPERATOR), 0);
+    // Given up: no frame, no archive mode.
+    OnModal<ZrUserFullScreenLoginDlg>([](ZrUserFullScreenLoginDlg* dlg) { dlg->close(); });
+    {
+        COrvelArchiveApp app;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.GetMainWnd(), nullptr);
+        EXPECT_EQ(app.ExitCode(), 0);
+    }
+    EXPECT_FALSE(ZrUserRight::m_bArchive);
+    EXPECT_FALSE(IC_ChromatogramMgr::bArchive);
+
+    // Logged in: the frame, in archive mode, where only looking is allowed.
+    OnModal<ZrUserFullScreenLoginDlg>([](ZrUserFullScreenLoginDlg* dlg) {
+        ZrUserLoginDlg* pane = dlg->GetLoginPane();
+        Type(pane, 1002, "viewer");
+        Type(pane, 1003, "View-Pw-42");
+        Click(pane, 1020);
+    });
+    COrvelArchiveApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(app.GetMainWnd(), nullptr);
+    EXPECT_TRUE(app.GetMainWnd()->isVisible());
+    EXPECT_TRUE(ZrUserInfoMgr::GetInstance()->IsLoggedIn());
+    EXPECT_TRUE(IC_ChromatogramMgr::bArchive);
+    EXPECT_TRUE(ZrUserRight::IsCanOperate(MODULE_SEQ, RIGHT_VIEW));
+    EXPECT_FALSE(ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_MODIFY));
+    EXPECT_FALSE(ZrUserRight::IsCanOperate(MODULE_SEQ, RIGHT_DELETE));
+
+    // A second copy of the viewer tells the user; the workstation's lock
+    // is another one.
+    {
+        boxes.texts.clear();
+        COrvelArchiveApp second;
+        EXPECT_FALSE(second.InitInstance());
+        EXPECT_EQ(second.ExitCode(), 0);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("该程序已经运行")});
+    }
+    EXPECT_TRUE(ZrSingleInstance("OrvelLab.exe").IsFirst());
+    MessageBoxRecorder ok(IDOK);
+    EXPECT_TRUE(app.GetMainWnd()->close());
+}
+
+// The whole of a viewer's session runs between two checksums of every
+// working table: frame, imports, both lists, sequence windows, the audit
+// trail, a noise method stored on an archived chromatogram, and closing.
+TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorkingDatabaseStaysAsItWas)
+{
+    IC_Seq* first = MakeSeq("序列一", "I1", {{"谱图 1a", Signal(3)}, {"谱图 1b", Signal(5)}});
+    IC_Seq* second = MakeSeq("序列二", "I1", {{"谱图 2a", Signal(2)}});
+    IC_Seq* third = MakeSeq("序列三", "I2", {{"谱图 3a", Signal(4)}});
+    const fs::path fileOne = Export(first, "one.seq");
+    const fs::path fileTwo = Export(second, "two.seq");
+    const fs::path fileThree = Export(third, "three.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+
+    const auto before = Sums(db.Name());
+    OpenViewer();
+    ZrRibbon* ribbon = frame->GetRibbon();
+    EXPECT_EQ(ribbon->TabIds(), std::vector<int>{100});
+    EXPECT_EQ(ribbon->GroupCaptions(100), (QStringList{"视图", "数据", "审计追踪"}));
+    for (int id : {1601, 1602, 1603, 1604})
+        ASSERT_NE(frame->GetAction(id), nullptr) << id;
+    EXPECT_EQ(frame->GetAction(1603)->text(), QString("导入"));
+    EXPECT_EQ(frame->GetPane(3211)->windowTitle(), QString("序列列表"));
+    EXPECT_EQ(frame->GetPane(3212)->windowTitle(), QString("谱图列表"));
+    EXPECT_TRUE(Visible(3211)) << "the program starts with the sequence list";
+    EXPECT_FALSE(Visible(3212));
+    EXPECT_TRUE(TreeItems().empty());
+    EXPECT_TRUE(ChromList().empty());
+
+    // The first import: the sequence in the tree, its chromatograms in the list.
+    ImportThroughCommand(fileOne);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_EQ(TreeItems(), std::vector<std::string>{"序列一"});
+    EXPECT_EQ(ChromList(), (Listing{{"序列一", {"谱图 1b", "谱图 1a"}}}));
+    frame->OnCommand(1601);
+    EXPECT_TRUE(Visible(3212));
+    EXPECT_FALSE(Visible(3211));
+
+    // Opening it shows its task table in its instrument's window, with the
+    // sequence list.
+    OpenFromTree("序列一");
+    EXPECT_EQ(WindowTitles(), QStringList{"序列一"});
+    EXPECT_TRUE(Visible(3211));
+    EXPECT_FALSE(Visible(3212));
+    ASSERT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+    EXPECT_EQ(TaskNames(frame->GetMdiClient()->subWindowList()[0]), std::vector<std::string>{"样品 序列一"});
+    frame->OnCommand(1604);
+    ASSERT_NE(frame->GetAuditTrailView(), nullptr);
+    EXPECT_TRUE(frame->GetAuditTrailView()->isVisible());
+
+    // An import closes every window and drops the audit trail view.
+    ImportThroughCommand(fileTwo);
+    ImportThroughCommand(fileThree);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(WindowTitles().isEmpty());
+    EXPECT_EQ(frame->GetAuditTrailView(), nullptr);
+    EXPECT_EQ(TreeItems(), (std::vector<std::string>{"序列三", "序列二", "序列一"}));
+    Listing listed = ChromList();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (Listing{{"序列一", {"谱图 1b", "谱图 1a"}}, {"序列三", {"谱图 3a"}}, {"序列二", {"谱图 2a"}}}));
+
+    // One window per instrument: two sequences of one instrument share it,
+    // the other instrument's sequence gets its own.
+    OpenFromTree("序列一");
+    OpenFromTree("序列二");
+    EXPECT_EQ(WindowTitles(), QStringList{"序列二"});
+    EXPECT_EQ(TaskNames(frame->GetMdiClient()->subWindowList()[0]), std::vector<std::string>{"样品 序列二"});
+    OpenFromTree("序列三");
+    EXPECT_EQ(WindowTitles(), (QStringList{"序列二", "序列三"}));
+    IC_Seq* archived = IC_SeqMgr_Archival::GetInstance().GetSeq(second->m_guid);
+    ASSERT_NE(archived, nullptr);
+    ASSERT_NE(frame->GetDocs()->FindSeqTaskView(archived), nullptr);
+    EXPECT_EQ(frame->GetDocs()->FindSeqTaskView(archived)->GetSeq(), archived);
+    EXPECT_FALSE(frame->GetDocs()->FindSeqDoc(archived)->IsModified());
+
+    // A press on a sequence window's tab activates it and brings the
+    // sequence list.
+    frame->OnCommand(1601);
+    {
+        QTabBar* tabs = frame->GetMdiClient()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 2);
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(frame->GetMdiClient()->currentSubWindow(), frame->GetMdiClient()->subWindowList()[0]);
+    EXPECT_TRUE(Visible(3211));
+    EXPECT_FALSE(Visible(3212));
+
+    // Importing the same sequence again asks; Cancel keeps the archived copy
+    // and every window.
+    {
+        MessageBoxRecorder cancel(IDCANCEL);
+        ImportThroughCommand(fileThree);
+        EXPECT_EQ(cancel.texts, std::vector<QString>{QStringLiteral("序列已存在，是否覆盖?")});
+    }
+    EXPECT_EQ(WindowTitles().size(), 2);
+    EXPECT_EQ(Count("tb_chromatogram"), "4");
+
+    // A noise method chosen on an archived chromatogram goes to the archive.
+    IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(
+        db.Value("select Guid from `" + archive + "`.tb_chromatogram where Name = '谱图 3a'"), false);
+    ASSERT_NE(chrom, nullptr);
+    ASSERT_EQ(Count("tb_noisedrift where NoiseName = 'ASTM'"), "0");
+    ASSERT_EQ(db.Value("select count(*) from `" + archive + "`.tb_noisedrift where ChromGuid = '" + chrom->m_guid + "'"),
+              "1");
+    chrom->UpdateNoiseName("ASTM");
+    EXPECT_EQ(Count("tb_noisedrift where NoiseName = 'ASTM'"), "1");
+
+    // The processing pages only look: the noise page refuses every change
+    // and stores nothing in either database.
+    {
+        const std::string noise = "tb_noisedrift where ChromGuid = '" + chrom->m_guid + "'";
+        const std::string stored = db.Value("select concat_ws(',', NoiseName, NoiseStartIndex, NoiseEndIndex, NoiseP2P) from `" +
+                                            archive + "`." + noise);
+        ZrProcessNoiseDriftWnd page(chrom, nullptr);
+        page.CreateWnd(nullptr);
+        boxes.texts.clear();
+        page.ReflushNoiseDrift(2, 40, true);
+        page.findChild<QCheckBox*>("1046")->click();
+        EXPECT_EQ(boxes.texts, (std::vector<QString>(2, QStringLiteral("没有权限进行谱图修改！"))));
+        EXPECT_EQ(db.Value("select concat_ws(',', NoiseName, NoiseStartIndex, NoiseEndIndex, NoiseP2P) from `" + archive +
+                           "`." + noise),
+                  stored);
+    }
+
+    // Closing asks once.
+    boxes.texts.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("确定关闭程序？")});
+    delete frame;
+    frame = nullptr;
+    const auto after = Sums(db.Name());
+    EXPECT_EQ(Changed(before, after), std::vector<std::string>{});
+}
+
+// File names that a shell would read otherwise, files that are no archive,
+// and an archive that breaks in the middle: each imports whole or is
+// refused with a message and leaves the archive database as it was.
+TEST_F(ArchiveViewer, TheImportTakesAnyFileNameAsOnePathAndRefusesWhatIsNoArchive)
+{
+    IC_Seq* seq = MakeSeq("序列", "I1", {{"谱图", Signal(3)}});
+    const fs::path exported = Export(seq, "source.seq");
+    std::string archiveText;
+    {
+        std::ifstream in(exported);
+        archiveText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(archiveText.empty());
+    // A document whose peaks table has a row that fits no column list,
+    // after every other table would have been loaded.
+    QJsonObject broken = QJsonDocument::fromJson(QByteArray::fromStdString(archiveText)).object();
+    {
+        QJsonObject tables = broken["tables"].toObject();
+        QJsonObject peaks = tables["tb_export_noisedrift"].toObject();
+        QJsonArray rows = peaks["rows"].toArray();
+        rows.append(QJsonArray{1});
+        peaks["rows"] = rows;
+        tables["tb_export_noisedrift"] = peaks;
+        broken["tables"] = tables;
+    }
+    const std::string brokenText = QJsonDocument(broken).toJson().toStdString();
+
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    const auto workingBefore = Sums(db.Name());
+    OpenViewer();
+    const fs::path cwd = fs::current_path();
+    fs::current_path(files);
+
+    enum Content { ARCHIVE, TEXT, BROKEN, HALF, NONE, FOLDER };
+    struct Case {
+        const char* name;
+        Content content;
+        const char* message;  // the start of the message; null: imported
+    };
+    const Case cases[] = {
+        {"notes.txt", ARCHIVE, "请选择序列归档文件(*.seq)"},
+        {"missing.seq", NONE, "文件不存在或无法读取"},
+        {"folder.seq", FOLDER, "文件不存在或无法读取"},
+        {"plain text.seq", TEXT, "导入失败：文件不是序列归档文件"},
+        {"half.seq", HALF, "导入失败：文件不是序列归档文件"},
+        {"broken rows.seq", BROKEN, "导入失败：文件不是序列归档文件"},
+        {"x.seq; touch pwned.seq", TEXT, "导入失败：文件不是序列归档文件"},
+        {"plain.seq", ARCHIVE, nullptr},
+        {"with  two spaces .seq", ARCHIVE, nullptr},
+        {"it's \"quoted\".SEQ", ARCHIVE, nullptr},
+        {"a;b; touch pwned; .seq", ARCHIVE, nullptr},
+        {"$(touch pwned) `touch pwned` & | > x.seq", ARCHIVE, nullptr},
+        {"-rf.seq", ARCHIVE, nullptr},
+        {"归档 序列.seq", ARCHIVE, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = files / c.name;
+        switch (c.content) {
+        case ARCHIVE: std::ofstream(file) << archiveText; break;
+        case TEXT: std::ofstream(file) << "not an archive; rm -rf /\n"; break;
+        case BROKEN: std::ofstream(file) << brokenText; break;
+        case HALF: std::ofstream(file) << archiveText.substr(0, archiveText.size() / 2); break;
+        case FOLDER: fs::create_directories(file); break;
+        case NONE: break;
+        }
+        const auto archiveBefore = Sums(archive);
+        // The second and later imports replace the archived copy.
+        const bool again = Count("tb_Seq") != "0";
+        boxes.texts.clear();
+        ImportThroughCommand(file);
+        if (c.message != nullptr) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8(c.message))) << boxes.texts[0].toStdString();
+            EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(file.string())));
+            EXPECT_EQ(Changed(archiveBefore, Sums(archive)), std::vector<std::string>{});
+            EXPECT_TRUE(TreeItems().empty());
+        } else {
+            EXPECT_EQ(boxes.texts, again ? std::vector<QString>{QStringLiteral("序列已存在，是否覆盖?")}
+                                         : std::vector<QString>{});
+            EXPECT_EQ(TreeItems(), std::vector<std::string>{"序列"});
+            EXPECT_EQ(ChromList(), (Listing{{"序列", {"谱图"}}}));
+            EXPECT_EQ(Count("tb_chromatogram"), "1");
+        }
+        EXPECT_FALSE(fs::exists(files / "pwned"));
+        EXPECT_FALSE(fs::exists(db.AppDir() + "/pwned"));
+        EXPECT_FALSE(fs::exists(fs::path(ORVEL_TEST_BIN_DIR) / "pwned"));
+    }
+    fs::current_path(cwd);
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(Changed(workingBefore, Sums(db.Name())), std::vector<std::string>{});
+}
+
+// A failed statement and a falsified chromatogram reported on another
+// thread reach the user as messages of the frame's thread; once the frame
+// is gone such reports reach nobody.
+TEST_F(ArchiveViewer, ReportsOfOtherThreadsAreShownOnTheFramesThread)
+{
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+    auto report = [](ZrEvent* event) {
+        std::thread worker([event] { ZrEventDispatcher::GetInstance().DispatchEvent(event); });
+        worker.join();
+    };
+    ZrEvent_DBException failed("Lost connection to server");
+    ZrEvent_Falsify falsified("谱图‘A’的数据被篡改");
+    boxes.texts.clear();
+    report(&failed);
+    report(&falsified);
+    EXPECT_TRUE(boxes.texts.empty()) << "nothing is shown on the reporting thread";
+    ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 2; }));
+    EXPECT_EQ(boxes.texts[0], QStringLiteral("严重错误，数据库异常，请联系技术人员\r\nLost connection to server"));
+    EXPECT_EQ(boxes.texts[1], QStringLiteral("谱图‘A’的数据被篡改"));
+
+    report(&failed);
+    delete frame;
+    frame = nullptr;
+    report(&failed);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), 2u);
+}

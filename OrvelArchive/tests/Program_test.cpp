@@ -1,0 +1,150 @@
+// The built viewer itself on a private X server, application folder and
+// databases: it asks for a login first, opens its frame after it and ends
+// cleanly with status 0 when closed.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "OrvelLab/tests/support/XDisplay.h"
+#include "ZrCDS/tests/support/ArchiveDatabase.h"
+#include "ZrUser/tests/support/UserDbTest.h"
+
+namespace {
+
+class Program : public UserDbTest {
+protected:
+    void SetUp() override
+    {
+        UserDbTest::SetUp();
+        home = QString::fromStdString(db.AppDir()) + "/home";
+        for (const char* sub : {"", "/run", "/config", "/state"})
+            mkdir((home + sub).toLocal8Bit().constData(), 0700);
+        archive = db.Name() + "_arc";
+        ASSERT_TRUE(MakeArchiveDatabase(db, archive)) << db.LastError();
+    }
+    void TearDown() override
+    {
+        db.Exec("drop database if exists `" + archive + "`");
+        UserDbTest::TearDown();
+    }
+
+    void Start(QProcess& program) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVEL_APP_DIR", QString::fromStdString(db.AppDir()));
+        env.insert("DISPLAY", x.Name());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("HOME", home);
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_STATE_HOME", home + "/state");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(ORVEL_TEST_BIN_DIR "/OrvelArchive", QStringList());
+    }
+    // Polls for up to 30 s.
+    template <class Pred>
+    static bool WaitFor(Pred pred)
+    {
+        for (int i = 0; i < 600 && !pred(); ++i)
+            QThread::msleep(50);
+        return pred();
+    }
+    void Keys(const QString& window, const QStringList& args) const
+    {
+        x.Tool({"windowfocus", "--sync", window});
+        QThread::msleep(300);
+        x.Tool(args);
+    }
+    // Presses Enter in a message box until its program has ended.
+    bool Answer(const QString& box, QProcess& program) const
+    {
+        for (int i = 0; i < 10; ++i) {
+            QThread::msleep(300);
+            Keys(box, {"key", "Return"});
+            if (program.waitForFinished(3000))
+                return true;
+        }
+        return false;
+    }
+    QStringList Titled(qint64 pid) const
+    {
+        QStringList out;
+        for (const QString& w : x.Windows(pid))
+            if (!x.WindowName(w).isEmpty())
+                out << w;
+        return out;
+    }
+    std::string Count(const std::string& content)
+    {
+        return db.Value("select count(*) from tb_useroperate where Content = '" + content + "'");
+    }
+
+    XDisplay x;
+    QString home;
+    std::string archive;
+};
+
+TEST_F(Program, AsksForALoginOpensItsFrameAndClosesWithStatusZero)
+{
+    ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+    ASSERT_GT(StoreUser("chem", "chempass42", ROLE_OPERATOR, "Chem Lab"), 0);
+
+    QProcess program;
+    Start(program);
+    ASSERT_TRUE(program.waitForStarted());
+    const qint64 pid = program.processId();
+
+    // The login pane, alone.
+    ASSERT_TRUE(WaitFor([&] { return !Titled(pid).isEmpty(); }));
+    QThread::msleep(1000);
+    const QStringList login = Titled(pid);
+    QString pane;
+    for (const QString& w : login)
+        if (x.WindowName(w) == "OrvelArchive")
+            pane = w;
+    ASSERT_FALSE(pane.isEmpty());
+    // The edits lie at these dialog units of the 742 x 385 pane.
+    const QString geometry = x.Tool({"getwindowgeometry", pane}).section("Geometry:", 1).trimmed();
+    const double sx = geometry.section('x', 0, 0).toDouble() / 742, sy = geometry.section('x', 1, 1).toDouble() / 385;
+    auto typeAt = [&](int dluX, int dluY, const char* text) {
+        x.Tool({"mousemove", "--window", pane, QString::number(int(dluX * sx)), QString::number(int(dluY * sy)),
+                "click", "1"});
+        QThread::msleep(300);
+        x.Tool({"type", "--delay", "40", text});
+        QThread::msleep(200);
+    };
+    Keys(pane, {"key", "shift"});
+    typeAt(536, 157, "chem");
+    typeAt(536, 187, "chempass42");
+    x.Tool({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return Count("登录") == "1"; })) << "logged in";
+
+    QString frameWindow;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const QString& w : x.Windows(pid))
+            if (!login.contains(w) && x.WindowName(w) == "OrvelArchive")
+                frameWindow = w;
+        return !frameWindow.isEmpty();
+    }));
+
+    ASSERT_TRUE(x.AskToClose(frameWindow));
+    QString question;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const QString& w : Titled(pid))
+            if (w != frameWindow)
+                question = w;
+        return !question.isEmpty();
+    })) << "确定关闭程序？";
+    ASSERT_TRUE(Answer(question, program)) << "the program ends when its question is answered";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(Count("登录"), "1") << "the login is the only record the viewer writes";
+    EXPECT_TRUE(QFile::exists(home + "/config/Local AppWizard-Generated Applications/OrvelArchive.ini"));
+}
+
+}  // namespace
