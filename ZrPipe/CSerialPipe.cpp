@@ -139,10 +139,11 @@ bool CSerialPipe::IsOpen()
 void CSerialPipe::Close()
 {
     ZRLOG(CSerialPipe, "CSerialPipe", INFO) << "COM" << m_config.GetAddress().m_address << " 关闭串口";
-    if (m_hComm >= 0) {
-        ::ioctl(m_hComm, TIOCNXCL);
-        ::close(m_hComm);
-        m_hComm = -1;
+    // One closer wins; the descriptor is never closed twice.
+    const int handle = m_hComm.exchange(-1);
+    if (handle >= 0) {
+        ::ioctl(handle, TIOCNXCL);
+        ::close(handle);
     }
 }
 

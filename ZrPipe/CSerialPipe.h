@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+
 #include "ZrPipe/CPipe.h"
 #include "ZrPipe/CSerialPipeConfig.h"
 
@@ -48,5 +50,7 @@ private:
     bool ApplyLine(int baud, int byteSize, int parity, int stopBits);
 
     CSerialPipeConfig m_config;
-    int m_hComm = -1;
+    // Opened by the channel's owner; closed by the poll thread when the line
+    // hangs up while others ask IsOpen.
+    std::atomic<int> m_hComm{-1};
 };

@@ -122,7 +122,7 @@ const std::wstring& IC_Task::GetRunStateText(IC_TaskRunState code)
 
 std::wstring IC_Task::GetStateInfo(bool withRunState)
 {
-    switch (State) {
+    switch (GetState()) {
     case TASK_WAIT: return L"等待";
     case TASK_RUNNING:
         if (withRunState && m_runState != 0)

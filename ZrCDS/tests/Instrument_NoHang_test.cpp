@@ -56,7 +56,7 @@ TEST_P(InstrumentWait, EndsWithItsCodeReportedOnce)
         SimOk(c.then);
     ASSERT_TRUE(WaitFor([&] { return instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED; }, 120));
     EXPECT_EQ(task->m_runState, c.code);
-    EXPECT_EQ(task->State, TASK_EXCEPTION);
+    EXPECT_EQ(task->GetState(), TASK_EXCEPTION);
     EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{c.code});
     instrument->StopRun(task, TASK_EXCEPTION);
 }
@@ -134,7 +134,7 @@ TEST_P(InstrumentClose, StoppingTheRunReturnsAndRestsTheMachine)
     IC_Task* task = StartWaiting();
     ASSERT_FALSE(HasFatalFailure());
     instrument->StopRun(task, TASK_STOP);
-    EXPECT_EQ(task->State, TASK_STOP);
+    EXPECT_EQ(task->GetState(), TASK_STOP);
     EXPECT_EQ(instrument->GetStateContext()->GetCode(), ZrStateContext::CODE_FINISHED);
     EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_STOPPED);
     EXPECT_EQ(Posted(WM_SEQ_STOP).size(), 1u);

@@ -97,7 +97,7 @@ TEST_P(InstrumentPerPump, FollowsTheAnswersOfTheMainWindow)
         if (c.code == 10)
             return !Posted(WM_SEQ_FINISH).empty();
         if (c.code == 13)
-            return task->State == TASK_STOP;
+            return task->GetState() == TASK_STOP;
         return !Posted(WM_TASK_EXCEPTION).empty() &&
                instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED;
     }, 120));
@@ -106,7 +106,7 @@ TEST_P(InstrumentPerPump, FollowsTheAnswersOfTheMainWindow)
     for (LPARAM l : perPumps)
         EXPECT_NE(l, 0);
     EXPECT_EQ(task->m_runState, c.code);
-    EXPECT_EQ(task->State, c.taskState);
+    EXPECT_EQ(task->GetState(), c.taskState);
     ExpectTrail(TaskTrail(task->m_guid), c.trail);
 
     // The per-pump starts once per injection (mode 1) and once for the wash

@@ -30,7 +30,7 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
     IC_Task* task = AddTask(1, 1);
     ASSERT_TRUE(RunSeqToEnd());
 
-    EXPECT_EQ(task->State, TASK_FINISH);
+    EXPECT_EQ(task->GetState(), TASK_FINISH);
     EXPECT_EQ(task->m_runState, 10);
     EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_FINISHED);
     EXPECT_EQ(Posted(WM_TASK_START).size(), 1u);
@@ -76,7 +76,7 @@ TEST_F(InstrumentRun, SendsAndRecordsTheTasksMethodCopy)
     const uint64_t since = LastSeq("vq");
 
     ASSERT_TRUE(RunSeqToEnd());
-    EXPECT_EQ(task->State, TASK_FINISH);
+    EXPECT_EQ(task->GetState(), TASK_FINISH);
 
     const auto writes = Writes("vq", since);
     EXPECT_NE(std::find(writes.begin(), writes.end(), Write06(5082, 1200)), writes.end());
@@ -186,7 +186,7 @@ TEST_P(InstrumentRunFailure, IsReportedOnceWithItsCode)
         EXPECT_TRUE(WaitFor([&] { return instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED; }));
     EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{c.code});
     EXPECT_EQ(task->m_runState, c.code);
-    EXPECT_EQ(task->State, c.taskState);
+    EXPECT_EQ(task->GetState(), c.taskState);
     if (!c.continues) {
         EXPECT_EQ(instrument->m_nExceptionCode, c.code);
         EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_EXCEPTION);
@@ -200,10 +200,10 @@ TEST_P(InstrumentRunFailure, IsReportedOnceWithItsCode)
     EXPECT_EQ(queued, 1);
     EXPECT_FALSE(TaskTrail(task->m_guid).empty());
     if (!c.continues) {
-        EXPECT_EQ(second->State, TASK_WAIT);
+        EXPECT_EQ(second->GetState(), TASK_WAIT);
         instrument->StopRun(task, TASK_EXCEPTION);
     }
-    instrument->StopRun(second, second->State == TASK_RUNNING ? TASK_STOP : second->State);
+    instrument->StopRun(second, second->GetState() == TASK_RUNNING ? TASK_STOP : second->GetState());
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, InstrumentRunFailure, ::testing::ValuesIn(kFailures),
@@ -228,7 +228,7 @@ TEST_F(InstrumentRun, WithoutAChartWindowTheTriggerStillStartsTheRun)
     IC_Task* task = AddTask(1, 1);
     ASSERT_TRUE(instrument->StartSeq(seq.get()));
     ASSERT_TRUE(WaitFor([&] { return !Posted(WM_SEQ_FINISH).empty(); }, 120));
-    EXPECT_EQ(task->State, TASK_FINISH);
+    EXPECT_EQ(task->GetState(), TASK_FINISH);
     EXPECT_TRUE(ChartMessages().empty());
 }
 

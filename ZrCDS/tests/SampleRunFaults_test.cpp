@@ -219,7 +219,7 @@ protected:
     {
         std::string out;
         for (IC_Task* t : tasks)
-            out += t->m_name + ":" + std::to_string(t->State) + "/" + std::to_string(t->m_runState) + " ";
+            out += t->m_name + ":" + std::to_string(t->GetState()) + "/" + std::to_string(t->m_runState) + " ";
         return out;
     }
 };
@@ -247,7 +247,7 @@ TEST_P(SampleRunFaults, EndsWithItsCodeAndGoesOnOnlyWhereItShould)
     // signal waits for the chart's answer, and that task has injected.
     armed = r.armAt < 0;
     chart->SetHandler([this, &r, tasks](UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == WM_DETECTOR_TRIGGER && !armed && tasks[r.armAt]->State == TASK_RUNNING) {
+        if (msg == WM_DETECTOR_TRIGGER && !armed && tasks[r.armAt]->GetState() == TASK_RUNNING) {
             SimOk(r.fault);
             armed = true;
         }
@@ -262,7 +262,7 @@ TEST_P(SampleRunFaults, EndsWithItsCodeAndGoesOnOnlyWhereItShould)
             return true;
         const std::vector<LPARAM> codes = frame.LParams(WM_TASK_EXCEPTION);
         if (codes.empty() || codes.back() == 17 ||
-            std::any_of(tasks.begin(), tasks.end(), [](IC_Task* t) { return t->State == TASK_RUNNING; }))
+            std::any_of(tasks.begin(), tasks.end(), [](IC_Task* t) { return t->GetState() == TASK_RUNNING; }))
             return false;
         // The failing pass is over: it leaves the run failed, unless the
         // run was stopped (after that pass) or the question cancelled.
@@ -294,7 +294,7 @@ TEST_P(SampleRunFaults, EndsWithItsCodeAndGoesOnOnlyWhereItShould)
     EXPECT_EQ(queued.LParams(WM_TASK_EXCEPTION), failures);
     EXPECT_EQ(tasks[r.faulted]->m_runState, r.code ? r.code : 10);
     for (size_t i = 0; i < tasks.size(); ++i)
-        EXPECT_EQ(tasks[i]->State, r.states[i]) << tasks[i]->m_name;
+        EXPECT_EQ(tasks[i]->GetState(), r.states[i]) << tasks[i]->m_name;
 
     // Every task that ran was started once, in order, and told to both
     // windows; the sequence finished only when nothing stopped it.

@@ -259,7 +259,7 @@ TEST_F(SampleRunOutage, KillingTheSimulatorEndsTheRunWithOfflineAndKeepsThePoint
     // The main window stops a failed run; the injection's chromatogram
     // stays as it was stored.
     instrument_->StopRun(task, TASK_EXCEPTION);
-    EXPECT_EQ(task->State, TASK_EXCEPTION);
+    EXPECT_EQ(task->GetState(), TASK_EXCEPTION);
     const auto chroms = Chroms();
     ASSERT_EQ(chroms.size(), 1u);
     const std::vector<double> stored = StoredPoints(chroms[0]->m_guid);
@@ -282,7 +282,7 @@ TEST_F(SampleRunOutage, RestartingTheDatabaseServerLosesNoPoint)
     ASSERT_TRUE(server->Start()) << server->Error();
     RunToTheEnd();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(task->State, TASK_FINISH);
+    EXPECT_EQ(task->GetState(), TASK_FINISH);
 
     const auto chroms = Chroms();
     const auto simRuns = runkit::SimRunPoints(frames);

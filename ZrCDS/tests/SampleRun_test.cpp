@@ -224,9 +224,9 @@ TEST_F(SampleRun, StandardsCalibrationAndSampleFromInjectionToReport)
     ASSERT_TRUE(instrument_->StartSeq(seq));
     ASSERT_TRUE(WaitSeqFinish(1));
     ASSERT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Failures();
-    EXPECT_EQ(std1->State, TASK_FINISH);
-    EXPECT_EQ(std2->State, TASK_FINISH);
-    EXPECT_EQ(sample->State, TASK_WAIT);
+    EXPECT_EQ(std1->GetState(), TASK_FINISH);
+    EXPECT_EQ(std2->GetState(), TASK_FINISH);
+    EXPECT_EQ(sample->GetState(), TASK_WAIT);
 
     std::vector<IC_Chromatogram*> standards;
     IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(standards, seq->m_guid);
@@ -265,7 +265,7 @@ TEST_F(SampleRun, StandardsCalibrationAndSampleFromInjectionToReport)
     ASSERT_TRUE(WaitSeqFinish(2));
     ASSERT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Failures();
     KeepFrames();
-    EXPECT_EQ(sample->State, TASK_FINISH);
+    EXPECT_EQ(sample->GetState(), TASK_FINISH);
     EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_FINISHED);
     EXPECT_EQ(Posted(WM_TASK_START).size(), 3u);
 

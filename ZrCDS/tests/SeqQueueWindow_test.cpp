@@ -69,7 +69,7 @@ protected:
         if (instrument)
             for (auto& seq : seqs)
                 for (IC_Task* task : seq->GetTasks())
-                    instrument->StopRun(task, task->State == TASK_RUNNING ? TASK_STOP : task->State);
+                    instrument->StopRun(task, task->GetState() == TASK_RUNNING ? TASK_STOP : task->GetState());
         InstrumentOnSim::TearDown();
         seqs.clear();
         ZrTick::SetScale(1);
@@ -138,13 +138,13 @@ TEST_F(SeqQueueRun, FollowsARunAndItsStopThenStartsTheNextSequence)
 
     Click(*window, 1025);
     ASSERT_TRUE(PumpUntil([&] { return Rows(*window)[0] == "A|终止|t"; })) << Rows(*window)[0];
-    EXPECT_EQ(first->GetTasks()[0]->State, TASK_STOP);
+    EXPECT_EQ(first->GetTasks()[0]->GetState(), TASK_STOP);
     ASSERT_TRUE(PumpUntil([&] { return !instrument->IsRunning(); }));
 
     // The stopped sequence has nothing left to start: the next one runs.
     Click(*window, 1030);
     ASSERT_TRUE(PumpUntil([&] { return Rows(*window)[1] == "B|完成|t"; })) << Rows(*window)[1];
-    EXPECT_EQ(second->GetTasks()[0]->State, TASK_FINISH);
+    EXPECT_EQ(second->GetTasks()[0]->GetState(), TASK_FINISH);
     EXPECT_EQ(Rows(*window)[0], "A|终止|t");
 }
 

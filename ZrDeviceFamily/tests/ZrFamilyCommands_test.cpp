@@ -199,7 +199,7 @@ TEST_F(FamilyCommands, AnEluentMismatchWithTheAlertOnIsFlaggedAndRecordedOnce)
     protocol->CmdLoadState(0);
     EXPECT_EQ(eluent->GetState()->m_mismatch, 1);
     int records = 0;
-    for (ZrExceptionInfo* info : device->GetExceptions())
+    for (ZrExceptionInfo* info : device->CopyExceptions())
         records += info->m_content.find("淋洗液浓度") != std::string::npos;
     EXPECT_EQ(records, 1);
 }

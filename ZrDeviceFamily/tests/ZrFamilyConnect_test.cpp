@@ -41,17 +41,25 @@ TEST_P(FamilyConnect, StartsPollsAndGoesOfflineAfterThreeLostPolls)
         auto* temp = Unit<ZrSubDevice_Temp>(ZrUnitKind::Temp);
         auto* pump = Unit<ZrSubDevice_LC>(ZrUnitKind::Pump);
         ASSERT_TRUE(temp && pump);
-        EXPECT_TRUE(WaitFor([&] { return temp->GetState()->m_tempCol == Reg(6104) / 100.0; }));
+        // The poll thread writes the states: read them as copies under
+        // their protocols' locks.
+        EXPECT_TRUE(WaitFor([&] {
+            ZrSubDeviceState_Temp state;
+            return temp->GetProtocol()->CopyState(state) && state.m_tempCol == Reg(6104) / 100.0;
+        }));
         SimOk("set m 5082 1500");
         EXPECT_TRUE(WaitFor([&] {
-            auto* state = dynamic_cast<ZrFamilyState_Pump*>(pump->GetState());
-            return state && state->m_setFlow == 1.5;
+            ZrFamilyState_Pump state;
+            return pump->GetProtocol()->CopyState(state) && state.m_setFlow == 1.5;
         }));
     } else {
         auto* eluent = Unit<ZrSubDevice_Eluent>(ZrUnitKind::EluentExt);
         ASSERT_TRUE(eluent);
         SimOk("set m 8702 123");
-        EXPECT_TRUE(WaitFor([&] { return eluent->GetState()->m_setConc == 12.3; }));
+        EXPECT_TRUE(WaitFor([&] {
+            ZrSubDeviceState_Eluent state;
+            return eluent->GetProtocol()->CopyState(state) && state.m_setConc == 12.3;
+        }));
     }
 
     SimOk("fault m noanswer");
@@ -60,8 +68,8 @@ TEST_P(FamilyConnect, StartsPollsAndGoesOfflineAfterThreeLostPolls)
     std::wstring text;
     EXPECT_TRUE(device->GetException()->GetException(text));
     EXPECT_NE(text.find(L"掉线"), std::wstring::npos);
-    ASSERT_FALSE(device->GetExceptions().empty());
-    EXPECT_EQ(device->GetExceptions().back()->m_content, "掉线");
+    ASSERT_FALSE(device->CopyExceptions().empty());
+    EXPECT_EQ(device->CopyExceptions().back()->m_content, "掉线");
     // The unit that counted the third loss is marked; the others are
     // polled no more once the channel is shut.
     int lost = 0;
@@ -126,8 +134,8 @@ TEST_F(FamilyConnectOnce, APeerThatClosesTheConnectionLeavesTheDeviceOffline)
         lost += unit->GetState()->GetHWFound() == HWFound_No;
     EXPECT_EQ(lost, 1);
     EXPECT_TRUE(device->StopDevice());
-    ASSERT_EQ(device->GetExceptions().size(), 1u);
-    EXPECT_EQ(device->GetExceptions()[0]->m_content, "掉线");
+    ASSERT_EQ(device->CopyExceptions().size(), 1u);
+    EXPECT_EQ(device->CopyExceptions()[0]->m_content, "掉线");
     EXPECT_FALSE(notify.WaitMessage(msg, wp, lp, 0));
     ZrDevice::SetNotifyWindow(nullptr);
 }

@@ -6,6 +6,8 @@
 // the poll thread, the run-state thread and the user-interface thread
 // share one object, so every command holds the object's lock
 // (ZrCSLock(*this)) from its request to the parse of its answer.
+#include <atomic>
+
 #include "ZrDevicePlus/ZrTrailDeviceState.h"
 #include "ZrPipe/CProtocolCommand.h"
 
@@ -98,7 +100,8 @@ public:
 protected:
 
     ZrSubDevice* m_subDevice;
-    int m_failCount = 0;
+    // Counted by whichever thread's command failed, read by any.
+    std::atomic<int> m_failCount{0};
     int m_failThreshold = 1;
     int m_cmdChannel = 0;
     unsigned long m_answerTimeout = kAnswerTimeout;

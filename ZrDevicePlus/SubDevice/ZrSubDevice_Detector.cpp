@@ -1,4 +1,5 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
 namespace {
 constexpr int kKindCode = 3;
@@ -19,6 +20,10 @@ ZrSubDevice_Detector::ZrSubDevice_Detector(ZrDevice* device) : ZrSubDevice(devic
 
 bool ZrSubDevice_Detector::GetRTData(std::vector<ZrValueSmart>& values)
 {
+    // Read on the acquisition thread: the poll thread writes the state under
+    // the protocol's lock.
+    ZrSubDeviceProtocol* protocol = GetProtocol();
+    ZrCSLock lock(protocol ? &protocol->m_cs : nullptr);
     ZrSubDeviceState_Detector* state = GetState();
     if (!state)
         return false;

@@ -2,6 +2,7 @@
 
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrTool/platform/ZrTick.h"
 
 namespace {
@@ -25,6 +26,10 @@ ZrSubDevice_Eluent::ZrSubDevice_Eluent(ZrDevice* device) : ZrSubDevice(device)
 
 bool ZrSubDevice_Eluent::GetRTData(std::vector<ZrValueSmart>& values)
 {
+    // Read on the acquisition thread: the poll thread writes the state under
+    // the protocol's lock.
+    ZrSubDeviceProtocol* protocol = GetProtocol();
+    ZrCSLock lock(protocol ? &protocol->m_cs : nullptr);
     ZrSubDeviceState_Eluent* state = GetState();
     if (!state)
         return false;

@@ -1,4 +1,5 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Supp.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
 namespace {
 constexpr int kKindCode = 4;
@@ -19,6 +20,10 @@ ZrSubDevice_Supp::ZrSubDevice_Supp(ZrDevice* device) : ZrSubDevice(device)
 
 bool ZrSubDevice_Supp::GetRTData(std::vector<ZrValueSmart>& values)
 {
+    // Read on the acquisition thread: the poll thread writes the state under
+    // the protocol's lock.
+    ZrSubDeviceProtocol* protocol = GetProtocol();
+    ZrCSLock lock(protocol ? &protocol->m_cs : nullptr);
     ZrSubDeviceState_Supp* state = GetState();
     if (!state)
         return false;

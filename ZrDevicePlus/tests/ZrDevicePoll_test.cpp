@@ -48,7 +48,12 @@ protected:
         bank.Set(base + 2, on);
     }
 
-    double Flow() { return dynamic_cast<ZrSubDeviceState_LC*>(pump->GetState())->m_flow; }
+    // The poll thread writes the state: read as a copy under the protocol's lock.
+    double Flow()
+    {
+        ZrSubDeviceState_LC state;
+        return pump->GetProtocol()->CopyState(state) ? state.m_flow : -1;
+    }
 
     size_t TrailsWith(const std::string& content)
     {
@@ -104,14 +109,14 @@ TEST_F(Poll, ThreeUnansweredPollsDisconnectAndTheUserInterfaceIsToldByMessage)
     ZrDevice::SetNotifyWindow(notify.GetHwnd());
     pump->AddHwnd(monitor.GetHwnd());
     ASSERT_TRUE(device->StartDevice());
-    const size_t before = device->GetExceptions().size();
+    const size_t before = device->CopyExceptions().size();
 
     bank.SetMute(true);
     ASSERT_TRUE(WaitFor([&] { return !device->IsConnected(); }, 60));
     EXPECT_TRUE(device->GetException()->IsDisconn());
-    ASSERT_EQ(device->GetExceptions().size(), before + 1);
-    EXPECT_EQ(device->GetExceptions().back()->m_content, "掉线");
-    EXPECT_EQ(device->GetExceptions().back()->m_subModuleName, "VQ");
+    ASSERT_EQ(device->CopyExceptions().size(), before + 1);
+    EXPECT_EQ(device->CopyExceptions().back()->m_content, "掉线");
+    EXPECT_EQ(device->CopyExceptions().back()->m_subModuleName, "VQ");
     std::wstring text;
     EXPECT_TRUE(device->GetException()->GetException(text));
     EXPECT_EQ(text, L"VQ掉线");

@@ -72,7 +72,10 @@ TEST_F(DeviceOnSim, ConnectsPollsTakesCommandsAndStopsLeavingNoThread)
     EXPECT_TRUE(protocol->SetConcent(12.35));
     EXPECT_TRUE(SawRequest("010621FC00018206"));
     EXPECT_TRUE(SawRequest("010621FE007BA225"));
-    EXPECT_TRUE(WaitFor([&] { return unit->GetState()->m_setConc == 12.3 && unit->GetState()->IsEnabled(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        ZrSubDeviceState_Eluent state;
+        return protocol->CopyState(state) && state.m_setConc == 12.3 && state.IsEnabled();
+    }));
     EXPECT_TRUE(SawRequest("0104213400" "08BA3E"));
 
     EXPECT_TRUE(device->StopDevice());
@@ -93,12 +96,12 @@ TEST_F(DeviceOnSim, ThreeUnansweredPollsMakeTheDeviceDisconnected)
     ASSERT_TRUE(WaitFor([&] { return Sim("faults eg").find("noanswer") == std::string::npos; }));
     ASSERT_TRUE(WaitFor([&] { return protocol->GetFailCount() == 0; }));
     EXPECT_TRUE(device->IsConnected());
-    EXPECT_TRUE(device->GetExceptions().empty());
+    EXPECT_TRUE(device->CopyExceptions().empty());
 
     SimOk("fault eg noanswer");
     ASSERT_TRUE(WaitFor([&] { return !device->IsConnected(); }, 60));
-    ASSERT_EQ(device->GetExceptions().size(), 1u);
-    EXPECT_EQ(device->GetExceptions()[0]->m_content, "掉线");
+    ASSERT_EQ(device->CopyExceptions().size(), 1u);
+    EXPECT_EQ(device->CopyExceptions()[0]->m_content, "掉线");
     EXPECT_TRUE(device->GetException()->IsDisconn());
     EXPECT_EQ(unit->GetState()->GetHWFound(), HWFound_No);
     UINT msg;

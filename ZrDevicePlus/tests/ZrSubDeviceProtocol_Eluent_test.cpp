@@ -212,8 +212,8 @@ TEST_F(Eluent, AFailedReadDisconnectsAtOnce)
     EXPECT_FALSE(device->IsConnected());
     EXPECT_TRUE(device->GetException()->IsDisconn());
     EXPECT_EQ(unit->GetState()->GetHWFound(), HWFound_No);
-    ASSERT_FALSE(device->GetExceptions().empty());
-    EXPECT_EQ(device->GetExceptions().back()->m_content, "掉线");
+    ASSERT_FALSE(device->CopyExceptions().empty());
+    EXPECT_EQ(device->CopyExceptions().back()->m_content, "掉线");
     EXPECT_EQ(protocol->GetFailCount(), 0);
 }
 

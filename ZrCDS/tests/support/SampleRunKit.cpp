@@ -148,7 +148,7 @@ void CloseInstrument(ZrInstrument*& instrument, IC_Seq* seq)
         return;
     if (seq != nullptr)
         for (IC_Task* task : seq->GetTasks())
-            instrument->StopRun(task, task->State == TASK_RUNNING ? TASK_STOP : task->State);
+            instrument->StopRun(task, task->GetState() == TASK_RUNNING ? TASK_STOP : task->GetState());
     auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
     list.erase(std::remove(list.begin(), list.end(), instrument), list.end());
     delete instrument;

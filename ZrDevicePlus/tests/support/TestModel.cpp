@@ -69,6 +69,8 @@ public:
     }
     LOADSTATE CmdLoadState(int channel) override
     {
+        // The state is written under the protocol's lock, as readers copy it.
+        ZrCSLock command(*this);
         if (!this->SendCommand1(StateBase(U), 3, channel)) {
             this->DoDissConn();
             return LOADSTATE_FAILED;
