@@ -197,7 +197,7 @@ TEST_F(FamilyCommands, AnEluentMismatchWithTheAlertOnIsFlaggedAndRecordedOnce)
         return device->GetException()->IsEluentConcentException();
     }));
     protocol->CmdLoadState(0);
-    EXPECT_EQ(eluent->GetState()->m_mismatch, 1);
+    EXPECT_EQ(eluent->GetState()->m_mismatch.load(), 1);
     int records = 0;
     for (ZrExceptionInfo* info : device->CopyExceptions())
         records += info->m_content.find("淋洗液浓度") != std::string::npos;

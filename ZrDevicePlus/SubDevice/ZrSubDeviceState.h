@@ -112,6 +112,15 @@ public:
 
 class ZrSubDeviceState_Eluent : public ZrSubDeviceState {
 public:
+    ZrSubDeviceState_Eluent() = default;
+    ZrSubDeviceState_Eluent(const ZrSubDeviceState_Eluent& other) : ZrSubDeviceState(other) { CopyValues(other); }
+    ZrSubDeviceState_Eluent& operator=(const ZrSubDeviceState_Eluent& other)
+    {
+        ZrSubDeviceState::operator=(other);
+        CopyValues(other);
+        return *this;
+    }
+
     // The answer to the read of the 8 run-information registers.
     void SetValue(unsigned char* frame) override;
     bool IsException() override { return m_mismatch != 0 || m_exceptionCode != 0; }
@@ -122,7 +131,20 @@ public:
     double m_value3 = 0;
     double m_remain = 0;      // per cent
     double m_flowSpeed = 0;   // mL/min
-    int m_mismatch = 0;       // set by the models' exception objects
+    // Set by the models' exception objects on the poll thread, read by the
+    // run-state thread's checks.
+    std::atomic<int> m_mismatch{0};
+
+private:
+    void CopyValues(const ZrSubDeviceState_Eluent& other)
+    {
+        m_actualConc = other.m_actualConc;
+        m_setConc = other.m_setConc;
+        m_value3 = other.m_value3;
+        m_remain = other.m_remain;
+        m_flowSpeed = other.m_flowSpeed;
+        m_mismatch = other.m_mismatch.load();
+    }
 };
 
 class ZrSubDeviceState_AS : public ZrSubDeviceState {
