@@ -54,6 +54,7 @@ int RunProgram(int argc, char** argv, ZrASModel& model, const char* typeId, std:
             frame.AddSequenceView(model.CreateSequenceView(proxy));
         CloseOnTerm(frame);
         frame.showMaximized();
+        ZRLOG(LogOrvel, "LogOrvel", INFO) << model.Title().toStdString() << " 已启动";
         result = app.exec();
         model.StopProxies();
     }
