@@ -247,7 +247,7 @@ void CMainFrame::OnTimer()
         const int remain = std::max(0, sample->remainSeconds.load());
         GetLabel(ID_VIAL)->setText(m_model.VialText(*sample));
         GetLabel(ID_REMAIN)->setText(QString::asprintf("%02d:%02d", remain / 60, remain % 60));
-    } else if (m_model.InjectingState() == 5) {
+    } else if (m_model.ClearsRunDisplay()) {
         GetLabel(ID_VIAL)->setText(QStringLiteral("--"));
         GetLabel(ID_REMAIN)->setText(QStringLiteral("--"));
     }

@@ -29,6 +29,9 @@ public:
     // The vial text of the running sample: ASK8 "R12(1/3)" or "L15(1/3)"
     // (vials above 60 on the left tray), ASK4 "12(1/3)".
     virtual QString VialText(const ZrASSample& sample) const = 0;
+    // Whether the vial and remaining time show "--" when no sample runs
+    // (otherwise they keep their text).
+    virtual bool ClearsRunDisplay() const = 0;
     // The connection-settings dialog over the module; true on OK.
     virtual bool RunSettings() = 0;
     // The method editor, modal.
@@ -54,6 +57,7 @@ public:
     int WashingState() const override { return 3; }
     bool Run(ZrASProxy* proxy, ZrASSample* sample) override;
     QString VialText(const ZrASSample& sample) const override;
+    bool ClearsRunDisplay() const override { return false; }
     bool RunSettings() override;
     void EditMethods(QWidget* parent) override;
     QWidget* CreateSequenceView(ZrASProxy* proxy) override;
@@ -73,6 +77,7 @@ public:
     int WashingState() const override { return 1; }
     bool Run(ZrASProxy* proxy, ZrASSample* sample) override;
     QString VialText(const ZrASSample& sample) const override;
+    bool ClearsRunDisplay() const override { return true; }
     bool RunSettings() override;
     void EditMethods(QWidget* parent) override;
     QWidget* CreateSequenceView(ZrASProxy* proxy) override;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -113,15 +114,23 @@ void Click(QWidget* dlg, int id)
     button->click();
 }
 
-// Answers the next modal dialog: chooses the port, connects, then OK or
-// Cancel.
-void AnswerSettings(int port, bool ok)
+// Hands the next modal dialog to answer once it shows.
+void AnswerModal(std::function<void(QWidget*)> answer)
 {
-    QTimer::singleShot(0, [port, ok] {
+    QTimer::singleShot(0, [answer] {
         QWidget* dlg = nullptr;
         for (int i = 0; i < 200 && !(dlg = QApplication::activeModalWidget()); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_NE(dlg, nullptr);
+        answer(dlg);
+    });
+}
+
+// Answers the connection settings: chooses the port, connects, then OK or
+// Cancel.
+void AnswerSettings(int port, bool ok)
+{
+    AnswerModal([port, ok](QWidget* dlg) {
         ChoosePort(static_cast<QDialog*>(dlg), port);
         Click(dlg, ZrASK8RWConfigDlg::IDC_CONNECT);
         Click(dlg, ok ? IDOK : IDCANCEL);
@@ -437,4 +446,30 @@ TEST_F(ASFrame, CloseIsRefusedWhileRenamesArePending)
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+TEST_F(ASFrame, WorkstationPathSwitchIsKeptForTheNextStart)
+{
+    OpenFrame<ZrASK8Model>();
+    QAction* path = frame->GetAction(1519);
+    EXPECT_FALSE(path->isChecked());
+    AnswerModal([](QWidget* dlg) {
+        dlg->findChild<QLineEdit*>()->setText("/opt/hw/program/HW.exe");
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    frame->OnCommand(1519);
+    EXPECT_TRUE(path->isChecked());
+    EXPECT_TRUE(HWTool::GetInstance().BeSetHWPath());
+
+    // A fresh frame starts with the mark set and the path kept.
+    frame.reset();
+    views.clear();
+    OpenFrame<ZrASK8Model>();
+    path = frame->GetAction(1519);
+    EXPECT_TRUE(path->isChecked());
+    EXPECT_EQ(HWTool::GetInstance().GetHWPath(), "/opt/hw/program/HW.exe");
+    frame->OnCommand(1519);
+    EXPECT_FALSE(path->isChecked());
+    EXPECT_FALSE(HWTool::GetInstance().BeSetHWPath());
+    EXPECT_TRUE(frame->close());
 }
