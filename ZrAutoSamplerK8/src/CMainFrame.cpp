@@ -92,7 +92,11 @@ bool CMainFrame::Create()
     m_mdi->setViewMode(QMdiArea::TabbedView);
     m_mdi->setTabsClosable(false);
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { OnTimer(); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+        if (child)
+            m_lastActive = child;
+        OnTimer();
+    });
     CreateRibbon();
     if (HWTool::GetInstance().BeSetHWPath()) {
         m_bSetHWPath = true;
@@ -186,6 +190,7 @@ void CMainFrame::AddSequenceView(QWidget* view)
     else
         child->show();
     m_mdi->setActiveSubWindow(child);
+    m_lastActive = child;
     UpdateCommands();
 }
 
@@ -203,9 +208,13 @@ QLabel* CMainFrame::GetLabel(int id) const
 
 ZrASSequenceTable* CMainFrame::GetActiveTable() const
 {
-    QMdiSubWindow* child = m_mdi ? m_mdi->activeSubWindow() : nullptr;
-    if (!child && m_mdi && !m_mdi->subWindowList().isEmpty())
-        child = m_mdi->currentSubWindow();
+    if (!m_mdi)
+        return nullptr;
+    // The child last activated stays the active view while the focus is
+    // outside the tabs (the log pane, another program).
+    QMdiSubWindow* child = m_mdi->activeSubWindow();
+    if (!child)
+        child = m_lastActive;
     return child ? dynamic_cast<ZrASSequenceTable*>(child->widget()) : nullptr;
 }
 
@@ -260,11 +269,13 @@ LRESULT CMainFrame::OnSamplerState(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CMainFrame::OnSampleFinish(WPARAM, LPARAM lParam)
+LRESULT CMainFrame::OnSampleFinish(WPARAM wParam, LPARAM lParam)
 {
     auto* proxy = reinterpret_cast<ZrASProxy*>(lParam);
     ZrASSequenceTable* table = FindTable(proxy);
-    if (!table)
+    // A message that was under way when its run was stopped names a sample
+    // that is no longer the current one.
+    if (!table || !wParam || reinterpret_cast<ZrASSample*>(wParam) != table->GetCurrentSample())
         return 0;
     table->SetCurrentRunState(ZrASSample_Finished);
     if (ZrASSample* next = table->GetNextSample())
@@ -281,6 +292,10 @@ void CMainFrame::OnCommand(int id)
     case ID_EDIT_METHOD:
         FRAMELOG(INFO) << "方法编辑";
         m_model.EditMethods(this);
+        // The tables' method lists follow the store.
+        for (QMdiSubWindow* child : m_mdi->subWindowList())
+            if (auto* open = dynamic_cast<ZrASSequenceTable*>(child->widget()))
+                open->ReFreshReport();
         break;
     case ID_ADD:
         table->AddSample();

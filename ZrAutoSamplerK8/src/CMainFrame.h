@@ -5,6 +5,7 @@
 // it through WM_SAMPLER_STATE and WM_SAMPLE_FINISH on its window handle.
 // Everything here runs on the user-interface thread.
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -93,6 +94,7 @@ private:
     ZrASModel& m_model;
     HWND m_hwnd = nullptr;
     QMdiArea* m_mdi = nullptr;
+    QPointer<QMdiSubWindow> m_lastActive;
     QTabWidget* m_ribbon = nullptr;
     QDockWidget* m_logPane = nullptr;
     std::unique_ptr<CLogReportController> m_log;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <csignal>
 #include <unistd.h>
 
@@ -50,8 +51,12 @@ int RunProgram(int argc, char** argv, ZrASModel& model, const char* typeId, std:
             ZRLOG(LogOrvel, "LogOrvel", ERROR) << "主框架创建失败";
             return 1;
         }
-        for (ZrASProxy* proxy : model.GetSequenceProxies())
-            frame.AddSequenceView(model.CreateSequenceView(proxy));
+        for (ZrASProxy* proxy : model.GetSequenceProxies()) {
+            QWidget* view = model.CreateSequenceView(proxy);
+            frame.AddSequenceView(view);
+            if (view)
+                ZRLOG(LogOrvel, "LogOrvel", INFO) << "序列窗口 " << view->windowTitle().toStdString();
+        }
         CloseOnTerm(frame);
         frame.showMaximized();
         ZRLOG(LogOrvel, "LogOrvel", INFO) << model.Title().toStdString() << " 已启动";

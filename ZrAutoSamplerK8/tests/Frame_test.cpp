@@ -1,14 +1,18 @@
 // The autosampler programs' frame and connection settings on the simulated
 // ASK8 and ASK4 over a pseudo-terminal: the settings dialog finds the
 // autosampler on its port and keeps the port for the next start, the
-// frame's commands follow the connection and the run, a run that fails
-// shows its state, and the frame refuses to close while renames are queued.
+// frame's commands follow the connection and the run and reach the
+// sequences' sample tables, the method editor's new method reaches the
+// tables, a run that fails shows its state, and the frame refuses to close
+// while renames are queued.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -17,77 +21,27 @@
 #include "ZrAutoSamplerK8/src/CLogReportController.h"
 #include "ZrAutoSamplerK8/src/CMainFrame.h"
 #include "ZrAutoSamplerK8/src/ZrASModel.h"
-#include "ZrAutoSamplerK8/src/ZrASSequenceTable.h"
+#include "ZrAutoSamplerK8/src/ZrASEditMedDlg.h"
+#include "ZrAutoSamplerK8/src/ZrASSampleView.h"
 #include "ZrAutoSamplerK8/src/ZrSetPortDlg.h"
 #include "ZrDeviceFamily/ZrFamilyFactory.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
-#include "ZrDevicePlus/tests/support/UiTestApp.h"
 #include "ZrPipe/CPipeAddress.h"
 #include "ZrTool/platform/ZrTick.h"
+#include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/HW/HWTool.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
 #include "testing/kit/TempAppFolder.h"
 #include "testing/sim/SimFixture.h"
 
+#include "support/ASQtApp.h"
+
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
-// A sequence's sample view as the frame sees it: the proxy of its document
-// and a table of samples handed out in order.
-class SampleView : public QWidget, public ZrASSequenceTable {
-public:
-    SampleView(ZrASProxy* proxy, const QString& title) : m_proxy(proxy) { setWindowTitle(title); }
-
-    ZrASProxy* GetProxy() const override { return m_proxy; }
-    void AddSample() override { calls.push_back("AddSample"); }
-    void InsertSample() override { calls.push_back("InsertSample"); }
-    void DeleteSamples() override { calls.push_back("DeleteSamples"); }
-    void ClearSamples() override { calls.push_back("ClearSamples"); }
-    void LoadOrSaveList(bool load) override { calls.push_back(load ? "Load" : "Save"); }
-    ZrASSample* GetNextSample() override
-    {
-        for (auto& s : samples)
-            if (s->runState == ZrASSample_Waiting && s->check)
-                return current = s.get();
-        return nullptr;
-    }
-    void SetCurrentRunState(int state) override
-    {
-        calls.push_back("SetCurrentRunState " + std::to_string(state));
-        if (current)
-            current->runState = state == 3 ? ZrASSample_Waiting : state;
-    }
-    void RefreshCurrentRow() override
-    {
-        ++refreshes;
-        if (current)
-            rowTexts.push_back(ZrASRunStateText(*current));
-    }
-
-    template <class Sample>
-    Sample* Add(const char* vial, int injections, int minutes)
-    {
-        auto s = std::make_unique<Sample>();
-        s->samNo = vial;
-        s->loopCount = injections;
-        s->injectTime = minutes;
-        s->channel = m_proxy->GetChannel();
-        samples.push_back(std::move(s));
-        return static_cast<Sample*>(samples.back().get());
-    }
-
-    std::vector<std::unique_ptr<ZrASSample>> samples;
-    ZrASSample* current = nullptr;
-    std::vector<std::string> calls;
-    std::vector<std::wstring> rowTexts;
-    int refreshes = 0;
-
-private:
-    ZrASProxy* m_proxy;
-};
-
 // The port of the list's entry chosen.
 int ChosenPort(QComboBox* box)
 {
@@ -162,7 +116,8 @@ protected:
         MapPort("m", port);
     }
 
-    // The program's frame over the model with one sample view per sequence.
+    // The program's frame over the model with the sample view of each
+    // sequence, as the program opens them.
     template <class Model>
     void OpenFrame()
     {
@@ -170,11 +125,68 @@ protected:
         frame = std::make_unique<CMainFrame>(*model);
         ASSERT_TRUE(frame->Create());
         for (ZrASProxy* proxy : model->GetSequenceProxies()) {
-            auto* view = new SampleView(proxy, proxy->GetChannel() == 2 ? "序列B" : "序列A");
+            QWidget* view = model->CreateSequenceView(proxy);
+            ASSERT_NE(view, nullptr);
             views.push_back(view);
             frame->AddSequenceView(view);
         }
         frame->show();
+    }
+    // Connects the module through the settings dialog.
+    void ConnectBySettings()
+    {
+        AnswerSettings(9, true);
+        frame->OnCommand(1520);
+        ASSERT_TRUE(RunUntil([&] { return model->GetSet().GetModule()->IsConnected(); }, 30, false));
+    }
+
+    template <class View>
+    View& ViewAt(size_t i)
+    {
+        auto* view = dynamic_cast<View*>(views.at(i));
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+    template <class View>
+    static GridUse Grid(View& view)
+    {
+        return GridUse{view.GetPane().GetReport()};
+    }
+    // A sample added with the frame's "新增" on the active view, with the
+    // vial, injection count and time typed into its cells.
+    template <class View>
+    auto* AddSample(View& view, const char* vial, int injections, int minutes)
+    {
+        using C = ZrASSampleColumns<std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>>;
+        GridUse g = Grid(view);
+        const int row = g.Rows();
+        frame->OnCommand(1505);
+        EXPECT_EQ(g.Rows(), row + 1);
+        g.Edit(row, C::VIAL, vial);
+        g.Edit(row, C::COUNT, QString::number(injections));
+        g.Edit(row, C::TIME, QString::number(minutes));
+        return view.GetTable()->GetSamples().at(row).get();
+    }
+    // The run-state cell of the sample's row.
+    template <class View, class Sample>
+    QString StateCell(View& view, const Sample* sample)
+    {
+        using C = ZrASSampleColumns<Sample>;
+        const auto& samples = view.GetTable()->GetSamples();
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (samples[i].get() == sample)
+                return Grid(view).Cell(static_cast<int>(i), C::STATE);
+        return QString();
+    }
+    // Answers the next file dialog with the name in the folder it shows.
+    static void AnswerFile(const QString& name)
+    {
+        AnswerModal([name](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(dialog->directory().absoluteFilePath(name));
+            static_cast<QDialog*>(dialog)->accept();
+        });
     }
 
     // Runs the frame's messages and, when advance is set, moves the
@@ -224,7 +236,7 @@ protected:
     TempAppFolder app{"orvel-as-frame"};
     std::unique_ptr<ZrASModel> model;
     std::unique_ptr<CMainFrame> frame;
-    std::vector<SampleView*> views;
+    std::vector<QWidget*> views;
 };
 } // namespace
 
@@ -299,10 +311,13 @@ TEST_F(ASFrame, SettingsDialogFindsTheAutosamplerAndTheNextStartReadsItsPort)
 TEST_F(ASFrame, CommandsFollowTheConnectionAndTheRun)
 {
     StartOn("ASK8", 9);
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
     OpenFrame<ZrASK8Model>();
-    SampleView* view = views.at(0);
-    ZrASProxy* proxy = view->GetProxy();
+    auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+    ZrASProxy* proxy = view.GetProxy();
+    EXPECT_EQ(proxy, model->GetSequenceProxies().at(0));
     EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList().at(0)->windowTitle(), "序列A");
     MessageBoxRecorder boxes;
 
     struct Step {
@@ -325,29 +340,27 @@ TEST_F(ASFrame, CommandsFollowTheConnectionAndTheRun)
              frame->OnCommand(1520);
          },
          idle, {"连接端口成功"}, {}},
-        {"settings with OK: connected",
-         [&] {
-             AnswerSettings(9, true);
-             frame->OnCommand(1520);
-             ASSERT_TRUE(RunUntil([&] { return model->GetSet().GetModule()->IsConnected(); }, 30, false));
-         },
-         all, {"连接端口成功"}, {}},
+        {"settings with OK: connected", [&] { ConnectBySettings(); }, all, {"连接端口成功"}, {}},
         {"run without a waiting sample", [&] { frame->OnCommand(1515); }, all, {"没有可执行的任务。"}, {}},
         {"run two samples, the second on the first's end",
          [&] {
-             first = view->Add<ZrASK8Sample>("12", 1, 1);
-             second = view->Add<ZrASK8Sample>("75", 1, 1);
+             first = AddSample(view, "12", 1, 1);
+             second = AddSample(view, "75", 1, 1);
              frame->OnCommand(1515);
              ASSERT_TRUE(RunUntil([&] { return first->runState == ZrASSample_Finished; }));
              ASSERT_TRUE(RunUntil([&] { return second->runState == ZrASSample_Finished; }));
+             EXPECT_EQ(StateCell(view, first), "结束");
+             ASSERT_TRUE(RunUntil([&] { return StateCell(view, second) == "结束"; }, 10, false));
          },
          all, {}, {"进样 正在运行..."}},
         {"wash", [&] { frame->OnCommand(1514); }, all, {}, {"水洗针"}},
         {"a long run shows its vial and time and stops on initialise",
          [&] {
-             auto* s = view->Add<ZrASK8Sample>("75", 3, 10);
+             auto* s = AddSample(view, "75", 3, 10);
              frame->OnCommand(1515);
              ASSERT_TRUE(RunUntil([&] { return s->runCode == ZrASRun_Acquiring; }));
+             // The state message reaches the table's row.
+             ASSERT_TRUE(RunUntil([&] { return StateCell(view, s) == "运行中-正在采集"; }, 10, false));
              frame->OnTimer();
              EXPECT_EQ(frame->GetLabel(1524)->text(), "L15(1/3)");
              EXPECT_EQ(frame->GetLabel(1526)->text().size(), 5);
@@ -356,6 +369,7 @@ TEST_F(ASFrame, CommandsFollowTheConnectionAndTheRun)
              frame->OnCommand(1513);
              EXPECT_EQ(proxy->GetContextCode(), ZrASContext_Finished);
              EXPECT_EQ(s->runState, ZrASSample_Waiting);
+             EXPECT_EQ(StateCell(view, s), "等待");
          },
          all, {}, {"进样 正在运行...", "初始化"}},
         {"settings while connected, cancelled: closed",
@@ -367,13 +381,27 @@ TEST_F(ASFrame, CommandsFollowTheConnectionAndTheRun)
          idle, {"连接端口成功"}, {}},
         {"sequence commands go to the table",
          [&] {
-             view->calls.clear();
-             for (int id : {1505, 1507, 1508, 1509, 1511, 1510, 1506})
-                 frame->OnCommand(id);
-             EXPECT_EQ(view->calls, (std::vector<std::string>{"AddSample", "InsertSample", "DeleteSamples",
-                                                              "ClearSamples", "Load", "Save"}));
+             GridUse g = Grid(view);
+             frame->OnCommand(1505);
+             EXPECT_EQ(g.Rows(), 4);
+             // Inserted before the focused (last) row.
+             frame->OnCommand(1507);
+             ASSERT_EQ(g.Rows(), 5);
+             EXPECT_EQ(g.Cell(3, ZrASSampleColumns<ZrASK8Sample>::NAME), "样品5");
+             AnswerFile("mine");
+             frame->OnCommand(1510);
+             g.Select({4});
+             frame->OnCommand(1508);
+             EXPECT_EQ(g.Rows(), 4);
+             frame->OnCommand(1509);
+             EXPECT_EQ(g.Rows(), 0);
+             AnswerFile("mine.json");
+             frame->OnCommand(1511);
+             EXPECT_EQ(g.Rows(), 5);
+             frame->OnCommand(1506);
+             EXPECT_EQ(g.Rows(), 5);
          },
-         idle, {}, {}},
+         idle, {"确定删除吗，删除后不可撤销！", "确定清空吗，清空后不可撤销！"}, {}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -385,38 +413,127 @@ TEST_F(ASFrame, CommandsFollowTheConnectionAndTheRun)
         EXPECT_EQ(LogLines().mid(before.size()), step.logLines);
     }
     EXPECT_EQ(InjectedVials(), (std::vector<int>{12, 75, 75}));
-    EXPECT_GT(view->refreshes, 0);
+}
+
+TEST_F(ASFrame, Ask4SixPortSequenceRunsItsSamplesOneAfterTheOther)
+{
+    StartOn("ASK4", 9);
+    ZrASK4_DataMgr::GetInstance().NewMethod();
+    OpenFrame<ZrASK4Model>();
+    // The six-port valve (the default) has one sequence.
+    ASSERT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList().at(0)->windowTitle(), "序列");
+    auto& view = ViewAt<CZrAutoSamplerK4View>(0);
+    ZrASProxy* proxy = view.GetProxy();
+    EXPECT_EQ(proxy, dynamic_cast<ZrASK4DeviceSet&>(model->GetSet()).GetProxyAB());
+    MessageBoxRecorder boxes;
+    ConnectBySettings();
+    std::vector<ZrASK4Sample*> samples;
+    for (const char* vial : {"3", "5", "9"})
+        samples.push_back(AddSample(view, vial, 1, 1));
+    boxes.texts.clear();
+    frame->OnCommand(1515);
+    std::set<QString> vials;
+    ASSERT_TRUE(RunUntil([&] {
+        frame->OnTimer();
+        vials.insert(frame->GetLabel(1524)->text());
+        // Never two at once, and in table order.
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (samples[i]->runState != ZrASSample_Running)
+                continue;
+            for (size_t j = i + 1; j < samples.size(); ++j)
+                EXPECT_EQ(samples[j]->runState, ZrASSample_Waiting);
+        }
+        return samples.back()->runState == ZrASSample_Finished;
+    }));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(InjectedVials(), (std::vector<int>{3, 5, 9}));
+    for (const char* vial : {"3(1/1)", "5(1/1)", "9(1/1)"})
+        EXPECT_TRUE(vials.count(vial)) << vial;
+    for (ZrASK4Sample* s : samples)
+        EXPECT_TRUE(RunUntil([&] { return StateCell(view, s) == "结束"; }, 10, false));
+
+    // A finish message that was under way for a sample no longer current
+    // starts nothing.
+    ZrASK4Sample* waiting = AddSample(view, "11", 1, 1);
+    PostMessage(frame->GetHwnd(), WM_SAMPLE_FINISH, reinterpret_cast<WPARAM>(samples[0]),
+                reinterpret_cast<LPARAM>(proxy));
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(waiting->runState, ZrASSample_Waiting);
+    EXPECT_EQ(StateCell(view, waiting), "等待");
+    EXPECT_EQ(InjectedVials().size(), 3u);
+}
+
+TEST_F(ASFrame, MethodEditorCommandAddsAMethodThatTheTablesOffer)
+{
+    app.WriteFile("setinfo.ini", "[Valve]\nValve=10\n");
+    ZrASK4_DataMgr& store = ZrASK4_DataMgr::GetInstance();
+    store.NewMethod();
+    OpenFrame<ZrASK4Model>();
+    ASSERT_EQ(views.size(), 2u);
+    auto offers = [&](size_t i, const QString& name) {
+        auto& view = ViewAt<CZrAutoSamplerK4View>(i);
+        CXTPReportColumn* column = Grid(view).grid.GetColumns()->GetAt(ZrASSampleColumns<ZrASK4Sample>::MED);
+        return column->GetEditOptions()->FindConstraint(name) != nullptr;
+    };
+    const QString added = QStringLiteral("方法名称2");
+    EXPECT_TRUE(offers(0, QStringLiteral("方法名称1")));
+    EXPECT_FALSE(offers(0, added));
+
+    bool opened = false;
+    AnswerModal([&](QWidget* w) {
+        auto* dlg = dynamic_cast<ZrASK4_EditMedDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        opened = true;
+        CXTPToolBar& bar = dlg->GetPane().GetToolBar();
+        for (int i = 0; i < bar.GetButtonCount(); ++i)
+            if (bar.GetButton(i)->GetCaption() == QStringLiteral("新建"))
+                bar.GetButton(i)->Execute();
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    frame->OnCommand(1512);
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(store.m_meds.size(), 2u);
+    EXPECT_EQ(store.m_meds[1]->name, added.toStdString());
+    for (size_t i = 0; i < views.size(); ++i)
+        EXPECT_TRUE(offers(i, added)) << i;
+    // The editor wrote the method file on closing.
+    ZrASK4_DataMgr fresh(app.Path());
+    ASSERT_TRUE(fresh.ReadMethods());
+    EXPECT_EQ(fresh.m_meds.size(), 2u);
 }
 
 TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
 {
     const struct {
         const char* fault;
-        const wchar_t* row;
+        const char* row;
         bool connected;   // after the fault
     } cases[] = {
-        {"noanswer on-write=1600", L"运行中-掉线", false},
+        {"noanswer on-write=1600", "运行中-掉线", false},
         // A fault reported while waiting for the start is the
         // autosampler's exception, whatever its kind.
-        {"empty vial=6", L"运行中-进样器进样异常", true},
-        {"as-error=18201 next-inject", L"运行中-进样器进样异常", true},
+        {"empty vial=6", "运行中-进样器进样异常", true},
+        {"as-error=18201 next-inject", "运行中-进样器进样异常", true},
     };
+    ZrASK4_DataMgr::GetInstance().NewMethod();
     MessageBoxRecorder boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         StartOn("ASK4", 9);
         OpenFrame<ZrASK4Model>();
-        SampleView* view = views.at(0);
-        AnswerSettings(9, true);
-        frame->OnCommand(1520);
-        ASSERT_TRUE(RunUntil([&] { return model->GetSet().GetModule()->IsConnected(); }, 30, false));
-        ZrASK4Sample* s = view->Add<ZrASK4Sample>("6", 2, 1);
+        auto& view = ViewAt<CZrAutoSamplerK4View>(0);
+        ConnectBySettings();
+        // The sample of the case before was saved as waiting.
+        frame->OnCommand(1509);
+        ASSERT_EQ(view.GetTable()->GetSamples().size(), 0u);
+        ZrASK4Sample* s = AddSample(view, "6", 2, 1);
         SimOk(std::string("fault m ") + c.fault);
         frame->OnCommand(1515);
-        ASSERT_TRUE(RunUntil([&] { return view->GetProxy()->GetContextCode() == ZrASContext_Failed; }));
-        QApplication::processEvents();
-        ASSERT_FALSE(view->rowTexts.empty());
-        EXPECT_EQ(view->rowTexts.back(), c.row);
+        ASSERT_TRUE(RunUntil([&] { return view.GetProxy()->GetContextCode() == ZrASContext_Failed; }));
+        EXPECT_TRUE(RunUntil([&] { return StateCell(view, s) == c.row; }, 10, false))
+            << StateCell(view, s).toStdString();
         EXPECT_EQ(s->runState, ZrASSample_Running);
         // Nothing hangs: the run can be started again while the
         // autosampler answers, and the frame closes.

@@ -1,9 +1,10 @@
 // The built programs themselves on the offscreen platform with a private
-// application and settings folder: each starts its frame and, asked to end,
-// closes it and ends with status 0.
+// application and settings folder: each starts its frame with the tabs of
+// its sequences and, asked to end, closes it and ends with status 0.
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -39,11 +40,12 @@ TEST(ASProgram, StartsItsFrameAndEndsWithStatusZeroWhenAskedToEnd)
         const char* program;
         const char* title;
         const char* settings;   // "setinfo.ini"
+        QStringList tabs;
     };
     const Case cases[] = {
-        {"ZrAutoSamplerK8", "ZrAutoSamplerK8", ""},
-        {"ZrAutoSamplerK4", "ZrAutoSamplerK4X", ""},
-        {"ZrAutoSamplerK4", "ZrAutoSamplerK4X", "[Valve]\nValve=10\n[COM]\nPort=3\n"},
+        {"ZrAutoSamplerK8", "ZrAutoSamplerK8", "", {"序列A"}},
+        {"ZrAutoSamplerK4", "ZrAutoSamplerK4X", "", {"序列"}},
+        {"ZrAutoSamplerK4", "ZrAutoSamplerK4X", "[Valve]\nValve=10\n[COM]\nPort=3\n", {"序列A", "序列B"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.settings);
@@ -69,6 +71,11 @@ TEST(ASProgram, StartsItsFrameAndEndsWithStatusZeroWhenAskedToEnd)
         ASSERT_TRUE(program.waitForStarted());
         const QString started = QString::fromUtf8(c.title) + QStringLiteral(" 已启动");
         ASSERT_TRUE(WaitFor([&] { return Logs(folder).contains(started); })) << "the frame is up";
+        QStringList tabs;
+        static const QRegularExpression opened(QStringLiteral("序列窗口 (\\S+)"));
+        for (auto it = opened.globalMatch(Logs(folder)); it.hasNext();)
+            tabs << it.next().captured(1);
+        EXPECT_EQ(tabs, c.tabs);
 
         program.terminate();
         ASSERT_TRUE(program.waitForFinished(30000)) << "the program ends";
