@@ -286,13 +286,6 @@ CK4Record<Sample>* CK4ReportControler<Sample>::GetRecordOf(const Sample* sample)
 }
 
 template <class Sample>
-bool CK4ReportControler<Sample>::HasSample(const ZrASSample* sample) const
-{
-    return sample && std::any_of(m_samples.begin(), m_samples.end(),
-                                 [&](const std::unique_ptr<Sample>& s) { return s.get() == sample; });
-}
-
-template <class Sample>
 void CK4ReportControler<Sample>::Refresh()
 {
     ReFreshReport();

@@ -107,7 +107,6 @@ public:
 
     const ZrASSampleList<Sample>& GetSamples() const { return m_samples; }
     Sample* GetCurrentSample() const { return m_pCurrent; }
-    bool HasSample(const ZrASSample* sample) const;
     int GetSeqNo() const { return m_nSeqNo; }
     ZrASDataMgr<Med>& GetStore() const { return m_store; }
     TrayWndDlg* GetTrayWnd() const { return m_pTrayWnd.data(); }

@@ -1,13 +1,14 @@
 #pragma once
 // A sample sequence: the document holds the proxy that runs it, the view
-// shows its sample table and answers the run engine's messages for it.
-// The view is a plain widget that a frame hosts with its document.
+// shows its sample table and hands the frame its operations. The view is a
+// plain widget that a frame hosts with its document.
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 #include "ZrAutoSamplerK8/src/ZrASK8Proxy.h"
 #include "ZrAutoSamplerK8/src/ZrASSampleTable.h"
+#include "ZrAutoSamplerK8/src/ZrASSequenceTable.h"
 #include "ZrUI/Report/CEditReportPane.h"
 
 template <class Proxy>
@@ -41,38 +42,36 @@ protected:
 };
 
 template <class Doc, class Proxy, class Sample>
-class ZrASSampleView : public QWidget {
+class ZrASSampleView : public QWidget, public ZrASSequenceTable {
 public:
     using Table = CK4ReportControler<Sample>;
 
     ZrASSampleView(Doc& doc, ZrASDataMgr<ZrASMedOf<Sample>>& store, QWidget* parent = nullptr);
+    // The view keeps the document it was opened with.
+    ZrASSampleView(std::unique_ptr<Doc> doc, ZrASDataMgr<ZrASMedOf<Sample>>& store, QWidget* parent = nullptr);
     ~ZrASSampleView() override;
 
     Doc& GetDocument() const { return m_doc; }
     Table* GetTable() const { return m_pTable.get(); }
     CEditReportPane& GetPane() { return m_pane; }
 
-    // Runs the next ticked waiting sample; "没有可执行的任务。" without one.
-    bool RunNext();
-    // WM_SAMPLER_STATE of the document's proxy.
-    void OnSamplerState();
-    // WM_SAMPLE_FINISH of the current sample: it is finished, the next one
-    // runs.
-    void OnSampleFinish(ZrASSample* sample);
-
-    // The run-state display of the proxy: its state text; the vial with
-    // the injection number and count; the remaining time "mm:ss". Vial
-    // and time are "--" while the proxy has no sample of this table.
-    QString GetStateText() const;
-    QString GetVialText() const;
-    QString GetRemainText() const;
+    ZrASProxy* GetProxy() const override { return m_doc.GetProxy(); }
+    void AddSample() override { m_pTable->AddSample(); }
+    void InsertSample() override { m_pTable->InsertSample(); }
+    void DeleteSamples() override { m_pTable->DeleteSamples(); }
+    void ClearSamples() override { m_pTable->ClearSamples(); }
+    void LoadOrSaveList(bool load) override { m_pTable->LoadOrSaveList(load); }
+    ZrASSample* GetNextSample() override { return m_pTable->GetNextSample(); }
+    ZrASSample* GetCurrentSample() const override { return m_pTable->GetCurrentSample(); }
+    void SetCurrentRunState(int state) override { m_pTable->SetCurrentRunState(state); }
+    void RefreshCurrentRow() override { m_pTable->RefreshCurrentRow(); }
+    void ReFreshReport() override { m_pTable->ReFreshReport(); }
 
 protected:
     void OnInitialUpdate();
     void resizeEvent(QResizeEvent* e) override;
-    // The sample the proxy runs, when it is still in the table.
-    const Sample* RunSample() const;
 
+    std::unique_ptr<Doc> m_pOwnDoc;
     Doc& m_doc;
     ZrASDataMgr<ZrASMedOf<Sample>>& m_store;
     std::unique_ptr<Table> m_pTable;
@@ -86,6 +85,11 @@ public:
         : ZrASSampleView(doc, store, parent)
     {
     }
+    explicit CZrAutoSamplerK8View(std::unique_ptr<CZrAutoSamplerK8Doc> doc,
+                                  ZrASK8_DataMgr& store = ZrASK8_DataMgr::GetInstance(), QWidget* parent = nullptr)
+        : ZrASSampleView(std::move(doc), store, parent)
+    {
+    }
 };
 
 class CZrAutoSamplerK4View : public ZrASSampleView<CZrAutoSamplerK4Doc, ZrASK4Proxy, ZrASK4Sample> {
@@ -93,6 +97,11 @@ public:
     explicit CZrAutoSamplerK4View(CZrAutoSamplerK4Doc& doc, ZrASK4_DataMgr& store = ZrASK4_DataMgr::GetInstance(),
                                   QWidget* parent = nullptr)
         : ZrASSampleView(doc, store, parent)
+    {
+    }
+    explicit CZrAutoSamplerK4View(std::unique_ptr<CZrAutoSamplerK4Doc> doc,
+                                  ZrASK4_DataMgr& store = ZrASK4_DataMgr::GetInstance(), QWidget* parent = nullptr)
+        : ZrASSampleView(std::move(doc), store, parent)
     {
     }
 };

@@ -481,13 +481,10 @@ TEST_F(ASSampleTable, RunStatesLockRowsAndAFinishedRowCanWaitAgain)
     EXPECT_EQ(Grid().Cell(1, C8::STATE), "等待");
     EXPECT_TRUE(Grid().Editable(1, C8::NAME));
 
-    // A finish message of a sample that is no longer the current one.
+    // Handed out again, it finishes.
     ZrASK8Sample* third = Table().GetNextSample();
     ASSERT_EQ(third, Table().GetSamples()[1].get());
-    Table().GetSamples()[2]->check = false;
-    view->OnSampleFinish(first);
-    EXPECT_EQ(third->runState, ZrASSample_Waiting);
-    view->OnSampleFinish(third);
+    Table().SetCurrentRunState(ZrASSample_Finished);
     EXPECT_EQ(third->runState, ZrASSample_Finished);
     EXPECT_EQ(Grid().Cell(1, C8::STATE), "结束");
 

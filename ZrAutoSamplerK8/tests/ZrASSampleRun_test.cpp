@@ -1,50 +1,82 @@
 // Widget test: one QApplication.
-// Sample sequences started from their view on the simulated ASK8 and ASK4
-// (sequences A, B and AB): the injections in the simulator's frame log in
-// table order, the run state in the table and the run-state display, the
+// Sample sequences run from the program's frame on the simulated ASK8 and
+// ASK4 (sequences A and B of the ten-port valve, the one sequence of the
+// six-port valve): the injections in the simulator's frame log in table
+// order, the run state in the table and the frame's run-state display, the
 // next sample started on WM_SAMPLE_FINISH and the finished list saved.
+#include "ZrAutoSamplerK8/src/CMainFrame.h"
+#include "ZrAutoSamplerK8/src/ZrASModel.h"
 #include "ZrAutoSamplerK8/src/ZrASSampleView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
 #include "support/ASQtApp.h"
 #include "support/ASSimRun.h"
 
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <set>
 
 namespace {
-class ASViewRun : public ASSimRun {
+class ASFrameRun : public ASSimRun {
 protected:
-    // Samples added through the table with the vial, count and time typed
-    // into their cells.
+    void TearDown() override
+    {
+        frame.reset();
+        if (model) {
+            model->StopProxies();
+            model->GetSet().GetModule()->CloseDevice();
+        }
+        ASSimRun::TearDown();
+    }
+
+    // The program's frame with its sequences' views, over the model's
+    // device set connected to the simulated autosampler.
+    template <class Model>
+    void OpenFrame(const std::string& simModel)
+    {
+        model = std::make_unique<Model>();
+        ConnectModule(model->GetSet().GetModule(), simModel);
+        frame = std::make_unique<CMainFrame>(*model);
+        ASSERT_TRUE(frame->Create());
+        for (ZrASProxy* proxy : model->GetSequenceProxies())
+            frame->AddSequenceView(model->CreateSequenceView(proxy));
+        frame->show();
+    }
+
+    // The view of the tab, made the active one.
+    template <class View>
+    View& Activate(int tab)
+    {
+        QMdiSubWindow* child = frame->GetMdiArea()->subWindowList().at(tab);
+        frame->GetMdiArea()->setActiveSubWindow(child);
+        return *dynamic_cast<View*>(child->widget());
+    }
+
+    // Samples added with the frame's "新增" and the vial, count and time
+    // typed into their cells.
     template <class View>
     void AddSamples(View& view, const std::vector<std::pair<const char*, int>>& samples)
     {
         using C = ZrASSampleColumns<std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>>;
         GridUse g{view.GetPane().GetReport()};
         for (const auto& [vial, count] : samples) {
-            ASSERT_TRUE(view.GetTable()->AddSample());
-            const int row = g.Rows() - 1;
-            g.Edit(row, C::VIAL, vial);
-            g.Edit(row, C::COUNT, QString::number(count));
-            g.Edit(row, C::TIME, "1");
+            const int rows = g.Rows();
+            frame->OnCommand(CMainFrame::ID_ADD);
+            ASSERT_EQ(g.Rows(), rows + 1);
+            g.Edit(rows, C::VIAL, vial);
+            g.Edit(rows, C::COUNT, QString::number(count));
+            g.Edit(rows, C::TIME, "1");
         }
     }
 
-    // Starts the view's sequence and answers the proxy's messages as the
-    // frame does, collecting what the table and the display show.
+    // Starts the active sequence with "运行" and collects what its table
+    // and the frame's display show until every sample finished.
     template <class View>
     void RunSequence(View& view)
     {
         using C = ZrASSampleColumns<std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>>;
-        auto* proxy = view.GetDocument().GetProxy();
-        proxy->SetWindow(log.hwnd);
-        log.onMessage = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
-            if (msg == WM_SAMPLER_STATE && wParam == reinterpret_cast<WPARAM>(proxy))
-                view.OnSamplerState();
-            if (msg == WM_SAMPLE_FINISH && lParam == reinterpret_cast<LPARAM>(proxy))
-                view.OnSampleFinish(reinterpret_cast<ZrASSample*>(wParam));
-        };
         GridUse g{view.GetPane().GetReport()};
         auto finished = [&] {
             for (const auto& s : view.GetTable()->GetSamples())
@@ -52,20 +84,21 @@ protected:
                     return false;
             return true;
         };
-        ASSERT_TRUE(view.RunNext());
+        MessageBoxRecorder boxes;
+        frame->OnCommand(CMainFrame::ID_RUN);
+        EXPECT_TRUE(boxes.texts.empty());
         EXPECT_TRUE(RunUntil([&] {
-            states.insert(view.GetStateText());
-            vials.insert(view.GetVialText());
-            remains.insert(view.GetRemainText());
+            frame->OnTimer();
+            states.insert(frame->GetLabel(CMainFrame::ID_STATE)->text());
+            vials.insert(frame->GetLabel(CMainFrame::ID_VIAL)->text());
+            remains.insert(frame->GetLabel(CMainFrame::ID_REMAIN)->text());
             for (int i = 0; i < g.Rows(); ++i)
                 cells.insert(g.Cell(i, C::STATE));
             return finished();
         }));
-        log.onMessage = nullptr;
         for (int i = 0; i < g.Rows(); ++i)
             EXPECT_EQ(g.Cell(i, C::STATE), "结束");
-        MessageBoxRecorder boxes;
-        EXPECT_FALSE(view.RunNext());
+        frame->OnCommand(CMainFrame::ID_RUN);
         EXPECT_EQ(boxes.texts, (std::vector<QString>{"没有可执行的任务。"}));
     }
     static bool SawEnding(const std::set<QString>& texts, const QString& tail)
@@ -91,23 +124,23 @@ protected:
         EXPECT_TRUE(ZrASLoadList(store.GetAutoListFile(channel), out, message)) << message;
         return out;
     }
-
+    std::unique_ptr<ZrASModel> model;
+    std::unique_ptr<CMainFrame> frame;
     std::set<QString> states, vials, remains, cells;
 };
 
-TEST_F(ASViewRun, Ask8SequenceRunsItsSamplesOneAfterTheOther)
+TEST_F(ASFrameRun, Ask8SequenceRunsItsSamplesOneAfterTheOther)
 {
-    set8 = Connect<ZrASK8DeviceSet>("ASK8");
-    ZrASK8_DataMgr store(app.Path());
+    ZrASK8_DataMgr& store = ZrASK8_DataMgr::GetInstance();
     store.NewMethod()->channel = 1;
-    CZrAutoSamplerK8Doc doc;
-    doc.OnOpenDocument(set8->GetProxyA());
-    CZrAutoSamplerK8View view(doc, store);
+    OpenFrame<ZrASK8Model>("ASK8");
+    ASSERT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+    auto& view = Activate<CZrAutoSamplerK8View>(0);
+    EXPECT_EQ(view.windowTitle(), "序列A");
     AddSamples(view, {{"61", 2}, {"12", 1}});
     RunSequence(view);
 
     EXPECT_EQ(Injections(), (std::vector<std::pair<int, int>>{{61, 1}, {61, 1}, {12, 1}}));
-    EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 2);
     for (const char* vial : {"L1(1/2)", "L1(2/2)", "R12(1/1)"})
         EXPECT_TRUE(vials.count(vial)) << vial;
     ExpectTimes();
@@ -121,28 +154,29 @@ TEST_F(ASViewRun, Ask8SequenceRunsItsSamplesOneAfterTheOther)
         EXPECT_EQ(s->runState, ZrASSample_Finished);
 }
 
-TEST_F(ASViewRun, Ask4SequencesABAndABRunOnTheirChannels)
+// Both sequences of the ten-port valve, one after the other, each on its
+// channel; the six-port valve's one sequence is in the frame tests.
+TEST_F(ASFrameRun, Ask4SequencesAAndBRunOnTheirChannels)
 {
-    set4 = Connect<ZrASK4DeviceSet>("ASK4");
-    ZrASK4_DataMgr store(app.Path());
+    app.WriteFile("setinfo.ini", "[Valve]\nValve=10\n");
+    ZrASK4_DataMgr& store = ZrASK4_DataMgr::GetInstance();
     store.NewMethod();
+    OpenFrame<ZrASK4Model>("ASK4");
+    ASSERT_EQ(frame->GetMdiArea()->subWindowList().size(), 2);
     struct Case {
-        ZrASK4Proxy* proxy;
+        int tab;
         int channel;
         const char* title;
     };
-    for (Case c : {Case{set4->GetProxyA(), 1, "序列A"}, Case{set4->GetProxyB(), 2, "序列B"},
-                   Case{set4->GetProxyAB(), 0, "序列"}}) {
-        SCOPED_TRACE(c.channel);
+    for (Case c : {Case{0, 1, "序列A"}, Case{1, 2, "序列B"}}) {
+        SCOPED_TRACE(c.title);
         states.clear();
         vials.clear();
         remains.clear();
         cells.clear();
         const size_t before = Injections().size();
-        CZrAutoSamplerK4Doc doc;
-        doc.OnOpenDocument(c.proxy);
-        EXPECT_EQ(doc.GetTitle(), c.title);
-        CZrAutoSamplerK4View view(doc, store);
+        auto& view = Activate<CZrAutoSamplerK4View>(c.tab);
+        EXPECT_EQ(view.windowTitle(), c.title);
         AddSamples(view, {{"3", 2}, {"9", 1}});
         RunSequence(view);
         const auto all = Injections();
@@ -159,8 +193,9 @@ TEST_F(ASViewRun, Ask4SequencesABAndABRunOnTheirChannels)
         EXPECT_EQ(saved[1]->runState, ZrASSample_Finished);
         EXPECT_EQ(saved[0]->channel, c.channel);
         // The autosampler's lock is handed back for the next sequence.
+        auto* set = dynamic_cast<ZrASK4DeviceSet*>(&model->GetSet());
         ASSERT_TRUE(RunUntil([&] {
-            return dynamic_cast<ZrSubDevice_ASK4*>(set4->GetSubDevice())->GetState()->GetLockOwner() == 0;
+            return dynamic_cast<ZrSubDevice_ASK4*>(set->GetSubDevice())->GetState()->GetLockOwner() == 0;
         }));
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The programs' device sets on the simulated ASK8 and ASK4 over a
 // pseudo-terminal, with the frame's window as a message log.
+#include <QCoreApplication>
+
 #include "ZrAutoSamplerK8/src/ZrASK8DeviceSet.h"
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 #include "ZrDeviceFamily/ZrFamilyFactory.h"
@@ -72,15 +74,20 @@ protected:
     template <class Set>
     std::unique_ptr<Set> Connect(const std::string& model)
     {
+        auto set = std::make_unique<Set>();
+        ConnectModule(set->GetModule(), model);
+        return set;
+    }
+    // The simulator with one module of the model on a pty, and module
+    // connected to it and polling.
+    void ConnectModule(ZrDevice* module, const std::string& model)
+    {
         StartSim(R"({"modules":[{"id":"m","model":")" + model + R"(","transports":[{"pty":""}]}]})");
         MapPort("m", 9);
-        auto set = std::make_unique<Set>();
-        ZrDevice* module = set->GetModule();
         module->SetConnType(0);
         dynamic_cast<ZrFamilyRWConfig*>(module->GetRWConfig())->GetSerial(0)->CopyFrom(SerialConfig("m"));
         EXPECT_TRUE(module->OpenCommunication());
         EXPECT_TRUE(module->StartDevice());
-        return set;
     }
 
     // Runs the frame's messages and moves the simulated clock on a second,
@@ -90,6 +97,9 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (true) {
             ZrDispatchMessages(log.hwnd);
+            // A frame's window gets its messages through the event loop.
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents();
             if (pred())
                 return true;
             if (std::chrono::steady_clock::now() > end)

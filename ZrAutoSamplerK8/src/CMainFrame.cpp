@@ -1,0 +1,419 @@
+#include "ZrAutoSamplerK8/src/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "ZrAutoSamplerK8/src/CLogReportController.h"
+#include "ZrAutoSamplerK8/src/ZrASModel.h"
+#include "ZrAutoSamplerK8/src/ZrASSequenceTable.h"
+#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/HW/HWTool.h"
+#include "ZrUI/HW/SetHWPathDlg.h"
+#include "ZrUI/RecourceChange/ResourceChange.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+
+#define FRAMELOG(severity) ZRLOG(LogOrvel, "LogOrvel", severity)
+
+namespace {
+// The ribbon's one tab, in its groups' order.
+struct RibbonControl {
+    int id;
+    const char* caption;
+    int width;   // 0: the button's own width
+    enum Kind { Button, CheckBox, Label } kind;
+};
+struct RibbonGroup {
+    const char* caption;
+    std::vector<RibbonControl> controls;
+};
+const std::vector<RibbonGroup>& RibbonGroups()
+{
+    using C = RibbonControl;
+    static const std::vector<RibbonGroup> groups = {
+        {"设置", {{1520, "仪器设置", 80, C::Button}, {1519, "设置工作站路径", 100, C::CheckBox}}},
+        {"编辑",
+         {{1512, "方法编辑", 60, C::Button},
+          {1505, "新增", 0, C::Button},
+          {1506, "新增多行", 0, C::Button},
+          {1507, "插入", 0, C::Button},
+          {1508, "删除", 0, C::Button},
+          {1509, "清空", 0, C::Button},
+          {1511, "加载序列", 0, C::Button},
+          {1510, "保存序列", 0, C::Button}}},
+        {"操作",
+         {{1513, "初始化", 0, C::Button},
+          {1514, "水洗针", 0, C::Button},
+          {1515, "运行", 0, C::Button},
+          {1517, "重新运行", 0, C::Button}}},
+        {"运行状态",
+         {{1521, "当前状态：", 80, C::Label},
+          {1522, "未连接", 240, C::Label},
+          {1523, "样品瓶：", 80, C::Label},
+          {1524, "--", 80, C::Label},
+          {1525, "剩余时间：", 80, C::Label},
+          {1526, "--", 60, C::Label}}},
+    };
+    return groups;
+}
+}
+
+CMainFrame::CMainFrame(ZrASModel& model, QWidget* parent) : QMainWindow(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("128"));
+    setWindowTitle(model.Title());
+    m_hwnd = ZrWndBinding::HwndOf(this);
+    auto* binding = ZrWndBinding::Of(this);
+    binding->SetHandler(WM_SAMPLER_STATE, [this](WPARAM w, LPARAM l) { return OnSamplerState(w, l); });
+    binding->SetHandler(WM_SAMPLE_FINISH, [this](WPARAM w, LPARAM l) { return OnSampleFinish(w, l); });
+}
+
+// The renamer stops with the frame.
+CMainFrame::~CMainFrame()
+{
+    m_timer.stop();
+    HWTool::GetInstance().Stop();
+}
+
+bool CMainFrame::Create()
+{
+    statusBar();
+    m_mdi = new QMdiArea(this);
+    m_mdi->setViewMode(QMdiArea::TabbedView);
+    m_mdi->setTabsClosable(false);
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+        if (child)
+            m_lastActive = child;
+        OnTimer();
+    });
+    CreateRibbon();
+    if (HWTool::GetInstance().BeSetHWPath()) {
+        m_bSetHWPath = true;
+        HWTool::GetInstance().StartThread();
+    }
+    CreateLogPane();
+    connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    m_timer.start(1000);
+    for (ZrASProxy* proxy : m_model.GetProxies())
+        proxy->SetWindow(m_hwnd);
+    QSettings settings;
+    restoreState(settings.value(QStringLiteral("CommandBars")).toByteArray());
+    UpdateCommands();
+    return true;
+}
+
+void CMainFrame::CreateRibbon()
+{
+    m_ribbon = new QTabWidget(this);
+    auto* tab = new QWidget(m_ribbon);
+    auto* row = new QHBoxLayout(tab);
+    row->setContentsMargins(2, 2, 2, 2);
+    for (const RibbonGroup& group : RibbonGroups()) {
+        auto* box = new QWidget(tab);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(4, 0, 4, 0);
+        auto* controls = new QHBoxLayout;
+        for (const RibbonControl& c : group.controls) {
+            const QString caption = QString::fromUtf8(c.caption);
+            if (c.kind == RibbonControl::Label) {
+                auto* label = new QLabel(caption, box);
+                label->setObjectName(QString::number(c.id));
+                label->setFixedWidth(c.width);
+                m_labels[c.id] = label;
+                controls->addWidget(label);
+                continue;
+            }
+            auto* action = new QAction(caption, this);
+            action->setObjectName(QString::number(c.id));
+            action->setData(c.id);
+            action->setCheckable(c.kind == RibbonControl::CheckBox);
+            connect(action, &QAction::triggered, this, [this, id = c.id] { OnCommand(id); });
+            m_actions[c.id] = action;
+            auto* button = new QToolButton(box);
+            button->setDefaultAction(action);
+            if (c.width)
+                button->setMinimumWidth(c.width);
+            controls->addWidget(button);
+        }
+        column->addLayout(controls);
+        auto* caption = new QLabel(QString::fromUtf8(group.caption), box);
+        caption->setAlignment(Qt::AlignCenter);
+        column->addWidget(caption);
+        row->addWidget(box);
+    }
+    row->addStretch();
+    m_ribbon->addTab(tab, QStringLiteral("自动进样器&&方法序列"));
+    auto* about = new QToolButton(m_ribbon);
+    about->setText(QStringLiteral("?"));
+    connect(about, &QToolButton::clicked, this, [this] {
+        ZrMessageBox(this, m_model.Title() + QStringLiteral("\nVersion 2.2"), QStringLiteral("关于"));
+    });
+    m_ribbon->setCornerWidget(about, Qt::TopRightCorner);
+    setMenuWidget(m_ribbon);
+}
+
+void CMainFrame::CreateLogPane()
+{
+    m_logPane = new QDockWidget(QStringLiteral("日志"), this);
+    m_logPane->setObjectName(QString::number(ID_LOG_PANE));
+    m_log = std::make_unique<CLogReportController>();
+    m_logPane->setWidget(m_log->CreateGrid(m_logPane));
+    m_logPane->resize(300, 120);
+    addDockWidget(Qt::RightDockWidgetArea, m_logPane);
+}
+
+void CMainFrame::AddLogLine(const QString& text)
+{
+    if (m_log)
+        m_log->AddLine(text);
+}
+
+void CMainFrame::AddSequenceView(QWidget* view)
+{
+    if (!view || !m_mdi)
+        return;
+    QMdiSubWindow* child = m_mdi->addSubWindow(view);
+    child->setWindowTitle(view->windowTitle());
+    if (m_mdi->subWindowList().size() == 1)
+        child->showMaximized();
+    else
+        child->show();
+    m_mdi->setActiveSubWindow(child);
+    m_lastActive = child;
+    UpdateCommands();
+}
+
+QAction* CMainFrame::GetAction(int id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QLabel* CMainFrame::GetLabel(int id) const
+{
+    auto it = m_labels.find(id);
+    return it == m_labels.end() ? nullptr : it->second;
+}
+
+ZrASSequenceTable* CMainFrame::GetActiveTable() const
+{
+    if (!m_mdi)
+        return nullptr;
+    // The child last activated stays the active view while the focus is
+    // outside the tabs (the log pane, another program).
+    QMdiSubWindow* child = m_mdi->activeSubWindow();
+    if (!child)
+        child = m_lastActive;
+    return child ? dynamic_cast<ZrASSequenceTable*>(child->widget()) : nullptr;
+}
+
+ZrASSequenceTable* CMainFrame::FindTable(const ZrASProxy* proxy) const
+{
+    if (!m_mdi || !proxy)
+        return nullptr;
+    for (QMdiSubWindow* child : m_mdi->subWindowList())
+        if (auto* table = dynamic_cast<ZrASSequenceTable*>(child->widget()); table && table->GetProxy() == proxy)
+            return table;
+    return nullptr;
+}
+
+void CMainFrame::UpdateCommands()
+{
+    ZrASSequenceTable* table = GetActiveTable();
+    const bool connected = m_model.GetSet().GetModule()->IsConnected();
+    const bool running = table && table->GetProxy() && table->GetProxy()->GetContextCode() == ZrASContext_Running;
+    for (auto& [id, action] : m_actions) {
+        bool enabled = table != nullptr;
+        if (enabled && (id == ID_INIT || id == ID_WASH || id == ID_RUN || id == ID_RERUN))
+            enabled = connected && (id == ID_INIT || !running);
+        action->setEnabled(enabled);
+    }
+    if (QAction* path = GetAction(ID_HW_PATH))
+        path->setChecked(m_bSetHWPath);
+}
+
+void CMainFrame::OnTimer()
+{
+    UpdateCommands();
+    ZrASSequenceTable* table = GetActiveTable();
+    ZrASProxy* proxy = table ? table->GetProxy() : nullptr;
+    if (!proxy)
+        return;
+    GetLabel(ID_STATE)->setText(QString::fromStdWString(proxy->GetStateText()));
+    const ZrASSample* sample = proxy->GetSample();
+    if (sample) {
+        const int remain = std::max(0, sample->remainSeconds.load());
+        GetLabel(ID_VIAL)->setText(m_model.VialText(*sample));
+        GetLabel(ID_REMAIN)->setText(QString::asprintf("%02d:%02d", remain / 60, remain % 60));
+    } else if (m_model.ClearsRunDisplay()) {
+        GetLabel(ID_VIAL)->setText(QStringLiteral("--"));
+        GetLabel(ID_REMAIN)->setText(QStringLiteral("--"));
+    }
+}
+
+LRESULT CMainFrame::OnSamplerState(WPARAM wParam, LPARAM)
+{
+    if (ZrASSequenceTable* table = FindTable(reinterpret_cast<ZrASProxy*>(wParam)))
+        table->RefreshCurrentRow();
+    return 0;
+}
+
+LRESULT CMainFrame::OnSampleFinish(WPARAM wParam, LPARAM lParam)
+{
+    auto* proxy = reinterpret_cast<ZrASProxy*>(lParam);
+    ZrASSequenceTable* table = FindTable(proxy);
+    // A message that was under way when its run was stopped names a sample
+    // that is no longer the current one.
+    if (!table || !wParam || reinterpret_cast<ZrASSample*>(wParam) != table->GetCurrentSample())
+        return 0;
+    table->SetCurrentRunState(ZrASSample_Finished);
+    if (ZrASSample* next = table->GetNextSample())
+        m_model.Run(proxy, next);
+    return 0;
+}
+
+void CMainFrame::OnCommand(int id)
+{
+    ZrASSequenceTable* table = GetActiveTable();
+    if (!table || id < ID_FIRST || id > ID_LAST)
+        return;
+    switch (id) {
+    case ID_EDIT_METHOD:
+        FRAMELOG(INFO) << "方法编辑";
+        m_model.EditMethods(this);
+        // The tables' method lists follow the store.
+        for (QMdiSubWindow* child : m_mdi->subWindowList())
+            if (auto* open = dynamic_cast<ZrASSequenceTable*>(child->widget()))
+                open->ReFreshReport();
+        break;
+    case ID_ADD:
+        table->AddSample();
+        break;
+    case ID_INSERT:
+        table->InsertSample();
+        break;
+    case ID_DELETE:
+        table->DeleteSamples();
+        break;
+    case ID_CLEAR:
+        table->ClearSamples();
+        break;
+    case ID_LOAD_LIST:
+        table->LoadOrSaveList(true);
+        break;
+    case ID_SAVE_LIST:
+        table->LoadOrSaveList(false);
+        break;
+    case ID_INIT:
+        OnInit();
+        break;
+    case ID_WASH:
+        OnWash();
+        break;
+    case ID_RUN:
+        OnRun();
+        break;
+    case ID_HW_PATH:
+        OnHWPath();
+        break;
+    case ID_SETTINGS:
+        OnSettings();
+        break;
+    default:
+        break;
+    }
+    UpdateCommands();
+}
+
+void CMainFrame::OnInit()
+{
+    FRAMELOG(INFO) << "初始化";
+    const int state = m_model.GetRunState();
+    if (state == m_model.InjectingState()) {
+        if (ZrMessageBox(this, QStringLiteral("当前正在进样中，继续初始化吗？"), QString(), MB_OKCANCEL) != IDOK)
+            return;
+    } else if (state == m_model.WashingState()) {
+        if (ZrMessageBox(this, QStringLiteral("当前正在洗针，继续初始化吗？"), QString(), MB_OKCANCEL) != IDOK)
+            return;
+    } else if (state == 2) {
+        ZrMessageBox(this, QStringLiteral("当前正在初始化，请稍等"));
+        return;
+    }
+    if (!m_model.Init()) {
+        ZrMessageBox(this, QStringLiteral("初始化失败，请检查线路，重新连接端口。"));
+        return;
+    }
+    ZrASSequenceTable* table = GetActiveTable();
+    if (table->GetProxy())
+        table->GetProxy()->Stop();
+    AddLogLine(QStringLiteral("初始化"));
+    table->SetCurrentRunState(3);
+}
+
+void CMainFrame::OnWash()
+{
+    FRAMELOG(INFO) << "水洗针";
+    if (m_model.Wash())
+        AddLogLine(QStringLiteral("水洗针"));
+    else
+        ZrMessageBox(this, QStringLiteral("命令执行失败，请检查线路，重新连接端口"));
+}
+
+void CMainFrame::OnRun()
+{
+    FRAMELOG(INFO) << "进样";
+    ZrASSequenceTable* table = GetActiveTable();
+    ZrASSample* sample = table->GetNextSample();
+    if (!sample) {
+        ZrMessageBox(this, QStringLiteral("没有可执行的任务。"));
+        return;
+    }
+    m_model.Run(table->GetProxy(), sample);
+    AddLogLine(QStringLiteral("进样 正在运行..."));
+}
+
+void CMainFrame::OnHWPath()
+{
+    m_bSetHWPath = !m_bSetHWPath;
+    FRAMELOG(INFO) << "设置HW路径" << m_bSetHWPath;
+    HWTool& tool = HWTool::GetInstance();
+    if (m_bSetHWPath) {
+        ResourceChange change(QStringLiteral("ZrUI.dll"));
+        SetHWPathDlg dlg(tool.GetHWPath(), this);
+        dlg.exec();
+        tool.SetHWPath(true, dlg.m_strPath);
+    } else {
+        tool.SetHWPath(false, QString());
+    }
+}
+
+void CMainFrame::OnSettings()
+{
+    ZrDevice* module = m_model.GetSet().GetModule();
+    module->CloseDevice();
+    if (m_model.RunSettings())
+        module->StartDevice();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!HWTool::GetInstance().BeCanStop()) {
+        ZrMessageBox(this, QStringLiteral("后台正在尝试修改谱图名字，不能退出程序！"));
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    settings.setValue(QStringLiteral("CommandBars"), saveState());
+    event->accept();
+}

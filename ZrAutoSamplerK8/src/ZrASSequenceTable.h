@@ -1,0 +1,30 @@
+#pragma once
+// What the frame asks of a sequence's sample view: the proxy of its
+// document and the operations of its sample table. The sample view of each
+// program implements it; the frame reaches it through the view widget.
+class ZrASProxy;
+class ZrASSample;
+
+class ZrASSequenceTable {
+public:
+    virtual ~ZrASSequenceTable() = default;
+
+    // The proxy of the view's document.
+    virtual ZrASProxy* GetProxy() const = 0;
+
+    virtual void AddSample() = 0;
+    virtual void InsertSample() = 0;
+    virtual void DeleteSamples() = 0;
+    virtual void ClearSamples() = 0;
+    virtual void LoadOrSaveList(bool load) = 0;
+    // The next ticked waiting sample, which becomes the current one; null
+    // when there is none.
+    virtual ZrASSample* GetNextSample() = 0;
+    // The sample last handed out; null before the first.
+    virtual ZrASSample* GetCurrentSample() const = 0;
+    // 2 finished, 3 back to waiting.
+    virtual void SetCurrentRunState(int state) = 0;
+    virtual void RefreshCurrentRow() = 0;
+    // Rebuilds the grid, with the method list from the store.
+    virtual void ReFreshReport() = 0;
+};

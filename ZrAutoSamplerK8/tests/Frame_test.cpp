@@ -1,0 +1,592 @@
+// The autosampler programs' frame and connection settings on the simulated
+// ASK8 and ASK4 over a pseudo-terminal: the settings dialog finds the
+// autosampler on its port and keeps the port for the next start, the
+// frame's commands follow the connection and the run and reach the
+// sequences' sample tables, the method editor's new method reaches the
+// tables, a run that fails shows its state, and the frame refuses to close
+// while renames are queued.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "ZrAutoSamplerK8/src/CLogReportController.h"
+#include "ZrAutoSamplerK8/src/CMainFrame.h"
+#include "ZrAutoSamplerK8/src/ZrASModel.h"
+#include "ZrAutoSamplerK8/src/ZrASEditMedDlg.h"
+#include "ZrAutoSamplerK8/src/ZrASSampleView.h"
+#include "ZrAutoSamplerK8/src/ZrSetPortDlg.h"
+#include "ZrDeviceFamily/ZrFamilyFactory.h"
+#include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrPipe/CPipeAddress.h"
+#include "ZrTool/platform/ZrTick.h"
+#include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/HW/HWTool.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+
+#include "testing/kit/TempAppFolder.h"
+#include "testing/sim/SimFixture.h"
+
+#include "support/ASQtApp.h"
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace {
+// The port of the list's entry chosen.
+int ChosenPort(QComboBox* box)
+{
+    auto* address = reinterpret_cast<CPipeAddress*>(box->currentData().value<quintptr>());
+    return address ? std::atoi(address->m_address.c_str()) : -1;
+}
+
+void ChoosePort(QDialog* dlg, int port)
+{
+    auto* box = dlg->findChild<QComboBox*>(QString::number(ZrASK8RWConfigDlg::IDC_PORT));
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < box->count(); ++i) {
+        box->setCurrentIndex(i);
+        if (ChosenPort(box) == port)
+            return;
+    }
+    FAIL() << "port " << port << " not listed";
+}
+
+void Click(QWidget* dlg, int id)
+{
+    auto* button = dlg->findChild<QAbstractButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+// Hands the next modal dialog to answer once it shows.
+void AnswerModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget* dlg = nullptr;
+        for (int i = 0; i < 200 && !(dlg = QApplication::activeModalWidget()); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_NE(dlg, nullptr);
+        answer(dlg);
+    });
+}
+
+// Answers the connection settings: chooses the port, connects, then OK or
+// Cancel.
+void AnswerSettings(int port, bool ok)
+{
+    AnswerModal([port, ok](QWidget* dlg) {
+        ChoosePort(static_cast<QDialog*>(dlg), port);
+        Click(dlg, ZrASK8RWConfigDlg::IDC_CONNECT);
+        Click(dlg, ok ? IDOK : IDCANCEL);
+    });
+}
+
+class ASFrame : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        app.LinkRuntimeLibraries();
+        ZrTick::SetScale(60);
+        ZrRegisterFamilyModels();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        if (model) {
+            model->StopProxies();
+            model->GetSet().GetModule()->CloseDevice();
+        }
+        ZrTick::SetScale(1);
+        SimFixture::TearDown();
+    }
+
+    void StartOn(const std::string& simModel, int port)
+    {
+        StartSim(R"({"modules":[{"id":"m","model":")" + simModel + R"(","transports":[{"pty":""}]}]})");
+        MapPort("m", port);
+    }
+
+    // The program's frame over the model with the sample view of each
+    // sequence, as the program opens them.
+    template <class Model>
+    void OpenFrame()
+    {
+        model = std::make_unique<Model>();
+        frame = std::make_unique<CMainFrame>(*model);
+        ASSERT_TRUE(frame->Create());
+        for (ZrASProxy* proxy : model->GetSequenceProxies()) {
+            QWidget* view = model->CreateSequenceView(proxy);
+            ASSERT_NE(view, nullptr);
+            views.push_back(view);
+            frame->AddSequenceView(view);
+        }
+        frame->show();
+    }
+    // Connects the module through the settings dialog.
+    void ConnectBySettings()
+    {
+        AnswerSettings(9, true);
+        frame->OnCommand(1520);
+        ASSERT_TRUE(RunUntil([&] { return model->GetSet().GetModule()->IsConnected(); }, 30, false));
+    }
+
+    template <class View>
+    View& ViewAt(size_t i)
+    {
+        auto* view = dynamic_cast<View*>(views.at(i));
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+    template <class View>
+    static GridUse Grid(View& view)
+    {
+        return GridUse{view.GetPane().GetReport()};
+    }
+    // A sample added with the frame's "新增" on the active view, with the
+    // vial, injection count and time typed into its cells.
+    template <class View>
+    auto* AddSample(View& view, const char* vial, int injections, int minutes)
+    {
+        using C = ZrASSampleColumns<std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>>;
+        GridUse g = Grid(view);
+        const int row = g.Rows();
+        frame->OnCommand(1505);
+        EXPECT_EQ(g.Rows(), row + 1);
+        g.Edit(row, C::VIAL, vial);
+        g.Edit(row, C::COUNT, QString::number(injections));
+        g.Edit(row, C::TIME, QString::number(minutes));
+        return view.GetTable()->GetSamples().at(row).get();
+    }
+    // The run-state cell of the sample's row.
+    template <class View, class Sample>
+    QString StateCell(View& view, const Sample* sample)
+    {
+        using C = ZrASSampleColumns<Sample>;
+        const auto& samples = view.GetTable()->GetSamples();
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (samples[i].get() == sample)
+                return Grid(view).Cell(static_cast<int>(i), C::STATE);
+        return QString();
+    }
+    // Answers the next file dialog with the name in the folder it shows.
+    static void AnswerFile(const QString& name)
+    {
+        AnswerModal([name](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(dialog->directory().absoluteFilePath(name));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+
+    // Runs the frame's messages and, when advance is set, moves the
+    // simulated clock on a second, until pred holds.
+    template <class Pred>
+    bool RunUntil(Pred pred, int seconds = 60, bool advance = true)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (advance)
+                SimOk("advance 1");
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // The commands enabled now, of those that depend on the connection.
+    std::string Enabled()
+    {
+        frame->UpdateCommands();
+        std::string out;
+        for (int id : {1520, 1519, 1512, 1505, 1513, 1514, 1515, 1517})
+            if (frame->GetAction(id)->isEnabled())
+                out += (out.empty() ? "" : " ") + std::to_string(id);
+        return out;
+    }
+    QStringList LogLines()
+    {
+        QStringList out;
+        QTableWidget* grid = frame->GetLog()->GetGrid();
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << grid->item(r, 0)->text();
+        return out;
+    }
+    std::vector<int> InjectedVials()
+    {
+        std::vector<int> out;
+        for (const ZrSimFrame& f : Frames("m"))
+            if (f.dir == '>' && f.hex.rfind("011006400008", 0) == 0)
+                out.push_back(std::stoi(f.hex.substr(14, 4), nullptr, 16));
+        return out;
+    }
+
+    TempAppFolder app{"orvel-as-frame"};
+    std::unique_ptr<ZrASModel> model;
+    std::unique_ptr<CMainFrame> frame;
+    std::vector<QWidget*> views;
+};
+} // namespace
+
+TEST_F(ASFrame, SettingsDialogFindsTheAutosamplerAndTheNextStartReadsItsPort)
+{
+    struct Case {
+        const char* model;
+        const char* onPort;
+        bool found;
+    };
+    const Case cases[] = {
+        {"ASK8", "ASK8", true},
+        {"ASK8", "VQ7", false},
+        {"ASK4", "ASK4", true},
+        {"ASK4", "VQ7", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " program, " + c.onPort + " on the port");
+        app.RemoveFile("setinfo.ini");
+        StartOn(c.onPort, 9);
+        const bool k8 = std::string(c.model) == "ASK8";
+        std::unique_ptr<ZrASDeviceSet> set;
+        std::unique_ptr<ZrASK8RWConfigDlg> dlg;
+        ZrASK8_DataMgr store8(app.Path());
+        ZrASK4_DataMgr store4(app.Path());
+        store8.ReadSettings();
+        store4.ReadSettings();
+        if (k8) {
+            set = std::make_unique<ZrASK8DeviceSet>();
+            dlg = std::make_unique<ZrSetPortDlg>(set->GetModule(), store8);
+        } else {
+            set = std::make_unique<ZrASK4DeviceSet>();
+            dlg = std::make_unique<ZrASK4SetPortDlg>(set->GetModule(), store4);
+        }
+        dlg->EnsureInitDialog();
+        dlg->show();
+        EXPECT_TRUE(dlg->windowTitle().startsWith(QStringLiteral("连接设置")));
+        EXPECT_EQ(dlg->GetSerialConfig()->m_nBaudRate, 115200);
+        // The stored port (none yet: 1) is preselected.
+        EXPECT_EQ(ChosenPort(dlg->findChild<QComboBox*>("166")), 1);
+        ChoosePort(dlg.get(), 9);
+
+        MessageBoxRecorder boxes;
+        Click(dlg.get(), ZrASK8RWConfigDlg::IDC_CONNECT);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], c.found ? QStringLiteral("连接端口成功") : QStringLiteral("连接端口失败"));
+        ZrASK8_DataMgr next(app.Path());
+        next.ReadSettings();
+        // ASK8 keeps the port found at once, ASK4 on OK.
+        EXPECT_EQ(next.m_port, c.found && k8 ? 9 : 1);
+        if (!k8) {
+            Click(dlg.get(), ZrASK4SetPortDlg::IDC_VALVE10);
+            ASSERT_EQ(boxes.texts.size(), 2u);
+            EXPECT_EQ(boxes.texts[1], QStringLiteral("修改后，需要重新打开软件才能生效"));
+            Click(dlg.get(), IDOK);
+            ZrASK4_DataMgr after(app.Path());
+            after.ReadSettings();
+            EXPECT_EQ(after.m_port, c.found ? 9 : 1);
+            EXPECT_EQ(after.m_valveType, 10);
+            // The next start preselects it.
+            ZrASK4SetPortDlg again(set->GetModule(), after);
+            again.EnsureInitDialog();
+            EXPECT_EQ(ChosenPort(again.findChild<QComboBox*>("166")), c.found ? 9 : 1);
+            EXPECT_TRUE(again.findChild<QRadioButton*>("1001")->isChecked());
+        }
+        dlg.reset();
+        set.reset();
+        StopSim();
+    }
+}
+
+TEST_F(ASFrame, CommandsFollowTheConnectionAndTheRun)
+{
+    StartOn("ASK8", 9);
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    OpenFrame<ZrASK8Model>();
+    auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+    ZrASProxy* proxy = view.GetProxy();
+    EXPECT_EQ(proxy, model->GetSequenceProxies().at(0));
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList().at(0)->windowTitle(), "序列A");
+    MessageBoxRecorder boxes;
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string enabled;    // after the step
+        QStringList boxes;      // shown by the step
+        QStringList logLines;   // added by the step
+    };
+    const std::string all = "1520 1519 1512 1505 1513 1514 1515 1517";
+    const std::string idle = "1520 1519 1512 1505";
+    const std::string running = "1520 1519 1512 1505 1513";
+    ZrASK8Sample* first = nullptr;
+    ZrASK8Sample* second = nullptr;
+    const Step steps[] = {
+        {"started with the module closed", [] {}, idle, {}, {}},
+        {"settings cancelled: still closed",
+         [&] {
+             AnswerSettings(9, false);
+             frame->OnCommand(1520);
+         },
+         idle, {"连接端口成功"}, {}},
+        {"settings with OK: connected", [&] { ConnectBySettings(); }, all, {"连接端口成功"}, {}},
+        {"run without a waiting sample", [&] { frame->OnCommand(1515); }, all, {"没有可执行的任务。"}, {}},
+        {"run two samples, the second on the first's end",
+         [&] {
+             first = AddSample(view, "12", 1, 1);
+             second = AddSample(view, "75", 1, 1);
+             frame->OnCommand(1515);
+             ASSERT_TRUE(RunUntil([&] { return first->runState == ZrASSample_Finished; }));
+             ASSERT_TRUE(RunUntil([&] { return second->runState == ZrASSample_Finished; }));
+             EXPECT_EQ(StateCell(view, first), "结束");
+             ASSERT_TRUE(RunUntil([&] { return StateCell(view, second) == "结束"; }, 10, false));
+         },
+         all, {}, {"进样 正在运行..."}},
+        {"wash", [&] { frame->OnCommand(1514); }, all, {}, {"水洗针"}},
+        {"a long run shows its vial and time and stops on initialise",
+         [&] {
+             auto* s = AddSample(view, "75", 3, 10);
+             frame->OnCommand(1515);
+             ASSERT_TRUE(RunUntil([&] { return s->runCode == ZrASRun_Acquiring; }));
+             // The state message reaches the table's row.
+             ASSERT_TRUE(RunUntil([&] { return StateCell(view, s) == "运行中-正在采集"; }, 10, false));
+             frame->OnTimer();
+             EXPECT_EQ(frame->GetLabel(1524)->text(), "L15(1/3)");
+             EXPECT_EQ(frame->GetLabel(1526)->text().size(), 5);
+             EXPECT_FALSE(frame->GetLabel(1522)->text().isEmpty());
+             EXPECT_EQ(Enabled(), running);
+             frame->OnCommand(1513);
+             EXPECT_EQ(proxy->GetContextCode(), ZrASContext_Finished);
+             EXPECT_EQ(s->runState, ZrASSample_Waiting);
+             EXPECT_EQ(StateCell(view, s), "等待");
+         },
+         all, {}, {"进样 正在运行...", "初始化"}},
+        {"settings while connected, cancelled: closed",
+         [&] {
+             AnswerSettings(9, false);
+             frame->OnCommand(1520);
+             ASSERT_TRUE(RunUntil([&] { return !model->GetSet().GetModule()->IsConnected(); }, 30, false));
+         },
+         idle, {"连接端口成功"}, {}},
+        {"sequence commands go to the table",
+         [&] {
+             GridUse g = Grid(view);
+             frame->OnCommand(1505);
+             EXPECT_EQ(g.Rows(), 4);
+             // Inserted before the focused (last) row.
+             frame->OnCommand(1507);
+             ASSERT_EQ(g.Rows(), 5);
+             EXPECT_EQ(g.Cell(3, ZrASSampleColumns<ZrASK8Sample>::NAME), "样品5");
+             AnswerFile("mine");
+             frame->OnCommand(1510);
+             g.Select({4});
+             frame->OnCommand(1508);
+             EXPECT_EQ(g.Rows(), 4);
+             frame->OnCommand(1509);
+             EXPECT_EQ(g.Rows(), 0);
+             AnswerFile("mine.json");
+             frame->OnCommand(1511);
+             EXPECT_EQ(g.Rows(), 5);
+             frame->OnCommand(1506);
+             EXPECT_EQ(g.Rows(), 5);
+         },
+         idle, {"确定删除吗，删除后不可撤销！", "确定清空吗，清空后不可撤销！"}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        boxes.texts.clear();
+        const QStringList before = LogLines();
+        step.act();
+        EXPECT_EQ(Enabled(), step.enabled);
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()), step.boxes);
+        EXPECT_EQ(LogLines().mid(before.size()), step.logLines);
+    }
+    EXPECT_EQ(InjectedVials(), (std::vector<int>{12, 75, 75}));
+}
+
+TEST_F(ASFrame, Ask4SixPortSequenceRunsItsSamplesOneAfterTheOther)
+{
+    StartOn("ASK4", 9);
+    ZrASK4_DataMgr::GetInstance().NewMethod();
+    OpenFrame<ZrASK4Model>();
+    // The six-port valve (the default) has one sequence.
+    ASSERT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->GetMdiArea()->subWindowList().at(0)->windowTitle(), "序列");
+    auto& view = ViewAt<CZrAutoSamplerK4View>(0);
+    ZrASProxy* proxy = view.GetProxy();
+    EXPECT_EQ(proxy, dynamic_cast<ZrASK4DeviceSet&>(model->GetSet()).GetProxyAB());
+    MessageBoxRecorder boxes;
+    ConnectBySettings();
+    std::vector<ZrASK4Sample*> samples;
+    for (const char* vial : {"3", "5", "9"})
+        samples.push_back(AddSample(view, vial, 1, 1));
+    boxes.texts.clear();
+    frame->OnCommand(1515);
+    std::set<QString> vials;
+    ASSERT_TRUE(RunUntil([&] {
+        frame->OnTimer();
+        vials.insert(frame->GetLabel(1524)->text());
+        // Never two at once, and in table order.
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (samples[i]->runState != ZrASSample_Running)
+                continue;
+            for (size_t j = i + 1; j < samples.size(); ++j)
+                EXPECT_EQ(samples[j]->runState, ZrASSample_Waiting);
+        }
+        return samples.back()->runState == ZrASSample_Finished;
+    }));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(InjectedVials(), (std::vector<int>{3, 5, 9}));
+    for (const char* vial : {"3(1/1)", "5(1/1)", "9(1/1)"})
+        EXPECT_TRUE(vials.count(vial)) << vial;
+    for (ZrASK4Sample* s : samples)
+        EXPECT_TRUE(RunUntil([&] { return StateCell(view, s) == "结束"; }, 10, false));
+
+    // A finish message that was under way for a sample no longer current
+    // starts nothing.
+    ZrASK4Sample* waiting = AddSample(view, "11", 1, 1);
+    PostMessage(frame->GetHwnd(), WM_SAMPLE_FINISH, reinterpret_cast<WPARAM>(samples[0]),
+                reinterpret_cast<LPARAM>(proxy));
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(waiting->runState, ZrASSample_Waiting);
+    EXPECT_EQ(StateCell(view, waiting), "等待");
+    EXPECT_EQ(InjectedVials().size(), 3u);
+}
+
+TEST_F(ASFrame, MethodEditorCommandAddsAMethodThatTheTablesOffer)
+{
+    app.WriteFile("setinfo.ini", "[Valve]\nValve=10\n");
+    ZrASK4_DataMgr& store = ZrASK4_DataMgr::GetInstance();
+    store.NewMethod();
+    OpenFrame<ZrASK4Model>();
+    ASSERT_EQ(views.size(), 2u);
+    auto offers = [&](size_t i, const QString& name) {
+        auto& view = ViewAt<CZrAutoSamplerK4View>(i);
+        CXTPReportColumn* column = Grid(view).grid.GetColumns()->GetAt(ZrASSampleColumns<ZrASK4Sample>::MED);
+        return column->GetEditOptions()->FindConstraint(name) != nullptr;
+    };
+    const QString added = QStringLiteral("方法名称2");
+    EXPECT_TRUE(offers(0, QStringLiteral("方法名称1")));
+    EXPECT_FALSE(offers(0, added));
+
+    bool opened = false;
+    AnswerModal([&](QWidget* w) {
+        auto* dlg = dynamic_cast<ZrASK4_EditMedDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        opened = true;
+        CXTPToolBar& bar = dlg->GetPane().GetToolBar();
+        for (int i = 0; i < bar.GetButtonCount(); ++i)
+            if (bar.GetButton(i)->GetCaption() == QStringLiteral("新建"))
+                bar.GetButton(i)->Execute();
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    frame->OnCommand(1512);
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(store.m_meds.size(), 2u);
+    EXPECT_EQ(store.m_meds[1]->name, added.toStdString());
+    for (size_t i = 0; i < views.size(); ++i)
+        EXPECT_TRUE(offers(i, added)) << i;
+    // The editor wrote the method file on closing.
+    ZrASK4_DataMgr fresh(app.Path());
+    ASSERT_TRUE(fresh.ReadMethods());
+    EXPECT_EQ(fresh.m_meds.size(), 2u);
+}
+
+TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
+{
+    const struct {
+        const char* fault;
+        const char* row;
+        bool connected;   // after the fault
+    } cases[] = {
+        {"noanswer on-write=1600", "运行中-掉线", false},
+        // A fault reported while waiting for the start is the
+        // autosampler's exception, whatever its kind.
+        {"empty vial=6", "运行中-进样器进样异常", true},
+        {"as-error=18201 next-inject", "运行中-进样器进样异常", true},
+    };
+    ZrASK4_DataMgr::GetInstance().NewMethod();
+    MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StartOn("ASK4", 9);
+        OpenFrame<ZrASK4Model>();
+        auto& view = ViewAt<CZrAutoSamplerK4View>(0);
+        ConnectBySettings();
+        // The sample of the case before was saved as waiting.
+        frame->OnCommand(1509);
+        ASSERT_EQ(view.GetTable()->GetSamples().size(), 0u);
+        ZrASK4Sample* s = AddSample(view, "6", 2, 1);
+        SimOk(std::string("fault m ") + c.fault);
+        frame->OnCommand(1515);
+        ASSERT_TRUE(RunUntil([&] { return view.GetProxy()->GetContextCode() == ZrASContext_Failed; }));
+        EXPECT_TRUE(RunUntil([&] { return StateCell(view, s) == c.row; }, 10, false))
+            << StateCell(view, s).toStdString();
+        EXPECT_EQ(s->runState, ZrASSample_Running);
+        // Nothing hangs: the run can be started again while the
+        // autosampler answers, and the frame closes.
+        EXPECT_EQ(Enabled().find("1515") != std::string::npos, c.connected);
+        EXPECT_TRUE(frame->close());
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
+
+TEST_F(ASFrame, CloseIsRefusedWhileRenamesArePending)
+{
+    OpenFrame<ZrASK8Model>();
+    MessageBoxRecorder boxes;
+    HWTool& tool = HWTool::GetInstance();
+    ChangeNameInfo info;
+    info.name = "sample";
+    tool.AddChangeName(info);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()),
+              QStringList{QStringLiteral("后台正在尝试修改谱图名字，不能退出程序！")});
+    tool.EraseChangeName();
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+TEST_F(ASFrame, WorkstationPathSwitchIsKeptForTheNextStart)
+{
+    OpenFrame<ZrASK8Model>();
+    QAction* path = frame->GetAction(1519);
+    EXPECT_FALSE(path->isChecked());
+    AnswerModal([](QWidget* dlg) {
+        dlg->findChild<QLineEdit*>()->setText("/opt/hw/program/HW.exe");
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    frame->OnCommand(1519);
+    EXPECT_TRUE(path->isChecked());
+    EXPECT_TRUE(HWTool::GetInstance().BeSetHWPath());
+
+    // A fresh frame starts with the mark set and the path kept.
+    frame.reset();
+    views.clear();
+    OpenFrame<ZrASK8Model>();
+    path = frame->GetAction(1519);
+    EXPECT_TRUE(path->isChecked());
+    EXPECT_EQ(HWTool::GetInstance().GetHWPath(), "/opt/hw/program/HW.exe");
+    frame->OnCommand(1519);
+    EXPECT_FALSE(path->isChecked());
+    EXPECT_FALSE(HWTool::GetInstance().BeSetHWPath());
+    EXPECT_TRUE(frame->close());
+}
