@@ -1,8 +1,8 @@
 // The demo set-up: the program demo-seed fills a fresh database and a second
 // run makes nothing twice; then, on the real main frame with the
 // simulator's demo scenario, the demo instrument connects, its sequence is
-// opened from the instrument tree and started, and the first chromatogram
-// gets the scenario's peaks.
+// opened from the instrument tree and started, the first chromatogram gets
+// the scenario's peaks and the sequence runs to its end.
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -113,7 +113,7 @@ TEST(DemoScenario, GivesTheCompoundsAtTheStandardsLevelsAndTheFilledVials)
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(DemoSeed, SeedsOnceAndTheFirstChromatogramOfTheSequenceGetsPeaks)
+TEST_F(DemoSeed, SeedsOnceAndTheSequenceRunsWithPeaksInEachChromatogram)
 {
     LogInRole(ROLE_ADMIN, "lab-admin");
 
@@ -207,11 +207,33 @@ TEST_F(DemoSeed, SeedsOnceAndTheFirstChromatogramOfTheSequenceGetsPeaks)
         if (c->GetTaskGuid() == first->m_guid)
             chrom = c;
     ASSERT_NE(chrom, nullptr);
-    for (const demoseed::Compound& c : scenario.compounds) {
-        bool near = false;
-        for (ZrPeak* p : chrom->GetPeaks())
-            near = near || std::fabs(p->RetainTime - c.rt) < 0.05;
-        EXPECT_TRUE(near) << c.name;
+    auto peaksAtCompounds = [&](IC_Chromatogram* c) {
+        for (const demoseed::Compound& compound : scenario.compounds) {
+            bool near = false;
+            for (ZrPeak* p : c->GetPeaks())
+                near = near || std::fabs(p->RetainTime - compound.rt) < 0.05;
+            EXPECT_TRUE(near) << compound.name << " in " << c->m_name;
+        }
+    };
+    peaksAtCompounds(chrom);
+
+    // The rest of the sequence runs to its end as the user would leave it:
+    // the second standard and the sample, each with its peaks.
+    auto over = [&] {
+        for (IC_Task* task : seq->GetTasks())
+            if (task->State != TASK_FINISH && task->State != TASK_EXCEPTION)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpFor(150, over));
+    for (IC_Task* task : seq->GetTasks())
+        EXPECT_EQ(task->State, TASK_FINISH) << task->m_name;
+    chroms.clear();
+    IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seq->m_guid);
+    ASSERT_EQ(chroms.size(), 3u);
+    for (IC_Chromatogram* c : chroms) {
+        EXPECT_TRUE(c->IsFinished()) << c->m_name;
+        peaksAtCompounds(c);
     }
 }
 
