@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDataStream>
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
@@ -12,6 +13,7 @@
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControlController.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 
 namespace {
 
@@ -45,6 +47,12 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
         if (m_content->GetPanelCount() > 0)
             m_bLaidOut = true;
     });
+    // The curves draw into a buffer of their own: a frame in which only
+    // their data changed redraws that buffer alone, over the kept grid and
+    // axes, without a new layout.
+    if (QCPLayer* curves = layer(QStringLiteral("main")))
+        curves->setMode(QCPLayer::lmBuffered);
+    connect(this, &QCustomPlot::afterReplot, this, [this] { m_frameState = FrameState(); });
 }
 
 ZrChartControl::~ZrChartControl()
@@ -236,10 +244,63 @@ void ZrChartControl::SafeReplot()
 {
     m_bReplotQueued = false;
     try {
-        replot(QCustomPlot::rpRefreshHint);
+        QCPLayer* curves = layer(QStringLiteral("main"));
+        if (curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState() == m_frameState)
+            curves->replot();
+        else
+            replot(QCustomPlot::rpRefreshHint);
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }
+}
+
+QByteArray ZrChartControl::FrameState()
+{
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out << size() << viewport();
+    for (QCPLayoutElement* element : plotLayout()->elements(true)) {
+        if (!element)
+            continue;
+        out << element->visible() << element->minimumSize() << element->maximumSize();
+        if (auto* text = qobject_cast<QCPTextElement*>(element))
+            out << text->text() << text->font() << text->textColor();
+    }
+    for (QCPAxisRect* rect : axisRects()) {
+        out << rect->rect();
+        for (QCPAxis* axis : rect->axes()) {
+            out << axis->visible() << axis->range().lower << axis->range().upper << axis->label()
+                << axis->tickLabels() << axis->basePen() << axis->labelFont() << axis->tickLabelFont()
+                << quintptr(axis->ticker().data()) << axis->grid()->visible()
+                << axis->grid()->subGridVisible() << axis->grid()->pen();
+        }
+    }
+    if (const ZrChartDiagram* diagram = m_content->GetDiagram()) {
+        for (bool vertical : {false, true}) {
+            const int count = vertical ? diagram->GetAxisCountY() : diagram->GetAxisCountX();
+            for (int i = 0; i < count; ++i) {
+                QRectF track, thumb;
+                const ZrChartAxis* axis = vertical ? diagram->GetAxisY(i) : diagram->GetAxisX(i);
+                out << diagram->GetScrollBarRects(axis, track, thumb) << track << thumb;
+            }
+        }
+    }
+    out << (legend && legend->visible());
+    // Whatever moves with the data outside the curves' layer has no kept
+    // picture: no state, so every frame is redrawn whole.
+    const QCPLayer* curves = layer(QStringLiteral("main"));
+    for (int i = 0; i < plottableCount(); ++i) {
+        const QCPAbstractPlottable* p = plottable(i);
+        if (p->layer() != curves)
+            return QByteArray();
+        out << p->name() << p->visible() << p->pen() << p->brush();
+    }
+    for (int i = 0; i < itemCount(); ++i) {
+        if (item(i)->layer() != curves)
+            return QByteArray();
+    }
+    out << background().cacheKey();
+    return state;
 }
 
 UINT ZrChartControl::Flags(const QMouseEvent* event)
