@@ -254,6 +254,21 @@ void ZrChartControl::SafeReplot()
     }
 }
 
+namespace {
+
+// What of a pen or a font shows, cheaper to stream than the whole object.
+void Pen(QDataStream& out, const QPen& pen)
+{
+    out << int(pen.style()) << pen.widthF() << pen.color().rgba();
+}
+
+void Font(QDataStream& out, const QFont& font)
+{
+    out << font.family() << font.pointSizeF() << font.pixelSize() << font.weight() << font.italic();
+}
+
+}  // namespace
+
 QByteArray ZrChartControl::FrameState()
 {
     QByteArray state;
@@ -263,16 +278,21 @@ QByteArray ZrChartControl::FrameState()
         if (!element)
             continue;
         out << element->visible() << element->minimumSize() << element->maximumSize();
-        if (auto* text = qobject_cast<QCPTextElement*>(element))
-            out << text->text() << text->font() << text->textColor();
+        if (auto* text = qobject_cast<QCPTextElement*>(element)) {
+            out << text->text() << text->textColor().rgba();
+            Font(out, text->font());
+        }
     }
     for (QCPAxisRect* rect : axisRects()) {
         out << rect->rect();
         for (QCPAxis* axis : rect->axes()) {
             out << axis->visible() << axis->range().lower << axis->range().upper << axis->label()
-                << axis->tickLabels() << axis->basePen() << axis->labelFont() << axis->tickLabelFont()
-                << quintptr(axis->ticker().data()) << axis->grid()->visible()
-                << axis->grid()->subGridVisible() << axis->grid()->pen();
+                << axis->tickLabels() << quintptr(axis->ticker().data()) << axis->grid()->visible()
+                << axis->grid()->subGridVisible();
+            Pen(out, axis->basePen());
+            Pen(out, axis->grid()->pen());
+            Font(out, axis->labelFont());
+            Font(out, axis->tickLabelFont());
         }
     }
     if (const ZrChartDiagram* diagram = m_content->GetDiagram()) {
@@ -293,7 +313,8 @@ QByteArray ZrChartControl::FrameState()
         const QCPAbstractPlottable* p = plottable(i);
         if (p->layer() != curves)
             return QByteArray();
-        out << p->name() << p->visible() << p->pen() << p->brush();
+        out << p->name() << p->visible() << int(p->brush().style()) << p->brush().color().rgba();
+        Pen(out, p->pen());
     }
     for (int i = 0; i < itemCount(); ++i) {
         if (item(i)->layer() != curves)
