@@ -47,11 +47,9 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
         if (m_content->GetPanelCount() > 0)
             m_bLaidOut = true;
     });
-    // The curves draw into a buffer of their own: a frame in which only
-    // their data changed redraws that buffer alone, over the kept grid and
-    // axes, without a new layout.
-    if (QCPLayer* curves = layer(QStringLiteral("main")))
-        curves->setMode(QCPLayer::lmBuffered);
+    // Once the axes stay, the curves draw into a buffer of their own: a
+    // frame in which only their data changed redraws that buffer alone, over
+    // the kept grid and axes, without a new layout (SafeReplot).
     connect(this, &QCustomPlot::afterReplot, this, [this] { m_frameState = FrameState(); });
 }
 
@@ -245,10 +243,17 @@ void ZrChartControl::SafeReplot()
     m_bReplotQueued = false;
     try {
         QCPLayer* curves = layer(QStringLiteral("main"));
-        if (curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState() == m_frameState)
+        const bool dataOnly =
+            curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState() == m_frameState;
+        if (dataOnly && curves->mode() == QCPLayer::lmBuffered) {
             curves->replot();
-        else
+        } else {
+            // While the axes change with every frame, a buffer of the curves'
+            // own only costs one more blend: they share the grid's then.
+            if (curves)
+                curves->setMode(dataOnly ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
             replot(QCustomPlot::rpRefreshHint);
+        }
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }

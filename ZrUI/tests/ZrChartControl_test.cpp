@@ -476,7 +476,7 @@ TEST(ZrChartLiveCurve, ValuesPostedFromAWorkerFillTheRollingWindow)
 }
 
 // A live chart's frames that only add values redraw the curves without a new
-// layout, and the window shows what a whole redraw shows: no curve pixels
+// layout once the axes stay, and the window shows what a whole redraw shows: no curve pixels
 // left behind when the curve goes. A new range redraws the axes.
 TEST(ZrChartLiveCurve, DataFramesRedrawOnlyTheCurvesAndANewRangeTheAxes)
 {
@@ -504,7 +504,10 @@ TEST(ZrChartLiveCurve, DataFramesRedrawOnlyTheCurvesAndANewRangeTheAxes)
     ctl.AddValue(0, 10, 0, false);
     ctl.AddValue(1 / 300.0, -10, 0, false);
     chart->SafeReplot();
-    int value = 2;
+    // The first frame after a change of the axes still draws them.
+    ctl.AddValue(2 / 300.0, 0, 0, false);
+    chart->SafeReplot();
+    int value = 3;
     QImage shown;
     for (int frame = 0; frame < 3; ++frame) {
         for (int k = 0; k < 200; ++k, ++value)
