@@ -1,6 +1,7 @@
 // Writing reports with the PDF writer: 100 pages of text and tables, and 20
 // pages each with a vector chromatogram of 10^5 points. Reports the time per
-// report and the file size.
+// report and the file size, and for the chromatograms the time and bytes
+// per page.
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
 #include "testing/kit/QtBenchmarkMain.h"
 
@@ -13,6 +14,7 @@
 #include <QPicture>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -176,6 +178,10 @@ void BM_ChromatogramReport20Pages(benchmark::State& state)
     }
     SetCounters(state, path, pages);
     state.counters["points_per_picture"] = points;
+    // One page with its picture: the writing time and the bytes it adds.
+    state.counters["s_per_page"] = benchmark::Counter(double(pages) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_page"] = state.counters["file_bytes"] / std::max(pages, 1);
 }
 BENCHMARK(BM_ChromatogramReport20Pages)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,12 +1,16 @@
 // Drawing speed and memory of the chart control: a chromatogram of a
 // million points (full view and zoomed in), and a live curve fed at 100
-// points per second for a simulated hour with one frame per second.
+// points per second for a simulated hour with one frame per second, and
+// four live charts redrawn at every value.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <malloc.h>
+#include <memory>
 #include <vector>
 
 #include "ZrUI/ZrChart/ZrChartContent.h"
@@ -98,6 +102,62 @@ void BM_LiveCurveHour(benchmark::State& state)
     state.counters["values"] = kPerSecond * kSeconds;
 }
 BENCHMARK(BM_LiveCurveHour)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Four live detector charts side by side, as the live view shows them: each
+// frame appends one value to each chart, redraws them as their queued update
+// does and paints the window. Arg 0: the history window is still filling, so
+// the axes stay; arg 1: it is full and scrolls with every value.
+void BM_FourLiveCharts(benchmark::State& state)
+{
+    const bool scrolling = state.range(0) != 0;
+    QWidget window;
+    window.resize(1200, 800);
+    QGridLayout* grid = new QGridLayout(&window);
+    std::vector<std::unique_ptr<ZrChartControlController>> controllers;
+    std::vector<ZrChartControl*> charts;
+    for (int i = 0; i < 4; ++i) {
+        auto* chart = new ZrChartControl(&window);
+        controllers.push_back(std::make_unique<ZrChartControlController>());
+        chart->SetController(controllers.back().get());
+        controllers.back()->CreateChart();
+        grid->addWidget(chart, i / 2, i % 2);
+        charts.push_back(chart);
+    }
+    window.show();
+    int value = 0;
+    auto restart = [&] {
+        value = 0;
+        for (auto& controller : controllers) {
+            controller->m_bHistory = true;
+            controller->RemoveAllReCreate();
+            controller->ReSetY(-12, 12);
+        }
+        if (scrolling) {
+            for (; value < 1600; ++value)
+                for (size_t c = 0; c < controllers.size(); ++c)
+                    controllers[c]->AddValue(value / 300.0, std::sin(value * 0.01 + c) * 10, 0, false);
+        }
+        for (ZrChartControl* chart : charts)
+            chart->SafeReplot();
+        window.repaint();
+    };
+    restart();
+    for (auto _ : state) {
+        if (!scrolling && value >= 1400) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        for (size_t c = 0; c < controllers.size(); ++c)
+            controllers[c]->AddValue(value / 300.0, std::sin(value * 0.01 + c) * 10, 0, false);
+        ++value;
+        for (ZrChartControl* chart : charts)
+            chart->SafeReplot();
+        window.repaint();
+    }
+    state.counters["charts"] = 4;
+}
+BENCHMARK(BM_FourLiveCharts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

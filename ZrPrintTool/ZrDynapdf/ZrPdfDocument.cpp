@@ -1,6 +1,7 @@
 #include "ZrPrintTool/ZrDynapdf/ZrPdfDocument.h"
 
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+#include "ZrPrintTool/ZrDynapdf/ZrPdfThin.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 
 #include <QImage>
@@ -99,7 +100,7 @@ struct ZrPdfDocument::Impl {
                 p.scale(fit, fit);
             }
             for (const auto& layer : pages[i].layers)
-                p.drawPicture(QPointF(0, 0), *layer);
+                ZrPdfThin::DrawPicture(p, *layer);
             p.restore();
         }
         return true;

@@ -1,5 +1,7 @@
 #include "ZrPrintTool/ZrDynapdf/ZrPdfDraw.h"
 
+#include "ZrPrintTool/ZrDynapdf/ZrPdfThin.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -208,7 +210,7 @@ void ZrPdfPicture::Draw(QPainter* painter, const QRectF& target) const
         painter->translate(target.topLeft());
         painter->scale(target.width() / bounds.width(), target.height() / bounds.height());
         painter->translate(-bounds.topLeft());
-        painter->drawPicture(QPointF(0, 0), *m_picture);
+        ZrPdfThin::DrawPicture(*painter, *m_picture);
     } else {
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(target, m_image);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDataStream>
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
@@ -12,6 +13,7 @@
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControlController.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 
 namespace {
 
@@ -45,6 +47,10 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
         if (m_content->GetPanelCount() > 0)
             m_bLaidOut = true;
     });
+    // Once the axes stay, the curves draw into a buffer of their own: a
+    // frame in which only their data changed redraws that buffer alone, over
+    // the kept grid and axes, without a new layout (SafeReplot).
+    connect(this, &QCustomPlot::afterReplot, this, [this] { m_frameState = FrameState(); });
 }
 
 ZrChartControl::~ZrChartControl()
@@ -236,10 +242,91 @@ void ZrChartControl::SafeReplot()
 {
     m_bReplotQueued = false;
     try {
-        replot(QCustomPlot::rpRefreshHint);
+        QCPLayer* curves = layer(QStringLiteral("main"));
+        const bool dataOnly =
+            curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState() == m_frameState;
+        if (dataOnly && curves->mode() == QCPLayer::lmBuffered) {
+            curves->replot();
+        } else {
+            // While the axes change with every frame, a buffer of the curves'
+            // own only costs one more blend: they share the grid's then.
+            if (curves)
+                curves->setMode(dataOnly ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
+            replot(QCustomPlot::rpRefreshHint);
+        }
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }
+}
+
+namespace {
+
+// What of a pen or a font shows, cheaper to stream than the whole object.
+void Pen(QDataStream& out, const QPen& pen)
+{
+    out << int(pen.style()) << pen.widthF() << pen.color().rgba();
+}
+
+void Font(QDataStream& out, const QFont& font)
+{
+    out << font.family() << font.pointSizeF() << font.pixelSize() << font.weight() << font.italic();
+}
+
+}  // namespace
+
+QByteArray ZrChartControl::FrameState()
+{
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out << size() << viewport();
+    for (QCPLayoutElement* element : plotLayout()->elements(true)) {
+        if (!element)
+            continue;
+        out << element->visible() << element->minimumSize() << element->maximumSize();
+        if (auto* text = qobject_cast<QCPTextElement*>(element)) {
+            out << text->text() << text->textColor().rgba();
+            Font(out, text->font());
+        }
+    }
+    for (QCPAxisRect* rect : axisRects()) {
+        out << rect->rect();
+        for (QCPAxis* axis : rect->axes()) {
+            out << axis->visible() << axis->range().lower << axis->range().upper << axis->label()
+                << axis->tickLabels() << quintptr(axis->ticker().data()) << axis->grid()->visible()
+                << axis->grid()->subGridVisible();
+            Pen(out, axis->basePen());
+            Pen(out, axis->grid()->pen());
+            Font(out, axis->labelFont());
+            Font(out, axis->tickLabelFont());
+        }
+    }
+    if (const ZrChartDiagram* diagram = m_content->GetDiagram()) {
+        for (bool vertical : {false, true}) {
+            const int count = vertical ? diagram->GetAxisCountY() : diagram->GetAxisCountX();
+            for (int i = 0; i < count; ++i) {
+                QRectF track, thumb;
+                const ZrChartAxis* axis = vertical ? diagram->GetAxisY(i) : diagram->GetAxisX(i);
+                out << diagram->GetScrollBarRects(axis, track, thumb) << track << thumb;
+            }
+        }
+    }
+    out << (legend && legend->visible());
+    // Whatever moves with the data outside the curves' layer has no kept
+    // picture: no state, so every frame is redrawn whole.
+    const QCPLayer* curves = layer(QStringLiteral("main"));
+    for (int i = 0; i < plottableCount(); ++i) {
+        const QCPAbstractPlottable* p = plottable(i);
+        if (p->layer() != curves)
+            return QByteArray();
+        out << p->name() << p->visible() << int(p->brush().style()) << p->brush().color().rgba();
+        Pen(out, p->pen());
+    }
+    for (int i = 0; i < itemCount(); ++i) {
+        if (item(i)->layer() != curves)
+            return QByteArray();
+    }
+    out << background().cacheKey();
+    return state;
 }
 
 UINT ZrChartControl::Flags(const QMouseEvent* event)

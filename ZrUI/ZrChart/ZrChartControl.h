@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QCursor>
 #include <QPoint>
 #include <QString>
@@ -111,6 +112,9 @@ private:
     void PanTo(QPoint point);
     void UpdateCursor(QPoint point);
     void TrackCurve(QPoint point);
+    // Everything drawn outside the curves' layer: size, axes, grid, scroll
+    // bars, legend and the series' names and pens.
+    QByteArray FrameState();
 
     std::function<void(QPoint, UINT, UINT)> m_MouseCB;
     ZrChartControlController* m_pController = nullptr;
@@ -127,5 +131,7 @@ private:
     bool m_bLaidOut = false;
     bool m_bPanning = false;
     bool m_bReplotQueued = false;
+    // FrameState() at the last whole redraw (GUI thread only).
+    QByteArray m_frameState;
     QPoint m_ptPan;
 };

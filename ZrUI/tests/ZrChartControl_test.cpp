@@ -475,6 +475,73 @@ TEST(ZrChartLiveCurve, ValuesPostedFromAWorkerFillTheRollingWindow)
     EXPECT_NEAR(ctl.m_dYDataMax, 99.0, 1e-9);
 }
 
+// A live chart's frames that only add values redraw the curves without a new
+// layout once the axes stay, and the window shows what a whole redraw shows: no curve pixels
+// left behind when the curve goes. A new range redraws the axes.
+TEST(ZrChartLiveCurve, DataFramesRedrawOnlyTheCurvesAndANewRangeTheAxes)
+{
+    ZrChartControlController ctl;
+    ctl.m_bHistory = true;
+    QWidget host;
+    host.resize(640, 480);
+    ZrChartPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 640, 480), &host), 1);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ZrChartControl* chart = pane.GetChart();
+    ctl.ReSetY(-12, 12);
+    chart->SafeReplot();
+    int layouts = 0;
+    QObject::connect(chart, &QCustomPlot::afterLayout, [&] { ++layouts; });
+    auto whole = [&] {
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        return chart->grab().toImage();
+    };
+
+    // The live curve fits its axis to the values' extremes: the first two
+    // values set them.
+    ctl.AddValue(0, 10, 0, false);
+    ctl.AddValue(1 / 300.0, -10, 0, false);
+    chart->SafeReplot();
+    // The first frame after a change of the axes still draws them.
+    ctl.AddValue(2 / 300.0, 0, 0, false);
+    chart->SafeReplot();
+    int value = 3;
+    QImage shown;
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int k = 0; k < 200; ++k, ++value)
+            ctl.AddValue(value / 300.0, 9 * std::sin(value * 0.03), 0, false);
+        layouts = 0;
+        chart->SafeReplot();
+        EXPECT_EQ(layouts, 0) << frame;
+        const QImage next = chart->grab().toImage();
+        EXPECT_NE(next, shown) << frame;
+        shown = next;
+        EXPECT_EQ(shown, whole()) << frame;
+    }
+
+    // The curve goes: its pixels go with it.
+    ctl.RemoveAllPoint(0);
+    layouts = 0;
+    chart->SafeReplot();
+    EXPECT_EQ(layouts, 0);
+    const QImage empty = chart->grab().toImage();
+    EXPECT_NE(empty, shown);
+    EXPECT_EQ(empty, whole());
+
+    // A new extreme: the axis' range and labels change, with a new layout.
+    const QRect pr = chart->GetPaneView()->rect();
+    ctl.AddValue(value / 300.0, 500, 0, false);
+    layouts = 0;
+    chart->SafeReplot();
+    EXPECT_GT(layouts, 0);
+    const QImage rescaled = chart->grab().toImage();
+    EXPECT_NE(rescaled.copy(0, 0, pr.left(), rescaled.height()),
+              empty.copy(0, 0, pr.left(), empty.height()));
+    EXPECT_EQ(rescaled, whole());
+}
+
 }  // namespace
 
 TEST_F(ChartWidgetFixture, TrackingModeKeepsTheNeighbouringPointsOfThePointer)
