@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -297,9 +299,12 @@ bool ZrDBTool::UpdateSeqFilter(IC_Seq* seq, int filterId)
 bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Query("select * from tb_Task where SeqGuid = ? and bDel = 0 order by SortIndex asc",
-                    {seq->m_guid}, rows))
+    // Whether any task has a method copy comes with the rows.
+    if (!Query("select t.*, exists(select 1 from tb_taskmedmain h where h.TaskGuid = t.Guid) as HasMedCopy "
+               "from tb_Task t where t.SeqGuid = ? and t.bDel = 0 order by t.SortIndex asc",
+               {seq->m_guid}, rows))
         return false;
+    bool copies = false;
     for (const ZrQueryResult& row : rows) {
         auto* task = new IC_Task(seq);
         task->SampleID = row.GetValue("SampleID");
@@ -325,9 +330,16 @@ bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
         task->PrintTemplateGuid = row.GetValue("PrintTemplateGuid");
         task->MedGuid = row.GetValue("MedGuid");
         task->MedName = row.GetValue("MedName");
-        GetTaskMed(task);
+        copies = copies || row.GetValue_Int("HasMedCopy") != 0;
         tasks.push_back(task);
     }
+    // The copies of all the tasks in one go, not three queries per task.
+    std::map<std::string, std::unique_ptr<ZrMethod_Analyse>> meds;
+    if (!copies || !ReadTaskMedCopies(seq->m_guid, meds))
+        return true;
+    for (IC_Task* task : tasks)
+        if (auto found = meds.find(task->m_guid); found != meds.end())
+            task->SetMed(found->second.get());
     return true;
 }
 
@@ -510,28 +522,37 @@ bool ZrDBTool::ReadMedCopy(const ZrMedCopyTables& tables, const std::string& own
     if (heads.empty())
         return true;
     found = true;
-    med.m_guid = heads[0].GetValue("Guid");
-    med.m_name = heads[0].GetValue("Name");
-    med.m_instrumentGuid = heads[0].GetValue("InstrumentGuid");
-    med.m_columnParam = heads[0].GetValue("ColumnParam");
-    med.m_mobilePhase = heads[0].GetValue("MobilePhase");
+    const std::string copyGuid = heads[0].GetValue("Guid");
     std::vector<ZrQueryResult> values;
     const std::string valueSql =
         std::string("select * from ") + tables.values + " where AnalyseGuid = ? and " + owner + " = ?";
-    if (!Query(valueSql, {med.m_guid, ownerGuid}, values)) {
+    if (!Query(valueSql, {copyGuid, ownerGuid}, values)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取方法副本失败" << valueSql;
+        BuildMedCopy(heads[0], {}, {}, med);
         return false;
     }
-    BuildSubDeviceMeds(values, &med);
-    // The parts came with the stored method's user programs; the copy has
-    // its own, which may differ since the method was chosen.
-    for (int i = 0; i < med.GetCount(); ++i)
-        if (ZrMethod* part = med.GetMethodAt(i))
-            part->ClearCmdParams();
     std::vector<ZrQueryResult> progs;
     const bool ok = Query(std::string("select ModuleGuid, `Index`, Module, VarName, Value from ") + tables.programs +
                               " where " + owner + " = ? and AnalyseGuid = ? order by `Index`",
-                          {ownerGuid, med.m_guid}, progs);
+                          {ownerGuid, copyGuid}, progs);
+    BuildMedCopy(heads[0], values, progs, med);
+    return ok;
+}
+
+void ZrDBTool::BuildMedCopy(const ZrQueryResult& head, const std::vector<ZrQueryResult>& values,
+                            const std::vector<ZrQueryResult>& progs, ZrMethod_Analyse& med)
+{
+    med.m_guid = head.GetValue("Guid");
+    med.m_name = head.GetValue("Name");
+    med.m_instrumentGuid = head.GetValue("InstrumentGuid");
+    med.m_columnParam = head.GetValue("ColumnParam");
+    med.m_mobilePhase = head.GetValue("MobilePhase");
+    // The copy has its own user programs, which may differ from the stored
+    // method's since the method was chosen.
+    BuildSubDeviceMeds(values, &med, false);
+    for (int i = 0; i < med.GetCount(); ++i)
+        if (ZrMethod* part = med.GetMethodAt(i))
+            part->ClearCmdParams();
     for (const ZrQueryResult& row : progs) {
         ZrMethod* part = med.GetMethod(ZrTool::GetGuid(row.GetValue("ModuleGuid")));
         if (part == nullptr) {
@@ -545,5 +566,46 @@ bool ZrDBTool::ReadMedCopy(const ZrMedCopyTables& tables, const std::string& own
         p.Value = row.GetValue("Value");
         part->AddCmdParam(p);
     }
-    return ok;
+}
+
+bool ZrDBTool::ReadTaskMedCopies(const std::string& seqGuid,
+                                 std::map<std::string, std::unique_ptr<ZrMethod_Analyse>>& meds)
+{
+    const std::string owners = "TaskGuid in (select Guid from tb_Task where SeqGuid = ? and bDel = 0)";
+    std::vector<ZrQueryResult> heads;
+    if (!Query("select TaskGuid, Guid, Name, InstrumentGuid, ColumnParam, MobilePhase from tb_taskmedmain "
+               "where " + owners,
+               {seqGuid}, heads))
+        return false;
+    if (heads.empty())
+        return true;
+    // A task's first head is its copy, as when read alone.
+    std::map<std::string, const ZrQueryResult*> headOf;
+    for (const ZrQueryResult& head : heads)
+        headOf.emplace(head.GetValue("TaskGuid"), &head);
+    std::vector<ZrQueryResult> values;
+    std::vector<ZrQueryResult> progs;
+    if (!Query("select * from tb_taskMed where " + owners, {seqGuid}, values) ||
+        !Query("select TaskGuid, AnalyseGuid, ModuleGuid, `Index`, Module, VarName, Value from "
+               "tb_TaskMedUserProg where " + owners + " order by `Index`",
+               {seqGuid}, progs))
+        return false;
+    // Each task's rows of its copy, in the order received.
+    auto rowsOf = [&headOf](const std::vector<ZrQueryResult>& rows) {
+        std::map<std::string, std::vector<ZrQueryResult>> byTask;
+        for (const ZrQueryResult& row : rows) {
+            const auto head = headOf.find(row.GetValue("TaskGuid"));
+            if (head != headOf.end() && row.GetValue("AnalyseGuid") == head->second->GetValue("Guid"))
+                byTask[head->first].push_back(row);
+        }
+        return byTask;
+    };
+    auto valuesOf = rowsOf(values);
+    auto progsOf = rowsOf(progs);
+    for (const auto& [task, head] : headOf) {
+        auto med = std::make_unique<ZrMethod_Analyse>();
+        BuildMedCopy(*head, valuesOf[task], progsOf[task], *med);
+        meds[task] = std::move(med);
+    }
+    return true;
 }

@@ -85,7 +85,117 @@ bool Run(MYSQL_STMT* stmt, const ZrDBParams& params, std::string& error, const Z
     return true;
 }
 
+struct StatementCloser {
+    void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+};
+
+struct MetaFreer {
+    void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
+};
+
+// Hands each row of an executed statement to visit, every value fetched by
+// its length into a buffer of its own.
+bool VisitRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const ZrDBRowVisitor* visit, std::string& error)
+{
+    const unsigned n = mysql_num_fields(meta);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    std::vector<MYSQL_BIND> binds(n);
+    std::vector<unsigned long> lengths(n);
+    std::vector<my_bool> nulls(n);
+    for (unsigned k = 0; k < n; ++k) {
+        binds[k].buffer_type = MYSQL_TYPE_STRING;
+        binds[k].length = &lengths[k];
+        binds[k].is_null = &nulls[k];
+    }
+    if (mysql_stmt_bind_result(stmt, binds.data()) != 0) {
+        error = mysql_stmt_error(stmt);
+        return false;
+    }
+    std::vector<std::string> buffers(n);
+    std::vector<char*> values(n);
+    static char empty[] = "";
+    int rc = 0;
+    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        for (unsigned k = 0; k < n; ++k) {
+            values[k] = nulls[k] ? nullptr : empty;
+            if (nulls[k] || lengths[k] == 0)
+                continue;
+            buffers[k].resize(lengths[k]);
+            MYSQL_BIND b{};
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = buffers[k].data();
+            b.buffer_length = lengths[k];
+            if (mysql_stmt_fetch_column(stmt, &b, k, 0) != 0) {
+                error = mysql_stmt_error(stmt);
+                return false;
+            }
+            values[k] = buffers[k].data();
+        }
+        if (visit)
+            (*visit)(ZrDBRowView(n, fields, values.data(), lengths.data()));
+    }
+    if (rc != MYSQL_NO_DATA) {
+        error = mysql_stmt_error(stmt);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+ZrQueryResult RowOf(const ZrDBRowView& row)
+{
+    ZrQueryResult r;
+    r.names.reserve(row.Count());
+    r.values.reserve(row.Count());
+    for (unsigned i = 0; i < row.Count(); ++i) {
+        r.names.emplace_back(row.Name(i));
+        r.values.emplace_back(row.Value(i));
+    }
+    return r;
+}
+
+bool HasBlob(const ZrDBParams& params)
+{
+    for (const ZrDBParam& p : params)
+        if (p.GetKind() == ZrDBParam::KIND_BLOB)
+            return true;
+    return false;
+}
+
+bool RunBinary(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
+               const ZrDBRowVisitor* visit, std::string& error, unsigned& code,
+               unsigned long long* insertId)
+{
+    code = 0;
+    std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(&mysql));
+    if (!stmt) {
+        error = mysql_error(&mysql);
+        code = mysql_errno(&mysql);
+        return false;
+    }
+    auto failed = [&] {
+        error = mysql_stmt_error(stmt.get());
+        code = mysql_stmt_errno(stmt.get());
+        return false;
+    };
+    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0)
+        return failed();
+    if (!Run(stmt.get(), params, error, nullptr)) {
+        code = mysql_stmt_errno(stmt.get());
+        return false;
+    }
+    if (insertId)
+        *insertId = mysql_stmt_insert_id(stmt.get());
+    std::unique_ptr<MYSQL_RES, MetaFreer> meta(mysql_stmt_result_metadata(stmt.get()));
+    if (!meta)
+        return true;
+    const bool ok = VisitRows(stmt.get(), meta.get(), visit, error);
+    if (!ok)
+        code = mysql_stmt_errno(stmt.get());
+    mysql_stmt_free_result(stmt.get());
+    return ok;
+}
 
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
              std::string& error, const ZrDBPieces* pieces)
@@ -108,16 +218,7 @@ bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
     std::vector<ZrQueryResult> read;
     const bool ok = Query(
         mysql, sql, params,
-        [&read](const ZrDBRowView& row) {
-            ZrQueryResult r;
-            r.names.reserve(row.Count());
-            r.values.reserve(row.Count());
-            for (unsigned i = 0; i < row.Count(); ++i) {
-                r.names.emplace_back(row.Name(i));
-                r.values.emplace_back(row.Value(i));
-            }
-            read.push_back(std::move(r));
-        },
+        [&read](const ZrDBRowView& row) { read.push_back(RowOf(row)); },
         error);
     if (!ok)
         return false;
@@ -129,6 +230,10 @@ bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
 bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
            const ZrDBRowVisitor& visit, std::string& error)
 {
+    if (HasBlob(params)) {
+        unsigned code = 0;
+        return RunBinary(mysql, sql, params, &visit, error, code);
+    }
     std::string bound;
     if (!ZrDBBindParams(sql, params, mysql, bound, error))
         return false;
