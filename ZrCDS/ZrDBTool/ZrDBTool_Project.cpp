@@ -298,41 +298,56 @@ bool ZrDBTool::UpdateSeqFilter(IC_Seq* seq, int filterId)
 
 bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
 {
-    std::vector<ZrQueryResult> rows;
-    // Whether any task has a method copy comes with the rows.
-    if (!Query("select t.*, exists(select 1 from tb_taskmedmain h where h.TaskGuid = t.Guid) as HasMedCopy "
-               "from tb_Task t where t.SeqGuid = ? and t.bDel = 0 order by t.SortIndex asc",
-               {seq->m_guid}, rows))
-        return false;
+    enum Column { kID, kGuid, kbCheck, kSampleID, kName, kLoopCount, kInjectVol, kInjectTime, kVialNum,
+                  kSampleType, kMedGuid, kMedName, kChromName, kChromPath, kState, kCurIndex, kSortIndex,
+                  kMassic, kDilute, kMateVol, kIntegralGuid, kCalibrateGuid, kPrintTemplateGuid,
+                  kHasMedCopy };
+    // Whether any task has a method copy comes with the rows, read where
+    // the client library received them.
+    const std::string sql =
+        "select ID, Guid, bCheck, SampleID, Name, LoopCount, InjectVol, InjectTime, VialNum, SampleType, "
+        "MedGuid, MedName, ChromName, ChromPath, State, CurIndex, SortIndex, Massic, Dilute, MateVol, "
+        "IntegralGuid, CalibrateGuid, PrintTemplateGuid, "
+        "exists(select 1 from tb_taskmedmain h where h.TaskGuid = t.Guid) "
+        "from tb_Task t where t.SeqGuid = ? and t.bDel = 0 order by t.SortIndex asc";
+    std::vector<std::unique_ptr<IC_Task>> read;
     bool copies = false;
-    for (const ZrQueryResult& row : rows) {
-        auto* task = new IC_Task(seq);
-        task->SampleID = row.GetValue("SampleID");
-        task->m_name = row.GetValue("Name");
-        task->m_guid = row.GetValue("Guid");
-        task->m_id = row.GetValue_Int("ID");
-        task->bCheck = row.GetValue_Int("bCheck") == 1;
-        task->LoopCount = row.GetValue_Int("LoopCount");
-        task->InjectVol = row.GetValue_Int("InjectVol");
-        task->InjectTime = row.GetValue_Int("InjectTime");
-        task->VialNum = row.GetValue_Int("VialNum");
-        task->SampleType = row.GetValue_Int("SampleType");
-        task->ChromName = row.GetValue("ChromName");
-        task->ChromPath = row.GetValue("ChromPath");
-        task->State = row.GetValue_Int("State");
-        task->CurIndex = row.GetValue_Int("CurIndex");
-        task->SortIndex = row.GetValue_Int("SortIndex");
-        task->Massic = std::strtod(row.GetValue("Massic").c_str(), nullptr);
-        task->Dilute = std::strtod(row.GetValue("Dilute").c_str(), nullptr);
-        task->MateVol = std::strtod(row.GetValue("MateVol").c_str(), nullptr);
-        task->IntegralGuid = row.GetValue("IntegralGuid");
-        task->CalibrateGuid = row.GetValue("CalibrateGuid");
-        task->PrintTemplateGuid = row.GetValue("PrintTemplateGuid");
-        task->MedGuid = row.GetValue("MedGuid");
-        task->MedName = row.GetValue("MedName");
-        copies = copies || row.GetValue_Int("HasMedCopy") != 0;
-        tasks.push_back(task);
-    }
+    const bool ok = BinaryQuery(sql, {seq->m_guid}, [&](const ZrDBRowView& row) {
+        auto text = [&row](Column c) { return std::string(row.Value(c)); };
+        auto number = [&text](Column c) { return std::atoi(text(c).c_str()); };
+        auto real = [&text](Column c) { return std::strtod(text(c).c_str(), nullptr); };
+        auto task = std::make_unique<IC_Task>(seq);
+        task->SampleID = text(kSampleID);
+        task->m_name = text(kName);
+        task->m_guid = text(kGuid);
+        task->m_id = number(kID);
+        task->bCheck = number(kbCheck) == 1;
+        task->LoopCount = number(kLoopCount);
+        task->InjectVol = number(kInjectVol);
+        task->InjectTime = number(kInjectTime);
+        task->VialNum = number(kVialNum);
+        task->SampleType = number(kSampleType);
+        task->ChromName = text(kChromName);
+        task->ChromPath = text(kChromPath);
+        task->State = number(kState);
+        task->CurIndex = number(kCurIndex);
+        task->SortIndex = number(kSortIndex);
+        task->Massic = real(kMassic);
+        task->Dilute = real(kDilute);
+        task->MateVol = real(kMateVol);
+        task->IntegralGuid = text(kIntegralGuid);
+        task->CalibrateGuid = text(kCalibrateGuid);
+        task->PrintTemplateGuid = text(kPrintTemplateGuid);
+        task->MedGuid = text(kMedGuid);
+        task->MedName = text(kMedName);
+        copies = copies || number(kHasMedCopy) != 0;
+        read.push_back(std::move(task));
+    });
+    // Rows that broke off part way are no tasks of the sequence.
+    if (!ok)
+        return false;
+    for (std::unique_ptr<IC_Task>& task : read)
+        tasks.push_back(task.release());
     // The copies of all the tasks in one go, not three queries per task.
     std::map<std::string, std::unique_ptr<ZrMethod_Analyse>> meds;
     if (!copies || !ReadTaskMedCopies(seq->m_guid, meds))
@@ -352,21 +367,24 @@ bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
         "InjectTime, VialNum, SampleType, MedGuid, MedName, ChromName, ChromPath, State, CurIndex, "
         "bDel, SortIndex, Massic, Dilute, MateVol, IntegralGuid, CalibrateGuid, PrintTemplateGuid) "
         "values(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
+    const ZrDBParams row{task->m_guid,         seqGuid,           task->bCheck,
+                         task->SampleID,       task->m_name,      task->LoopCount,
+                         task->InjectVol,      task->InjectTime,  task->VialNum,
+                         task->SampleType,     task->MedGuid,     task->MedName,
+                         task->ChromName,      task->ChromPath,   task->State,
+                         task->CurIndex,       task->SortIndex,   Four(task->Massic),
+                         Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
+                         task->CalibrateGuid,  task->PrintTemplateGuid};
     int id = -1;
-    const bool ok = Transaction(
-        [&](ZrDBTransaction& t) {
-            id = t.Insert(sql, {task->m_guid,         seqGuid,           task->bCheck,
-                               task->SampleID,       task->m_name,      task->LoopCount,
-                               task->InjectVol,      task->InjectTime,  task->VialNum,
-                               task->SampleType,     task->MedGuid,     task->MedName,
-                               task->ChromName,      task->ChromPath,   task->State,
-                               task->CurIndex,       task->SortIndex,   Four(task->Massic),
-                               Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
-                               task->CalibrateGuid,  task->PrintTemplateGuid},
-                    "新增任务成功", "新增任务失败");
-            return id >= 0 && WriteMedCopy(t, kTaskMedTables, task->m_guid, task->GetAnalyseMed());
-        },
-        "", "新增任务失败");
+    // The row alone is one statement; with a method copy, both or neither.
+    const bool ok = task->GetAnalyseMed() == nullptr
+        ? (id = Insert(sql, row, "新增任务成功", "新增任务失败")) >= 0
+        : Transaction(
+              [&](ZrDBTransaction& t) {
+                  id = t.Insert(sql, row, "新增任务成功", "新增任务失败");
+                  return id >= 0 && WriteMedCopy(t, kTaskMedTables, task->m_guid, task->GetAnalyseMed());
+              },
+              "", "新增任务失败");
     if (!ok)
         return false;
     task->m_id = id;

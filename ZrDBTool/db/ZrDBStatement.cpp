@@ -198,14 +198,17 @@ bool RunBinary(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
 }
 
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
-             std::string& error, const ZrDBPieces* pieces)
+             std::string& error, const ZrDBPieces* pieces, unsigned long long* insertId)
 {
     ZrDBPrepared& prepared = held.Prepared();
     MYSQL_STMT* stmt = prepared.Get(held.Get(), sql, error);
     if (!stmt)
         return false;
-    if (Run(stmt, params, error, pieces))
+    if (Run(stmt, params, error, pieces)) {
+        if (insertId)
+            *insertId = mysql_stmt_insert_id(stmt);
         return true;
+    }
     // A statement that failed is not trusted again.
     prepared.Drop(stmt);
     return false;

@@ -80,8 +80,10 @@ namespace ZrDBStatement {
 // that a statement run again is only executed; with pieces, one value is
 // sent in pieces. False with the client's reason in error (the statement's
 // values never appear there).
+// insertId (when given) receives the id the statement made (0 for none).
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
-             std::string& error, const ZrDBPieces* pieces = nullptr);
+             std::string& error, const ZrDBPieces* pieces = nullptr,
+             unsigned long long* insertId = nullptr);
 
 // The row's names and values, each value with its every byte.
 ZrQueryResult RowOf(const ZrDBRowView& row);
