@@ -171,6 +171,9 @@ void BM_PoolBlobRoundTrip(benchmark::State& state)
         return;
     }
     std::vector<char> back(bytes);
+    // The writes' share of the round trips.
+    benchdb::Clock::duration writing{};
+    benchdb::Clock::duration refWriting{};
     Paired paired;
     double round = 0;
     for (auto _ : state) {
@@ -184,9 +187,11 @@ void BM_PoolBlobRoundTrip(benchmark::State& state)
         const bool ok = paired.Time(
             state,
             [&] {
+                const auto start = benchdb::Clock::now();
                 if (!Pool().Do("update tb_dbprobe set Data = ? where ID = ?",
                                {ZrDBParam::Blob(points.data(), bytes), id}))
                     return false;
+                writing += benchdb::Clock::now() - start;
                 char** data = nullptr;
                 Pool().MallocBlob(1, data);
                 std::vector<unsigned long> lengths;
@@ -199,8 +204,11 @@ void BM_PoolBlobRoundTrip(benchmark::State& state)
             },
             [&] {
                 size_t length = 0;
+                const auto start = benchdb::Clock::now();
+                const bool stored = store.Execute({benchdb::Value::Blob(refPoints.data(), bytes), refId});
+                refWriting += benchdb::Clock::now() - start;
                 const bool done =
-                    store.Execute({benchdb::Value::Blob(refPoints.data(), bytes), refId}) &&
+                    stored &&
                     load.Query({refId}, [](const std::vector<std::string>&) {},
                                [&](unsigned, size_t n) {
                                    length = n;
@@ -215,6 +223,8 @@ void BM_PoolBlobRoundTrip(benchmark::State& state)
         }
     }
     paired.Report(state, "of_library");
+    state.counters["write_ms"] = benchdb::PerIteration(state, writing) * 1000;
+    state.counters["reference_write_ms"] = benchdb::PerIteration(state, refWriting) * 1000;
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(bytes));
 }

@@ -236,7 +236,7 @@ bool ZrDBPool_MySql::Run(const std::string& sql, const std::string& logText, MYS
 }
 
 bool ZrDBPool_MySql::RunBinary(const std::string& sql, const ZrDBParams& params, MYSQL& mysql,
-                               const ZrDBRowVisitor* visit, int* id)
+                               const ZrDBRowVisitor* visit, int* id, ZrDBPrepared* kept)
 {
     size_t visited = 0;
     const ZrDBRowVisitor counted = [&](const ZrDBRowView& row) {
@@ -247,7 +247,8 @@ bool ZrDBPool_MySql::RunBinary(const std::string& sql, const ZrDBParams& params,
         std::string text;
         unsigned err = 0;
         unsigned long long made = 0;
-        if (ZrDBStatement::RunBinary(mysql, sql, params, visit ? &counted : nullptr, text, err, &made)) {
+        if (ZrDBStatement::RunBinary(mysql, sql, params, visit ? &counted : nullptr, text, err, &made,
+                                     kept)) {
             if (!id)
                 return true;
             *id = made != 0 ? static_cast<int>(made) : LastInsertId(mysql);
@@ -360,13 +361,19 @@ bool ZrDBPool_MySql::RunBlob(const std::string& sql, const std::string& logText,
 }
 
 template <class R, class F>
-R ZrDBPool_MySql::OnConnect(R failed, F run)
+R ZrDBPool_MySql::OnLeased(R failed, F run)
 {
     DBConnect* c = GetConnect();
     if (!c)
         return failed;
     Lease lease(c);
-    return run(c->m_mysql);
+    return run(*c);
+}
+
+template <class R, class F>
+R ZrDBPool_MySql::OnConnect(R failed, F run)
+{
+    return OnLeased(failed, [&run](DBConnect& c) { return run(c.m_mysql); });
 }
 
 template <class R, class F>
@@ -454,6 +461,11 @@ bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params, MYSQL&
 
 bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params)
 {
+    // A blob's statement is kept prepared on the connection.
+    if (ZrDBStatement::HasBlob(params))
+        return OnLeased(false, [&](DBConnect& c) {
+            return RunBinary(sql, params, c.m_mysql, nullptr, nullptr, &c.m_prepared);
+        });
     return OnConnect(false, [&](MYSQL& mysql) { return Do(sql, params, mysql); });
 }
 
@@ -484,9 +496,9 @@ bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
 int ZrDBPool_MySql::Insert(const std::string& sql, const ZrDBParams& params)
 {
     if (ZrDBStatement::HasBlob(params))
-        return OnConnect(-1, [&](MYSQL& mysql) {
+        return OnLeased(-1, [&](DBConnect& c) {
             int id = -1;
-            return RunBinary(sql, params, mysql, nullptr, &id) ? id : -1;
+            return RunBinary(sql, params, c.m_mysql, nullptr, &id, &c.m_prepared) ? id : -1;
         });
     return OnBound(sql, params, -1,
                    [&](const std::string& bound, MYSQL& mysql) { return RunInsert(bound, sql, mysql); });

@@ -101,8 +101,13 @@ private:
     // with one retry as Run (none once a row was visited); visit (when
     // given) receives its result's rows and id (when given) the id it made,
     // or the connection's last one.
+    // kept: the leased connection's kept statements (none for a connection
+    // held by the caller).
     bool RunBinary(const std::string& sql, const ZrDBParams& params, MYSQL& mysql,
-                   const ZrDBRowVisitor* visit, int* id = nullptr);
+                   const ZrDBRowVisitor* visit, int* id = nullptr, ZrDBPrepared* kept = nullptr);
+    // run(record) on a leased connection; failed when none is free.
+    template <class R, class F>
+    R OnLeased(R failed, F run);
     // Sends a statement with one retry; logText is what failure lines show.
     bool Run(const std::string& sql, const std::string& logText, MYSQL& mysql);
     // The result set of a statement that ran, or null when it has none

@@ -2,6 +2,8 @@
 
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 
+#include <errmsg.h>
+
 #include <iterator>
 #include <memory>
 
@@ -165,36 +167,49 @@ bool HasBlob(const ZrDBParams& params)
 
 bool RunBinary(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
                const ZrDBRowVisitor* visit, std::string& error, unsigned& code,
-               unsigned long long* insertId)
+               unsigned long long* insertId, ZrDBPrepared* kept)
 {
     code = 0;
-    std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(&mysql));
-    if (!stmt) {
-        error = mysql_error(&mysql);
-        code = mysql_errno(&mysql);
-        return false;
+    std::unique_ptr<MYSQL_STMT, StatementCloser> own;
+    MYSQL_STMT* stmt = nullptr;
+    if (kept) {
+        stmt = kept->Get(mysql, sql, error);
+        if (!stmt) {
+            // The refused statement's own number went with it.
+            code = mysql_errno(&mysql) != 0 ? mysql_errno(&mysql) : CR_UNKNOWN_ERROR;
+            return false;
+        }
+    } else {
+        own.reset(mysql_stmt_init(&mysql));
+        if (!own) {
+            error = mysql_error(&mysql);
+            code = mysql_errno(&mysql);
+            return false;
+        }
+        if (mysql_stmt_prepare(own.get(), sql.data(), sql.size()) != 0) {
+            error = mysql_stmt_error(own.get());
+            code = mysql_stmt_errno(own.get());
+            return false;
+        }
+        stmt = own.get();
     }
+    // A kept statement that failed is not trusted again.
     auto failed = [&] {
-        error = mysql_stmt_error(stmt.get());
-        code = mysql_stmt_errno(stmt.get());
+        code = mysql_stmt_errno(stmt);
+        if (kept)
+            kept->Drop(stmt);
         return false;
     };
-    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0)
+    if (!Run(stmt, params, error, nullptr))
         return failed();
-    if (!Run(stmt.get(), params, error, nullptr)) {
-        code = mysql_stmt_errno(stmt.get());
-        return false;
-    }
     if (insertId)
-        *insertId = mysql_stmt_insert_id(stmt.get());
-    std::unique_ptr<MYSQL_RES, MetaFreer> meta(mysql_stmt_result_metadata(stmt.get()));
+        *insertId = mysql_stmt_insert_id(stmt);
+    std::unique_ptr<MYSQL_RES, MetaFreer> meta(mysql_stmt_result_metadata(stmt));
     if (!meta)
         return true;
-    const bool ok = VisitRows(stmt.get(), meta.get(), visit, error);
-    if (!ok)
-        code = mysql_stmt_errno(stmt.get());
-    mysql_stmt_free_result(stmt.get());
-    return ok;
+    const bool ok = VisitRows(stmt, meta.get(), visit, error);
+    mysql_stmt_free_result(stmt);
+    return ok || failed();
 }
 
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
