@@ -29,13 +29,73 @@ inline double PerIteration(const benchmark::State& state, Clock::duration total)
     return std::chrono::duration<double>(total).count() / std::max<int64_t>(1, state.iterations());
 }
 
-// Counter "of_reference": the mean time per iteration as a multiple of the
-// reference's (mean seconds of the reference run, which ran before).
-inline void Ratio(benchmark::State& state, Clock::duration total, double reference)
+template <typename F>
+Clock::duration Timed(F&& f, bool& ok)
 {
-    if (reference > 0 && state.iterations() > 0)
-        state.counters["of_reference"] = PerIteration(state, total) / reference;
+    const auto start = Clock::now();
+    ok = f();
+    return Clock::now() - start;
 }
+
+// Times of the measured runs and their reference's, taken in turn in the
+// same iterations so that both meet the same machine load (register the
+// benchmark with UseManualTime: the iteration's time is the measured run's).
+class Paired {
+public:
+    // Runs own and reference once each and adds their times; false when
+    // either failed. The run that goes first meets what the untimed setup
+    // left behind (cold caches), so the order alternates.
+    template <typename Own, typename Reference>
+    bool Time(benchmark::State& state, Own&& own, Reference&& reference)
+    {
+        bool ok = false;
+        bool refOk = false;
+        Clock::duration ownTime{};
+        Clock::duration refTime{};
+        if (m_runs++ % 2 == 0) {
+            ownTime = Timed(own, ok);
+            refTime = Timed(reference, refOk);
+        } else {
+            refTime = Timed(reference, refOk);
+            ownTime = Timed(own, ok);
+        }
+        Add(state, ownTime, refTime);
+        return ok && refOk;
+    }
+
+    // `name` (default "of_reference"): the median of the iterations' ratios
+    // of own to reference (a spike of the machine moves it little);
+    // "<name>_summed": the summed times' ratio; "reference_ms": the
+    // reference's mean.
+    void Report(benchmark::State& state, const std::string& name = "of_reference")
+    {
+        if (m_reference.count() <= 0 || m_ratios.empty())
+            return;
+        state.counters[name + "_summed"] = std::chrono::duration<double>(m_own).count()
+            / std::chrono::duration<double>(m_reference).count();
+        std::sort(m_ratios.begin(), m_ratios.end());
+        const size_t n = m_ratios.size();
+        state.counters[name] = n % 2 ? m_ratios[n / 2] : (m_ratios[n / 2 - 1] + m_ratios[n / 2]) / 2;
+        state.counters["reference_ms"] =
+            std::chrono::duration<double, std::milli>(m_reference).count() / n;
+    }
+
+private:
+    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
+    {
+        state.SetIterationTime(std::chrono::duration<double>(own).count());
+        m_own += own;
+        m_reference += reference;
+        if (reference.count() > 0)
+            m_ratios.push_back(std::chrono::duration<double>(own).count()
+                               / std::chrono::duration<double>(reference).count());
+    }
+
+    Clock::duration m_own{};
+    Clock::duration m_reference{};
+    std::vector<double> m_ratios;
+    size_t m_runs = 0;
+};
 
 // Starts a server, loads the schema, points the pool at it and runs the
 // registered benchmarks; `prepare` runs once the pool is connected,

@@ -2,8 +2,9 @@
 // store's list load (the manager loading the list anew) against the bare
 // client library reading the same rows, and the project's list filled and
 // shown in the list pane.
-// Counter "of_reference": the time as a multiple of the bare rows'
-// (BM_ListShown: of the store's list load).
+// Counter "of_reference": the median of the iterations' ratios of the time
+// to the bare rows' run in the same iteration (BM_ListShown: to the store's
+// list load), the order alternating.
 #include "bench/BenchDatabase.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
 #include "ZrCDS/Project/IC_Seq.h"
@@ -24,15 +25,10 @@
 
 namespace {
 
-using benchdb::Clock;
-using benchdb::PerIteration;
-using benchdb::Ratio;
+using benchdb::Paired;
 
 constexpr int kChroms = 10000;
 constexpr int kSeqs = 20;
-
-double g_refRows = 0;
-double g_storeList = 0;
 
 ZrDBTool& Store() { return ZrDBTool::GetInstance(); }
 
@@ -77,44 +73,53 @@ bool Prepare()
     return true;
 }
 
-void BM_ReferenceRows(benchmark::State& state)
+// The list's rows through a prepared statement of the bare library.
+class ReferenceRows {
+public:
+    ReferenceRows()
+        : m_rows(m_connect.Get(), "select * from tb_chromatogram where State = 1 and bDel = 0 "
+                                  "order by CreateTime desc")
+    {
+    }
+    bool Ok() const { return m_connect.Ok() && m_rows.Ok(); }
+    bool operator()()
+    {
+        size_t count = 0;
+        return m_rows.Query({}, [&](const std::vector<std::string>&) { ++count; }) && count == kChroms;
+    }
+
+private:
+    benchdb::HeldConnect m_connect;
+    benchdb::Statement m_rows;
+};
+
+bool StoreList()
 {
-    benchdb::HeldConnect c;
-    benchdb::Statement rows(c.Get(), "select * from tb_chromatogram where State = 1 and bDel = 0 "
-                                     "order by CreateTime desc");
-    if (!c.Ok() || !rows.Ok()) {
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    return mgr->Reload() && mgr->GetCount() == kChroms;
+}
+
+// The manager's list loaded anew, each iteration against the bare rows.
+void BM_StoreList(benchmark::State& state)
+{
+    ReferenceRows reference;
+    if (!reference.Ok()) {
         state.SkipWithError("no statement");
         return;
     }
-    Clock::duration total{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        size_t count = 0;
-        const bool ok = rows.Query({}, [&](const std::vector<std::string>&) { ++count; });
-        total += Clock::now() - start;
-        if (!ok || count != kChroms)
-            state.SkipWithError("wrong rows");
-    }
-    g_refRows = PerIteration(state, total);
-    state.SetItemsProcessed(state.iterations() * kChroms);
-}
-
-void BM_StoreList(benchmark::State& state)
-{
-    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
-    Clock::duration total{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const bool ok = mgr->Reload();
-        total += Clock::now() - start;
-        if (!ok || mgr->GetCount() != kChroms)
+    Paired paired;
+    for (auto _ : state)
+        if (!paired.Time(state, StoreList, reference)) {
             state.SkipWithError("wrong list");
-    }
-    g_storeList = PerIteration(state, total);
-    Ratio(state, total, g_refRows);
+            break;
+        }
+    paired.Report(state);
     state.SetItemsProcessed(state.iterations() * kChroms);
 }
 
+// The project's list filled and shown, each iteration against the store's
+// list load; the list is loaded anew before each showing, so every
+// iteration shows chromatograms never shown before.
 void BM_ListShown(benchmark::State& state)
 {
     QWidget host;
@@ -124,24 +129,33 @@ void BM_ListShown(benchmark::State& state)
     pane.SetController(&list);
     pane.CreatePaneWnd(QRect(0, 0, 400, 800), &host);
     host.show();
-    Clock::duration total{};
+    Paired paired;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        list.ReFreshReport();
-        QApplication::processEvents();
-        total += Clock::now() - start;
-        if (pane.GetReport().GetRecords()->GetCount() != kSeqs)
+        if (!StoreList()) {
             state.SkipWithError("wrong list");
+            break;
+        }
+        const bool ok = paired.Time(
+            state,
+            [&] {
+                list.ReFreshReport();
+                QApplication::processEvents();
+                return pane.GetReport().GetRecords()->GetCount() == kSeqs;
+            },
+            StoreList);
+        if (!ok) {
+            state.SkipWithError("wrong list");
+            break;
+        }
     }
-    Ratio(state, total, g_storeList);
+    paired.Report(state);
     state.SetItemsProcessed(state.iterations() * kChroms);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReferenceRows)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_StoreList)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ListShown)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_StoreList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ListShown)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 
 int main(int argc, char** argv)
 {

@@ -7,11 +7,11 @@
 // store's (or load's) own time per iteration and run the reference in the
 // same iteration (the order alternating), so both meet the same machine
 // load; counters
-// "of_reference" (summed times) and "of_reference_median" (per iteration)
-// give the own time as a multiple of the reference's, "reference_ms" the
-// reference's mean. The "SeriesOnly" pair is one series row alone (one
+// "of_reference" (the median of the iterations' ratios) and
+// "of_reference_summed" (summed times) give the own time as a multiple of
+// the reference's, "reference_ms" the reference's mean. The "SeriesOnly" pair is one series row alone (one
 // statement, decoded into its node): the cost of the series' layout. Also
-// the chromatogram list of 10,000 chromatograms.
+// the chromatogram list of 10,000 chromatograms, paired the same way.
 #include "bench/BenchChromLoader.h"
 #include "bench/BenchDatabase.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -213,70 +213,7 @@ bool Commit(MYSQL* mysql, bool ok)
     return ok ? mysql_commit(mysql) == 0 : (mysql_rollback(mysql), false);
 }
 
-template <typename F>
-Clock::duration Timed(F&& f, bool& ok)
-{
-    const auto start = Clock::now();
-    ok = f();
-    return Clock::now() - start;
-}
-
-// Times of the store's (or load's) runs and its reference's, taken in
-// turn in the same iterations so that both meet the same machine load.
-class Paired {
-public:
-    // Runs own and reference once each and adds their times; false when
-    // either failed. The run that goes first meets what the untimed setup
-    // left behind (cold caches), so the order alternates.
-    template <typename Own, typename Reference>
-    bool Time(benchmark::State& state, Own&& own, Reference&& reference)
-    {
-        bool ok = false;
-        bool refOk = false;
-        Clock::duration ownTime{};
-        Clock::duration refTime{};
-        if (m_runs++ % 2 == 0) {
-            ownTime = Timed(own, ok);
-            refTime = Timed(reference, refOk);
-        } else {
-            refTime = Timed(reference, refOk);
-            ownTime = Timed(own, ok);
-        }
-        Add(state, ownTime, refTime);
-        return ok && refOk;
-    }
-
-    // "of_reference": the summed times' ratio; "of_reference_median": the
-    // median of the iterations' ratios (a spike of the machine moves it less).
-    void Report(benchmark::State& state)
-    {
-        if (m_reference.count() <= 0 || m_ratios.empty())
-            return;
-        state.counters["of_reference"] = std::chrono::duration<double>(m_own).count()
-            / std::chrono::duration<double>(m_reference).count();
-        std::sort(m_ratios.begin(), m_ratios.end());
-        state.counters["of_reference_median"] = m_ratios[m_ratios.size() / 2];
-        state.counters["reference_ms"] =
-            std::chrono::duration<double, std::milli>(m_reference).count() / m_ratios.size();
-    }
-
-private:
-    // The iteration's time is the store's (or load's) own.
-    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
-    {
-        state.SetIterationTime(std::chrono::duration<double>(own).count());
-        m_own += own;
-        m_reference += reference;
-        if (reference.count() > 0)
-            m_ratios.push_back(std::chrono::duration<double>(own).count()
-                               / std::chrono::duration<double>(reference).count());
-    }
-
-    Clock::duration m_own{};
-    Clock::duration m_reference{};
-    std::vector<double> m_ratios;
-    size_t m_runs = 0;
-};
+using benchdb::Paired;
 
 // The rows the store wrote for one chromatogram, written again under new
 // GUIDs in the same three steps (run start, integration, run end), each
@@ -553,55 +490,82 @@ bool FillList()
     return Pool().Do("update tb_chromatogram set State = 1");
 }
 
-// GetChroms appends to the one manager of the process and nothing takes
-// chromatograms out again: one iteration, so that the list starts empty.
+const char* const kListSql = "select * from tb_chromatogram where State = 1 and bDel = 0 "
+                            "order by CreateTime desc";
+
+// The list's rows are written by the first list benchmark that runs.
+bool ListFilled()
+{
+    static const bool filled = FillList();
+    return filled;
+}
+
+// The list read through a prepared statement of the bare library.
+class ReferenceList {
+public:
+    ReferenceList() : m_select(m_connect.Get(), kListSql) {}
+    bool Ok() const { return m_connect.Ok() && m_select.Ok(); }
+    bool operator()()
+    {
+        size_t n = 0;
+        return m_select.Query({}, [&](const std::vector<std::string>&) { ++n; }) &&
+               n == static_cast<size_t>(kListChroms);
+    }
+
+private:
+    benchdb::HeldConnect m_connect;
+    benchdb::Statement m_select;
+};
+
+// The manager's list loaded anew (its chromatograms dropped and made again),
+// each iteration against the reference.
 void BM_LoadChromList(benchmark::State& state)
 {
-    if (!FillList()) {
+    ReferenceList reference;
+    if (!ListFilled() || !reference.Ok()) {
         state.SkipWithError("the list could not be written");
         return;
     }
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    Paired paired;
     for (auto _ : state)
-        if (!Store().GetChroms(mgr))
+        if (!paired.Time(
+                state, [&] { return mgr->Reload() && mgr->GetCount() == static_cast<size_t>(kListChroms); }, reference)) {
             state.SkipWithError("load failed");
+            break;
+        }
+    paired.Report(state);
     state.counters["chroms"] = static_cast<double>(mgr->GetCount());
 }
 
 // The store's part of the list load: the rows read and made into objects.
 void BM_LoadChromListRows(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::vector<ZrQueryResult> rows;
-        std::vector<IC_Chromatogram*> list;
-        if (!Pool().Query("select * from tb_chromatogram where State = 1 and bDel = 0 "
-                          "order by CreateTime desc",
-                          {}, rows))
-            state.SkipWithError("query failed");
-        Store().FillChroms(rows, list);
-        if (list.size() != static_cast<size_t>(kListChroms))
-            state.SkipWithError("wrong count");
-        for (IC_Chromatogram* c : list)
-            delete c;
-    }
-}
-
-// The same rows through a prepared statement of the bare library.
-void BM_ReferenceChromList(benchmark::State& state)
-{
-    benchdb::HeldConnect c;
-    benchdb::Statement select(c.Get(), "select * from tb_chromatogram where State = 1 and "
-                                       "bDel = 0 order by CreateTime desc");
-    if (!c.Ok() || !select.Ok()) {
-        state.SkipWithError("no statement");
+    ReferenceList reference;
+    if (!ListFilled() || !reference.Ok()) {
+        state.SkipWithError("the list could not be written");
         return;
     }
+    Paired paired;
     for (auto _ : state) {
-        size_t n = 0;
-        if (!select.Query({}, [&](const std::vector<std::string>&) { ++n; }) ||
-            n != static_cast<size_t>(kListChroms))
+        std::vector<IC_Chromatogram*> list;
+        const bool ok = paired.Time(
+            state,
+            [&] {
+                std::vector<ZrQueryResult> rows;
+                const bool read = Pool().Query(kListSql, {}, rows);
+                Store().FillChroms(rows, list);
+                return read && list.size() == static_cast<size_t>(kListChroms);
+            },
+            reference);
+        for (IC_Chromatogram* c : list)
+            delete c;
+        if (!ok) {
             state.SkipWithError("query failed");
+            break;
+        }
     }
+    paired.Report(state);
 }
 
 } // namespace
@@ -611,9 +575,8 @@ BENCHMARK(BM_StoreChrom)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_ReferenceLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LoadChrom)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadSeriesOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_LoadChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LoadChromListRows)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ReferenceChromList)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LoadChromList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_LoadChromListRows)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,9 @@
 // A project of 100 sequences with 50 tasks each loaded (the project load,
 // then every sequence's tasks), and a sequence of 200 tasks saved (its old
 // tasks cleared, the new ones inserted), each against the same rows read and
-// written by a loop of prepared statements over the bare client library.
-// Counter "of_reference": the store's time as a multiple of the reference's.
+// written by a loop of prepared statements over the bare client library, run
+// in the same iteration (the order alternating). Counter "of_reference": the
+// median of the iterations' ratios of the store's time to the reference's.
 #include "bench/BenchDatabase.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
@@ -16,10 +17,8 @@
 
 namespace {
 
-using benchdb::Clock;
-using benchdb::PerIteration;
+using benchdb::Paired;
 using benchdb::Pool;
-using benchdb::Ratio;
 
 constexpr int kSeqs = 100;
 constexpr int kTasksPerSeq = 50;
@@ -27,9 +26,8 @@ constexpr int kSavedTasks = 200;
 
 ZrDBTool& Store() { return ZrDBTool::GetInstance(); }
 
-double g_refLoad = 0;
-double g_refSave = 0;
-std::string g_saveSeq;  // the sequence the saves go to
+std::string g_saveSeq;     // the sequence the store's saves go to
+std::string g_refSaveSeq;  // the reference's
 
 std::string NewGuid() { return ZrTool::FormatGuid(ZrTool::NewGuid()); }
 
@@ -67,15 +65,20 @@ bool Prepare()
     project->m_name = "benchmark";
     if (!Store().AddProject(project.get()))
         return false;
-    for (int s = 0; s <= kSeqs; ++s) {
+    for (int s = 0; s <= kSeqs + 1; ++s) {
         IC_Seq seq(project.get());
         seq.m_guid = NewGuid();
         seq.m_name = "seq " + std::to_string(s);
         seq.InstrumentGuid = "I1";
         if (!Store().AddSeq(project->m_guid, &seq))
             return false;
-        if (s == kSeqs) {  // one more, the saves' (its tasks are not part of the load)
+        // Two more, the saves' (their tasks are not part of the load).
+        if (s == kSeqs) {
             g_saveSeq = seq.m_guid;
+            continue;
+        }
+        if (s == kSeqs + 1) {
+            g_refSaveSeq = seq.m_guid;
             break;
         }
         for (int t = 0; t < kTasksPerSeq; ++t) {
@@ -101,55 +104,61 @@ const char* const kProjectSql =
 const char* const kTasksSql = "select * from tb_Task where SeqGuid = ? and bDel = 0 "
                               "order by SortIndex asc";
 
-void BM_ReferenceLoadProject(benchmark::State& state)
-{
-    benchdb::HeldConnect c;
-    benchdb::Statement projects(c.Get(), kProjectSql);
-    benchdb::Statement tasks(c.Get(), kTasksSql);
-    if (!c.Ok() || !projects.Ok() || !tasks.Ok()) {
-        state.SkipWithError("no statement");
-        return;
-    }
-    Clock::duration total{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
+// The project's sequences and every task row of them, read as the store
+// reads them.
+class ReferenceLoad {
+public:
+    explicit ReferenceLoad(MYSQL* mysql) : m_projects(mysql, kProjectSql), m_tasks(mysql, kTasksSql) {}
+    bool Ok() const { return m_projects.Ok() && m_tasks.Ok(); }
+    bool operator()()
+    {
         std::vector<std::string> seqs;
-        bool ok = projects.Query({}, [&](const std::vector<std::string>& row) {
-            if (!row[6].empty() && row[6] != g_saveSeq)
+        bool ok = m_projects.Query({}, [&](const std::vector<std::string>& row) {
+            if (!row[6].empty() && row[6] != g_saveSeq && row[6] != g_refSaveSeq)
                 seqs.push_back(row[6]);
         });
         size_t count = 0;
         for (const std::string& seq : seqs)
-            ok = ok && tasks.Query({seq}, [&](const std::vector<std::string>&) { ++count; });
-        total += Clock::now() - start;
-        if (!ok || seqs.size() != kSeqs || count != kSeqs * kTasksPerSeq)
-            state.SkipWithError("wrong rows");
+            ok = ok && m_tasks.Query({seq}, [&](const std::vector<std::string>&) { ++count; });
+        return ok && seqs.size() == kSeqs && count == kSeqs * kTasksPerSeq;
     }
-    g_refLoad = PerIteration(state, total);
-    state.SetItemsProcessed(state.iterations() * kSeqs * kTasksPerSeq);
-}
+
+private:
+    benchdb::Statement m_projects;
+    benchdb::Statement m_tasks;
+};
 
 void BM_LoadProject(benchmark::State& state)
 {
-    Clock::duration total{};
+    benchdb::HeldConnect c;
+    ReferenceLoad reference(c.Get());
+    if (!c.Ok() || !reference.Ok()) {
+        state.SkipWithError("no statement");
+        return;
+    }
+    Paired paired;
     for (auto _ : state) {
         std::vector<ZrProject*> projects;
-        const auto start = Clock::now();
-        bool ok = Store().GetProjects(projects);
-        size_t count = 0;
-        for (ZrProject* p : projects)
-            for (IC_Seq* seq : p->Seqs())
-                count += seq->GetTasks().size();
-        total += Clock::now() - start;
-        if (!ok || projects.size() != 1 || projects[0]->Seqs().size() != kSeqs + 1 ||
-            count != kSeqs * kTasksPerSeq)
-            state.SkipWithError("wrong project");
-        state.PauseTiming();
+        const bool ok = paired.Time(
+            state,
+            [&] {
+                bool loaded = Store().GetProjects(projects);
+                size_t count = 0;
+                for (ZrProject* p : projects)
+                    for (IC_Seq* seq : p->Seqs())
+                        count += seq->GetTasks().size();
+                return loaded && projects.size() == 1 && projects[0]->Seqs().size() == kSeqs + 2 &&
+                       count == kSeqs * kTasksPerSeq;
+            },
+            reference);
         for (ZrProject* p : projects)
             delete p;
-        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("wrong project");
+            break;
+        }
     }
-    Ratio(state, total, g_refLoad);
+    paired.Report(state);
     state.SetItemsProcessed(state.iterations() * kSeqs * kTasksPerSeq);
 }
 
@@ -176,7 +185,14 @@ std::string Four(double v)
     return text;
 }
 
-void BM_ReferenceSaveSeq(benchmark::State& state)
+// Drops the rows earlier saves cleared, so that every save meets the same
+// table.
+bool Purge(const std::string& seq)
+{
+    return Pool().Do("delete from tb_Task where SeqGuid = ? and bDel = 1", {seq});
+}
+
+void BM_SaveSeq(benchmark::State& state)
 {
     benchdb::HeldConnect c;
     benchdb::Statement clear(c.Get(), "update tb_Task set bDel = 1 where SeqGuid = ?");
@@ -185,54 +201,48 @@ void BM_ReferenceSaveSeq(benchmark::State& state)
         state.SkipWithError("no statement");
         return;
     }
-    Clock::duration total{};
+    Paired paired;
     for (auto _ : state) {
-        state.PauseTiming();
         auto tasks = NewTasks();
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        bool ok = clear.Execute({g_saveSeq});
-        for (const auto& t : tasks)
-            ok = ok && insert.Execute({t->m_guid, g_saveSeq, int(t->bCheck), t->SampleID,
-                                       t->m_name, t->LoopCount, t->InjectVol, t->InjectTime,
-                                       t->VialNum, t->SampleType, t->MedGuid, t->MedName,
-                                       t->ChromName, t->ChromPath, t->State, t->CurIndex,
-                                       t->SortIndex, Four(t->Massic), Four(t->Dilute),
-                                       Four(t->MateVol), t->IntegralGuid, t->CalibrateGuid,
-                                       t->PrintTemplateGuid});
-        total += Clock::now() - start;
-        if (!ok)
-            state.SkipWithError(insert.Error());
-    }
-    g_refSave = PerIteration(state, total);
-    state.SetItemsProcessed(state.iterations() * kSavedTasks);
-}
-
-void BM_SaveSeq(benchmark::State& state)
-{
-    Clock::duration total{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto tasks = NewTasks();
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        bool ok = Store().ClearTasks(g_saveSeq);
-        for (const auto& t : tasks)
-            ok = ok && Store().AddTask(g_saveSeq, t.get());
-        total += Clock::now() - start;
-        if (!ok)
+        auto refTasks = NewTasks();
+        if (!Purge(g_saveSeq) || !Purge(g_refSaveSeq)) {
+            state.SkipWithError("purge failed");
+            break;
+        }
+        const bool ok = paired.Time(
+            state,
+            [&] {
+                bool saved = Store().ClearTasks(g_saveSeq);
+                for (const auto& t : tasks)
+                    saved = saved && Store().AddTask(g_saveSeq, t.get());
+                return saved;
+            },
+            [&] {
+                bool saved = clear.Execute({g_refSaveSeq});
+                for (const auto& t : refTasks)
+                    saved = saved &&
+                            insert.Execute({t->m_guid, g_refSaveSeq, int(t->bCheck), t->SampleID,
+                                            t->m_name, t->LoopCount, t->InjectVol, t->InjectTime,
+                                            t->VialNum, t->SampleType, t->MedGuid, t->MedName,
+                                            t->ChromName, t->ChromPath, t->State, t->CurIndex,
+                                            t->SortIndex, Four(t->Massic), Four(t->Dilute),
+                                            Four(t->MateVol), t->IntegralGuid, t->CalibrateGuid,
+                                            t->PrintTemplateGuid});
+                return saved;
+            });
+        if (!ok) {
             state.SkipWithError("save failed");
+            break;
+        }
     }
-    Ratio(state, total, g_refSave);
+    paired.Report(state);
     state.SetItemsProcessed(state.iterations() * kSavedTasks);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReferenceLoadProject)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_LoadProject)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_ReferenceSaveSeq)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_SaveSeq)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LoadProject)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_SaveSeq)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 
 int main(int argc, char** argv)
 {

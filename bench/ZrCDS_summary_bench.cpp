@@ -2,8 +2,9 @@
 // with 20 peaks each: its rows loaded by the table's loader thread (every
 // chromatogram's details from the database) and added on the user-interface
 // thread, against the same detail rows read by the bare client library with
-// prepared statements (BM_ReferenceSummary runs first). Counters:
-// "of_reference" the load's time as a multiple of the reference's,
+// prepared statements, run in the same iteration (the order alternating).
+// Counters: "of_reference" the median of the iterations' ratios of the
+// load's time to the reference's,
 // "longest_gap_ms" the longest time the user-interface thread went without
 // handling an event while the load ran (a 1 ms timer ticks on it).
 #include "bench/BenchChromLoader.h"
@@ -40,7 +41,6 @@ constexpr int kHz = 5;
 constexpr double kMinutes = 11.0;
 
 std::vector<IC_Chromatogram*> g_chroms;
-double g_reference = 0;
 
 double PeakTime(int k) { return 0.5 + 0.5 * k; }
 
@@ -94,47 +94,48 @@ bool Prepare()
     return true;
 }
 
-void BM_ReferenceSummary(benchmark::State& state)
+// Every chromatogram's detail rows read by the bare library.
+bool ReferenceLoad(benchdb::ReferenceLoader& loader)
+{
+    for (IC_Chromatogram* chrom : g_chroms)
+        if (!loader.Load(chrom->m_guid) || loader.peaks == nullptr || loader.peaks->empty())
+            return false;
+    return true;
+}
+
+// The detail loads alone, on the benchmark's thread.
+void BM_DetailLoads(benchmark::State& state)
 {
     benchdb::ReferenceLoader loader;
     if (const char* failed = loader.Failed()) {
         state.SkipWithError(failed);
         return;
     }
-    Clock::duration total{};
+    benchdb::Paired paired;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (IC_Chromatogram* chrom : g_chroms)
-            if (!loader.Load(chrom->m_guid) || loader.peaks == nullptr || loader.peaks->empty()) {
-                state.SkipWithError("reference load failed");
-                return;
-            }
-        total += Clock::now() - start;
-    }
-    g_reference = benchdb::PerIteration(state, total);
-}
-
-// The detail loads alone, on the benchmark's thread.
-void BM_DetailLoads(benchmark::State& state)
-{
-    Clock::duration total{};
-    for (auto _ : state) {
-        state.PauseTiming();
         for (IC_Chromatogram* chrom : g_chroms)
             chrom->ClearDetailData();
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        for (IC_Chromatogram* chrom : g_chroms)
-            chrom->InitData();
-        total += Clock::now() - start;
+        const bool ok = paired.Time(
+            state,
+            [] {
+                for (IC_Chromatogram* chrom : g_chroms)
+                    chrom->InitData();
+                return true;
+            },
+            [&] { return ReferenceLoad(loader); });
+        if (!ok) {
+            state.SkipWithError("reference load failed");
+            break;
+        }
     }
-    benchdb::Ratio(state, total, g_reference);
+    paired.Report(state);
 }
 
 void BM_SummaryLoad(benchmark::State& state)
 {
-    if (g_reference <= 0) {
-        state.SkipWithError("no reference (BM_ReferenceSummary runs first)");
+    benchdb::ReferenceLoader loader;
+    if (const char* failed = loader.Failed()) {
+        state.SkipWithError(failed);
         return;
     }
     // The main window's part: it hands each row to the table.
@@ -146,47 +147,50 @@ void BM_SummaryLoad(benchmark::State& state)
         return 0;
     });
     ZrProjectMgr::GetInstance().SetMainWnd(ZrWndBinding::HwndOf(&frame));
-    Clock::duration total{};
+    benchdb::Paired paired;
     double longestGap = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         for (IC_Chromatogram* chrom : g_chroms)
             chrom->ClearDetailData();
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        page = std::make_unique<ZrProcessSummaryWnd>(g_chroms.front(), nullptr);
-        page->CreateWnd(nullptr);
-        ZrChromSummaryReportController* summary = page->GetSummaryController();
-        QEventLoop loop;
-        QTimer tick;
-        auto last = Clock::now();
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const auto now = Clock::now();
-            longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-            if (summary->m_loadState.load() == ZrChromSummaryReportController::Loaded &&
-                summary->GetEditReport()->GetRows()->GetCount() == kChroms)
-                loop.quit();
-        });
-        tick.start(1);
-        loop.exec();
-        total += Clock::now() - start;
-        state.PauseTiming();
-        if (summary->GetEditReport()->GetRecords()->GetCount() != kChroms)
-            state.SkipWithError("rows missing");
+        ZrChromSummaryReportController* summary = nullptr;
+        const bool ok = paired.Time(
+            state,
+            [&] {
+                page = std::make_unique<ZrProcessSummaryWnd>(g_chroms.front(), nullptr);
+                page->CreateWnd(nullptr);
+                summary = page->GetSummaryController();
+                QEventLoop loop;
+                QTimer tick;
+                auto last = Clock::now();
+                QObject::connect(&tick, &QTimer::timeout, [&] {
+                    const auto now = Clock::now();
+                    longestGap =
+                        std::max(longestGap, std::chrono::duration<double, std::milli>(now - last).count());
+                    last = now;
+                    if (summary->m_loadState.load() == ZrChromSummaryReportController::Loaded &&
+                        summary->GetEditReport()->GetRows()->GetCount() == kChroms)
+                        loop.quit();
+                });
+                tick.start(1);
+                loop.exec();
+                return summary->GetEditReport()->GetRecords()->GetCount() == kChroms;
+            },
+            [&] { return ReferenceLoad(loader); });
         page.reset();
-        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("rows missing");
+            break;
+        }
     }
     ZrProjectMgr::GetInstance().SetMainWnd(nullptr);
-    benchdb::Ratio(state, total, g_reference);
+    paired.Report(state);
     state.counters["longest_gap_ms"] = longestGap;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReferenceSummary)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_DetailLoads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_SummaryLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_DetailLoads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_SummaryLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 
 int main(int argc, char** argv)
 {

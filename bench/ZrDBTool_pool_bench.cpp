@@ -1,7 +1,8 @@
 // Rows inserted per second and a 10^6-double blob stored and read back,
-// through the pool and, as the reference, the same statements through the
+// through the pool and, as the references, the same statements through the
 // plain `mariadb` client (one process per batch) and the bare client
-// library on one connection. Runs on a server of its own (scripts/db).
+// library on one connection (run in the same iterations as the pool's).
+// Runs on a server of its own (scripts/db).
 #include "bench/BenchDatabase.h"
 
 #include <chrono>
@@ -15,18 +16,10 @@
 namespace {
 
 TestServer* g_server = nullptr;
-// Single-row inserts per second of the bare client library, measured first:
-// the pool's figure is shown as a share of it.
-double g_libraryInsertRate = 0;
-
-double RatePerSecond(int64_t items, std::chrono::steady_clock::time_point start)
-{
-    const std::chrono::duration<double> s = std::chrono::steady_clock::now() - start;
-    return s.count() > 0 ? items / s.count() : 0;
-}
 constexpr int kBatch = 500;        // statements per client process
 constexpr int kBlobDoubles = 1000000;
 
+using benchdb::Paired;
 using benchdb::Pool;
 
 void Truncate()
@@ -80,18 +73,31 @@ std::vector<double> Points()
     return points;
 }
 
+// Each iteration inserts one row through the pool and one through the bare
+// client library on a held connection (the order alternating).
 void BM_PoolInsertSingleRow(benchmark::State& state)
 {
     Truncate();
+    benchdb::HeldConnect c;
+    if (!c.Ok()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    Paired paired;
     int i = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        if (Pool().Insert("insert into tb_dbprobe(Name, Value) values(?, ?)", {"row", i++}) <= 0)
+    for (auto _ : state) {
+        const int own = i++;
+        const std::string sql = SingleRow(i++);
+        if (!paired.Time(
+                state,
+                [&] { return Pool().Insert("insert into tb_dbprobe(Name, Value) values(?, ?)", {"row", own}) > 0; },
+                [&] { return mysql_real_query(c.Get(), sql.data(), sql.size()) == 0; })) {
             state.SkipWithError("insert failed");
-    const double rate = RatePerSecond(state.iterations(), start);
+            break;
+        }
+    }
+    paired.Report(state, "of_library");
     state.SetItemsProcessed(state.iterations());
-    if (g_libraryInsertRate > 0)
-        state.counters["of_library"] = rate / g_libraryInsertRate;
 }
 
 void BM_PoolInsertMultiRow(benchmark::State& state)
@@ -144,48 +150,81 @@ void BM_ClientInsertMultiRow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * statements * rows);
 }
 
-// The bare client library on one connection: what the pool adds is the
-// ping per hand-out, the parameter escaping and the id query.
-void BM_LibraryInsertSingleRow(benchmark::State& state)
-{
-    Truncate();
-    DBConnect* c = Pool().GetConnect();
-    if (!c) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    int i = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        std::string sql = SingleRow(i++);
-        if (mysql_real_query(&c->m_mysql, sql.data(), sql.size()) != 0)
-            state.SkipWithError("insert failed");
-    }
-    g_libraryInsertRate = RatePerSecond(state.iterations(), start);
-    c->m_busy = false;
-    state.SetItemsProcessed(state.iterations());
-}
-
+// Each iteration stores the blob through the pool's generic path and reads
+// it back, and does the same on another row through a prepared statement
+// of the bare library with the blob as a binary parameter (the order
+// alternating). Both series change every round, so no write finds the bytes
+// it stores already there.
 void BM_PoolBlobRoundTrip(benchmark::State& state)
 {
     Truncate();
     std::vector<double> points = Points();
+    std::vector<double> refPoints = Points();
     const size_t bytes = points.size() * sizeof(double);
-    int id = Pool().Insert("insert into tb_dbprobe(Name) values('blob')");
+    const int id = Pool().Insert("insert into tb_dbprobe(Name) values('blob')");
+    const int refId = Pool().Insert("insert into tb_dbprobe(Name) values('reference')");
+    benchdb::HeldConnect c;
+    benchdb::Statement store(c.Get(), "update tb_dbprobe set Data = ? where ID = ?");
+    benchdb::Statement load(c.Get(), "select Data from tb_dbprobe where ID = ?");
+    if (id <= 0 || refId <= 0 || !c.Ok() || !store.Ok() || !load.Ok()) {
+        state.SkipWithError("no statement");
+        return;
+    }
+    std::vector<char> back(bytes);
+    // The writes' share of the round trips.
+    benchdb::Clock::duration writing{};
+    benchdb::Clock::duration refWriting{};
+    Paired paired;
+    double round = 0;
     for (auto _ : state) {
-        if (!Pool().Do("update tb_dbprobe set Data = ? where ID = ?",
-                       {ZrDBParam::Blob(points.data(), bytes), id})) {
-            state.SkipWithError("store failed");
+        round += 1;
+        for (size_t k = 0; k < points.size(); ++k) {
+            points[k] += round;
+            refPoints[k] -= round;
+        }
+        bool same = false;
+        bool refSame = false;
+        const bool ok = paired.Time(
+            state,
+            [&] {
+                const auto start = benchdb::Clock::now();
+                if (!Pool().Do("update tb_dbprobe set Data = ? where ID = ?",
+                               {ZrDBParam::Blob(points.data(), bytes), id}))
+                    return false;
+                writing += benchdb::Clock::now() - start;
+                char** data = nullptr;
+                Pool().MallocBlob(1, data);
+                std::vector<unsigned long> lengths;
+                const bool read =
+                    Pool().QueryBlob("select Data from tb_dbprobe where ID = ?", {id}, 1, data, &lengths);
+                same = read && lengths.size() == 1 && lengths[0] == bytes &&
+                       std::memcmp(data[0], points.data(), bytes) == 0;
+                Pool().FreeBlob(1, data);
+                return read;
+            },
+            [&] {
+                size_t length = 0;
+                const auto start = benchdb::Clock::now();
+                const bool stored = store.Execute({benchdb::Value::Blob(refPoints.data(), bytes), refId});
+                refWriting += benchdb::Clock::now() - start;
+                const bool done =
+                    stored &&
+                    load.Query({refId}, [](const std::vector<std::string>&) {},
+                               [&](unsigned, size_t n) {
+                                   length = n;
+                                   return n == bytes ? back.data() : nullptr;
+                               });
+                refSame = done && length == bytes && std::memcmp(back.data(), refPoints.data(), bytes) == 0;
+                return done;
+            });
+        if (!ok || !same || !refSame) {
+            state.SkipWithError("read back differs");
             break;
         }
-        char** data = nullptr;
-        Pool().MallocBlob(1, data);
-        std::vector<unsigned long> lengths;
-        if (!Pool().QueryBlob("select Data from tb_dbprobe where ID = ?", {id}, 1, data, &lengths) ||
-            lengths.size() != 1 || lengths[0] != bytes || std::memcmp(data[0], points.data(), bytes) != 0)
-            state.SkipWithError("read back differs");
-        Pool().FreeBlob(1, data);
     }
+    paired.Report(state, "of_library");
+    state.counters["write_ms"] = benchdb::PerIteration(state, writing) * 1000;
+    state.counters["reference_write_ms"] = benchdb::PerIteration(state, refWriting) * 1000;
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(bytes));
 }
@@ -216,13 +255,13 @@ void BM_ClientBlobRoundTrip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LibraryInsertSingleRow)->UseRealTime();
-// Counter of_library: the pool's rate as a share of the library's.
-BENCHMARK(BM_PoolInsertSingleRow)->UseRealTime();
+// Counter of_library: the median of the iterations' ratios of the pool's
+// time to the bare library's.
+BENCHMARK(BM_PoolInsertSingleRow)->UseManualTime();
 BENCHMARK(BM_ClientInsertSingleRow)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolInsertMultiRow)->Arg(100)->UseRealTime();
 BENCHMARK(BM_ClientInsertMultiRow)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PoolBlobRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolBlobRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ClientBlobRoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

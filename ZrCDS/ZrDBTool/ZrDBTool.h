@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,7 +212,10 @@ public:
     bool AddDeviceProxy(ZrDevice* device, const std::string& instrumentGuid);
     bool GetAnalyseMeds(ZrInstrument* instrument);
     bool GetSubDeviceMeds(ZrMethod_Analyse* method);
-    bool BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMethod_Analyse* owner);
+    // withUserProgs false: the parts get no user programs of the stored
+    // method (a copy brings its own).
+    bool BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMethod_Analyse* owner,
+                            bool withUserProgs = true);
     bool GetMedUserProgs(ZrMethod* method, const std::string& analyseGuid, const std::string& moduleGuid);
     bool AddAnalyseMed(ZrMethod_Analyse* method, const std::string& instrumentGuid);
     // The part's values go in one transaction: all or none.
@@ -320,6 +324,14 @@ public:
     // Reads one owner's stored method copy into med (found false when none).
     bool ReadMedCopy(const ZrMedCopyTables& tables, const std::string& ownerGuid, ZrMethod_Analyse& med,
                      bool& found);
+    // The stored method copies of a sequence's tasks, by task GUID, read in
+    // three queries; a task without copy has no entry.
+    bool ReadTaskMedCopies(const std::string& seqGuid,
+                           std::map<std::string, std::unique_ptr<ZrMethod_Analyse>>& meds);
+    // Builds a copy from its head row, its value rows and its user-program
+    // rows (in `Index` order).
+    void BuildMedCopy(const ZrQueryResult& head, const std::vector<ZrQueryResult>& values,
+                      const std::vector<ZrQueryResult>& progs, ZrMethod_Analyse& med);
 
     // Report look-ups: tb_seq joined with tb_chromatogram.
     // The name of the chromatogram's sequence; name unchanged when no row

@@ -325,7 +325,8 @@ bool ZrDBTool::GetSubDeviceMeds(ZrMethod_Analyse* method)
     return BuildSubDeviceMeds(rows, method);
 }
 
-bool ZrDBTool::BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMethod_Analyse* owner)
+bool ZrDBTool::BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMethod_Analyse* owner,
+                                  bool withUserProgs)
 {
     std::map<std::string, std::unique_ptr<CKeyNode>> trees;
     std::map<std::string, ZrMethod*> parts;
@@ -358,7 +359,8 @@ bool ZrDBTool::BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMeth
         if (part == nullptr || !trees[key])
             continue;
         part->FromTree(trees[key].get());
-        GetMedUserProgs(part, owner->m_guid, key);
+        if (withUserProgs)
+            GetMedUserProgs(part, owner->m_guid, key);
     }
     return true;
 }

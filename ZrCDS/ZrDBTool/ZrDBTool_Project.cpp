@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -296,38 +298,63 @@ bool ZrDBTool::UpdateSeqFilter(IC_Seq* seq, int filterId)
 
 bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
 {
-    std::vector<ZrQueryResult> rows;
-    if (!Query("select * from tb_Task where SeqGuid = ? and bDel = 0 order by SortIndex asc",
-                    {seq->m_guid}, rows))
+    enum Column { kID, kGuid, kbCheck, kSampleID, kName, kLoopCount, kInjectVol, kInjectTime, kVialNum,
+                  kSampleType, kMedGuid, kMedName, kChromName, kChromPath, kState, kCurIndex, kSortIndex,
+                  kMassic, kDilute, kMateVol, kIntegralGuid, kCalibrateGuid, kPrintTemplateGuid,
+                  kHasMedCopy };
+    // Whether any task has a method copy comes with the rows, read where
+    // the client library received them.
+    const std::string sql =
+        "select ID, Guid, bCheck, SampleID, Name, LoopCount, InjectVol, InjectTime, VialNum, SampleType, "
+        "MedGuid, MedName, ChromName, ChromPath, State, CurIndex, SortIndex, Massic, Dilute, MateVol, "
+        "IntegralGuid, CalibrateGuid, PrintTemplateGuid, "
+        "exists(select 1 from tb_taskmedmain h where h.TaskGuid = t.Guid) "
+        "from tb_Task t where t.SeqGuid = ? and t.bDel = 0 order by t.SortIndex asc";
+    std::vector<std::unique_ptr<IC_Task>> read;
+    bool copies = false;
+    const bool ok = BinaryQuery(sql, {seq->m_guid}, [&](const ZrDBRowView& row) {
+        auto text = [&row](Column c) { return std::string(row.Value(c)); };
+        auto number = [&text](Column c) { return std::atoi(text(c).c_str()); };
+        auto real = [&text](Column c) { return std::strtod(text(c).c_str(), nullptr); };
+        auto task = std::make_unique<IC_Task>(seq);
+        task->SampleID = text(kSampleID);
+        task->m_name = text(kName);
+        task->m_guid = text(kGuid);
+        task->m_id = number(kID);
+        task->bCheck = number(kbCheck) == 1;
+        task->LoopCount = number(kLoopCount);
+        task->InjectVol = number(kInjectVol);
+        task->InjectTime = number(kInjectTime);
+        task->VialNum = number(kVialNum);
+        task->SampleType = number(kSampleType);
+        task->ChromName = text(kChromName);
+        task->ChromPath = text(kChromPath);
+        task->State = number(kState);
+        task->CurIndex = number(kCurIndex);
+        task->SortIndex = number(kSortIndex);
+        task->Massic = real(kMassic);
+        task->Dilute = real(kDilute);
+        task->MateVol = real(kMateVol);
+        task->IntegralGuid = text(kIntegralGuid);
+        task->CalibrateGuid = text(kCalibrateGuid);
+        task->PrintTemplateGuid = text(kPrintTemplateGuid);
+        task->MedGuid = text(kMedGuid);
+        task->MedName = text(kMedName);
+        copies = copies || number(kHasMedCopy) != 0;
+        read.push_back(std::move(task));
+    });
+    // Rows that broke off part way are no tasks of the sequence.
+    if (!ok)
         return false;
-    for (const ZrQueryResult& row : rows) {
-        auto* task = new IC_Task(seq);
-        task->SampleID = row.GetValue("SampleID");
-        task->m_name = row.GetValue("Name");
-        task->m_guid = row.GetValue("Guid");
-        task->m_id = row.GetValue_Int("ID");
-        task->bCheck = row.GetValue_Int("bCheck") == 1;
-        task->LoopCount = row.GetValue_Int("LoopCount");
-        task->InjectVol = row.GetValue_Int("InjectVol");
-        task->InjectTime = row.GetValue_Int("InjectTime");
-        task->VialNum = row.GetValue_Int("VialNum");
-        task->SampleType = row.GetValue_Int("SampleType");
-        task->ChromName = row.GetValue("ChromName");
-        task->ChromPath = row.GetValue("ChromPath");
-        task->State = row.GetValue_Int("State");
-        task->CurIndex = row.GetValue_Int("CurIndex");
-        task->SortIndex = row.GetValue_Int("SortIndex");
-        task->Massic = std::strtod(row.GetValue("Massic").c_str(), nullptr);
-        task->Dilute = std::strtod(row.GetValue("Dilute").c_str(), nullptr);
-        task->MateVol = std::strtod(row.GetValue("MateVol").c_str(), nullptr);
-        task->IntegralGuid = row.GetValue("IntegralGuid");
-        task->CalibrateGuid = row.GetValue("CalibrateGuid");
-        task->PrintTemplateGuid = row.GetValue("PrintTemplateGuid");
-        task->MedGuid = row.GetValue("MedGuid");
-        task->MedName = row.GetValue("MedName");
-        GetTaskMed(task);
-        tasks.push_back(task);
-    }
+    for (std::unique_ptr<IC_Task>& task : read)
+        tasks.push_back(task.release());
+    // The copies of all the tasks in one go, not three queries per task.
+    std::map<std::string, std::unique_ptr<ZrMethod_Analyse>> meds;
+    if (!copies || !ReadTaskMedCopies(seq->m_guid, meds))
+        return true;
+    for (IC_Task* task : tasks)
+        if (auto found = meds.find(task->m_guid); found != meds.end())
+            task->SetMed(found->second.get());
     return true;
 }
 
@@ -340,21 +367,24 @@ bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
         "InjectTime, VialNum, SampleType, MedGuid, MedName, ChromName, ChromPath, State, CurIndex, "
         "bDel, SortIndex, Massic, Dilute, MateVol, IntegralGuid, CalibrateGuid, PrintTemplateGuid) "
         "values(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
+    const ZrDBParams row{task->m_guid,         seqGuid,           task->bCheck,
+                         task->SampleID,       task->m_name,      task->LoopCount,
+                         task->InjectVol,      task->InjectTime,  task->VialNum,
+                         task->SampleType,     task->MedGuid,     task->MedName,
+                         task->ChromName,      task->ChromPath,   task->State,
+                         task->CurIndex,       task->SortIndex,   Four(task->Massic),
+                         Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
+                         task->CalibrateGuid,  task->PrintTemplateGuid};
     int id = -1;
-    const bool ok = Transaction(
-        [&](ZrDBTransaction& t) {
-            id = t.Insert(sql, {task->m_guid,         seqGuid,           task->bCheck,
-                               task->SampleID,       task->m_name,      task->LoopCount,
-                               task->InjectVol,      task->InjectTime,  task->VialNum,
-                               task->SampleType,     task->MedGuid,     task->MedName,
-                               task->ChromName,      task->ChromPath,   task->State,
-                               task->CurIndex,       task->SortIndex,   Four(task->Massic),
-                               Four(task->Dilute),   Four(task->MateVol), task->IntegralGuid,
-                               task->CalibrateGuid,  task->PrintTemplateGuid},
-                    "新增任务成功", "新增任务失败");
-            return id >= 0 && WriteMedCopy(t, kTaskMedTables, task->m_guid, task->GetAnalyseMed());
-        },
-        "", "新增任务失败");
+    // The row alone is one statement; with a method copy, both or neither.
+    const bool ok = task->GetAnalyseMed() == nullptr
+        ? (id = Insert(sql, row, "新增任务成功", "新增任务失败")) >= 0
+        : Transaction(
+              [&](ZrDBTransaction& t) {
+                  id = t.Insert(sql, row, "新增任务成功", "新增任务失败");
+                  return id >= 0 && WriteMedCopy(t, kTaskMedTables, task->m_guid, task->GetAnalyseMed());
+              },
+              "", "新增任务失败");
     if (!ok)
         return false;
     task->m_id = id;
@@ -510,28 +540,37 @@ bool ZrDBTool::ReadMedCopy(const ZrMedCopyTables& tables, const std::string& own
     if (heads.empty())
         return true;
     found = true;
-    med.m_guid = heads[0].GetValue("Guid");
-    med.m_name = heads[0].GetValue("Name");
-    med.m_instrumentGuid = heads[0].GetValue("InstrumentGuid");
-    med.m_columnParam = heads[0].GetValue("ColumnParam");
-    med.m_mobilePhase = heads[0].GetValue("MobilePhase");
+    const std::string copyGuid = heads[0].GetValue("Guid");
     std::vector<ZrQueryResult> values;
     const std::string valueSql =
         std::string("select * from ") + tables.values + " where AnalyseGuid = ? and " + owner + " = ?";
-    if (!Query(valueSql, {med.m_guid, ownerGuid}, values)) {
+    if (!Query(valueSql, {copyGuid, ownerGuid}, values)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取方法副本失败" << valueSql;
+        BuildMedCopy(heads[0], {}, {}, med);
         return false;
     }
-    BuildSubDeviceMeds(values, &med);
-    // The parts came with the stored method's user programs; the copy has
-    // its own, which may differ since the method was chosen.
-    for (int i = 0; i < med.GetCount(); ++i)
-        if (ZrMethod* part = med.GetMethodAt(i))
-            part->ClearCmdParams();
     std::vector<ZrQueryResult> progs;
     const bool ok = Query(std::string("select ModuleGuid, `Index`, Module, VarName, Value from ") + tables.programs +
                               " where " + owner + " = ? and AnalyseGuid = ? order by `Index`",
-                          {ownerGuid, med.m_guid}, progs);
+                          {ownerGuid, copyGuid}, progs);
+    BuildMedCopy(heads[0], values, progs, med);
+    return ok;
+}
+
+void ZrDBTool::BuildMedCopy(const ZrQueryResult& head, const std::vector<ZrQueryResult>& values,
+                            const std::vector<ZrQueryResult>& progs, ZrMethod_Analyse& med)
+{
+    med.m_guid = head.GetValue("Guid");
+    med.m_name = head.GetValue("Name");
+    med.m_instrumentGuid = head.GetValue("InstrumentGuid");
+    med.m_columnParam = head.GetValue("ColumnParam");
+    med.m_mobilePhase = head.GetValue("MobilePhase");
+    // The copy has its own user programs, which may differ from the stored
+    // method's since the method was chosen.
+    BuildSubDeviceMeds(values, &med, false);
+    for (int i = 0; i < med.GetCount(); ++i)
+        if (ZrMethod* part = med.GetMethodAt(i))
+            part->ClearCmdParams();
     for (const ZrQueryResult& row : progs) {
         ZrMethod* part = med.GetMethod(ZrTool::GetGuid(row.GetValue("ModuleGuid")));
         if (part == nullptr) {
@@ -545,5 +584,46 @@ bool ZrDBTool::ReadMedCopy(const ZrMedCopyTables& tables, const std::string& own
         p.Value = row.GetValue("Value");
         part->AddCmdParam(p);
     }
-    return ok;
+}
+
+bool ZrDBTool::ReadTaskMedCopies(const std::string& seqGuid,
+                                 std::map<std::string, std::unique_ptr<ZrMethod_Analyse>>& meds)
+{
+    const std::string owners = "TaskGuid in (select Guid from tb_Task where SeqGuid = ? and bDel = 0)";
+    std::vector<ZrQueryResult> heads;
+    if (!Query("select TaskGuid, Guid, Name, InstrumentGuid, ColumnParam, MobilePhase from tb_taskmedmain "
+               "where " + owners,
+               {seqGuid}, heads))
+        return false;
+    if (heads.empty())
+        return true;
+    // A task's first head is its copy, as when read alone.
+    std::map<std::string, const ZrQueryResult*> headOf;
+    for (const ZrQueryResult& head : heads)
+        headOf.emplace(head.GetValue("TaskGuid"), &head);
+    std::vector<ZrQueryResult> values;
+    std::vector<ZrQueryResult> progs;
+    if (!Query("select * from tb_taskMed where " + owners, {seqGuid}, values) ||
+        !Query("select TaskGuid, AnalyseGuid, ModuleGuid, `Index`, Module, VarName, Value from "
+               "tb_TaskMedUserProg where " + owners + " order by `Index`",
+               {seqGuid}, progs))
+        return false;
+    // Each task's rows of its copy, in the order received.
+    auto rowsOf = [&headOf](const std::vector<ZrQueryResult>& rows) {
+        std::map<std::string, std::vector<ZrQueryResult>> byTask;
+        for (const ZrQueryResult& row : rows) {
+            const auto head = headOf.find(row.GetValue("TaskGuid"));
+            if (head != headOf.end() && row.GetValue("AnalyseGuid") == head->second->GetValue("Guid"))
+                byTask[head->first].push_back(row);
+        }
+        return byTask;
+    };
+    auto valuesOf = rowsOf(values);
+    auto progsOf = rowsOf(progs);
+    for (const auto& [task, head] : headOf) {
+        auto med = std::make_unique<ZrMethod_Analyse>();
+        BuildMedCopy(*head, valuesOf[task], progsOf[task], *med);
+        meds[task] = std::move(med);
+    }
+    return true;
 }

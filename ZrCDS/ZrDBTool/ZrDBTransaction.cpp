@@ -77,10 +77,16 @@ bool ZrDBTransaction::Fail(const std::string& sql, const std::string& error, con
 bool ZrDBTransaction::Do(const std::string& sql, const ZrDBParams& params, const char* okText,
                          const char* failedText, const ZrDBPieces* pieces)
 {
+    return Run(sql, params, okText, failedText, pieces, nullptr);
+}
+
+bool ZrDBTransaction::Run(const std::string& sql, const ZrDBParams& params, const char* okText,
+                          const char* failedText, const ZrDBPieces* pieces, unsigned long long* insertId)
+{
     if (!Ok())
         return false;
     std::string error;
-    if (!ZrDBStatement::Execute(m_held, sql, params, error, pieces))
+    if (!ZrDBStatement::Execute(m_held, sql, params, error, pieces, insertId))
         return Fail(sql, error, failedText);
     ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
     return true;
@@ -100,8 +106,12 @@ bool ZrDBTransaction::Query(const std::string& sql, const ZrDBParams& params,
 int ZrDBTransaction::Insert(const std::string& sql, const ZrDBParams& params, const char* okText,
                             const char* failedText)
 {
-    if (!Do(sql, params, okText, failedText))
+    unsigned long long made = 0;
+    if (!Run(sql, params, okText, failedText, nullptr, &made))
         return -1;
+    // Only a statement that made no id needs the connection's last one.
+    if (made != 0)
+        return static_cast<int>(made);
     std::vector<ZrQueryResult> rows;
     if (!Query("select LAST_INSERT_ID() as ID", {}, rows) || rows.empty())
         return -1;

@@ -52,6 +52,9 @@ public:
 
 private:
     bool Fail(const std::string& sql, const std::string& error, const char* failedText);
+    // Do, with the id the statement made (0 for none) into insertId.
+    bool Run(const std::string& sql, const ZrDBParams& params, const char* okText, const char* failedText,
+             const ZrDBPieces* pieces, unsigned long long* insertId);
 
     ZrDBHeldConnect m_held;
     bool m_started = false;

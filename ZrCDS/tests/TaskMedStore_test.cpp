@@ -3,6 +3,8 @@
 // and writing or replacing it is all or nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,13 +16,16 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrDevicePlus/ZrFactoryMgr.h"
 #include "ZrDevicePlus/ZrModuleFactory.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 
 namespace {
 
@@ -210,4 +215,86 @@ TEST_F(TaskMedStore, ReplacementIsAllOrNothing)
     ghost.SetMed(second.get());
     EXPECT_FALSE(Store().UpdateTask(&ghost, 12));
     EXPECT_EQ(Count("tb_taskmedmain", ghost.m_guid), "0");
+}
+
+TEST_F(TaskMedStore, AProjectLoadGivesEveryTaskItsOwnCopyInAFewQueriesPerSequence)
+{
+    // One connection, so that its session counters see every query.
+    db.SetIni("maxConnectCount", "1");
+    ASSERT_TRUE(db.Exec("insert into tb_Instrument(Guid, Name, bDel) values('" + instrument.m_guid +
+                        "', 'ic', 0)"));
+    auto* second = new IC_Seq(&project);
+    second->m_name = "t";
+    second->InstrumentGuid = instrument.m_guid;
+    ASSERT_EQ(project.AddSeq(second), second);
+    // Every other task has a copy of its own method; the first of the
+    // second sequence has none.
+    std::map<std::string, IC_Task*> stored;
+    std::vector<std::unique_ptr<ZrMethod_Analyse>> methods;
+    for (IC_Seq* s : {seq, second})
+        for (int i = 0; i < 6; ++i) {
+            auto* task = new IC_Task(s);
+            task->m_name = s->m_name + std::to_string(i);
+            if ((i + (s == second)) % 2 == 0) {
+                methods.push_back(NewMethod(task->m_name));
+                task->SetMed(methods.back().get());
+                SetProgs(task->GetAnalyseMed(), "own " + task->m_name);
+            }
+            ASSERT_TRUE(s->AddTask(task));
+            stored[task->m_guid] = task;
+        }
+    // A task cleared from the sequence lends nobody its copy.
+    auto* cleared = new IC_Task(seq);
+    cleared->SetMed(methods.front().get());
+    ASSERT_TRUE(seq->AddTask(cleared));
+    ASSERT_TRUE(Store().DelTask(cleared->m_guid));
+
+    ZrUserInfo* user = ZrUserInfoMgr::GetInstance()->GetCurrentUser();
+    user->m_roleType = ROLE_ADMIN;
+    user->m_guid = "ADMIN-GUID";
+    ZrProjectMgr& mgr = ZrProjectMgr::GetInstance();
+    mgr.Reload();
+    ZrProject* loaded = nullptr;
+    for (ZrProject* p : mgr.GetProjects())
+        if (p->m_guid == project.m_guid)
+            loaded = p;
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->Seqs().size(), 2u);
+    auto selects = [] {
+        std::vector<ZrQueryResult> rows;
+        EXPECT_TRUE(ZrDBPool_MySql::GetInstance().Query("show session status like 'Com_select'", rows));
+        return rows.empty() ? -1 : std::atoi(rows[0].GetValue("Value").c_str());
+    };
+    size_t withCopy = 0;
+    for (IC_Seq* s : loaded->Seqs()) {
+        const int before = selects();
+        const std::vector<IC_Task*>& tasks = s->GetTasks();
+        const int asked = selects() - before;
+        EXPECT_GE(asked, 1) << "the tasks were read here";
+        EXPECT_LE(asked, 4) << "the copies of a sequence's tasks are read together";
+        ASSERT_EQ(tasks.size(), 6u);
+        for (IC_Task* task : tasks) {
+            ASSERT_EQ(stored.count(task->m_guid), 1u);
+            IC_Task* want = stored[task->m_guid];
+            EXPECT_EQ(task->m_name, want->m_name);
+            EXPECT_EQ(task->MedGuid, want->MedGuid);
+            EXPECT_EQ(task->MedName, want->MedName);
+            if (want->GetAnalyseMed() == nullptr) {
+                EXPECT_EQ(task->GetAnalyseMed(), nullptr) << task->m_name;
+                continue;
+            }
+            ++withCopy;
+            ExpectSameCopy(task->GetAnalyseMed(), want->GetAnalyseMed());
+            EXPECT_EQ(task->GetAnalyseMed()->GetMethodAt(0)->GetCmdParams()[0]->Value, "own " + want->m_name);
+            // The same copy as the task's own read alone.
+            IC_Task alone;
+            alone.m_guid = task->m_guid;
+            ASSERT_TRUE(Store().GetTaskMed(&alone));
+            ExpectSameCopy(task->GetAnalyseMed(), alone.GetAnalyseMed());
+        }
+    }
+    EXPECT_EQ(withCopy, 6u);
+    user->m_roleType = ROLE_NULL;
+    user->m_guid.clear();
+    mgr.Reload();
 }

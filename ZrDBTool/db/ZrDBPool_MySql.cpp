@@ -1,6 +1,7 @@
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 
 #include "ZrDBTool/db/ZrDBClient.h"
+#include "ZrDBTool/db/ZrDBStatement.h"
 #include "ZrDBTool/db/ZrEvent_DBException.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -234,6 +235,42 @@ bool ZrDBPool_MySql::Run(const std::string& sql, const std::string& logText, MYS
     }
 }
 
+bool ZrDBPool_MySql::RunBinary(const std::string& sql, const ZrDBParams& params, MYSQL& mysql,
+                               const ZrDBRowVisitor* visit, int* id, ZrDBPrepared* kept)
+{
+    size_t visited = 0;
+    const ZrDBRowVisitor counted = [&](const ZrDBRowView& row) {
+        ++visited;
+        (*visit)(row);
+    };
+    for (int attempt = 0;; ++attempt) {
+        std::string text;
+        unsigned err = 0;
+        unsigned long long made = 0;
+        if (ZrDBStatement::RunBinary(mysql, sql, params, visit ? &counted : nullptr, text, err, &made,
+                                     kept)) {
+            if (!id)
+                return true;
+            *id = made != 0 ? static_cast<int>(made) : LastInsertId(mysql);
+            return *id >= 0;
+        }
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "----" << sql;
+        // A value refused before anything was sent fails as it would again.
+        if (err == 0)
+            return false;
+        if (attempt == 0 && visited == 0) {
+            if (ZrDBClient::IsConnectionLost(err)) {
+                mysql_close(&mysql);
+                ReConnect(mysql);
+            }
+            continue;
+        }
+        Raise(text);
+        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "重试后仍然失败";
+        return false;
+    }
+}
+
 bool ZrDBPool_MySql::StoreResult(const std::string& logText, MYSQL& mysql, MYSQL_RES*& res)
 {
     res = mysql_store_result(&mysql);
@@ -282,6 +319,11 @@ int ZrDBPool_MySql::RunInsert(const std::string& sql, const std::string& logText
     // last one asked for.
     if (const my_ulonglong id = mysql_insert_id(&mysql); id != 0)
         return static_cast<int>(id);
+    return LastInsertId(mysql);
+}
+
+int ZrDBPool_MySql::LastInsertId(MYSQL& mysql)
+{
     std::vector<ZrQueryResult> rows;
     const std::string idQuery = "select LAST_INSERT_ID()";
     if (!RunQuery(idQuery, idQuery, rows, mysql) || rows.empty() || rows[0].values.empty())
@@ -319,13 +361,19 @@ bool ZrDBPool_MySql::RunBlob(const std::string& sql, const std::string& logText,
 }
 
 template <class R, class F>
-R ZrDBPool_MySql::OnConnect(R failed, F run)
+R ZrDBPool_MySql::OnLeased(R failed, F run)
 {
     DBConnect* c = GetConnect();
     if (!c)
         return failed;
     Lease lease(c);
-    return run(c->m_mysql);
+    return run(*c);
+}
+
+template <class R, class F>
+R ZrDBPool_MySql::OnConnect(R failed, F run)
+{
+    return OnLeased(failed, [&run](DBConnect& c) { return run(c.m_mysql); });
 }
 
 template <class R, class F>
@@ -403,6 +451,8 @@ bool ZrDBPool_MySql::FreeBlob(int count, char** data)
 
 bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params, MYSQL& mysql)
 {
+    if (ZrDBStatement::HasBlob(params))
+        return RunBinary(sql, params, mysql, nullptr);
     std::string bound;
     if (!Bind(sql, params, mysql, bound))
         return false;
@@ -411,12 +461,26 @@ bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params, MYSQL&
 
 bool ZrDBPool_MySql::Do(const std::string& sql, const ZrDBParams& params)
 {
+    // A blob's statement is kept prepared on the connection.
+    if (ZrDBStatement::HasBlob(params))
+        return OnLeased(false, [&](DBConnect& c) {
+            return RunBinary(sql, params, c.m_mysql, nullptr, nullptr, &c.m_prepared);
+        });
     return OnConnect(false, [&](MYSQL& mysql) { return Do(sql, params, mysql); });
 }
 
 bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
                            std::vector<ZrQueryResult>& rows, MYSQL& mysql)
 {
+    if (ZrDBStatement::HasBlob(params)) {
+        // Rows that broke off part way are not handed out.
+        std::vector<ZrQueryResult> read;
+        const ZrDBRowVisitor visit = [&read](const ZrDBRowView& row) { read.push_back(ZrDBStatement::RowOf(row)); };
+        if (!RunBinary(sql, params, mysql, &visit))
+            return false;
+        rows.insert(rows.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+        return true;
+    }
     std::string bound;
     if (!Bind(sql, params, mysql, bound))
         return false;
@@ -431,12 +495,26 @@ bool ZrDBPool_MySql::Query(const std::string& sql, const ZrDBParams& params,
 
 int ZrDBPool_MySql::Insert(const std::string& sql, const ZrDBParams& params)
 {
+    if (ZrDBStatement::HasBlob(params))
+        return OnLeased(-1, [&](DBConnect& c) {
+            int id = -1;
+            return RunBinary(sql, params, c.m_mysql, nullptr, &id, &c.m_prepared) ? id : -1;
+        });
     return OnBound(sql, params, -1,
                    [&](const std::string& bound, MYSQL& mysql) { return RunInsert(bound, sql, mysql); });
 }
 
 bool ZrDBPool_MySql::IsExist(const std::string& sql, const ZrDBParams& params, bool& exist)
 {
+    if (ZrDBStatement::HasBlob(params))
+        return OnConnect(false, [&](MYSQL& mysql) {
+            bool found = false;
+            const ZrDBRowVisitor visit = [&found](const ZrDBRowView&) { found = true; };
+            const bool ok = RunBinary(sql, params, mysql, &visit);
+            if (ok)
+                exist = found;
+            return ok;
+        });
     return OnBound(sql, params, false,
                    [&](const std::string& bound, MYSQL& mysql) { return RunExist(bound, sql, exist, mysql); });
 }
@@ -444,6 +522,26 @@ bool ZrDBPool_MySql::IsExist(const std::string& sql, const ZrDBParams& params, b
 bool ZrDBPool_MySql::QueryBlob(const std::string& sql, const ZrDBParams& params, int count,
                                char** data, std::vector<unsigned long>* lengths)
 {
+    if (ZrDBStatement::HasBlob(params))
+        return OnConnect(false, [&](MYSQL& mysql) {
+            // Rows beyond count are read and dropped.
+            int next = 0;
+            const ZrDBRowVisitor visit = [&](const ZrDBRowView& row) {
+                if (!data || next >= count || row.Count() == 0)
+                    return;
+                char*& to = data[next++];
+                to = nullptr;
+                if (!row.IsNull(0)) {
+                    const std::string_view v = row.Value(0);
+                    to = static_cast<char*>(std::malloc(v.empty() ? 1 : v.size()));
+                    if (to && !v.empty())
+                        std::memcpy(to, v.data(), v.size());
+                }
+                if (lengths)
+                    lengths->push_back(to ? static_cast<unsigned long>(row.Value(0).size()) : 0);
+            };
+            return RunBinary(sql, params, mysql, &visit);
+        });
     return OnBound(sql, params, false, [&](const std::string& bound, MYSQL& mysql) {
         return RunBlob(bound, sql, count, data, lengths, mysql);
     });

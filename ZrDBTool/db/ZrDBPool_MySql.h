@@ -10,6 +10,7 @@
 #include "ZrDBTool/db/ZrDBClient.h"
 #include "ZrDBTool/db/ZrDBParam.h"
 #include "ZrDBTool/db/ZrDBPool.h"
+#include "ZrDBTool/db/ZrDBStatement.h"
 
 #include <string>
 #include <vector>
@@ -96,6 +97,17 @@ private:
     // or the parameters do not bind.
     template <class R, class F>
     R OnBound(const std::string& sql, const ZrDBParams& params, R failed, F run);
+    // Sends a statement whose values hold a blob in the binary protocol,
+    // with one retry as Run (none once a row was visited); visit (when
+    // given) receives its result's rows and id (when given) the id it made,
+    // or the connection's last one.
+    // kept: the leased connection's kept statements (none for a connection
+    // held by the caller).
+    bool RunBinary(const std::string& sql, const ZrDBParams& params, MYSQL& mysql,
+                   const ZrDBRowVisitor* visit, int* id = nullptr, ZrDBPrepared* kept = nullptr);
+    // run(record) on a leased connection; failed when none is free.
+    template <class R, class F>
+    R OnLeased(R failed, F run);
     // Sends a statement with one retry; logText is what failure lines show.
     bool Run(const std::string& sql, const std::string& logText, MYSQL& mysql);
     // The result set of a statement that ran, or null when it has none
@@ -112,5 +124,7 @@ private:
     bool RunBlob(const std::string& sql, const std::string& logText, int count, char** data,
                  std::vector<unsigned long>* lengths, MYSQL& mysql);
     int RunInsert(const std::string& sql, const std::string& logText, MYSQL& mysql);
+    // The connection's last insert id (asked of the server), -1 on failure.
+    int LastInsertId(MYSQL& mysql);
     void Raise(const std::string& error);
 };

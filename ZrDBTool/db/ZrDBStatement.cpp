@@ -2,6 +2,8 @@
 
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 
+#include <errmsg.h>
+
 #include <iterator>
 #include <memory>
 
@@ -85,17 +87,143 @@ bool Run(MYSQL_STMT* stmt, const ZrDBParams& params, std::string& error, const Z
     return true;
 }
 
+struct StatementCloser {
+    void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+};
+
+struct MetaFreer {
+    void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
+};
+
+// Hands each row of an executed statement to visit, every value fetched by
+// its length into a buffer of its own.
+bool VisitRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const ZrDBRowVisitor* visit, std::string& error)
+{
+    const unsigned n = mysql_num_fields(meta);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    std::vector<MYSQL_BIND> binds(n);
+    std::vector<unsigned long> lengths(n);
+    std::vector<my_bool> nulls(n);
+    for (unsigned k = 0; k < n; ++k) {
+        binds[k].buffer_type = MYSQL_TYPE_STRING;
+        binds[k].length = &lengths[k];
+        binds[k].is_null = &nulls[k];
+    }
+    if (mysql_stmt_bind_result(stmt, binds.data()) != 0) {
+        error = mysql_stmt_error(stmt);
+        return false;
+    }
+    std::vector<std::string> buffers(n);
+    std::vector<char*> values(n);
+    static char empty[] = "";
+    int rc = 0;
+    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        for (unsigned k = 0; k < n; ++k) {
+            values[k] = nulls[k] ? nullptr : empty;
+            if (nulls[k] || lengths[k] == 0)
+                continue;
+            buffers[k].resize(lengths[k]);
+            MYSQL_BIND b{};
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = buffers[k].data();
+            b.buffer_length = lengths[k];
+            if (mysql_stmt_fetch_column(stmt, &b, k, 0) != 0) {
+                error = mysql_stmt_error(stmt);
+                return false;
+            }
+            values[k] = buffers[k].data();
+        }
+        if (visit)
+            (*visit)(ZrDBRowView(n, fields, values.data(), lengths.data()));
+    }
+    if (rc != MYSQL_NO_DATA) {
+        error = mysql_stmt_error(stmt);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+ZrQueryResult RowOf(const ZrDBRowView& row)
+{
+    ZrQueryResult r;
+    r.names.reserve(row.Count());
+    r.values.reserve(row.Count());
+    for (unsigned i = 0; i < row.Count(); ++i) {
+        r.names.emplace_back(row.Name(i));
+        r.values.emplace_back(row.Value(i));
+    }
+    return r;
+}
+
+bool HasBlob(const ZrDBParams& params)
+{
+    for (const ZrDBParam& p : params)
+        if (p.GetKind() == ZrDBParam::KIND_BLOB)
+            return true;
+    return false;
+}
+
+bool RunBinary(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
+               const ZrDBRowVisitor* visit, std::string& error, unsigned& code,
+               unsigned long long* insertId, ZrDBPrepared* kept)
+{
+    code = 0;
+    std::unique_ptr<MYSQL_STMT, StatementCloser> own;
+    MYSQL_STMT* stmt = nullptr;
+    if (kept) {
+        stmt = kept->Get(mysql, sql, error);
+        if (!stmt) {
+            // The refused statement's own number went with it.
+            code = mysql_errno(&mysql) != 0 ? mysql_errno(&mysql) : CR_UNKNOWN_ERROR;
+            return false;
+        }
+    } else {
+        own.reset(mysql_stmt_init(&mysql));
+        if (!own) {
+            error = mysql_error(&mysql);
+            code = mysql_errno(&mysql);
+            return false;
+        }
+        if (mysql_stmt_prepare(own.get(), sql.data(), sql.size()) != 0) {
+            error = mysql_stmt_error(own.get());
+            code = mysql_stmt_errno(own.get());
+            return false;
+        }
+        stmt = own.get();
+    }
+    // A kept statement that failed is not trusted again.
+    auto failed = [&] {
+        code = mysql_stmt_errno(stmt);
+        if (kept)
+            kept->Drop(stmt);
+        return false;
+    };
+    if (!Run(stmt, params, error, nullptr))
+        return failed();
+    if (insertId)
+        *insertId = mysql_stmt_insert_id(stmt);
+    std::unique_ptr<MYSQL_RES, MetaFreer> meta(mysql_stmt_result_metadata(stmt));
+    if (!meta)
+        return true;
+    const bool ok = VisitRows(stmt, meta.get(), visit, error);
+    mysql_stmt_free_result(stmt);
+    return ok || failed();
+}
+
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
-             std::string& error, const ZrDBPieces* pieces)
+             std::string& error, const ZrDBPieces* pieces, unsigned long long* insertId)
 {
     ZrDBPrepared& prepared = held.Prepared();
     MYSQL_STMT* stmt = prepared.Get(held.Get(), sql, error);
     if (!stmt)
         return false;
-    if (Run(stmt, params, error, pieces))
+    if (Run(stmt, params, error, pieces)) {
+        if (insertId)
+            *insertId = mysql_stmt_insert_id(stmt);
         return true;
+    }
     // A statement that failed is not trusted again.
     prepared.Drop(stmt);
     return false;
@@ -108,16 +236,7 @@ bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
     std::vector<ZrQueryResult> read;
     const bool ok = Query(
         mysql, sql, params,
-        [&read](const ZrDBRowView& row) {
-            ZrQueryResult r;
-            r.names.reserve(row.Count());
-            r.values.reserve(row.Count());
-            for (unsigned i = 0; i < row.Count(); ++i) {
-                r.names.emplace_back(row.Name(i));
-                r.values.emplace_back(row.Value(i));
-            }
-            read.push_back(std::move(r));
-        },
+        [&read](const ZrDBRowView& row) { read.push_back(RowOf(row)); },
         error);
     if (!ok)
         return false;
@@ -129,6 +248,10 @@ bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
 bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
            const ZrDBRowVisitor& visit, std::string& error)
 {
+    if (HasBlob(params)) {
+        unsigned code = 0;
+        return RunBinary(mysql, sql, params, &visit, error, code);
+    }
     std::string bound;
     if (!ZrDBBindParams(sql, params, mysql, bound, error))
         return false;

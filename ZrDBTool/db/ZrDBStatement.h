@@ -80,11 +80,29 @@ namespace ZrDBStatement {
 // that a statement run again is only executed; with pieces, one value is
 // sent in pieces. False with the client's reason in error (the statement's
 // values never appear there).
+// insertId (when given) receives the id the statement made (0 for none).
 bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
-             std::string& error, const ZrDBPieces* pieces = nullptr);
+             std::string& error, const ZrDBPieces* pieces = nullptr,
+             unsigned long long* insertId = nullptr);
 
-// Runs a query (parameters bound as by ZrDBBindParams) and appends its rows
-// with every value read by its length.
+// The row's names and values, each value with its every byte.
+ZrQueryResult RowOf(const ZrDBRowView& row);
+
+// True when a value is a blob: such a statement goes by RunBinary.
+bool HasBlob(const ZrDBParams& params);
+
+// Runs one statement with its values bound in the binary protocol, so a
+// blob travels as its bytes: kept prepared in kept (the connection's), or
+// without kept prepared for this run and closed after. Each row of its
+// result, when it has one, goes to visit (may be null). False with the
+// client's reason in error and its error number in code; insertId receives
+// the id the statement made (0 for none).
+bool RunBinary(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
+               const ZrDBRowVisitor* visit, std::string& error, unsigned& code,
+               unsigned long long* insertId = nullptr, ZrDBPrepared* kept = nullptr);
+
+// Runs a query and appends its rows with every value read by its length.
+// Values are bound as by ZrDBBindParams; a blob goes by RunBinary.
 bool Query(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
            std::vector<ZrQueryResult>& rows, std::string& error);
 

@@ -1,11 +1,13 @@
 // The connection pool against the test run's MariaDB server.
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrDBTool/db/ZrDBStatement.h"
 #include "ZrDBTool/tests/support/DBEventRecorder.h"
 #include "testing/TestDatabase.h"
 #include "testing/kit/AppDirScope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -353,6 +355,104 @@ TEST_F(PoolTest, BlobsRoundTripByteForByte)
     Pool().FreeBlob(2, data);
     EXPECT_FALSE(Pool().MallocBlob(1, static_cast<char***>(nullptr)));
     EXPECT_EQ(events.Count(), 0u);
+}
+
+TEST_F(PoolTest, BlobValuesTravelAsBinaryParametersOnEveryPath)
+{
+    // One connection, so that its session counters see every statement.
+    m_db.SetIni("maxConnectCount", "1");
+    ASSERT_TRUE(Pool().InitConnect());
+    DBEventRecorder events;
+    auto executes = [] {
+        std::vector<ZrQueryResult> rows;
+        EXPECT_TRUE(Pool().Query("show session status like 'Com_stmt_execute'", rows));
+        return rows.empty() ? -1 : std::atoi(rows[0].GetValue("Value").c_str());
+    };
+    // Every byte value, then quotes, backslashes and zero bytes together.
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    bytes += std::string("'\"\\\0'\0\\'\xff\xfe\0", 12);
+    std::string other = bytes;
+    std::reverse(other.begin(), other.end());
+    auto blob = [](const std::string& b) { return ZrDBParam::Blob(b.data(), b.size()); };
+    auto stored = [&](int id) {
+        char** data = nullptr;
+        EXPECT_TRUE(Pool().MallocBlob(1, data));
+        std::vector<unsigned long> lengths;
+        std::string back;
+        if (Pool().QueryBlob("select Data from tb_dbprobe where ID = ?", {id}, 1, data, &lengths) &&
+            lengths.size() == 1 && data[0])
+            back.assign(data[0], lengths[0]);
+        Pool().FreeBlob(1, data);
+        return back;
+    };
+
+    int before = executes();
+    const int id = Pool().Insert("insert into tb_dbprobe(Name, Data) values(?, ?)", {"bytes", blob(bytes)});
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(executes() - before, 1) << "Insert";
+    EXPECT_EQ(stored(id), bytes);
+    EXPECT_EQ(Pool().Insert("insert into tb_dbprobe(Name, Data) values(?, ?)", {"other", blob(other)}), id + 1);
+
+    before = executes();
+    ASSERT_TRUE(Pool().Do("update tb_dbprobe set Data = ? where ID = ?", {blob(other), id}));
+    EXPECT_EQ(executes() - before, 1) << "Do";
+    EXPECT_EQ(stored(id), other);
+    ASSERT_TRUE(Pool().Do("update tb_dbprobe set Data = ? where ID = ?", {blob(bytes), id}));
+
+    before = executes();
+    std::vector<ZrQueryResult> rows;
+    ASSERT_TRUE(Pool().Query("select ID, Name, Data, Value from tb_dbprobe where Data = ?", {blob(bytes)}, rows));
+    EXPECT_EQ(executes() - before, 1) << "Query";
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].GetValue_Int("ID"), id);
+    EXPECT_EQ(rows[0].GetValue("Name"), "bytes");
+    EXPECT_EQ(rows[0].GetValue("Data"), bytes);
+    EXPECT_EQ(rows[0].GetValue("Value"), "");  // NULL
+
+    before = executes();
+    bool exist = false;
+    ASSERT_TRUE(Pool().IsExist("select 1 from tb_dbprobe where Data = ?", {blob(other)}, exist));
+    EXPECT_TRUE(exist);
+    ASSERT_TRUE(Pool().IsExist("select 1 from tb_dbprobe where Data = ?", {blob(bytes + "x")}, exist));
+    EXPECT_FALSE(exist);
+    EXPECT_EQ(executes() - before, 2) << "IsExist";
+
+    before = executes();
+    char** data = nullptr;
+    ASSERT_TRUE(Pool().MallocBlob(2, data));
+    std::vector<unsigned long> lengths;
+    ASSERT_TRUE(Pool().QueryBlob("select Data from tb_dbprobe where Data in (?, ?) or ID = ? order by ID",
+                                 {blob(bytes), blob(other), id}, 2, data, &lengths));
+    EXPECT_EQ(executes() - before, 1) << "QueryBlob";
+    ASSERT_EQ(lengths.size(), 2u);
+    ASSERT_TRUE(data[0] && data[1]);
+    EXPECT_EQ(std::string(data[0], lengths[0]), bytes);
+    EXPECT_EQ(std::string(data[1], lengths[1]), other);
+    Pool().FreeBlob(2, data);
+
+    // The statement path of a held connection.
+    before = executes();
+    {
+        ZrDBHeldConnect held(Pool());
+        ASSERT_TRUE(held.Ok());
+        std::string error;
+        std::vector<std::string> seen;
+        ASSERT_TRUE(ZrDBStatement::Query(
+            held.Get(), "select Data from tb_dbprobe where Data = ? or Data = ? order by ID",
+            {blob(other), blob(bytes)}, [&](const ZrDBRowView& row) { seen.emplace_back(row.Value(0)); }, error))
+            << error;
+        EXPECT_EQ(seen, (std::vector<std::string>{bytes, other}));
+    }
+    EXPECT_EQ(executes() - before, 1) << "ZrDBStatement::Query";
+    EXPECT_EQ(events.Count(), 0u);
+
+    // A failing one is sent twice, then reported once.
+    EXPECT_FALSE(Pool().Do("insert into tb_missing_blob(Data) values(?)", {blob(bytes)}));
+    EXPECT_EQ(events.Count(), 1u);
+    EXPECT_EQ(Pool().Insert("insert into tb_missing_blob(Data) values(?)", {blob(bytes)}), -1);
+    EXPECT_EQ(events.Count(), 2u);
 }
 
 TEST_F(PoolTest, InsertAnswersTheNewId)
