@@ -22,6 +22,7 @@
 #include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+#include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -35,6 +36,7 @@
 #include "ZrCDS/ProcessView/ZrProcessChartController.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Report/ZrPrintChrom.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
@@ -525,4 +527,136 @@ TEST_F(CalibPrint, CalculatingNeedsTheModifyRightAndNewOrOpenWaitsForTheSave)
     EXPECT_EQ(Records("计算校准方法：标准曲线C").size(), 1u);
     EXPECT_TRUE(Records("重新计算校准方法：标准曲线C").empty());
     EXPECT_EQ(StoredCompounds(cal->m_guid), stored);
+}
+
+TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ZrPrintTemplateMgr& templates = ZrPrintTemplateMgr::GetInstance();
+    templates.Reload();
+    auto* chosen = new ZrPrintTempalteSingle();
+    chosen->m_name = "乙模板";
+    ASSERT_TRUE(templates.AddPrintTemplate(chosen));
+
+    // Without a print window the window's commands ask for one.
+    boxes.texts.clear();
+    for (int id : {1733, 1736, 1737})
+        frame->OnCommand(id);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>(3, "请先打开谱图")));
+
+    // The chromatogram chosen in the product's chooser, in the print window.
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    CZrChromPrintView* view = frame->GetActivePrintView();
+    ASSERT_NE(view, nullptr);
+    auto* doc = static_cast<CZrChromPrintDoc*>(view->GetDocument());
+    EXPECT_EQ(doc->GetTitle(), "打印 - std1");
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), 109);
+    EXPECT_TRUE(doc->HasPdf());
+    ASSERT_NE(view->GetPane(), nullptr);
+    EXPECT_GE(view->GetPane()->GetPageCount(), 1);
+
+    // The template chosen in the template list: kept with the stored
+    // chromatogram and written into the report.
+    OnNextDialog<ZrPrintTemplateOpenDlg>([&](ZrPrintTemplateOpenDlg& dlg) {
+        CEditReport* grid = dlg.GetTemplateList()->GetEditReport();
+        for (int i = 0; i < grid->GetRows()->GetCount(); ++i)
+            if (grid->GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr) == "乙模板")
+                grid->SetFocusedRow(grid->GetRows()->GetAt(i));
+        dlg.GetTemplateList()->OnLButtonDblClk(0, QPoint());
+    });
+    frame->OnCommand(1733);
+    EXPECT_EQ(stds[0]->GetPrintTemplateGuid(), chosen->m_guid);
+    EXPECT_EQ(chromkit::LoadStored(stds[0]->m_guid)->GetPrintTemplateGuid(), chosen->m_guid);
+    EXPECT_EQ(doc->GetPrintJob()->GetTemplate(), chosen);
+
+    // The floating template view follows the chromatogram's template; the
+    // header editor opens on it.
+    frame->OnCommand(1736);
+    ZrPrintTemplateRTDlg* floating = frame->GetTemplateRTDlg();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->isVisible());
+    EXPECT_EQ(floating->GetTemplate(), chosen);
+    bool header = false;
+    OnNextDialog<ZrPrintTemplateHeaderRTDlg>([&](ZrPrintTemplateHeaderRTDlg& dlg) {
+        header = dlg.GetPage() != nullptr;
+        static_cast<QDialog&>(dlg).reject();
+    });
+    frame->OnCommand(1737);
+    EXPECT_TRUE(header);
+
+    // The exported report names the chromatogram and lists its peaks.
+    QTemporaryDir out;
+    const std::string pdf = out.filePath("std1.pdf").toStdString();
+    QString offered;
+    ZrPrintPdfChooser::SaveFile() = [&](const QString& name) {
+        offered = name;
+        return QString::fromStdString(pdf);
+    };
+    boxes.texts.clear();
+    frame->OnCommand(1738);
+    EXPECT_EQ(offered, "std1.pdf");
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出pdf成功"}));
+    const std::string text = reportkit::PdfText(pdf);
+    EXPECT_NE(text.find("std1"), std::string::npos) << text;
+    // The result table: one row per peak with its retention time.
+    EXPECT_EQ(reportkit::LinesWith(text, "结果表").size(), 1u) << text;
+    EXPECT_EQ(reportkit::LinesWith(text, "保留时间[min]").size(), 1u) << text;
+    for (const char* rt : {"1.500000", "3.000000"}) {
+        const std::vector<std::string> peak = reportkit::LinesWith(text, rt);
+        ASSERT_EQ(peak.size(), 1u) << rt << text;
+        EXPECT_GE(reportkit::Cells(peak[0]).size(), 4u) << peak[0];
+    }
+
+    // A report that cannot be written now is a failed export, never the
+    // file of before (made immutable, which needs the superuser).
+    if (geteuid() == 0) {
+        const std::string temp = stds[0]->GetTempPdfPath();
+        ASSERT_EQ(std::system(("chattr +i '" + temp + "'").c_str()), 0);
+        const std::string second = out.filePath("again.pdf").toStdString();
+        ZrPrintPdfChooser::SaveFile() = [&](const QString&) { return QString::fromStdString(second); };
+        boxes.texts.clear();
+        frame->OnCommand(1738);
+        std::system(("chattr -i '" + temp + "'").c_str());
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出pdf失败"}));
+        EXPECT_FALSE(fs::exists(second));
+    }
+
+    // The next chromatogram replaces the print window.
+    ChooseInNextChooser({stds[1]});
+    frame->OnCommand(1735);
+    ASSERT_EQ(frame->GetDocs()->GetPrintTemplate()->GetDocuments().size(), 1u);
+    ASSERT_NE(frame->GetActivePrintView(), nullptr);
+    EXPECT_EQ(frame->GetActivePrintView()->GetDocument()->GetTitle(), "打印 - std2");
+}
+
+TEST_F(CalibPrint, TheCalibrationAndReportCommandsFollowRights)
+{
+    struct Row {
+        int id;
+        bool enabled[3];   // administrator, no rights, analyst
+    };
+    const Row rows[] = {
+        {1706, {true, false, false}}, {1708, {true, false, true}}, {1709, {true, false, false}},
+        {1710, {true, false, false}}, {1711, {true, false, true}}, {1730, {true, false, false}},
+        {1731, {true, false, true}},  {1732, {true, false, false}}, {1733, {true, false, false}},
+        {1735, {true, false, true}},  {1736, {true, false, false}}, {1737, {true, false, false}},
+        {1738, {true, false, true}},  {1739, {true, false, true}},
+    };
+    for (Who who : {ADMIN, NO_RIGHTS, ANALYST}) {
+        StartAs(who);
+        for (const Row& row : rows) {
+            QAction* action = frame->GetAction(row.id);
+            ASSERT_NE(action, nullptr) << row.id;
+            EXPECT_EQ(action->isEnabled(), row.enabled[who]) << row.id << " for user " << who;
+        }
+        // Refused template changes do nothing, not even ask for a window.
+        if (who != ADMIN) {
+            boxes.texts.clear();
+            for (int id : {1733, 1736, 1737})
+                frame->OnCommand(id);
+            EXPECT_TRUE(boxes.texts.empty()) << who;
+        }
+    }
 }
