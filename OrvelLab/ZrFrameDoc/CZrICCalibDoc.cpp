@@ -1,6 +1,7 @@
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -272,6 +273,12 @@ CZrSplitChildFrame_Calculate::CZrSplitChildFrame_Calculate(CZrICDoc* doc)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pSplitter);
+    // Ctrl+S keeps the calibration of this window.
+    auto* save = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (CZrICDoc* doc = GetDocument())
+            doc->DoFileSave();
+    });
 }
 
 void CZrSplitChildFrame_Calculate::OnInitialUpdate()

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChromDlg.h"
 #include "ZrCDS/Calibration/ui/IC_CalibrateChooseChromDlg.h"
 #include "ZrCDS/Calibration/ui/IC_CalibrateEditConcDlg.h"
 #include "ZrCDS/Calibration/ui/QuantitativeParameter_Dlg.h"
@@ -110,6 +112,7 @@ protected:
     void TearDown() override
     {
         ZrPrintPdfChooser::SaveFile() = nullptr;
+        ZrPrintPdfChooser::Printer() = nullptr;
         LabFrameTest::TearDown();
     }
 
@@ -394,7 +397,10 @@ TEST_F(CalibPrint, ACalibrationMadeFromChosenStandardsIsCalculatedSavedAndReadBa
     // load as after a restart.
     EditConcent(doc, 1, "5");
     EXPECT_TRUE(doc->IsModified());
-    ASSERT_TRUE(doc->DoFileSave());
+    QApplication::setActiveWindow(frame);
+    doc->GetEditor()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(doc->GetEditor(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(Records("保存校准方法：标准曲线A").size(), 1u);
     bool stored = false;
@@ -426,6 +432,29 @@ TEST_F(CalibPrint, ACalibrationMadeFromChosenStandardsIsCalculatedSavedAndReadBa
     const std::string text = reportkit::PdfText(pdf);
     EXPECT_NE(text.find("氟"), std::string::npos) << text;
     EXPECT_NE(text.find("氯"), std::string::npos) << text;
+
+    // Closed and opened again from the calibration list.
+    doc->GetFrames().front()->close();
+    QApplication::processEvents();
+    ASSERT_EQ(frame->GetActiveCalibrateDoc(), nullptr);
+    OnNextDialog<IC_CalibrateChromDlg>([&](IC_CalibrateChromDlg& dlg) {
+        CEditReport& list = dlg.GetPane().m_report;
+        for (int i = 0; i < list.GetRows()->GetCount(); ++i)
+            if (auto* rec = dynamic_cast<ZrCalibrateRecord*>(list.GetRows()->GetAt(i)->GetRecord()); rec && rec->m_pData == cal)
+                list.SetFocusedRow(list.GetRows()->GetAt(i));
+        ClickOk(dlg);
+    });
+    frame->OnCommand(1708);
+    doc = frame->GetActiveCalibrateDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetCalibrate(), cal);
+    EXPECT_EQ(doc->GetTitle(), "标准曲线A");
+    EXPECT_FALSE(doc->IsModified());
+    ZrCalibrateTabController* tabs = doc->GetEditor()->GetTabController();
+    ASSERT_EQ(tabs->GetPages().size(), 2u);
+    QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+    EXPECT_EQ(bar->tabText(bar->count() - 2), "氟");
+    EXPECT_EQ(bar->tabText(bar->count() - 1), "氯");
 }
 
 TEST_F(CalibPrint, AReportThatCannotBeWrittenIsAFailedExportNotAnOldFile)
@@ -608,6 +637,16 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
         ASSERT_EQ(peak.size(), 1u) << rt << text;
         EXPECT_GE(reportkit::Cells(peak[0]).size(), 4u) << peak[0];
     }
+
+    // Printed: the report's pages reach the printer.
+    const QString printed = out.filePath("printed.pdf");
+    ZrPrintPdfChooser::Printer() = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    };
+    frame->OnCommand(1739);
+    EXPECT_EQ(reportkit::PdfPages(printed.toStdString()), reportkit::PdfPages(pdf));
 
     // A report that cannot be written now is a failed export, never the
     // file of before (made immutable, which needs the superuser).
