@@ -415,6 +415,8 @@ void CMainFrame::OnCommand(int id)
         OnThemeCmd(id);
     else if (id == ID_APP_ABOUT)
         OnAppAbout();
+    else
+        OnCalibCmd(id);  // calibration and report commands
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -427,6 +429,9 @@ void CMainFrame::UpdateCommandUI()
             enabled = IsSystemCmdEnabled(id);
         else if ((id >= ID_THEME_FIRST && id <= ID_THEME_LAST) || id == ID_APP_ABOUT)
             enabled = true;
+        // Calibration and report commands.
+        else if ((id >= ID_CALIB_FIRST && id <= ID_CALIB_LAST) || (id >= ID_REPORT_FIRST && id <= ID_REPORT_LAST))
+            enabled = IsCalibCmdEnabled(id);
         // Commands without a handler here stay disabled.
         if (action->isEnabled() != enabled)
             action->setEnabled(enabled);

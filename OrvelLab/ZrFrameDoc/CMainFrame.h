@@ -25,6 +25,12 @@ class ZrInstrument;
 class IC_Seq;
 class ZrLabDocs;
 class ZrRibbon;
+// Calibration and report commands.
+class CZrChromCalculateDoc;
+class CZrChromPrintDoc;
+class CZrChromPrintView;
+class IC_Chromatogram;
+class ZrPrintTemplateRTDlg;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -71,6 +77,17 @@ public:
     // Every second: the run-state labels follow the active sequence window.
     void OnTimer();
 
+    // Calibration and report commands (their own file).
+    // Runs a calibration or report command; false for another id.
+    bool OnCalibCmd(int id);
+    bool IsCalibCmdEnabled(int id) const;
+    // Opens the chromatogram's report in a new print window and shows the
+    // report tab.
+    CZrChromPrintDoc* PrintChrom(IC_Chromatogram* chrom);
+    CZrChromCalculateDoc* GetActiveCalibrateDoc() const;
+    CZrChromPrintView* GetActivePrintView() const;
+    ZrPrintTemplateRTDlg* GetTemplateRTDlg() const;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     // Whether the frame may close: asks the user, closes instruments if
@@ -110,6 +127,16 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     QPointer<QProcess> m_pClearLog;
     bool m_bCreated = false;
+    // Calibration and report commands.
+    bool IsCalibrateModified();
+    void OnCalibrateNew();
+    void OnCalibrateOpen();
+    void OnTemplateModify();
+    void OnTemplateSelect();
+    void OnTemplateCurrent();
+    void OnTemplateHeader();
+    QPointer<ZrPrintTemplateRTDlg> m_pTemplateRT;  // the floating template view, a child
+
     // After the tree controller: documents tell the tree when they go.
     std::unique_ptr<ZrLabDocs> m_pDocs;
 };

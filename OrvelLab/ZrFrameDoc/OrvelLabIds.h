@@ -41,3 +41,9 @@ constexpr int ID_THEME_FIRST = 1758;
 constexpr int ID_THEME_LAST = 1769;
 
 constexpr int ID_APP_ABOUT = 57664;
+
+// Commands of the calibration and report tabs.
+constexpr int ID_CALIB_FIRST = 1705;
+constexpr int ID_CALIB_LAST = 1715;
+constexpr int ID_REPORT_FIRST = 1729;
+constexpr int ID_REPORT_LAST = 1740;

@@ -7,6 +7,11 @@
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "ZrCDS/Project/IC_Seq.h"
+// Calibration and print windows.
+#include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 
 ZrLabDocs::ZrLabDocs(CMainFrame* frame) : m_pFrame(frame) {}
 
@@ -97,4 +102,37 @@ CZrICDoc* ZrLabDocs::GetActiveDoc() const
 {
     auto* frame = qobject_cast<CChildFrame*>(m_pFrame->GetMdiClient()->currentSubWindow());
     return frame ? frame->GetDocument() : nullptr;
+}
+
+// Calibration and print windows.
+CZrChromCalculateDoc* ZrLabDocs::ShowCalibrate(IC_CalibrateData* cal)
+{
+    if (cal == nullptr)
+        return nullptr;
+    if (m_pCalibrateTemplate == nullptr) {
+        m_pCalibrateTemplate = new CZrMDITemplate(
+            kCalibrateResource, m_pFrame->GetMdiClient(), [] { return new CZrChromCalculateDoc; },
+            [](CZrICDoc* d) { return new CZrSplitChildFrame_Calculate(d); });
+        AddDocTemplate(m_pCalibrateTemplate);
+    }
+    CZrICDoc* doc = m_pCalibrateTemplate->GetFirstDoc();
+    if (doc == nullptr)
+        return static_cast<CZrChromCalculateDoc*>(m_pCalibrateTemplate->OpenDocumentFile(cal));
+    if (doc->GetObject() != cal)
+        doc->SetObject(cal);
+    ActivateDoc(doc);
+    return static_cast<CZrChromCalculateDoc*>(doc);
+}
+
+CZrChromPrintDoc* ZrLabDocs::PrintChrom(IC_Chromatogram* chrom)
+{
+    if (m_pPrintTemplate == nullptr) {
+        m_pPrintTemplate = new CZrMDITemplate(
+            kPrintResource, m_pFrame->GetMdiClient(), [] { return new CZrChromPrintDoc; },
+            [](CZrICDoc* d) { return new CZrChromPrintView(d); });
+        AddDocTemplate(m_pPrintTemplate);
+    } else if (CZrICDoc* open = m_pPrintTemplate->GetFirstDoc()) {
+        open->OnCloseDocument();
+    }
+    return static_cast<CZrChromPrintDoc*>(m_pPrintTemplate->OpenDocumentFile(chrom));
 }

@@ -11,6 +11,10 @@ class CZrICDoc;
 class CZrICSeqDoc;
 class CZrMDITemplate;
 class CZrSeqTaskReportView;
+class CZrChromCalculateDoc;
+class CZrChromPrintDoc;
+class IC_CalibrateData;
+class IC_Chromatogram;
 class IC_Seq;
 class ZrInstrument;
 
@@ -39,6 +43,17 @@ public:
     // Closes every document that is not an instrument's and may close.
     void CloseDocsOnProjectChange();
 
+    // Calibration and print windows.
+    static constexpr int kCalibrateResource = 108;
+    static constexpr int kPrintResource = 110;
+    // The calibration in the one calibration window (null: nothing).
+    CZrChromCalculateDoc* ShowCalibrate(IC_CalibrateData* cal);
+    // A new print window for the chromatogram; an open one is closed first.
+    CZrChromPrintDoc* PrintChrom(IC_Chromatogram* chrom);
+    CZrMDITemplate* GetCalibrateTemplate() const { return m_pCalibrateTemplate; }
+    CZrMDITemplate* GetPrintTemplate() const { return m_pPrintTemplate; }
+    // End of calibration and print windows.
+
     CZrMDITemplate* GetSeqTemplate() const { return m_pSeqTemplate; }
     // The document of the active window, or null.
     CZrICDoc* GetActiveDoc() const;
@@ -49,4 +64,7 @@ private:
     CMainFrame* m_pFrame;
     std::vector<std::unique_ptr<CZrMDITemplate>> m_templates;
     CZrMDITemplate* m_pSeqTemplate = nullptr;
+    // Calibration and print windows.
+    CZrMDITemplate* m_pCalibrateTemplate = nullptr;
+    CZrMDITemplate* m_pPrintTemplate = nullptr;
 };

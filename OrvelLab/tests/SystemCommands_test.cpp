@@ -123,7 +123,7 @@ TEST_F(SystemCommands, EachCommandIsEnabledByRightsAndOpensItsWindow)
         for (int id = 1759; id <= 1768; ++id)
             EXPECT_TRUE(frame->GetAction(id)->isEnabled()) << id;
         // Commands whose windows this frame does not have stay disabled.
-        for (int id : {1654, 1657, 1660, 1623, 1626, 1674, 1680, 1706, 1709, 1730, 1739})
+        for (int id : {1654, 1657, 1660, 1623, 1626, 1674, 1680})
             EXPECT_FALSE(frame->GetAction(id)->isEnabled()) << id;
     }
 
