@@ -118,6 +118,8 @@ bool CMainFrame::OnCreate()
     m_bCreated = true;
     ZrInstrumentMgr::GetInstance()->Init(m_hWnd);
     ZrProjectMgr::GetInstance().SetMainWnd(m_hWnd);
+    // Run control: its messages and the mode box.
+    InitRunControl();
     IC_CalibrateDataMgr::GetInstance()->InitDatas();
 
     const int theme = ZrTool::GetIniInt("Theme", "ID", "4", ProcessSetInfoPath());
@@ -415,6 +417,9 @@ void CMainFrame::OnCommand(int id)
         OnThemeCmd(id);
     else if (id == ID_APP_ABOUT)
         OnAppAbout();
+    // Instruments and run control.
+    else if (IsRunCmd(id))
+        OnRunCmd(id);
     else
         OnCalibCmd(id);  // calibration and report commands
 }
@@ -429,6 +434,9 @@ void CMainFrame::UpdateCommandUI()
             enabled = IsSystemCmdEnabled(id);
         else if ((id >= ID_THEME_FIRST && id <= ID_THEME_LAST) || id == ID_APP_ABOUT)
             enabled = true;
+        // Instruments and run control.
+        else if (IsRunCmd(id))
+            enabled = IsRunCmdEnabled(id);
         // Calibration and report commands.
         else if ((id >= ID_CALIB_FIRST && id <= ID_CALIB_LAST) || (id >= ID_REPORT_FIRST && id <= ID_REPORT_LAST))
             enabled = IsCalibCmdEnabled(id);

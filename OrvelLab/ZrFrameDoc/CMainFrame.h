@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,7 +23,10 @@ class QMdiArea;
 class QToolButton;
 class ZrAuditTrailViewDlg;
 class ZrInstrument;
+class QDialog;
 class IC_Seq;
+class IC_Task;
+class ZrSubDevice;
 class ZrLabDocs;
 class ZrRibbon;
 // Calibration and report commands.
@@ -114,6 +118,26 @@ private:
     void OnOpenSeq(IC_Seq* seq);
     // The task tables of the instrument's sequence windows check again.
     void RecheckTaskTables(ZrInstrument* instrument);
+
+    // Instrument and run commands, run and failure messages
+    // (CMainFrame_Run.cpp).
+    static bool IsRunCmd(int id);
+    void OnRunCmd(int id);
+    bool IsRunCmdEnabled(int id);
+    void InitRunControl();
+    // The instrument of the active instrument window, or null.
+    ZrInstrument* GetActiveInstrument() const;
+    void StartTask(ZrInstrument* instrument, IC_Seq* seq, IC_Task* task);
+    void StopTask(ZrInstrument* instrument, IC_Task* task, int state);
+    // Runs at once, or once the manual-injection question has been
+    // answered: its sender waits for the answer.
+    void AfterManualInject(std::function<void()> fn);
+    void RefreshMethodLists(ZrInstrument* instrument);
+    void CloseInstrumentWindows(ZrInstrument* instrument);
+    LRESULT OnTaskException(IC_Seq* seq, int code);
+    LRESULT OnManualInject(int mode, ZrSubDevice* perPump);
+    QPointer<QDialog> m_pManualInjectDlg;
+    int m_nManualInject = 0;
 
     HWND m_hWnd = nullptr;
     ZrRibbon* m_pRibbon = nullptr;

@@ -40,6 +40,17 @@ constexpr int ID_SYSTEM_LAST = 1757;
 constexpr int ID_THEME_FIRST = 1758;
 constexpr int ID_THEME_LAST = 1769;
 
+// Instruments and run control: command ranges, the mode box and the
+// status label of an instrument window.
+constexpr int ID_BACKGROUND_FIRST = 1600;
+constexpr int ID_BACKGROUND_LAST = 1604;
+constexpr int ID_RUN_FIRST = 1620;
+constexpr int ID_RUN_LAST = 1639;
+constexpr int ID_INSTRUMENT_FIRST = 1653;
+constexpr int ID_INSTRUMENT_LAST = 1672;
+constexpr int ID_RUN_MODE = 1631;
+constexpr int ID_RUNTIME_STATUS = 1075;
+
 constexpr int ID_APP_ABOUT = 57664;
 
 // Commands of the calibration and report tabs.

@@ -122,9 +122,12 @@ TEST_F(SystemCommands, EachCommandIsEnabledByRightsAndOpensItsWindow)
         EXPECT_EQ(menu->actions().front(), frame->GetAction(1744));
         for (int id = 1759; id <= 1768; ++id)
             EXPECT_TRUE(frame->GetAction(id)->isEnabled()) << id;
-        // Commands whose windows this frame does not have stay disabled.
-        for (int id : {1654, 1657, 1660, 1623, 1626, 1674, 1680})
+        // Commands whose windows this frame does not have stay disabled;
+        // the instrument commands follow the rights.
+        for (int id : {1623, 1626, 1674, 1680})
             EXPECT_FALSE(frame->GetAction(id)->isEnabled()) << id;
+        for (int id : {1654, 1657, 1660})
+            EXPECT_EQ(frame->GetAction(id)->isEnabled(), who == ADMIN) << id;
     }
 
     // What the pane and audit-trail commands do.
