@@ -6,6 +6,8 @@
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Project/IC_Seq.h"
 
 ZrLabDocs::ZrLabDocs(CMainFrame* frame) : m_pFrame(frame) {}
@@ -85,6 +87,8 @@ void ZrLabDocs::GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTask
 void ZrLabDocs::CloseDocsOnProjectChange()
 {
     for (const auto& kind : m_templates) {
+        if (kind.get() == m_pInstrumentTemplate)
+            continue;
         // Closing removes the document from the list.
         const std::vector<CZrICDoc*> docs = kind->GetDocuments();
         for (CZrICDoc* doc : docs)
@@ -98,3 +102,43 @@ CZrICDoc* ZrLabDocs::GetActiveDoc() const
     auto* frame = qobject_cast<CChildFrame*>(m_pFrame->GetMdiClient()->currentSubWindow());
     return frame ? frame->GetDocument() : nullptr;
 }
+
+// Instrument run-time windows.
+CZrInstrumentDoc* ZrLabDocs::OpenInstrument(ZrInstrument* instrument)
+{
+    if (instrument == nullptr)
+        return nullptr;
+    if (m_pInstrumentTemplate == nullptr) {
+        m_pInstrumentTemplate = new CZrMDITemplate(
+            kInstrumentResource, m_pFrame->GetMdiClient(), [] { return new CZrInstrumentDoc; },
+            [](CZrICDoc* d) { return new CZrInstrumentRunTimeViewNew(static_cast<CZrInstrumentDoc*>(d)); });
+        AddDocTemplate(m_pInstrumentTemplate);
+    }
+    return static_cast<CZrInstrumentDoc*>(m_pInstrumentTemplate->OpenDocumentFile(instrument));
+}
+
+CZrInstrumentDoc* ZrLabDocs::OpenOrActivateInstrument(ZrInstrument* instrument)
+{
+    if (m_pInstrumentTemplate == nullptr)
+        return OpenInstrument(instrument);
+    if (instrument == nullptr)
+        return static_cast<CZrInstrumentDoc*>(ActivateFirstDoc(m_pInstrumentTemplate));
+    CZrInstrumentDoc* doc = FindInstrumentDoc(instrument);
+    if (doc == nullptr)
+        return OpenInstrument(instrument);
+    ActivateDoc(doc);
+    return doc;
+}
+
+CZrInstrumentDoc* ZrLabDocs::FindInstrumentDoc(ZrInstrument* instrument) const
+{
+    if (m_pInstrumentTemplate == nullptr)
+        return nullptr;
+    for (CZrICDoc* doc : m_pInstrumentTemplate->GetDocuments()) {
+        auto* instrumentDoc = static_cast<CZrInstrumentDoc*>(doc);
+        if (instrumentDoc->GetInstrument() == instrument)
+            return instrumentDoc;
+    }
+    return nullptr;
+}
+// End of the instrument run-time windows.

@@ -9,6 +9,7 @@
 class CMainFrame;
 class CZrICDoc;
 class CZrICSeqDoc;
+class CZrInstrumentDoc;
 class CZrMDITemplate;
 class CZrSeqTaskReportView;
 class IC_Seq;
@@ -40,6 +41,18 @@ public:
     void CloseDocsOnProjectChange();
 
     CZrMDITemplate* GetSeqTemplate() const { return m_pSeqTemplate; }
+
+    // Instrument run-time windows, one per instrument.
+    static constexpr int kInstrumentResource = 106;
+    // A new run-time window for the instrument; null for none or when
+    // none could be opened.
+    CZrInstrumentDoc* OpenInstrument(ZrInstrument* instrument);
+    // The instrument's window activated, opened when it has none; a null
+    // instrument activates the first instrument window.
+    CZrInstrumentDoc* OpenOrActivateInstrument(ZrInstrument* instrument);
+    CZrInstrumentDoc* FindInstrumentDoc(ZrInstrument* instrument) const;
+    CZrMDITemplate* GetInstrumentTemplate() const { return m_pInstrumentTemplate; }
+    // End of the instrument run-time windows.
     // The document of the active window, or null.
     CZrICDoc* GetActiveDoc() const;
 
@@ -49,4 +62,5 @@ private:
     CMainFrame* m_pFrame;
     std::vector<std::unique_ptr<CZrMDITemplate>> m_templates;
     CZrMDITemplate* m_pSeqTemplate = nullptr;
+    CZrMDITemplate* m_pInstrumentTemplate = nullptr;  // run-time windows
 };
