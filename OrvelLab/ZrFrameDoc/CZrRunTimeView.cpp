@@ -457,7 +457,7 @@ void CZrInstrumentRunTimeViewNew::OnInitialUpdate()
     for (ZrSubDevice_Detector* detector : detectors)
         instrument->AddDetectorHwnd(detector, binding->GetHwnd());
     m_nTimer = startTimer(kTitleTimerMs);
-    resize(size());
+    Layout(width(), height());
 }
 
 void CZrInstrumentRunTimeViewNew::AddRuntimeDlg(ZrSubDevice* subDevice)
@@ -491,14 +491,25 @@ LRESULT CZrInstrumentRunTimeViewNew::OnDetectorPoints(WPARAM, LPARAM)
         m_nDrawn = std::min(m_nDrawn, instrument->RunPointCount());
         return 0;
     }
-    const double radio = instrument->GetRadio() > 0 ? instrument->GetRadio() : 1;
-    const int divisor = std::max(1, chrom->GetYShowRadio());
-    const QString unit = UnitOf(instrument);
-    for (const ZrValueSmart& value : values) {
-        const int i = m_nDrawn++;
-        AddPoint(ZrPoint{i, i / radio, ValueAsDouble(value)}, divisor, unit);
-    }
+    std::vector<double> signal;
+    signal.reserve(values.size());
+    for (const ZrValueSmart& value : values)
+        signal.push_back(ValueAsDouble(value));
+    DrawValues(signal, instrument->GetRadio(), chrom->GetYShowRadio(), UnitOf(instrument));
     return 0;
+}
+
+void CZrInstrumentRunTimeViewNew::DrawValues(const std::vector<double>& values, int pointsPerMinute, int divisor,
+                                             const QString& unit)
+{
+    if (GetCollectController() == nullptr)
+        return;
+    const double radio = pointsPerMinute > 0 ? pointsPerMinute : 1;
+    divisor = std::max(1, divisor);
+    for (double value : values) {
+        const int i = m_nDrawn++;
+        AddPoint(ZrPoint{i, i / radio, value}, divisor, unit);
+    }
 }
 
 void CZrInstrumentRunTimeViewNew::AddPoint(const ZrPoint& point, int divisor, const QString& unit)
@@ -581,10 +592,14 @@ void CZrInstrumentRunTimeViewNew::timerEvent(QTimerEvent* e)
 void CZrInstrumentRunTimeViewNew::resizeEvent(QResizeEvent* e)
 {
     CZrView::resizeEvent(e);
+    Layout(e->size().width(), e->size().height());
+}
+
+void CZrInstrumentRunTimeViewNew::Layout(int cx, int cy)
+{
     if (m_column.parentWidget() != this)
         return;
-    const int cx = e->size().width();
-    const int h = e->size().height() - 30;
+    const int h = cy - 30;
     m_pCaption->setGeometry(10, 0, cx, 30);
     const int reserve = h < m_column.GetTotalHeight() ? 20 : 0;
     m_column.setGeometry(10, 30, m_nColumnWidth + reserve, h);

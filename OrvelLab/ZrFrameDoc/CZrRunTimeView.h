@@ -154,6 +154,9 @@ public:
     void OnInitialUpdate() override;
     // Draws the points the running chromatogram got since the last call.
     LRESULT OnDetectorPoints(WPARAM w, LPARAM l);
+    // Draws the next points of the running injection: the first at the
+    // number drawn so far, then on; the signal shown divided by divisor.
+    void DrawValues(const std::vector<double>& values, int pointsPerMinute, int divisor, const QString& unit);
     // A new injection starts: the live chart starts again.
     LRESULT OnDetectorTrigger(WPARAM w, LPARAM l);
     // The run information in the chart's first title.
@@ -179,6 +182,8 @@ protected:
 private:
     // Lets go of the instrument: messages, panels, tabs and the timer.
     void Release();
+    // Caption line, the column and the tabs beside it.
+    void Layout(int cx, int cy);
     void AddRuntimeDlg(ZrSubDevice* subDevice);
     void AddPoint(const ZrPoint& point, int divisor, const QString& unit);
 
