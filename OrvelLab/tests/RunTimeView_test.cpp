@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <fstream>
 #include <unistd.h>
 
@@ -271,6 +272,54 @@ TEST_F(RunTimeView, OpensOncePerInstrumentWithItsPanelsTabsAndChart)
     ASSERT_EQ(Windows().size(), 1);
     frame->GetDocs()->CloseDocsOnProjectChange();
     EXPECT_EQ(Windows().size(), 1);
+}
+
+// The column's panels and the curve of the chosen sub-device follow the
+// simulated modules.
+TEST_F(RunTimeView, PanelsAndSubDeviceCurveFollowTheModules)
+{
+    BuildInstrument();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenFromTree();
+    CZrInstrumentRunTimeViewNew* view = View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->GetRuntimeDlgs().empty());
+    auto colour = [](ZrRuntimeDlg* dlg) { return dlg->StatusColor(); };
+    // Connected and found: every panel green or yellow, none red.
+    EXPECT_TRUE(Pump([&] {
+        for (ZrRuntimeDlg* dlg : view->GetRuntimeDlgs())
+            if (colour(dlg) != ZrRuntimeDlg::kGreen && colour(dlg) != ZrRuntimeDlg::kYellow)
+                return false;
+        return true;
+    }));
+
+    // The first sub-device's curve is shown and grows with the poll.
+    ZrChartControlController* shown = view->GetTabController()->GetShownController();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(Pump([&] { return shown->GetSeries(0) && shown->GetSeries(0)->GetPointCount() > 2; }));
+
+    // Clicking another panel shows that sub-device's curve instead.
+    ZrRuntimeDlg* other = nullptr;
+    for (ZrRuntimeDlg* dlg : view->GetRuntimeDlgs())
+        if (view->GetTabController()->GetSubDevicePanes().GetPage(instrument->GetSubDeviceIndex(dlg->GetSubDevice())) &&
+            dlg->GetSubDevice() != view->GetRuntimeDlgs().front()->GetSubDevice())
+            other = dlg;
+    if (other) {
+        QTest::mouseClick(other, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_NE(view->GetTabController()->GetShownController(), shown);
+        EXPECT_EQ(view->GetTabController()->GetSubDevicePanes().GetCurrentKey(),
+                  instrument->GetSubDeviceIndex(other->GetSubDevice()));
+    }
+
+    // A leaking pump turns its panel red.
+    EXPECT_EQ(sim.Command("fault vq leak").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Pump([&] {
+        for (ZrRuntimeDlg* dlg : view->GetRuntimeDlgs())
+            if (colour(dlg) == ZrRuntimeDlg::kRed)
+                return true;
+        return false;
+    }));
 }
 
 // Two injections on the simulator: the live chart gets every point of the
