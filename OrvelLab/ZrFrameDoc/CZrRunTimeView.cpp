@@ -13,12 +13,14 @@
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
 #include "ZrCDS/ProjectView/ZrSeqQueueDlg.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ValueRead.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -31,6 +33,7 @@
 #include "ZrTool/ZrTool/ZrMathUtil.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUI/ZrChart/ZrChartSeries.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 
@@ -170,9 +173,86 @@ void ZrCollectChartController::RemoveBackgroundChroms()
     m_backgrounds.clear();
 }
 
+namespace {
+
+const QString kGradientName = QStringLiteral("淋洗液梯度曲线");
+
+}  // namespace
+
+void ZrCollectChartController::ShowGradient()
+{
+    if (m_bGradientShown)
+        HideGradient();
+    ZrChartDiagram* diagram = GetChartDiagram();
+    if (m_pEluent == nullptr || diagram == nullptr)
+        return;
+    ZrChartSeries* series = CreateSeriesByName(kGradientName, 300);
+    diagram->SetAxisCountY(2);
+    ZrChartAxis* axis = diagram->GetAxisY(1);
+    if (series == nullptr || axis == nullptr)
+        return;
+    series->SetValueAxis(axis->GetAxis());
+    axis->SetTitle(QStringLiteral("mM"));
+    axis->SetTitleVisible(true);
+    axis->SetVisible(true);
+    GradParam& grad = m_pEluent->GetGrad();
+    bool any = false;
+    double most = 0.0;
+    for (int i = 0; i < grad.GetCount(); ++i) {
+        if (!grad.IsSelected(i))
+            continue;
+        series->AddPoint(grad.GetTime(i), grad.GetConc(i));
+        most = any ? std::max(most, grad.GetConc(i)) : grad.GetConc(i);
+        any = true;
+    }
+    const double top = any ? static_cast<int>(most) + 1 : 1;
+    axis->SetAutoRange(false);
+    axis->SetViewAutoRange(false);
+    axis->SetMinValue(0);
+    axis->SetMaxValue(top);
+    axis->SetViewMinValue(0);
+    axis->SetViewMaxValue(top);
+    m_bGradientShown = true;
+    Redraw();
+}
+
+void ZrCollectChartController::HideGradient()
+{
+    if (!m_bGradientShown)
+        return;
+    ZrChartDiagram* diagram = GetChartDiagram();
+    ZrChartAxis* axis = diagram ? diagram->GetAxisY(1) : nullptr;
+    if (m_pSeriesCollection && axis) {
+        for (int i = m_pSeriesCollection->GetCount() - 1; i >= 0; --i) {
+            ZrChartSeries* series = m_pSeriesCollection->GetAt(i);
+            QCPGraph* graph = series ? series->GetGraph() : nullptr;
+            if (graph && graph->valueAxis() == axis->GetAxis() && series->GetName() == kGradientName) {
+                m_pSeriesCollection->RemoveAt(i);
+                break;
+            }
+        }
+        axis->SetVisible(false);
+    }
+    m_bGradientShown = false;
+    Redraw();
+}
+
+bool ZrCollectChartController::ToggleGradient()
+{
+    if (m_bGradientShown)
+        HideGradient();
+    else
+        ShowGradient();
+    return true;
+}
+
 bool ZrCollectChartController::CreateRClickMenus(QMenu& menu, QPoint point)
 {
     (void)point;
+    if (m_pEluent) {
+        AppendMenuItem2(menu, QStringLiteral("显示淋洗液梯度"), m_bGradientShown, [this] { return ToggleGradient(); });
+        menu.addSeparator();
+    }
     AppendMenuItem(menu, QStringLiteral("设置量程"), [this] { return SetRangeY(); });
     AppendMenuItem(menu, QStringLiteral("满屏量程"), [this] { return SetFullScreenYRClick(); });
     AppendMenuItem(menu, QStringLiteral("满屏时间"), [this] { return SetFullScreenXRClick(); });
@@ -532,14 +612,28 @@ LRESULT CZrInstrumentRunTimeViewNew::OnDetectorTrigger(WPARAM, LPARAM)
     if (instrument == nullptr || chart == nullptr)
         return 0;
     chart->RemoveAllPoint(0);
+    chart->HideGradient();
+    chart->SetEluentMethod(nullptr);
     // The next injection's chromatogram is drawn from its first point.
     m_nDrawn = 0;
-    if (instrument->IsRunning()) {
-        chart->SetMaxX(instrument->GetCurTaskTimes());
-        chart->SetYShowRadio(instrument->GetYShowRadio());
-        chart->UpdateYTitle(UnitOf(instrument));
-        chart->SetRadio(instrument->GetRadio(), 0);
-        GetInstrumentDoc()->ClearNoiseWindow();
+    if (!instrument->IsRunning())
+        return 0;
+    chart->SetMaxX(instrument->GetCurTaskTimes());
+    chart->SetYShowRadio(instrument->GetYShowRadio());
+    chart->UpdateYTitle(UnitOf(instrument));
+    chart->SetRadio(instrument->GetRadio(), 0);
+    GetInstrumentDoc()->ClearNoiseWindow();
+    // The gradient of the task's eluent generator, when it runs one.
+    std::vector<ZrSubDevice*> eluents;
+    instrument->GetSubDeviceByType(ZrMachineType_Eluent, eluents);
+    IC_Seq* seq = instrument->GetRunSeq();
+    IC_Task* task = seq ? seq->GetCurTask() : nullptr;
+    ZrMethod_Analyse* method = task ? task->GetAnalyseMed() : nullptr;
+    const GUID* clsid = eluents.empty() ? nullptr : eluents.front()->GetInterfaceCLSID();
+    auto* eluent = method && clsid ? dynamic_cast<ZrMethod_Eluent*>(method->GetMethod(*clsid)) : nullptr;
+    if (eluent && eluent->m_eluentMode == 1) {
+        chart->SetEluentMethod(eluent);
+        chart->ShowGradient();
     }
     return 0;
 }

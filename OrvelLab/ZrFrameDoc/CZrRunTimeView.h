@@ -26,6 +26,7 @@ class QScrollBar;
 class ZrChartControlController;
 class ZrEventListener;
 class ZrInstrument;
+class ZrMethod_Eluent;
 class ZrRuntimeDlg;
 class ZrSeqQueueDlg;
 class ZrSubDevice;
@@ -76,10 +77,21 @@ public:
     void RemoveBackgroundChroms();
     const std::vector<IC_Chromatogram*>& GetBackgroundChroms() const { return m_backgrounds; }
 
+    // The eluent gradient on the secondary axis: the selected steps of the
+    // eluent method (none: nothing is drawn).
+    void SetEluentMethod(ZrMethod_Eluent* method) { m_pEluent = method; }
+    ZrMethod_Eluent* GetEluentMethod() const { return m_pEluent; }
+    void ShowGradient();
+    void HideGradient();
+    bool ToggleGradient();
+    bool IsGradientShown() const { return m_bGradientShown; }
+
     int m_nPointsPerMinute = 300;
 
 private:
     std::vector<IC_Chromatogram*> m_backgrounds;  // not owned
+    ZrMethod_Eluent* m_pEluent = nullptr;        // not owned
+    bool m_bGradientShown = false;
 };
 
 // The column of run-time panels, stacked and scrolled vertically.

@@ -28,6 +28,7 @@
 #include "ZrDeviceFamily/ZrFamilyRWConfig.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrDevicePlus/ZrFactoryMgr.h"
@@ -37,6 +38,7 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUI/ZrChart/ZrChartSeries.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "tools/zrsim/client/ZrSimClient.h"
@@ -370,7 +372,8 @@ TEST_F(RunTimeView, LiveChartDrawsEveryPointOfEachInjection)
     EXPECT_EQ(static_cast<int>(View()->GetInstrumentDoc()->GetNoisePoints().size()), perRun);
 }
 
-// A trigger while nothing runs only empties the live curve; the noise
+// The eluent gradient and background curves; a trigger while nothing
+// runs empties the live curve and hides the gradient; the noise
 // window keeps counting in steps of five over the last 300 points.
 TEST_F(RunTimeView, TriggerWithoutRunClearsAndNoiseFollowsTheWindow)
 {
@@ -383,9 +386,39 @@ TEST_F(RunTimeView, TriggerWithoutRunClearsAndNoiseFollowsTheWindow)
     for (int i = 0; i < 5; ++i)
         chart->ZrChartControlController::AddPoint(ZrPoint{i, i / 60.0, 1.0 * i}, 0);
     ASSERT_EQ(Live()->GetPointCount(), 5);
+    // A gradient of two selected steps out of three on the second axis; a
+    // background curve goes with the background, the gradient stays.
+    ZrMethod_Eluent eluent;
+    eluent.m_eluentMode = 1;
+    eluent.GetGrad().Resize(3);
+    eluent.GetGrad().SetRow(0, 0.0, 10.0);
+    eluent.GetGrad().SetRow(1, 5.0, 35.5);
+    eluent.GetGrad().SetRow(2, 8.0, 90.0);
+    eluent.GetGrad().SetSelected(0, true);
+    eluent.GetGrad().SetSelected(1, true);
+    chart->SetEluentMethod(&eluent);
+    chart->ShowGradient();
+    ASSERT_TRUE(chart->IsGradientShown());
+    ASSERT_EQ(chart->GetSeriesCount(), 2);
+    EXPECT_EQ(chart->GetSeries(1)->GetName(), QString("淋洗液梯度曲线"));
+    EXPECT_EQ(chart->GetSeries(1)->GetPointCount(), 2);
+    ZrChartAxis* second = chart->GetControl()->GetContent()->GetDiagram()->GetAxisY(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->IsVisible());
+    EXPECT_DOUBLE_EQ(second->GetAxis()->range().upper, 36.0);
+    chart->ZrProcessChartController::CreateSeries(QStringLiteral("earlier"), 300);
+    ASSERT_EQ(chart->GetSeriesCount(), 3);
+    chart->RemoveBackgroundChroms();
+    ASSERT_EQ(chart->GetSeriesCount(), 2);
+    EXPECT_EQ(chart->GetSeries(1)->GetName(), QString("淋洗液梯度曲线"));
+
     const HWND hwnd = ZrWndBinding::HwndOf(view);
     EXPECT_EQ(SendMessage(hwnd, WM_DETECTOR_TRIGGER, 0, 0), 0);
     EXPECT_EQ(Live()->GetPointCount(), 0);
+    EXPECT_FALSE(chart->IsGradientShown());
+    EXPECT_EQ(chart->GetEluentMethod(), nullptr);
+    EXPECT_EQ(chart->GetSeriesCount(), 1);
+    EXPECT_FALSE(second->IsVisible());
 
     CZrInstrumentDoc* doc = view->GetInstrumentDoc();
     // A straight line with one spike: the spread is seen once computed.
