@@ -14,6 +14,7 @@
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Instrument/ui/ZrInstrumentPropertyDlg.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
@@ -488,6 +489,8 @@ void CZrInstrumentRunTimeViewNew::Release()
     for (ZrRuntimeDlg* dlg : m_dlgs)
         delete dlg;
     m_dlgs.clear();
+    delete m_pProperty;
+    m_pProperty = nullptr;
     m_tabPane.SetController(nullptr);
     m_pTab.reset();
 }
@@ -668,6 +671,18 @@ void CZrInstrumentRunTimeViewNew::SetBackgroundChroms(const std::vector<IC_Chrom
         chrom->InitData();
         chart->AddBackgroundChrom(chrom);
     }
+}
+
+void CZrInstrumentRunTimeViewNew::ShowInstrumentProperty()
+{
+    if (m_pProperty == nullptr) {
+        if (GetInstrument() == nullptr)
+            return;
+        m_pProperty = new ZrInstrumentPropertyDlg(GetInstrument());
+        m_pProperty->CreateWnd(nullptr);
+        m_pProperty->move(mapToGlobal(QPoint(0, 0)));
+    }
+    m_pProperty->show();
 }
 
 void CZrInstrumentRunTimeViewNew::SetDialogsModify()

@@ -26,6 +26,7 @@ class QScrollBar;
 class ZrChartControlController;
 class ZrEventListener;
 class ZrInstrument;
+class ZrInstrumentPropertyDlg;
 class ZrMethod_Eluent;
 class ZrRuntimeDlg;
 class ZrSeqQueueDlg;
@@ -174,6 +175,10 @@ public:
     // The run information in the chart's first title.
     void UpdateRunTitle();
     void SetBackgroundChroms(const std::vector<IC_Chromatogram*>& chroms);
+    // The instrument's property window, made on first use at the view's
+    // top-left corner, shown.
+    void ShowInstrumentProperty();
+    ZrInstrumentPropertyDlg* GetPropertyDlg() const { return m_pProperty; }
     // Every run-time panel is told the instrument is about to change.
     void SetDialogsModify();
 
@@ -209,4 +214,5 @@ private:
     int m_nDrawn = 0;
     int m_nColumnWidth = kColumnWidth;
     int m_nTimer = 0;
+    ZrInstrumentPropertyDlg* m_pProperty = nullptr;  // owned
 };

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <fstream>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
+#include "ZrCDS/Instrument/ui/ZrInstrumentPropertyDlg.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ProjectView/ZrSeqQueueDlg.h"
@@ -258,6 +260,37 @@ TEST_F(RunTimeView, OpensOncePerInstrumentWithItsPanelsTabsAndChart)
     EXPECT_TRUE(reserve == 0 || reserve == 20) << reserve;
     EXPECT_EQ(reserve == 20, view->GetColumn().GetTotalHeight() > view->height() - 30);
     EXPECT_EQ(view->GetTabPane().geometry().left(), view->GetColumnWidth() + reserve + 15);
+
+    // The property window: made once, shown at every call.
+    view->ShowInstrumentProperty();
+    ZrInstrumentPropertyDlg* property = view->GetPropertyDlg();
+    ASSERT_NE(property, nullptr);
+    EXPECT_TRUE(property->isVisible());
+    property->hide();
+    view->ShowInstrumentProperty();
+    EXPECT_EQ(view->GetPropertyDlg(), property);
+    EXPECT_TRUE(property->isVisible());
+
+    // A column taller than the window: a strip 20 pixels wider that
+    // scrolls by the wheel's delta, kept inside the range.
+    window->resize(1000, 200);
+    QApplication::processEvents();
+    CPaneWndRT& column = view->GetColumn();
+    if (column.GetTotalHeight() > view->height() - 30) {
+        EXPECT_EQ(column.width(), view->GetColumnWidth() + 20);
+        QWheelEvent down(QPointF(5, 5), column.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&column, &down);
+        const int max = column.GetTotalHeight() - column.height();
+        EXPECT_EQ(column.GetScrollPos(), std::min(120, max));
+        column.ScrollBy(-10000);
+        EXPECT_EQ(column.GetScrollPos(), 0);
+        column.ScrollBy(CPaneWndRT::kScrollStep);
+        EXPECT_EQ(column.GetScrollPos(), 5);
+        EXPECT_EQ(column.GetWnds().front()->y(), -5);
+    } else {
+        ADD_FAILURE() << "the column fits in 170 pixels";
+    }
 
     // Opening it again activates the same window.
     OpenFromTree();
