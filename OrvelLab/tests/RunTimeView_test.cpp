@@ -375,12 +375,18 @@ TEST_F(RunTimeView, LiveChartDrawsEveryPointOfEachInjection)
     // The first run, drawn as it is acquired.
     IC_Task* first = seq->GetTasks()[0];
     int drawnDuring = 0;
+    QString runTitle;
     ASSERT_TRUE(Pump([&] {
         if (first->State == TASK_RUNNING && Live()->GetPointCount() > 0)
             drawnDuring = std::max(drawnDuring, Live()->GetPointCount());
+        if (Title(0).startsWith(QString("序列：")))
+            runTitle = Title(0);
         return first->State == TASK_FINISH;
     }, 120)) << "task state " << first->State << ", run state " << first->m_runState << ", drawn " << drawnDuring;
     EXPECT_GT(drawnDuring, 0) << "points arrive while the run acquires";
+    // The timer's run information: sequence, sample, vial and time left.
+    EXPECT_TRUE(runTitle.startsWith(QString("序列：S    样品：T1    瓶号："))) << runTitle.toStdString();
+    EXPECT_TRUE(runTitle.contains(QString("    剩余时间: "))) << runTitle.toStdString();
     const std::vector<double> firstRun = RunValues();
     ASSERT_EQ(static_cast<int>(firstRun.size()), perRun);
 
