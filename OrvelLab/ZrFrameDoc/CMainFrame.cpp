@@ -452,6 +452,12 @@ void CMainFrame::OnAddMachine(ZrInstrument* instrument, int kind)
         return;
     if (kind == 1)
         instrument->Init(m_hWnd);
+    // Instrument run-time window: a new one for a new instrument, otherwise
+    // the instrument's own, opened or activated.
+    if (kind == 1)
+        m_pDocs->OpenInstrument(instrument);
+    else
+        m_pDocs->OpenOrActivateInstrument(instrument);
     if (kind == 2)
         RecheckTaskTables(instrument);
     if (kind != 3)

@@ -6,6 +6,8 @@
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Project/IC_Seq.h"
 // Calibration and print windows.
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
@@ -90,6 +92,8 @@ void ZrLabDocs::GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTask
 void ZrLabDocs::CloseDocsOnProjectChange()
 {
     for (const auto& kind : m_templates) {
+        if (kind.get() == m_pInstrumentTemplate)
+            continue;
         // Closing removes the document from the list.
         const std::vector<CZrICDoc*> docs = kind->GetDocuments();
         for (CZrICDoc* doc : docs)
@@ -136,3 +140,43 @@ CZrChromPrintDoc* ZrLabDocs::PrintChrom(IC_Chromatogram* chrom)
     }
     return static_cast<CZrChromPrintDoc*>(m_pPrintTemplate->OpenDocumentFile(chrom));
 }
+
+// Instrument run-time windows.
+CZrInstrumentDoc* ZrLabDocs::OpenInstrument(ZrInstrument* instrument)
+{
+    if (instrument == nullptr)
+        return nullptr;
+    if (m_pInstrumentTemplate == nullptr) {
+        m_pInstrumentTemplate = new CZrMDITemplate(
+            kInstrumentResource, m_pFrame->GetMdiClient(), [] { return new CZrInstrumentDoc; },
+            [](CZrICDoc* d) { return new CZrInstrumentRunTimeViewNew(static_cast<CZrInstrumentDoc*>(d)); });
+        AddDocTemplate(m_pInstrumentTemplate);
+    }
+    return static_cast<CZrInstrumentDoc*>(m_pInstrumentTemplate->OpenDocumentFile(instrument));
+}
+
+CZrInstrumentDoc* ZrLabDocs::OpenOrActivateInstrument(ZrInstrument* instrument)
+{
+    if (m_pInstrumentTemplate == nullptr)
+        return OpenInstrument(instrument);
+    if (instrument == nullptr)
+        return static_cast<CZrInstrumentDoc*>(ActivateFirstDoc(m_pInstrumentTemplate));
+    CZrInstrumentDoc* doc = FindInstrumentDoc(instrument);
+    if (doc == nullptr)
+        return OpenInstrument(instrument);
+    ActivateDoc(doc);
+    return doc;
+}
+
+CZrInstrumentDoc* ZrLabDocs::FindInstrumentDoc(ZrInstrument* instrument) const
+{
+    if (m_pInstrumentTemplate == nullptr)
+        return nullptr;
+    for (CZrICDoc* doc : m_pInstrumentTemplate->GetDocuments()) {
+        auto* instrumentDoc = static_cast<CZrInstrumentDoc*>(doc);
+        if (instrumentDoc->GetInstrument() == instrument)
+            return instrumentDoc;
+    }
+    return nullptr;
+}
+// End of the instrument run-time windows.

@@ -9,6 +9,7 @@
 class CMainFrame;
 class CZrICDoc;
 class CZrICSeqDoc;
+class CZrInstrumentDoc;
 class CZrMDITemplate;
 class CZrSeqTaskReportView;
 class CZrChromCalculateDoc;
@@ -55,6 +56,18 @@ public:
     // End of calibration and print windows.
 
     CZrMDITemplate* GetSeqTemplate() const { return m_pSeqTemplate; }
+
+    // Instrument run-time windows, one per instrument.
+    static constexpr int kInstrumentResource = 106;
+    // A new run-time window for the instrument; null for none or when
+    // none could be opened.
+    CZrInstrumentDoc* OpenInstrument(ZrInstrument* instrument);
+    // The instrument's window activated, opened when it has none; a null
+    // instrument activates the first instrument window.
+    CZrInstrumentDoc* OpenOrActivateInstrument(ZrInstrument* instrument);
+    CZrInstrumentDoc* FindInstrumentDoc(ZrInstrument* instrument) const;
+    CZrMDITemplate* GetInstrumentTemplate() const { return m_pInstrumentTemplate; }
+    // End of the instrument run-time windows.
     // The document of the active window, or null.
     CZrICDoc* GetActiveDoc() const;
 
@@ -67,4 +80,5 @@ private:
     // Calibration and print windows.
     CZrMDITemplate* m_pCalibrateTemplate = nullptr;
     CZrMDITemplate* m_pPrintTemplate = nullptr;
+    CZrMDITemplate* m_pInstrumentTemplate = nullptr;  // run-time windows
 };
