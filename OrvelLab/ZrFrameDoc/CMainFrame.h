@@ -35,6 +35,10 @@ class CZrChromPrintDoc;
 class CZrChromPrintView;
 class IC_Chromatogram;
 class ZrPrintTemplateRTDlg;
+// Run-time window commands and failure notices.
+class CZrInstrumentRunTimeViewNew;
+class ZrFrameNotices;
+// End of run-time window commands and failure notices.
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -163,4 +167,16 @@ private:
 
     // After the tree controller: documents tell the tree when they go.
     std::unique_ptr<ZrLabDocs> m_pDocs;
+
+    // Run-time window commands and failure notices.
+    // The view of the active instrument window, or null.
+    CZrInstrumentRunTimeViewNew* GetActiveRunTimeView() const;
+    // 1602 and 1603: the background curves of the active run-time view.
+    void OnBackgroundCmd(int id);
+    // The first window of the tab's kind, unless a window of that kind is
+    // already active.
+    void ActivateTabDoc(int tabId);
+    // Database failures and falsifications of any thread, shown here.
+    std::unique_ptr<ZrFrameNotices> m_pNotices;
+    // End of run-time window commands and failure notices.
 };

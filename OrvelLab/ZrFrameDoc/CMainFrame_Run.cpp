@@ -13,6 +13,8 @@
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
@@ -25,6 +27,7 @@
 #include "ZrCDS/Instrument/ui/ZrMethodDlg.h"
 #include "ZrCDS/Instrument/ui/ZrTimedStartDlg.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
@@ -265,8 +268,10 @@ bool CMainFrame::IsRunCmdEnabled(int id)
 
 void CMainFrame::OnRunCmd(int id)
 {
-    if (id >= ID_BACKGROUND_FIRST && id <= ID_BACKGROUND_LAST)
-        return;  // the instrument window's own commands
+    if (id >= ID_BACKGROUND_FIRST && id <= ID_BACKGROUND_LAST) {
+        OnBackgroundCmd(id);
+        return;
+    }
     if (id >= ID_RUN_FIRST && id <= ID_RUN_LAST) {
         RunTarget target(m_pDocs.get());
         if (!target.Usable()) {
@@ -374,6 +379,9 @@ void CMainFrame::OnRunCmd(int id)
             ZrMessageBox(this, QStringLiteral("仪器已运行，点击修改会关闭仪器，确定继续吗？"), QString(), MB_OKCANCEL) !=
                 IDOK)
             return;
+        // Run-time window: its panels learn that the instrument changes.
+        if (CZrInstrumentRunTimeViewNew* view = GetActiveRunTimeView())
+            view->SetDialogsModify();
         m_pTreeController->ModifyMachine2(instrument);
         break;
     case 1657:
@@ -438,11 +446,67 @@ void CMainFrame::OnRunCmd(int id)
         dlg.DoModal();
         break;
     }
+    case 1670:
+        // Run-time window: the instrument's control window.
+        if (CZrInstrumentRunTimeViewNew* view = GetActiveRunTimeView())
+            view->ShowInstrumentProperty();
+        break;
     default:
-        // 1670 is the instrument window's own.
         break;
     }
 }
+
+// Run-time window commands.
+CZrInstrumentRunTimeViewNew* CMainFrame::GetActiveRunTimeView() const
+{
+    auto* doc = m_pDocs ? dynamic_cast<CZrInstrumentDoc*>(m_pDocs->GetActiveDoc()) : nullptr;
+    return doc ? qobject_cast<CZrInstrumentRunTimeViewNew*>(doc->GetFirstView()) : nullptr;
+}
+
+void CMainFrame::OnBackgroundCmd(int id)
+{
+    CZrInstrumentRunTimeViewNew* view = GetActiveRunTimeView();
+    ZrCollectChartController* chart = view ? view->GetCollectController() : nullptr;
+    if (chart == nullptr)
+        return;
+    if (id == ID_BACKGROUND_OPEN) {
+        // Cancel keeps the curves shown.
+        std::vector<IC_Chromatogram*> chosen;
+        if (IC_ChromChooseDlg::GetChroms(chosen, chart->GetBackgroundChroms()))
+            view->SetBackgroundChroms(chosen);
+    } else if (id == ID_BACKGROUND_CLOSE) {
+        view->SetBackgroundChroms({});
+    }
+}
+
+void CMainFrame::ActivateTabDoc(int tabId)
+{
+    if (m_pDocs == nullptr)
+        return;
+    CZrMDITemplate* kind = nullptr;
+    switch (tabId) {
+    case ID_TAB_INSTRUMENT:
+        kind = m_pDocs->GetInstrumentTemplate();
+        break;
+    case ID_TAB_RUN:
+        kind = m_pDocs->GetSeqTemplate();
+        break;
+    case ID_TAB_CALIBRATE:
+        kind = m_pDocs->GetCalibrateTemplate();
+        break;
+    case ID_TAB_REPORT:
+        kind = m_pDocs->GetPrintTemplate();
+        break;
+    default:
+        return;
+    }
+    // A command that opened a window selects its tab afterwards: that window
+    // stays in front.
+    CZrICDoc* active = m_pDocs->GetActiveDoc();
+    if (kind && !(active && active->GetDocTemplate() == kind))
+        m_pDocs->ActivateFirstDoc(kind);
+}
+// End of run-time window commands.
 
 void CMainFrame::StartTask(ZrInstrument* instrument, IC_Seq* seq, IC_Task* task)
 {

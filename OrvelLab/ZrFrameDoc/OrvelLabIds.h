@@ -44,6 +44,8 @@ constexpr int ID_THEME_LAST = 1769;
 // status label of an instrument window.
 constexpr int ID_BACKGROUND_FIRST = 1600;
 constexpr int ID_BACKGROUND_LAST = 1604;
+constexpr int ID_BACKGROUND_OPEN = 1602;
+constexpr int ID_BACKGROUND_CLOSE = 1603;
 constexpr int ID_RUN_FIRST = 1620;
 constexpr int ID_RUN_LAST = 1639;
 constexpr int ID_INSTRUMENT_FIRST = 1653;

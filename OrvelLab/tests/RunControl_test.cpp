@@ -161,48 +161,10 @@ protected:
 
     ZrInstrument* Instrument() { return ZrInstrumentMgr::GetInstance()->GetInstruments().front(); }
 
-    void OpenFromTree(const char* name)
-    {
-        auto* tree = frame->GetPane(ID_PANE_INSTRUMENT)->findChild<CXTPTreeCtrl*>("1011");
-        ASSERT_NE(tree, nullptr);
-        tree->expandAll();
-        const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << name;
-        tree->scrollToItem(found[0]);
-        QApplication::processEvents();
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(found[0]).center());
-        QApplication::processEvents();
-    }
-
     bool Enabled(int id)
     {
         frame->UpdateCommandUI();
         return frame->GetAction(id)->isEnabled();
-    }
-
-    // Triggers the command; the class of the modal dialog it opened (closed
-    // at once, or handed to act), "" when none opened.
-    QString Trigger(int id, std::function<void(QDialog*)> act = {})
-    {
-        QString seen;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dlg && dlg->isVisible() && seen.isEmpty()) {
-                // Not every dialog class has its own meta-object.
-                seen = QString::fromLatin1(typeid(*dlg).name()).remove(QRegularExpression("^[0-9]+"));
-                if (act)
-                    act(dlg);
-                else
-                    dlg->reject();
-            }
-        });
-        watch.start();
-        frame->UpdateCommandUI();
-        frame->GetAction(id)->trigger();
-        watch.stop();
-        return seen;
     }
 
     // Runs an enabled command from its control.

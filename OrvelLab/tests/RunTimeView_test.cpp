@@ -4,6 +4,7 @@
 // simulator and starts again at each injection; the panels follow the
 // simulated modules; the window closes with its instrument.
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -472,6 +473,57 @@ TEST_F(RunTimeView, TriggerWithoutRunClearsAndNoiseFollowsTheWindow)
         doc->AddNoisePoint(ZrPoint{i, i / 60.0, 0.5 * i});
     EXPECT_EQ(doc->GetNoiseStart(), 5);
     EXPECT_NEAR(doc->GetNoisePP(), 0.0, 1e-9) << "a straight line has no noise";
+}
+
+// The frame's background, control and modify commands act on the active
+// run-time window; without one they ask for an instrument window or do
+// nothing. Modifying the instrument closes its window while its dialog is
+// open; cancelled, the window comes back.
+TEST_F(RunTimeView, TheFramesInstrumentCommandsActOnTheActiveWindow)
+{
+    BuildInstrument();
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        MessageBoxRecorder box;
+        EXPECT_EQ(Trigger(ID_BACKGROUND_OPEN), "");
+        EXPECT_EQ(Trigger(1670), "");
+        EXPECT_EQ(box.texts, std::vector<QString>{"请先打开仪器"});
+    }
+    OpenFromTree();
+    CZrInstrumentRunTimeViewNew* view = View();
+    ASSERT_NE(view, nullptr);
+    ZrCollectChartController* chart = view->GetCollectController();
+
+    // An earlier curve behind the live one: a cancelled choice keeps it,
+    // closing the background removes it and keeps the live curve.
+    chart->ZrProcessChartController::CreateSeries(QStringLiteral("earlier"), 300);
+    ASSERT_EQ(chart->GetSeriesCount(), 2);
+    EXPECT_EQ(Trigger(ID_BACKGROUND_OPEN), "IC_ChromChooseDlg");
+    EXPECT_EQ(chart->GetSeriesCount(), 2);
+    EXPECT_EQ(Trigger(ID_BACKGROUND_CLOSE), "");
+    ASSERT_EQ(chart->GetSeriesCount(), 1);
+    EXPECT_EQ(chart->GetSeries(0)->GetName(), QString("数据采集"));
+
+    // The instrument control window of the view.
+    EXPECT_EQ(view->GetPropertyDlg(), nullptr);
+    EXPECT_EQ(Trigger(1670), "");
+    ASSERT_NE(view->GetPropertyDlg(), nullptr);
+    EXPECT_TRUE(view->GetPropertyDlg()->isVisible());
+
+    bool closedMeanwhile = false;
+    {
+        MessageBoxRecorder ok(IDOK);
+        const QString opened = Trigger(1656, [&](QDialog* dlg) {
+            closedMeanwhile = frame->GetDocs()->FindInstrumentDoc(instrument) == nullptr;
+            dlg->reject();
+        });
+        EXPECT_FALSE(opened.isEmpty()) << "the modify dialog";
+        EXPECT_EQ(ok.texts, std::vector<QString>{"仪器已运行，点击修改会关闭仪器，确定继续吗？"});
+    }
+    EXPECT_TRUE(closedMeanwhile);
+    EXPECT_EQ(Windows().size(), 1);
+    EXPECT_NE(View(), nullptr);
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_INSTRUMENT);
 }
 
 }  // namespace
