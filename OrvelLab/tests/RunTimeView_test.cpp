@@ -524,6 +524,23 @@ TEST_F(RunTimeView, TheFramesInstrumentCommandsActOnTheActiveWindow)
     EXPECT_EQ(Windows().size(), 1);
     EXPECT_NE(View(), nullptr);
     EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_INSTRUMENT);
+
+    // The automatic-start progress reaches the caption of the window.
+    const struct {
+        int status;
+        const char* caption;
+    } states[] = {
+        {1, "仪器实时状态 自动开启中... "}, {2, "仪器实时状态 自动开启完毕 "}, {3, "仪器实时状态 自启动失败 "},
+        {4, "仪器实时状态  "},              {5, "仪器实时状态 定时开机中... "}, {9, "仪器实时状态  "},
+    };
+    for (const auto& state : states) {
+        EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_AUTOSTART_STATE, reinterpret_cast<WPARAM>(instrument),
+                              state.status),
+                  0);
+        auto* caption = View()->findChild<QLabel*>("1075");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QString::fromUtf8(state.caption)) << state.status;
+    }
 }
 
 }  // namespace
