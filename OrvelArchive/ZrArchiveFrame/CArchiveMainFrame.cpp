@@ -14,6 +14,7 @@
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveImport.h"
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrFrameNotices.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabTheme.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -22,10 +23,7 @@
 #include "ZrCDS/Project/IC_SeqMgr_Archival.h"
 #include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
-#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
-#include "ZrDBTool/db/ZrEvent_DBException.h"
-#include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
@@ -45,30 +43,13 @@ CArchiveMainFrame::CArchiveMainFrame()
     setWindowTitle(QStringLiteral("OrvelArchive"));
     m_hWnd = ZrWndBinding::HwndOf(this);
 
-    m_pDBListener = std::make_unique<IC_EventListenerDBException>();
-    m_pDBListener->m_callback = [this](ZrEvent* event) {
-        if (auto* e = dynamic_cast<ZrEvent_DBException*>(event)) {
-            const QString error = QString::fromStdString(e->m_error);
-            QMetaObject::invokeMethod(this, [this, error] { OnDBException(error); }, Qt::QueuedConnection);
-        }
-    };
-    m_pFalsifyListener = std::make_unique<IC_EventListenerFalsify>();
-    m_pFalsifyListener->m_callback = [this](ZrEvent* event) {
-        if (auto* e = dynamic_cast<ZrEvent_Falsify*>(event)) {
-            const QString text = QString::fromStdString(e->m_text);
-            QMetaObject::invokeMethod(this, [this, text] { OnFalsifyNotice(text); }, Qt::QueuedConnection);
-        }
-    };
-    ZrEventDispatcher::GetInstance().AddEventListener(m_pDBListener.get());
-    ZrEventDispatcher::GetInstance().AddEventListener(m_pFalsifyListener.get());
+    m_pNotices = std::make_unique<ZrFrameNotices>(this);
 }
 
 CArchiveMainFrame::~CArchiveMainFrame()
 {
-    // Waits for a callback running on another thread; what it queued is
-    // dropped with the frame.
-    ZrEventDispatcher::GetInstance().EraseEventListener(m_pDBListener.get());
-    ZrEventDispatcher::GetInstance().EraseEventListener(m_pFalsifyListener.get());
+    // Reports queued but not yet shown are dropped with the frame.
+    m_pNotices.reset();
     m_pDocs.reset();
     if (m_bCreated)
         Profile()->setValue(QStringLiteral("RunLayout"), saveState());
@@ -278,17 +259,6 @@ void CArchiveMainFrame::ShowAuditTrail()
     }
     m_pAuditTrailView->show();
     m_pAuditTrailView->raise();
-}
-
-void CArchiveMainFrame::OnDBException(const QString& error)
-{
-    m_strLastDBError = error;
-    ZrMessageBox(this, QStringLiteral("严重错误，数据库异常，请联系技术人员\r\n") + m_strLastDBError);
-}
-
-void CArchiveMainFrame::OnFalsifyNotice(const QString& text)
-{
-    ZrMessageBox(this, text);
 }
 
 void CArchiveMainFrame::closeEvent(QCloseEvent* e)

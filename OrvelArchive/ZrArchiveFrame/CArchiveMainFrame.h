@@ -15,8 +15,7 @@
 #include "ZrTool/platform/ZrWinTypes.h"
 
 class CTreeCtrlPane;
-class IC_EventListenerDBException;
-class IC_EventListenerFalsify;
+class ZrFrameNotices;
 class IC_Object;
 class IC_TreeSeqController_Archival;
 class QDockWidget;
@@ -79,10 +78,6 @@ private:
     // window brings the sequence list.
     void OnTabPressed(int index);
     void ShowAuditTrail();
-    // On the frame's thread: the text of a failed statement, of a
-    // falsification.
-    void OnDBException(const QString& error);
-    void OnFalsifyNotice(const QString& text);
 
     HWND m_hWnd = nullptr;
     ZrRibbon* m_pRibbon = nullptr;
@@ -96,11 +91,7 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     bool m_bCreated = false;
     std::unique_ptr<ZrArchiveDocs> m_pDocs;
-    // Filed with the process-wide dispatcher from construction to
-    // destruction; their callbacks run on the reporting thread and only
-    // queue the text to the frame's thread.
-    std::unique_ptr<IC_EventListenerDBException> m_pDBListener;
-    std::unique_ptr<IC_EventListenerFalsify> m_pFalsifyListener;
-    // The text of the latest failed statement; frame's thread only.
-    QString m_strLastDBError;
+    // A failed statement or a falsification reported on any thread, shown
+    // on the frame's thread.
+    std::unique_ptr<ZrFrameNotices> m_pNotices;
 };

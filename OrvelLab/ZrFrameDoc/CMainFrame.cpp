@@ -15,8 +15,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrFrameNotices.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -59,10 +61,14 @@ CMainFrame::CMainFrame()
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("OrvelLab"));
     m_hWnd = ZrWndBinding::HwndOf(this);
+    // Failure notices: from construction to destruction.
+    m_pNotices = std::make_unique<ZrFrameNotices>(this);
 }
 
 CMainFrame::~CMainFrame()
 {
+    // Failure notices queued but not yet shown go with the frame.
+    m_pNotices.reset();
     // Open documents go before the instruments and the tree they point to.
     m_pDocs.reset();
     // A log clearing still running ends with the program, unreported.
@@ -118,6 +124,8 @@ bool CMainFrame::OnCreate()
     m_bCreated = true;
     ZrInstrumentMgr::GetInstance()->Init(m_hWnd);
     ZrProjectMgr::GetInstance().SetMainWnd(m_hWnd);
+    // Run control: its messages and the mode box.
+    InitRunControl();
     IC_CalibrateDataMgr::GetInstance()->InitDatas();
 
     const int theme = ZrTool::GetIniInt("Theme", "ID", "4", ProcessSetInfoPath());
@@ -333,6 +341,12 @@ void CMainFrame::CreatePanes()
     };
     QDockWidget* instruments = make(ID_PANE_INSTRUMENT, "仪器列表");
     m_pTreeController = std::make_unique<IC_TreeInstrumentController>();
+    // Run-time windows: an instrument's window closes before it is modified.
+    m_pTreeController->SetCBAddMachineBefore([this](ZrInstrument* i) {
+        if (CZrInstrumentDoc* doc = m_pDocs->FindInstrumentDoc(i))
+            doc->OnCloseDocument();
+    });
+    // End of run-time windows.
     m_pTreeController->SetCBAddMachine([this](ZrInstrument* i, int kind) { OnAddMachine(i, kind); });
     m_pTreeController->SetCBOpenSeq([this](IC_Seq* seq) { OnOpenSeq(seq); });
     m_pTreeController->SetSeqDialog([this](IC_Seq* seq, OpenFlag flag) {
@@ -390,6 +404,9 @@ void CMainFrame::SelectRibbonTab(int tabId)
 
 void CMainFrame::OnRibbonTabChanged(int tabId)
 {
+    // Run-time windows: the tab's kind of window comes to the front.
+    ActivateTabDoc(tabId);
+    // End of run-time windows.
     switch (tabId) {
     case ID_TAB_INSTRUMENT:
     case ID_TAB_RUN:
@@ -415,6 +432,11 @@ void CMainFrame::OnCommand(int id)
         OnThemeCmd(id);
     else if (id == ID_APP_ABOUT)
         OnAppAbout();
+    // Instruments and run control.
+    else if (IsRunCmd(id))
+        OnRunCmd(id);
+    else
+        OnCalibCmd(id);  // calibration and report commands
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -427,6 +449,12 @@ void CMainFrame::UpdateCommandUI()
             enabled = IsSystemCmdEnabled(id);
         else if ((id >= ID_THEME_FIRST && id <= ID_THEME_LAST) || id == ID_APP_ABOUT)
             enabled = true;
+        // Instruments and run control.
+        else if (IsRunCmd(id))
+            enabled = IsRunCmdEnabled(id);
+        // Calibration and report commands.
+        else if ((id >= ID_CALIB_FIRST && id <= ID_CALIB_LAST) || (id >= ID_REPORT_FIRST && id <= ID_REPORT_LAST))
+            enabled = IsCalibCmdEnabled(id);
         // Commands without a handler here stay disabled.
         if (action->isEnabled() != enabled)
             action->setEnabled(enabled);
@@ -439,6 +467,12 @@ void CMainFrame::OnAddMachine(ZrInstrument* instrument, int kind)
         return;
     if (kind == 1)
         instrument->Init(m_hWnd);
+    // Instrument run-time window: a new one for a new instrument, otherwise
+    // the instrument's own, opened or activated.
+    if (kind == 1)
+        m_pDocs->OpenInstrument(instrument);
+    else
+        m_pDocs->OpenOrActivateInstrument(instrument);
     if (kind == 2)
         RecheckTaskTables(instrument);
     if (kind != 3)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,9 +23,22 @@ class QMdiArea;
 class QToolButton;
 class ZrAuditTrailViewDlg;
 class ZrInstrument;
+class QDialog;
 class IC_Seq;
+class IC_Task;
+class ZrSubDevice;
 class ZrLabDocs;
 class ZrRibbon;
+// Calibration and report commands.
+class CZrChromCalculateDoc;
+class CZrChromPrintDoc;
+class CZrChromPrintView;
+class IC_Chromatogram;
+class ZrPrintTemplateRTDlg;
+// Run-time window commands and failure notices.
+class CZrInstrumentRunTimeViewNew;
+class ZrFrameNotices;
+// End of run-time window commands and failure notices.
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -71,6 +85,17 @@ public:
     // Every second: the run-state labels follow the active sequence window.
     void OnTimer();
 
+    // Calibration and report commands (their own file).
+    // Runs a calibration or report command; false for another id.
+    bool OnCalibCmd(int id);
+    bool IsCalibCmdEnabled(int id) const;
+    // Opens the chromatogram's report in a new print window and shows the
+    // report tab.
+    CZrChromPrintDoc* PrintChrom(IC_Chromatogram* chrom);
+    CZrChromCalculateDoc* GetActiveCalibrateDoc() const;
+    CZrChromPrintView* GetActivePrintView() const;
+    ZrPrintTemplateRTDlg* GetTemplateRTDlg() const;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     // Whether the frame may close: asks the user, closes instruments if
@@ -98,6 +123,26 @@ private:
     // The task tables of the instrument's sequence windows check again.
     void RecheckTaskTables(ZrInstrument* instrument);
 
+    // Instrument and run commands, run and failure messages
+    // (CMainFrame_Run.cpp).
+    static bool IsRunCmd(int id);
+    void OnRunCmd(int id);
+    bool IsRunCmdEnabled(int id);
+    void InitRunControl();
+    // The instrument of the active instrument window, or null.
+    ZrInstrument* GetActiveInstrument() const;
+    void StartTask(ZrInstrument* instrument, IC_Seq* seq, IC_Task* task);
+    void StopTask(ZrInstrument* instrument, IC_Task* task, int state);
+    // Runs at once, or once the manual-injection question has been
+    // answered: its sender waits for the answer.
+    void AfterManualInject(std::function<void()> fn);
+    void RefreshMethodLists(ZrInstrument* instrument);
+    void CloseInstrumentWindows(ZrInstrument* instrument);
+    LRESULT OnTaskException(IC_Seq* seq, int code);
+    LRESULT OnManualInject(int mode, ZrSubDevice* perPump);
+    QPointer<QDialog> m_pManualInjectDlg;
+    int m_nManualInject = 0;
+
     HWND m_hWnd = nullptr;
     ZrRibbon* m_pRibbon = nullptr;
     QMdiArea* m_pMdiClient = nullptr;
@@ -110,6 +155,28 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     QPointer<QProcess> m_pClearLog;
     bool m_bCreated = false;
+    // Calibration and report commands.
+    bool IsCalibrateModified();
+    void OnCalibrateNew();
+    void OnCalibrateOpen();
+    void OnTemplateModify();
+    void OnTemplateSelect();
+    void OnTemplateCurrent();
+    void OnTemplateHeader();
+    QPointer<ZrPrintTemplateRTDlg> m_pTemplateRT;  // the floating template view, a child
+
     // After the tree controller: documents tell the tree when they go.
     std::unique_ptr<ZrLabDocs> m_pDocs;
+
+    // Run-time window commands and failure notices.
+    // The view of the active instrument window, or null.
+    CZrInstrumentRunTimeViewNew* GetActiveRunTimeView() const;
+    // 1602 and 1603: the background curves of the active run-time view.
+    void OnBackgroundCmd(int id);
+    // The first window of the tab's kind, unless a window of that kind is
+    // already active.
+    void ActivateTabDoc(int tabId);
+    // Database failures and falsifications of any thread, shown here.
+    std::unique_ptr<ZrFrameNotices> m_pNotices;
+    // End of run-time window commands and failure notices.
 };

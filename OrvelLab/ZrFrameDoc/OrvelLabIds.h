@@ -40,4 +40,23 @@ constexpr int ID_SYSTEM_LAST = 1757;
 constexpr int ID_THEME_FIRST = 1758;
 constexpr int ID_THEME_LAST = 1769;
 
+// Instruments and run control: command ranges, the mode box and the
+// status label of an instrument window.
+constexpr int ID_BACKGROUND_FIRST = 1600;
+constexpr int ID_BACKGROUND_LAST = 1604;
+constexpr int ID_BACKGROUND_OPEN = 1602;
+constexpr int ID_BACKGROUND_CLOSE = 1603;
+constexpr int ID_RUN_FIRST = 1620;
+constexpr int ID_RUN_LAST = 1639;
+constexpr int ID_INSTRUMENT_FIRST = 1653;
+constexpr int ID_INSTRUMENT_LAST = 1672;
+constexpr int ID_RUN_MODE = 1631;
+constexpr int ID_RUNTIME_STATUS = 1075;
+
 constexpr int ID_APP_ABOUT = 57664;
+
+// Commands of the calibration and report tabs.
+constexpr int ID_CALIB_FIRST = 1705;
+constexpr int ID_CALIB_LAST = 1715;
+constexpr int ID_REPORT_FIRST = 1729;
+constexpr int ID_REPORT_LAST = 1740;

@@ -6,7 +6,14 @@
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Project/IC_Seq.h"
+// Calibration and print windows.
+#include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 
 ZrLabDocs::ZrLabDocs(CMainFrame* frame) : m_pFrame(frame) {}
 
@@ -85,6 +92,8 @@ void ZrLabDocs::GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTask
 void ZrLabDocs::CloseDocsOnProjectChange()
 {
     for (const auto& kind : m_templates) {
+        if (kind.get() == m_pInstrumentTemplate)
+            continue;
         // Closing removes the document from the list.
         const std::vector<CZrICDoc*> docs = kind->GetDocuments();
         for (CZrICDoc* doc : docs)
@@ -98,3 +107,76 @@ CZrICDoc* ZrLabDocs::GetActiveDoc() const
     auto* frame = qobject_cast<CChildFrame*>(m_pFrame->GetMdiClient()->currentSubWindow());
     return frame ? frame->GetDocument() : nullptr;
 }
+
+// Calibration and print windows.
+CZrChromCalculateDoc* ZrLabDocs::ShowCalibrate(IC_CalibrateData* cal)
+{
+    if (cal == nullptr)
+        return nullptr;
+    if (m_pCalibrateTemplate == nullptr) {
+        m_pCalibrateTemplate = new CZrMDITemplate(
+            kCalibrateResource, m_pFrame->GetMdiClient(), [] { return new CZrChromCalculateDoc; },
+            [](CZrICDoc* d) { return new CZrSplitChildFrame_Calculate(d); });
+        AddDocTemplate(m_pCalibrateTemplate);
+    }
+    CZrICDoc* doc = m_pCalibrateTemplate->GetFirstDoc();
+    if (doc == nullptr)
+        return static_cast<CZrChromCalculateDoc*>(m_pCalibrateTemplate->OpenDocumentFile(cal));
+    if (doc->GetObject() != cal)
+        doc->SetObject(cal);
+    ActivateDoc(doc);
+    return static_cast<CZrChromCalculateDoc*>(doc);
+}
+
+CZrChromPrintDoc* ZrLabDocs::PrintChrom(IC_Chromatogram* chrom)
+{
+    if (m_pPrintTemplate == nullptr) {
+        m_pPrintTemplate = new CZrMDITemplate(
+            kPrintResource, m_pFrame->GetMdiClient(), [] { return new CZrChromPrintDoc; },
+            [](CZrICDoc* d) { return new CZrChromPrintView(d); });
+        AddDocTemplate(m_pPrintTemplate);
+    } else if (CZrICDoc* open = m_pPrintTemplate->GetFirstDoc()) {
+        open->OnCloseDocument();
+    }
+    return static_cast<CZrChromPrintDoc*>(m_pPrintTemplate->OpenDocumentFile(chrom));
+}
+
+// Instrument run-time windows.
+CZrInstrumentDoc* ZrLabDocs::OpenInstrument(ZrInstrument* instrument)
+{
+    if (instrument == nullptr)
+        return nullptr;
+    if (m_pInstrumentTemplate == nullptr) {
+        m_pInstrumentTemplate = new CZrMDITemplate(
+            kInstrumentResource, m_pFrame->GetMdiClient(), [] { return new CZrInstrumentDoc; },
+            [](CZrICDoc* d) { return new CZrInstrumentRunTimeViewNew(static_cast<CZrInstrumentDoc*>(d)); });
+        AddDocTemplate(m_pInstrumentTemplate);
+    }
+    return static_cast<CZrInstrumentDoc*>(m_pInstrumentTemplate->OpenDocumentFile(instrument));
+}
+
+CZrInstrumentDoc* ZrLabDocs::OpenOrActivateInstrument(ZrInstrument* instrument)
+{
+    if (m_pInstrumentTemplate == nullptr)
+        return OpenInstrument(instrument);
+    if (instrument == nullptr)
+        return static_cast<CZrInstrumentDoc*>(ActivateFirstDoc(m_pInstrumentTemplate));
+    CZrInstrumentDoc* doc = FindInstrumentDoc(instrument);
+    if (doc == nullptr)
+        return OpenInstrument(instrument);
+    ActivateDoc(doc);
+    return doc;
+}
+
+CZrInstrumentDoc* ZrLabDocs::FindInstrumentDoc(ZrInstrument* instrument) const
+{
+    if (m_pInstrumentTemplate == nullptr)
+        return nullptr;
+    for (CZrICDoc* doc : m_pInstrumentTemplate->GetDocuments()) {
+        auto* instrumentDoc = static_cast<CZrInstrumentDoc*>(doc);
+        if (instrumentDoc->GetInstrument() == instrument)
+            return instrumentDoc;
+    }
+    return nullptr;
+}
+// End of the instrument run-time windows.

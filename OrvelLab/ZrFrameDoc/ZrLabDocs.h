@@ -9,8 +9,13 @@
 class CMainFrame;
 class CZrICDoc;
 class CZrICSeqDoc;
+class CZrInstrumentDoc;
 class CZrMDITemplate;
 class CZrSeqTaskReportView;
+class CZrChromCalculateDoc;
+class CZrChromPrintDoc;
+class IC_CalibrateData;
+class IC_Chromatogram;
 class IC_Seq;
 class ZrInstrument;
 
@@ -39,7 +44,30 @@ public:
     // Closes every document that is not an instrument's and may close.
     void CloseDocsOnProjectChange();
 
+    // Calibration and print windows.
+    static constexpr int kCalibrateResource = 108;
+    static constexpr int kPrintResource = 110;
+    // The calibration in the one calibration window (null: nothing).
+    CZrChromCalculateDoc* ShowCalibrate(IC_CalibrateData* cal);
+    // A new print window for the chromatogram; an open one is closed first.
+    CZrChromPrintDoc* PrintChrom(IC_Chromatogram* chrom);
+    CZrMDITemplate* GetCalibrateTemplate() const { return m_pCalibrateTemplate; }
+    CZrMDITemplate* GetPrintTemplate() const { return m_pPrintTemplate; }
+    // End of calibration and print windows.
+
     CZrMDITemplate* GetSeqTemplate() const { return m_pSeqTemplate; }
+
+    // Instrument run-time windows, one per instrument.
+    static constexpr int kInstrumentResource = 106;
+    // A new run-time window for the instrument; null for none or when
+    // none could be opened.
+    CZrInstrumentDoc* OpenInstrument(ZrInstrument* instrument);
+    // The instrument's window activated, opened when it has none; a null
+    // instrument activates the first instrument window.
+    CZrInstrumentDoc* OpenOrActivateInstrument(ZrInstrument* instrument);
+    CZrInstrumentDoc* FindInstrumentDoc(ZrInstrument* instrument) const;
+    CZrMDITemplate* GetInstrumentTemplate() const { return m_pInstrumentTemplate; }
+    // End of the instrument run-time windows.
     // The document of the active window, or null.
     CZrICDoc* GetActiveDoc() const;
 
@@ -49,4 +77,8 @@ private:
     CMainFrame* m_pFrame;
     std::vector<std::unique_ptr<CZrMDITemplate>> m_templates;
     CZrMDITemplate* m_pSeqTemplate = nullptr;
+    // Calibration and print windows.
+    CZrMDITemplate* m_pCalibrateTemplate = nullptr;
+    CZrMDITemplate* m_pPrintTemplate = nullptr;
+    CZrMDITemplate* m_pInstrumentTemplate = nullptr;  // run-time windows
 };

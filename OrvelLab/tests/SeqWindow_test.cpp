@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
@@ -62,22 +63,6 @@ protected:
             EXPECT_TRUE(seq->AddTask(task));
         }
         return seq;
-    }
-
-    // Double-clicks the sequence in the instrument tree, as the user opens it.
-    void OpenFromTree(const char* name)
-    {
-        auto* tree = frame->GetPane(ID_PANE_INSTRUMENT)->findChild<CXTPTreeCtrl*>("1011");
-        ASSERT_NE(tree, nullptr);
-        tree->expandAll();
-        const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << name;
-        tree->scrollToItem(found[0]);
-        QApplication::processEvents();
-        const QRect at = tree->visualItemRect(found[0]);
-        ASSERT_FALSE(at.isEmpty());
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-        QApplication::processEvents();
     }
 
     QList<QMdiSubWindow*> Windows() { return frame->GetMdiClient()->subWindowList(); }
@@ -275,6 +260,43 @@ TEST_F(SeqWindow, TheRunStateLabelsFollowTheSequenceOfTheActiveWindow)
     other->SetTaskState(TASK_WAIT);
     QTest::qWait(1200);
     EXPECT_EQ(RunLabel(1), QString("暂停"));
+}
+
+// A ribbon tab of a window kind brings the first window of that kind to the
+// front, unless one of that kind is in front already; the system tab
+// changes nothing.
+TEST_F(SeqWindow, ARibbonTabBringsItsKindOfWindowToTheFront)
+{
+    OpenFromTree("S-A");
+    CZrICDoc* seqDoc = Docs()->FindSeqDoc(seqA);
+    ASSERT_NE(seqDoc, nullptr);
+    ZrInstrument* instrument = seqA->GetInstrument();
+    ASSERT_NE(Docs()->OpenInstrument(instrument), nullptr);
+    CZrICDoc* instrumentDoc = Docs()->FindInstrumentDoc(instrument);
+    ASSERT_NE(instrumentDoc, nullptr);
+    Docs()->ActivateDoc(instrumentDoc);
+    const struct {
+        int tab;
+        CZrICDoc* active;
+    } rows[] = {
+        {ID_TAB_SYSTEM, instrumentDoc},
+        {ID_TAB_RUN, seqDoc},
+        {ID_TAB_INSTRUMENT, instrumentDoc},
+        {ID_TAB_SYSTEM, instrumentDoc},
+        {ID_TAB_PROCESS, instrumentDoc},
+        {ID_TAB_RUN, seqDoc},
+    };
+    for (const auto& row : rows) {
+        frame->SelectRibbonTab(row.tab);
+        QApplication::processEvents();
+        EXPECT_EQ(Docs()->GetActiveDoc(), row.active) << "tab " << row.tab;
+    }
+    // A window opened by a command keeps the front when its tab follows.
+    frame->SelectRibbonTab(ID_TAB_SYSTEM);
+    Docs()->ActivateDoc(instrumentDoc);
+    OpenFromTree("S-B");
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_RUN);
+    EXPECT_EQ(Docs()->GetActiveDoc(), seqDoc);
 }
 
 }  // namespace

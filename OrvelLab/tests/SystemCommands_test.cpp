@@ -11,10 +11,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <fstream>
 
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabTheme.h"
+#include "OrvelLab/tests/support/FailureReports.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -51,26 +53,6 @@ protected:
         }
         OpenFrame();
         frame->UpdateCommandUI();
-    }
-
-    // Triggers the command's action; the class of the modal dialog it
-    // opened (closed at once), "" when none opened.
-    QString Trigger(int id)
-    {
-        QString seen;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dlg && dlg->isVisible() && seen.isEmpty()) {
-                seen = QString::fromLatin1(dlg->metaObject()->className());
-                dlg->reject();
-            }
-        });
-        watch.start();
-        frame->GetAction(id)->trigger();
-        watch.stop();
-        return seen;
     }
 
     std::vector<std::string> Records(const std::string& content)
@@ -122,9 +104,12 @@ TEST_F(SystemCommands, EachCommandIsEnabledByRightsAndOpensItsWindow)
         EXPECT_EQ(menu->actions().front(), frame->GetAction(1744));
         for (int id = 1759; id <= 1768; ++id)
             EXPECT_TRUE(frame->GetAction(id)->isEnabled()) << id;
-        // Commands whose windows this frame does not have stay disabled.
-        for (int id : {1654, 1657, 1660, 1623, 1626, 1674, 1680, 1706, 1709, 1730, 1739})
+        // Commands whose windows this frame does not have stay disabled;
+        // the instrument commands follow the rights.
+        for (int id : {1623, 1626, 1674, 1680})
             EXPECT_FALSE(frame->GetAction(id)->isEnabled()) << id;
+        for (int id : {1654, 1657, 1660})
+            EXPECT_EQ(frame->GetAction(id)->isEnabled(), who == ADMIN) << id;
     }
 
     // What the pane and audit-trail commands do.
@@ -235,6 +220,34 @@ TEST_F(SystemCommands, EachLookIsAppliedStoredAndAppliedAgainAtTheNextStart)
     StartAs(ANALYST);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor("#217346"));
     EXPECT_EQ(storedId(), 0);
+}
+
+// A failed statement and a falsified chromatogram reported on another
+// thread become messages of the frame's thread, never shown on the
+// reporting one; once the frame is gone they reach nobody.
+TEST_F(SystemCommands, FailuresOfOtherThreadsAreShownOnTheFramesThread)
+{
+    StartAs(ADMIN);
+    MessageBoxRecorder boxes;
+    failurereports::DBExceptionOnWorker("Lost connection to server");
+    failurereports::FalsifyOnWorker("谱图‘A’的数据被篡改");
+    EXPECT_TRUE(boxes.texts.empty()) << "nothing is shown on the reporting thread";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (boxes.texts.size() < 2 && std::chrono::steady_clock::now() < end)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const std::vector<QString> expected = {QStringLiteral("严重错误，数据库异常，请联系技术人员\r\nLost connection to server"),
+                                           QStringLiteral("谱图‘A’的数据被篡改")};
+    EXPECT_EQ(boxes.texts, expected);
+
+    failurereports::DBExceptionOnWorker("Lost connection to server");
+    {
+        MessageBoxRecorder ok(IDOK);
+        delete frame;
+        frame = nullptr;
+    }
+    failurereports::DBExceptionOnWorker("Lost connection to server");
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts, expected);
 }
 
 }  // namespace

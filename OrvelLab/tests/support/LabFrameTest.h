@@ -3,18 +3,27 @@
 // profile folders private to the test, message boxes recorded, and the
 // real main frame made after a real login.
 #include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <typeinfo>
 
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrDevicePlus/ZrDevice.h"
+#include "ZrUI/Tree/CXTPTreeCtrl.h"
 #include "ZrUserUI/tests/support/UserUITest.h"
 
 class LabFrameTest : public UserUITest {
@@ -58,6 +67,47 @@ protected:
         frame->show();
         QApplication::processEvents();
         return frame;
+    }
+
+    // Double-clicks the item in the instrument tree, as the user opens it.
+    void OpenFromTree(const char* name)
+    {
+        auto* tree = frame->GetPane(ID_PANE_INSTRUMENT)->findChild<CXTPTreeCtrl*>("1011");
+        ASSERT_NE(tree, nullptr);
+        tree->expandAll();
+        const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name;
+        tree->scrollToItem(found[0]);
+        QApplication::processEvents();
+        const QRect at = tree->visualItemRect(found[0]);
+        ASSERT_FALSE(at.isEmpty());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        QApplication::processEvents();
+    }
+
+    // Triggers the command from its control; the class of the modal dialog
+    // it opened (closed at once, or handed to act), "" when none opened.
+    QString Trigger(int id, std::function<void(QDialog*)> act = {})
+    {
+        QString seen;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dlg && dlg->isVisible() && seen.isEmpty()) {
+                // Not every dialog class has its own meta-object.
+                seen = QString::fromLatin1(typeid(*dlg).name()).remove(QRegularExpression("^[0-9]+"));
+                if (act)
+                    act(dlg);
+                else
+                    dlg->reject();
+            }
+        });
+        watch.start();
+        frame->UpdateCommandUI();
+        frame->GetAction(id)->trigger();
+        watch.stop();
+        return seen;
     }
 
     static void ClearInstruments()

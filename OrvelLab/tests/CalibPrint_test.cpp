@@ -1,0 +1,701 @@
+// The calibration and print windows on the real main frame: a calibration
+// made from stored standards through the product's choosers, calculated,
+// named, saved, read back as after a restart and exported; the print
+// window of a stored chromatogram with its template, header and PDF; and
+// the calibration and report commands enabled by state and rights.
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
+#include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+#include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
+#include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChromDlg.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChooseChromDlg.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateEditConcDlg.h"
+#include "ZrCDS/Calibration/ui/QuantitativeParameter_Dlg.h"
+#include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
+#include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/ProcessView/ZrProcessChartController.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Report/ZrPrintChrom.h"
+#include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ZrPrintTemplate.h"
+#include "ZrCDS/Report/ZrPrintTemplateMgr.h"
+#include "ZrCDS/Report/ui/ZrPrintPdfChooser.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateOpenDlg.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateRTDlg.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/CalibTestKit.h"
+#include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrCDS/tests/support/DialogScript.h"
+#include "ZrCDS/tests/support/ReportTestKit.h"
+#include "ZrUI/Dialog/ZrSetNameDlg.h"
+#include "ZrUI/Preview/ZrPdfRenderPane.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUser/tests/support/ZrUserTestAccess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Who { ADMIN, NO_RIGHTS, ANALYST };
+
+void ClickOk(QWidget& dlg)
+{
+    QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+}
+
+void Edit(CEditReport& grid, CXTPReportRecord* record, int column, const QString& text)
+{
+    CXTPReportRow* row = grid.GetRows()->Find(record);
+    ASSERT_NE(row, nullptr);
+    grid.CommitEdit(row, grid.GetColumns()->Find(column), text);
+}
+
+void Tick(CEditReport& grid, CXTPReportRecord* record, bool on)
+{
+    grid.ToggleCheck(grid.GetRows()->Find(record), grid.GetColumns()->Find(0), on);
+}
+
+void Press(CEditReportPane& pane, int id)
+{
+    pane.GetToolBar().FindButton(id)->Execute();
+}
+
+// Names the calibration in the next name dialog.
+void AnswerName(const QString& name, bool ok = true)
+{
+    OnNextDialog<ZrSetNameDlg>([name, ok](ZrSetNameDlg& dlg) {
+        dlg.GetEdit()->setText(name);
+        if (ok)
+            ClickOk(dlg);
+        else
+            static_cast<QDialog&>(dlg).reject();
+    });
+}
+
+class CalibPrint : public LabFrameTest {
+protected:
+    void SetUp() override
+    {
+        LabFrameTest::SetUp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        ZrDBTool::InstallLoaders();
+    }
+    void TearDown() override
+    {
+        ZrPrintPdfChooser::SaveFile() = nullptr;
+        ZrPrintPdfChooser::Printer() = nullptr;
+        LabFrameTest::TearDown();
+    }
+
+    // Logs the user in and opens a new frame. The user without rights has
+    // a role whose every mask is 0; the analyst may view chromatograms,
+    // calibrations and templates, and print.
+    void StartAs(Who who)
+    {
+        if (who == ADMIN) {
+            CloseFrame();
+            LogInRole(ROLE_ADMIN, NextLogin());
+            OpenFrame();
+            frame->UpdateCommandUI();
+            return;
+        }
+        StartWith(who == NO_RIGHTS ? ROLE_USER1 : ROLE_OPERATOR, [who](int module) {
+            if (who == NO_RIGHTS)
+                return 0;
+            if (module == MODULE_CHROM || module == MODULE_CALIBRATE || module == MODULE_PRINT_TEMPLATE)
+                return int(RIGHT_VIEW);
+            return module == MODULE_PRINT ? int(RIGHT_EXECUTE) : 0;
+        });
+    }
+
+    // A user of the role whose masks are given per module.
+    void StartWith(int role, const std::function<int(int)>& mask)
+    {
+        CloseFrame();
+        SetRoleRights(role, mask);
+        login = NextLogin();
+        LogInRole(role, login);
+        OpenFrame();
+        frame->UpdateCommandUI();
+    }
+
+    void SetRoleRights(int role, const std::function<int(int)>& mask)
+    {
+        for (int module = 0; module < MODULE_COUNT; ++module)
+            ASSERT_TRUE(db.Exec("replace into user_role values (" + std::to_string(role) + "," +
+                                std::to_string(module) + "," + std::to_string(mask(module)) + ")"));
+        ZrUserTestAccess::Reset();
+    }
+
+    static std::string NextLogin()
+    {
+        static int n = 0;
+        return "calib" + std::to_string(++n);
+    }
+
+    void CloseFrame()
+    {
+        if (frame) {
+            MessageBoxRecorder ok(IDOK);
+            delete frame;
+            frame = nullptr;
+        }
+    }
+
+    // Three standards stored by the store in a new current project, each
+    // with two integrated peaks (1.5 and 3.0 min) of level-scaled height;
+    // the chromatogram manager reads them back.
+    void StoreStandards()
+    {
+        seq = calibkit::CurrentSeq({});
+        for (int level = 1; level <= 3; ++level) {
+            auto y = chromkit::Sample(5, 5, [level](double t) {
+                return 0.001 * t + chromkit::Gauss(t, 10.0 * level, 1.5, 0.05) +
+                       chromkit::Gauss(t, 6.0 * level, 3.0, 0.05);
+            });
+            std::unique_ptr<IC_Chromatogram> c(chromkit::MakeChrom(y, 5));
+            c->m_name = "std" + std::to_string(level);
+            c->SetIds(seq->GetProject()->m_guid, seq->m_guid, "");
+            c->SetCreateTime(1700000000 + level);
+            c->SetSampleType(static_cast<SampleType>(1));
+            c->SetState(1);
+            ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c.get()));
+            ASSERT_TRUE(ZrDBTool::GetInstance().UpdateStopInfo(c.get()));
+            c->PeakIntegral(false, false);
+            ASSERT_TRUE(c->SaveIntegral());
+            guids.push_back(c->m_guid);
+        }
+        ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+        for (const std::string& g : guids) {
+            stds.push_back(IC_ChromatogramMgr::GetInstance()->GetChrom(g, true));
+            ASSERT_NE(stds.back(), nullptr);
+        }
+    }
+
+    // Ticks the chromatograms in the next chromatogram chooser and confirms.
+    void ChooseInNextChooser(const std::vector<IC_Chromatogram*>& pick)
+    {
+        OnNextDialog<IC_ChromChooseDlg>([pick](IC_ChromChooseDlg& dlg) {
+            CEditReport& grid = dlg.GetPane().m_report;
+            for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+                CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+                for (int i = 0; i < rows->GetCount(); ++i) {
+                    auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(i));
+                    if (rec && std::find(pick.begin(), pick.end(), rec->m_pChrom) != pick.end())
+                        Tick(grid, rec, true);
+                }
+            }
+            ClickOk(dlg);
+        });
+    }
+
+    // A new calibration from the standards chosen in the product's chooser.
+    CZrChromCalculateDoc* NewCalibration(const std::vector<IC_Chromatogram*>& pick)
+    {
+        ChooseInNextChooser(pick);
+        frame->OnCommand(1706);
+        return frame->GetActiveCalibrateDoc();
+    }
+
+    // The first level's concentration of a compound in its page's tree.
+    static void EditConcent(CZrChromCalculateDoc* doc, int page, const QString& value)
+    {
+        QuanParameterSub_Dlg* p = doc->GetEditor()->GetTabController()->GetPages()[page];
+        CEditReport& tree = *p->GetLevelTree()->GetEditReport();
+        Edit(tree, tree.GetRecords()->GetAt(0), 1, value);
+    }
+
+    // The level of each standard in the level chooser of a compound page.
+    void ChooseLevels(IC_CalibrateChooseChromDlg& dlg)
+    {
+        CEditReport& grid = dlg.GetPane().m_report;
+        for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+            CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+            for (int i = 0; i < rows->GetCount(); ++i) {
+                auto* rec = dynamic_cast<ZrCalibrateChromRecord*>(rows->GetAt(i));
+                ASSERT_NE(rec, nullptr);
+                const auto at = std::find(guids.begin(), guids.end(), rec->m_pChrom->m_guid) - guids.begin();
+                ASSERT_LT(at, 3);
+                Edit(grid, rec, 4, QStringLiteral("等级%1").arg(at + 1));
+            }
+        }
+    }
+
+    // Through the editor of the window: both peaks become compounds with
+    // three levels, one standard per level, and concentrations.
+    void EditCalibration(CZrCalibrateView* editor)
+    {
+        ZrCalibrateTabController* tabs = editor->GetTabController();
+        CEditReport& peaks = tabs->GetPeakPane().m_report;
+        ASSERT_EQ(peaks.GetRecords()->GetCount(), 2);
+        Tick(peaks, peaks.GetRecords()->GetAt(0), true);
+        Tick(peaks, peaks.GetRecords()->GetAt(1), true);
+        CEditReport& table = tabs->GetCompoundPane().m_report;
+        Edit(table, table.GetRecords()->GetAt(0), 1, "氟");
+        Edit(table, table.GetRecords()->GetAt(1), 1, "氯");
+        ASSERT_EQ(tabs->GetPages().size(), 2u);
+        for (QuanParameterSub_Dlg* page : tabs->GetPages()) {
+            page->findChild<QComboBox*>("1044")->setCurrentIndex(2);
+            OnNextDialog<IC_CalibrateChooseChromDlg>([this](IC_CalibrateChooseChromDlg& dlg) {
+                ChooseLevels(dlg);
+                ClickOk(dlg);
+            });
+            Press(page->GetLevelPane(), ZrCalcChromSubController::ID_CHOOSE);
+        }
+        OnNextDialog<IC_CalibrateEditConcDlg>([](IC_CalibrateEditConcDlg& dlg) {
+            dlg.GetController()->Paste("1\t2\t4\n10\t20\t40");
+            ClickOk(dlg);
+        });
+        Press(tabs->GetPages()[0]->GetLevelPane(), ZrCalcChromSubController::ID_CONC);
+    }
+
+    std::vector<std::string> Records(const std::string& content)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : db.Rows("select ClassName from tb_useroperate where Content = '" + content + "'"))
+            out.push_back(row[0]);
+        return out;
+    }
+
+    CZrSplitChildFrame_Calculate* CalcWindow(CZrChromCalculateDoc* doc)
+    {
+        return doc ? qobject_cast<CZrSplitChildFrame_Calculate*>(doc->GetFirstView()) : nullptr;
+    }
+
+    IC_Seq* seq = nullptr;
+    std::string login;
+    std::vector<std::string> guids;
+    std::vector<IC_Chromatogram*> stds;
+};
+
+// A compound as stored: name, concentrations, curve and its standards.
+struct StoredCompound {
+    std::string name;
+    std::vector<double> concents;
+    double k, b, r;
+    std::vector<std::string> standards;   // by level
+    bool operator==(const StoredCompound&) const = default;
+};
+
+std::vector<StoredCompound> Compounds(IC_CalibrateData* cal)
+{
+    std::vector<StoredCompound> out;
+    for (ZrCompoundInfo* c : cal->CopyCompounds()) {
+        StoredCompound s{c->m_name, c->Concents, c->k, c->b, c->r, {}};
+        for (int level = 1; level <= 3; ++level) {
+            std::vector<IC_CalibrateData_Chrom*> at;
+            c->GetChromsByLevel(level, at);
+            for (IC_CalibrateData_Chrom* e : at)
+                s.standards.push_back(e->m_guid);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The calibration as a new manager reads it after a restart.
+std::vector<StoredCompound> StoredCompounds(const std::string& guid, bool* calculated = nullptr,
+                                            std::string* name = nullptr)
+{
+    std::vector<IC_CalibrateData*> loaded;
+    EXPECT_TRUE(ZrDBTool::GetInstance().GetCalibrates(loaded));
+    std::vector<StoredCompound> out;
+    for (IC_CalibrateData* cal : loaded) {
+        if (cal->m_guid == guid) {
+            out = Compounds(cal);
+            if (calculated)
+                *calculated = cal->BCalculate;
+            if (name)
+                *name = cal->m_name;
+        }
+        delete cal;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(CalibPrint, ACalibrationMadeFromChosenStandardsIsCalculatedSavedAndReadBackEqual)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+
+    // New: the standards chosen in the product's chooser.
+    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    ASSERT_NE(doc, nullptr);
+    IC_CalibrateData* cal = doc->GetCalibrate();
+    ASSERT_NE(cal, nullptr);
+    EXPECT_LT(cal->m_id, 0);
+    EXPECT_NE(std::find(guids.begin(), guids.end(), cal->ChromGuid), guids.end());
+    CZrSplitChildFrame_Calculate* window = CalcWindow(doc);
+    ASSERT_NE(window, nullptr);
+    // The chosen standard on the chart above, its peaks labelled.
+    ZrProcessChartController* chart = window->GetChromView()->GetController();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->GetChrom(), nullptr);
+    EXPECT_EQ(chart->GetChrom()->m_guid, cal->ChromGuid);
+    EXPECT_GT(window->GetChromView()->GetPane().GetChart()->GetContent()->GetSeries()->GetCount(), 0);
+
+    CZrCalibrateView* editor = doc->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    EditCalibration(editor);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetTitle().endsWith(" *"));
+
+    // Calculate: the never-stored calibration is named first.
+    AnswerName("标准曲线A");
+    frame->OnCommand(1709);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "标准曲线A");
+    EXPECT_TRUE(cal->BCalculate);
+    EXPECT_GE(cal->m_id, 0);
+    EXPECT_EQ(Records("计算校准方法：标准曲线A"), (std::vector<std::string>{"标准曲线A"}));
+    const std::vector<StoredCompound> calculated = Compounds(cal);
+    ASSERT_EQ(calculated.size(), 2u);
+    EXPECT_EQ(calculated[0].name, "氟");
+    EXPECT_EQ(calculated[0].concents, (std::vector<double>{1, 2, 4}));
+    EXPECT_EQ(calculated[1].concents, (std::vector<double>{10, 20, 40}));
+    EXPECT_EQ(calculated[0].standards, guids);
+    EXPECT_NE(calculated[0].k, 0.0);
+
+    // The curve of the shown compound: its three standard points.
+    ZrChartContent* curve = editor->GetChartPane().GetChart()->GetContent();
+    ASSERT_GT(curve->GetSeries()->GetCount(), 0);
+    EXPECT_EQ(curve->GetSeries()->GetAt(0)->GetPointCount(), 3);
+
+    // An edit, then the save: stored, recorded, read back equal by a new
+    // load as after a restart.
+    EditConcent(doc, 1, "5");
+    EXPECT_TRUE(doc->IsModified());
+    QApplication::setActiveWindow(frame);
+    doc->GetEditor()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(doc->GetEditor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Records("保存校准方法：标准曲线A").size(), 1u);
+    bool stored = false;
+    std::string storedName;
+    const std::vector<StoredCompound> again = StoredCompounds(cal->m_guid, &stored, &storedName);
+    EXPECT_EQ(again, Compounds(cal));
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].concents, (std::vector<double>{5, 20, 40}));
+    EXPECT_EQ(storedName, "标准曲线A");
+
+    // Recalculating records its own entry.
+    frame->OnCommand(1710);
+    EXPECT_EQ(Records("重新计算校准方法：标准曲线A").size(), 1u);
+    EXPECT_TRUE(StoredCompounds(cal->m_guid, &stored) == Compounds(cal));
+    EXPECT_TRUE(stored);
+
+    // The calibration report, read back.
+    QTemporaryDir out;
+    const std::string pdf = out.filePath("标准曲线A.pdf").toStdString();
+    QString offered;
+    ZrPrintPdfChooser::SaveFile() = [&](const QString& name) {
+        offered = name;
+        return QString::fromStdString(pdf);
+    };
+    boxes.texts.clear();
+    frame->OnCommand(1711);
+    EXPECT_EQ(offered, "标准曲线A.pdf");
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出成功"}));
+    const std::string text = reportkit::PdfText(pdf);
+    EXPECT_NE(text.find("氟"), std::string::npos) << text;
+    EXPECT_NE(text.find("氯"), std::string::npos) << text;
+
+    // Closed and opened again from the calibration list.
+    doc->GetFrames().front()->close();
+    QApplication::processEvents();
+    ASSERT_EQ(frame->GetActiveCalibrateDoc(), nullptr);
+    OnNextDialog<IC_CalibrateChromDlg>([&](IC_CalibrateChromDlg& dlg) {
+        CEditReport& list = dlg.GetPane().m_report;
+        for (int i = 0; i < list.GetRows()->GetCount(); ++i)
+            if (auto* rec = dynamic_cast<ZrCalibrateRecord*>(list.GetRows()->GetAt(i)->GetRecord()); rec && rec->m_pData == cal)
+                list.SetFocusedRow(list.GetRows()->GetAt(i));
+        ClickOk(dlg);
+    });
+    frame->OnCommand(1708);
+    doc = frame->GetActiveCalibrateDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetCalibrate(), cal);
+    EXPECT_EQ(doc->GetTitle(), "标准曲线A");
+    EXPECT_FALSE(doc->IsModified());
+    ZrCalibrateTabController* tabs = doc->GetEditor()->GetTabController();
+    ASSERT_EQ(tabs->GetPages().size(), 2u);
+    QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+    EXPECT_EQ(bar->tabText(bar->count() - 2), "氟");
+    EXPECT_EQ(bar->tabText(bar->count() - 1), "氯");
+}
+
+TEST_F(CalibPrint, AReportThatCannotBeWrittenIsAFailedExportNotAnOldFile)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    CZrChromCalculateDoc* doc = NewCalibration({stds[0]});
+    ASSERT_NE(doc, nullptr);
+    // An earlier export left its file, which can be neither replaced nor
+    // removed now (made immutable, which needs the superuser).
+    if (geteuid() != 0)
+        GTEST_SKIP() << "an immutable file needs the superuser";
+    ASSERT_TRUE(ZrPrintPdf::EnsureTempFolder());
+    const std::string stale = ZrPrintPdf::GetTempFolder() + "/" + doc->GetCalibrate()->m_guid + ".pdf";
+    std::ofstream(stale) << "%PDF-1.4 an old report";
+    ASSERT_EQ(std::system(("chattr +i '" + stale + "'").c_str()), 0);
+    QTemporaryDir out;
+    const std::string target = out.filePath("out.pdf").toStdString();
+    ZrPrintPdfChooser::SaveFile() = [&](const QString&) { return QString::fromStdString(target); };
+    boxes.texts.clear();
+    frame->OnCommand(1711);
+    std::system(("chattr -i '" + stale + "'").c_str());
+    fs::remove(stale);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出失败"}));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(CalibPrint, NoOnClosingAChangedCalibrationBringsTheStoredOneBack)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    ASSERT_NE(doc, nullptr);
+    IC_CalibrateData* cal = doc->GetCalibrate();
+    EditCalibration(doc->GetEditor());
+    ASSERT_FALSE(HasFatalFailure());
+    AnswerName("标准曲线B");
+    frame->OnCommand(1709);
+    ASSERT_FALSE(doc->IsModified());
+    const std::vector<StoredCompound> saved = Compounds(cal);
+
+    // Changed and taken into the calibration by a calculation that fails
+    // (a 1/x weighting over a zero concentration), then closed without
+    // keeping.
+    EditConcent(doc, 0, "0");
+    doc->GetEditor()->GetTabController()->GetPages()[0]->findChild<QComboBox*>("1047")->setCurrentIndex(2);
+    ASSERT_TRUE(doc->IsModified());
+    frame->OnCommand(1709);
+    ASSERT_TRUE(doc->IsModified());
+    ASSERT_NE(Compounds(cal), saved);
+    {
+        MessageBoxRecorder no(IDNO);
+        doc->GetFrames().front()->close();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(frame->GetDocs()->GetCalibrateTemplate()->GetFirstDoc(), nullptr);
+    // Every other window sees the stored calibration.
+    IC_CalibrateData* listed = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(cal->m_guid);
+    ASSERT_EQ(listed, cal);
+    EXPECT_EQ(Compounds(listed), saved);
+    EXPECT_FALSE(listed->BChanged);
+}
+
+TEST_F(CalibPrint, CalculatingNeedsTheModifyRightAndNewOrOpenWaitsForTheSave)
+{
+    const int role = ROLE_OPERATOR;
+    StartWith(role, [](int) { return int(RIGHT_ALL); });
+    StoreStandards();
+    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    ASSERT_NE(doc, nullptr);
+    IC_CalibrateData* cal = doc->GetCalibrate();
+    EditCalibration(doc->GetEditor());
+    ASSERT_FALSE(HasFatalFailure());
+    // A changed calibration is kept before another one comes.
+    boxes.texts.clear();
+    frame->OnCommand(1706);
+    frame->OnCommand(1708);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>(2, "当前校准方法已修改，请先保存")));
+    AnswerName("标准曲线C");
+    ASSERT_TRUE(doc->Calc(false));
+    const std::vector<StoredCompound> stored = StoredCompounds(cal->m_guid);
+
+    // Calculating stores the calibration: without the modify right on
+    // calibrations the commands are off and nothing is calculated or stored.
+    SetRoleRights(role, [](int module) { return module == MODULE_CALIBRATE ? RIGHT_ALL & ~RIGHT_MODIFY : int(RIGHT_ALL); });
+    ASSERT_TRUE(ZrUserInfoMgr::GetInstance()->LogIn(login, "Chem-Pw-42"));
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->GetAction(1709)->isEnabled());
+    EXPECT_FALSE(frame->GetAction(1710)->isEnabled());
+    EXPECT_TRUE(frame->GetAction(1706)->isEnabled());
+    EditConcent(doc, 0, "3");
+    ASSERT_TRUE(doc->IsModified());
+    boxes.texts.clear();
+    EXPECT_FALSE(doc->Calc(false));
+    EXPECT_FALSE(doc->Calc(true));
+    frame->OnCommand(1709);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>(2, "没有校准方法修改权限！")));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(Records("计算校准方法：标准曲线C").size(), 1u);
+    EXPECT_TRUE(Records("重新计算校准方法：标准曲线C").empty());
+    EXPECT_EQ(StoredCompounds(cal->m_guid), stored);
+}
+
+TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ZrPrintTemplateMgr& templates = ZrPrintTemplateMgr::GetInstance();
+    templates.Reload();
+    auto* chosen = new ZrPrintTempalteSingle();
+    chosen->m_name = "乙模板";
+    ASSERT_TRUE(templates.AddPrintTemplate(chosen));
+
+    // Without a print window the window's commands ask for one.
+    boxes.texts.clear();
+    for (int id : {1733, 1736, 1737})
+        frame->OnCommand(id);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>(3, "请先打开谱图")));
+
+    // The chromatogram chosen in the product's chooser, in the print window.
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    CZrChromPrintView* view = frame->GetActivePrintView();
+    ASSERT_NE(view, nullptr);
+    auto* doc = static_cast<CZrChromPrintDoc*>(view->GetDocument());
+    EXPECT_EQ(doc->GetTitle(), "打印 - std1");
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), 109);
+    EXPECT_TRUE(doc->HasPdf());
+    ASSERT_NE(view->GetPane(), nullptr);
+    EXPECT_GE(view->GetPane()->GetPageCount(), 1);
+
+    // The template chosen in the template list: kept with the stored
+    // chromatogram and written into the report.
+    OnNextDialog<ZrPrintTemplateOpenDlg>([&](ZrPrintTemplateOpenDlg& dlg) {
+        CEditReport* grid = dlg.GetTemplateList()->GetEditReport();
+        for (int i = 0; i < grid->GetRows()->GetCount(); ++i)
+            if (grid->GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr) == "乙模板")
+                grid->SetFocusedRow(grid->GetRows()->GetAt(i));
+        dlg.GetTemplateList()->OnLButtonDblClk(0, QPoint());
+    });
+    frame->OnCommand(1733);
+    EXPECT_EQ(stds[0]->GetPrintTemplateGuid(), chosen->m_guid);
+    EXPECT_EQ(chromkit::LoadStored(stds[0]->m_guid)->GetPrintTemplateGuid(), chosen->m_guid);
+    EXPECT_EQ(doc->GetPrintJob()->GetTemplate(), chosen);
+
+    // The floating template view follows the chromatogram's template; the
+    // header editor opens on it.
+    frame->OnCommand(1736);
+    ZrPrintTemplateRTDlg* floating = frame->GetTemplateRTDlg();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->isVisible());
+    EXPECT_EQ(floating->GetTemplate(), chosen);
+    bool header = false;
+    OnNextDialog<ZrPrintTemplateHeaderRTDlg>([&](ZrPrintTemplateHeaderRTDlg& dlg) {
+        header = dlg.GetPage() != nullptr;
+        static_cast<QDialog&>(dlg).reject();
+    });
+    frame->OnCommand(1737);
+    EXPECT_TRUE(header);
+
+    // The exported report names the chromatogram and lists its peaks.
+    QTemporaryDir out;
+    const std::string pdf = out.filePath("std1.pdf").toStdString();
+    QString offered;
+    ZrPrintPdfChooser::SaveFile() = [&](const QString& name) {
+        offered = name;
+        return QString::fromStdString(pdf);
+    };
+    boxes.texts.clear();
+    frame->OnCommand(1738);
+    EXPECT_EQ(offered, "std1.pdf");
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出pdf成功"}));
+    const std::string text = reportkit::PdfText(pdf);
+    EXPECT_NE(text.find("std1"), std::string::npos) << text;
+    // The result table: one row per peak with its retention time.
+    EXPECT_EQ(reportkit::LinesWith(text, "结果表").size(), 1u) << text;
+    EXPECT_EQ(reportkit::LinesWith(text, "保留时间[min]").size(), 1u) << text;
+    for (const char* rt : {"1.500000", "3.000000"}) {
+        const std::vector<std::string> peak = reportkit::LinesWith(text, rt);
+        ASSERT_EQ(peak.size(), 1u) << rt << text;
+        EXPECT_GE(reportkit::Cells(peak[0]).size(), 4u) << peak[0];
+    }
+
+    // Printed: the report's pages reach the printer.
+    const QString printed = out.filePath("printed.pdf");
+    ZrPrintPdfChooser::Printer() = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    };
+    frame->OnCommand(1739);
+    EXPECT_EQ(reportkit::PdfPages(printed.toStdString()), reportkit::PdfPages(pdf));
+
+    // A report that cannot be written now is a failed export, never the
+    // file of before (made immutable, which needs the superuser).
+    if (geteuid() == 0) {
+        const std::string temp = stds[0]->GetTempPdfPath();
+        ASSERT_EQ(std::system(("chattr +i '" + temp + "'").c_str()), 0);
+        const std::string second = out.filePath("again.pdf").toStdString();
+        ZrPrintPdfChooser::SaveFile() = [&](const QString&) { return QString::fromStdString(second); };
+        boxes.texts.clear();
+        frame->OnCommand(1738);
+        std::system(("chattr -i '" + temp + "'").c_str());
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出pdf失败"}));
+        EXPECT_FALSE(fs::exists(second));
+    }
+
+    // The next chromatogram replaces the print window.
+    ChooseInNextChooser({stds[1]});
+    frame->OnCommand(1735);
+    ASSERT_EQ(frame->GetDocs()->GetPrintTemplate()->GetDocuments().size(), 1u);
+    ASSERT_NE(frame->GetActivePrintView(), nullptr);
+    EXPECT_EQ(frame->GetActivePrintView()->GetDocument()->GetTitle(), "打印 - std2");
+}
+
+TEST_F(CalibPrint, TheCalibrationAndReportCommandsFollowRights)
+{
+    struct Row {
+        int id;
+        bool enabled[3];   // administrator, no rights, analyst
+    };
+    const Row rows[] = {
+        {1706, {true, false, false}}, {1708, {true, false, true}}, {1709, {true, false, false}},
+        {1710, {true, false, false}}, {1711, {true, false, true}}, {1730, {true, false, false}},
+        {1731, {true, false, true}},  {1732, {true, false, false}}, {1733, {true, false, false}},
+        {1735, {true, false, true}},  {1736, {true, false, false}}, {1737, {true, false, false}},
+        {1738, {true, false, true}},  {1739, {true, false, true}},
+    };
+    for (Who who : {ADMIN, NO_RIGHTS, ANALYST}) {
+        StartAs(who);
+        for (const Row& row : rows) {
+            QAction* action = frame->GetAction(row.id);
+            ASSERT_NE(action, nullptr) << row.id;
+            EXPECT_EQ(action->isEnabled(), row.enabled[who]) << row.id << " for user " << who;
+        }
+        // Refused template changes do nothing, not even ask for a window.
+        if (who != ADMIN) {
+            boxes.texts.clear();
+            for (int id : {1733, 1736, 1737})
+                frame->OnCommand(id);
+            EXPECT_TRUE(boxes.texts.empty()) << who;
+        }
+    }
+}
