@@ -20,7 +20,10 @@
 #include "ZrCDS/ProcessView/ZrProcessNoiseDriftWnd.h"
 #include "ZrCDS/ProcessView/ZrProcessSummaryWnd.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ui/ZrChromOpReportController.h"
 #include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
@@ -69,12 +72,17 @@ void CZrChromProcessDoc::DiscardChanges()
     IC_Chromatogram* chrom = GetChrom();
     if (chrom == nullptr)
         return;
-    // The details load again from the store, the integration with them.
+    // The details load again from the store, the integration with them,
+    // and the manual operations the store holds replace the waiting ones.
     chrom->ClearDetailData();
     chrom->InitData();
+    if (IC_ChromOpMgr* ops = chrom->GetChromOpMgr())
+        ops->ReloadOps();
     chrom->SetUnsaved(false);
     SetModifiedFlag(false);
     UpdateTitle();
+    // The operation list held the operations just deleted.
+    UpdateAllViews(nullptr);
 }
 
 bool CZrChromProcessDoc::DoFileSave()
@@ -87,7 +95,10 @@ bool CZrChromProcessDoc::DoFileSave()
     if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
         return false;
     // Stored first: a failed store keeps the changes and writes no record.
-    if (!chrom->SaveIntegral()) {
+    // The manual operations and their audit lines go with the peaks they
+    // made, under the same reason.
+    IC_ChromOpMgr* ops = chrom->GetChromOpMgr();
+    if (!chrom->SaveIntegral() || (ops != nullptr && !ops->SavePending(reason))) {
         ZrMessageBox(QStringLiteral("谱图“%1”的积分结果保存失败，修改仍未保存！")
                          .arg(QString::fromStdString(chrom->m_name)));
         return false;
@@ -225,16 +236,58 @@ void CZrChromProcessView::SetCurrentCommand(ZrProcessCmd* cmd)
     delete old;
 }
 
+namespace {
+
+// The manual operation made together with the chart's integration event.
+bool SameOp(ZrIntegralOp* integral, IC_ChromOp* op)
+{
+    return integral != nullptr && op != nullptr && integral->GetType() == op->GetType()
+           && integral->GetPointA().index == op->GetPointA().index
+           && integral->GetPointB().index == op->GetPointB().index;
+}
+
+}  // namespace
+
+// The chart steps the integration's events; the operation list follows when
+// the step was a manual operation.
+void CZrChromProcessView::StepOps(bool undo)
+{
+    ZrMultiChromProcessChartController* chart = GetChart();
+    CZrChromProcessDoc* doc = GetProcessDoc();
+    IC_Chromatogram* chrom = doc ? doc->GetChrom() : nullptr;
+    if (chart == nullptr)
+        return;
+    if (chrom == nullptr) {
+        undo ? chart->UnDo() : chart->ReDo();
+        return;
+    }
+    // The chart reports the event it stepped on the chromatogram's dispatcher.
+    ZrIntegralOp* stepped = nullptr;
+    ZrChrom_EventListenerIntegralOpCmd catcher;
+    catcher.m_callback = [&stepped](ZrEvent* event) {
+        if (auto* step = dynamic_cast<ZrChrom_Event_IntegralOpCmd*>(event))
+            stepped = step->m_op;
+    };
+    ZrEventDispatcher& events = chrom->GetEventDispatcher();
+    events.AddEventListener(&catcher);
+    undo ? chart->UnDo() : chart->ReDo();
+    events.EraseEventListener(&catcher);
+    IC_ChromOpMgr* ops = chrom->GetChromOpMgr();
+    if (ops == nullptr || !SameOp(stepped, undo ? ops->PeekDone() : ops->PeekRedo()))
+        return;
+    IC_ChromOp* op = undo ? ops->UnDoPending() : ops->ReDoPending();
+    ZrChrom_Event_OpCmd event(undo ? 0 : 2, op);
+    events.DispatchEvent(&event);
+}
+
 void CZrChromProcessView::UnDo()
 {
-    if (GetChart())
-        GetChart()->UnDo();
+    StepOps(true);
 }
 
 void CZrChromProcessView::ReDo()
 {
-    if (GetChart())
-        GetChart()->ReDo();
+    StepOps(false);
 }
 
 void CZrChromProcessView::OnKillFocusTo(QWidget* gaining)
@@ -418,8 +471,12 @@ void CZrChromProcessView2::OnInitialUpdate()
 void CZrChromProcessView2::OnUpdate(CZrView*)
 {
     auto* doc = qobject_cast<CZrChromProcessDoc*>(GetDocument());
-    if (doc && m_pTabs && m_pane.parentWidget() && m_pTabs->GetChrom() != doc->GetChrom())
+    if (doc == nullptr || m_pTabs == nullptr || m_pane.parentWidget() == nullptr)
+        return;
+    if (m_pTabs->GetChrom() != doc->GetChrom())
         m_pTabs->UpdateChrom(doc->GetChrom());
+    else
+        m_pTabs->RefreshGrids();  // the same chromatogram, its results reloaded
 }
 
 void CZrChromProcessView2::ShowSummaryCompound(const std::string& name)

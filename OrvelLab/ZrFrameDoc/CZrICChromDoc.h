@@ -72,6 +72,7 @@ public:
 
 private:
     void OnCmdDone(ZrProcessCmd* cmd);
+    void StepOps(bool undo);
 
     ZrProcessCmd* m_pCmd = nullptr;  // owned
 };

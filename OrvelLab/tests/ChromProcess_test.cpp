@@ -27,6 +27,8 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -298,6 +300,76 @@ TEST_F(ChromProcess, SaveAsksAReasonStoresAndTheReopenedChromatogramHasTheNewPea
     EXPECT_FALSE(back->IsFalsified());
 }
 
+// Manual operations wait in the operation list until the save: nothing of
+// them, rows or audit lines, is stored before; the save writes them in the
+// order made with its reason; an operation undone before it never reaches
+// the store; a restart finds the operations in force with their peaks.
+TEST_F(ChromProcess, ManualOperationsReachTheStoreOnlyThroughTheSaveWithItsReason)
+{
+    ZrDBTool::InstallOpStore();
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    const std::string guid = "'" + chrom->m_guid + "'";
+    auto rows = [&](const std::string& table) {
+        return db.Value("select count(*) from " + table + " where ChromGuid = " + guid);
+    };
+    auto opAudits = [&] {
+        return db.Value("select count(*) from tb_useroperate where Content like 'IC-001：%'");
+    };
+    auto apply = [&](int command, double first, double second) {
+        frame->OnCommand(command);
+        Click(Control(), AtTime(first));
+        Click(Control(), AtTime(second));
+        QApplication::processEvents();
+    };
+    apply(1680, 1.2, 1.8);
+    apply(1683, 2.6, 3.5);
+    const std::string kept = PeakTable(chrom);
+    apply(1684, 3.9, 4.6);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(PeakTable(chrom), kept);
+    std::vector<IC_ChromOp*> inForce;
+    chrom->GetChromOpMgr()->GetChromOps(inForce);
+    ASSERT_EQ(inForce.size(), 2u) << "the undo steps the operation list with the chart";
+    const std::string firstGuid = inForce[0]->m_guid, secondGuid = inForce[1]->m_guid;
+    EXPECT_EQ(rows("tb_ChromOp"), "0");
+    EXPECT_EQ(rows("tb_ChromOp_Log"), "0");
+    EXPECT_EQ(opAudits(), "0");
+
+    {
+        ReasonAnswer reasons(QStringLiteral("split wrong"));
+        frame->OnCommand(ID_PROCESS_SAVE);
+        ASSERT_EQ(reasons.asked, 1);
+    }
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(db.Value("select group_concat(OpType order by ID) from tb_ChromOp where ChromGuid = " + guid),
+              std::to_string(ChromOp_DelPeak) + "," + std::to_string(ChromOp_HorzForward));
+    EXPECT_EQ(rows("tb_ChromOp_Log"), "2");
+    // Each operation taken has its line, all with the save's reason, in the
+    // order taken.
+    EXPECT_EQ(opAudits(), "3");
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like 'IC-001：%' and Reason = 'split wrong'"),
+              "3");
+    EXPECT_EQ(db.Value("select group_concat(Content order by ID separator '|') from tb_useroperate where Content "
+                       "like 'IC-001：%'")
+                  .find(ZrIntegralOp::GetTypeName(ChromOp_DelPeak)),
+              std::string("IC-001：").size());
+
+    Doc()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+    std::unique_ptr<IC_Chromatogram> back = Reopened();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(PeakTable(back.get()), kept);
+    ASSERT_NE(back->GetChromOpMgr(), nullptr);
+    std::vector<IC_ChromOp*> loaded;
+    back->GetChromOpMgr()->GetChromOps(loaded);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0]->m_guid, firstGuid);
+    EXPECT_EQ(loaded[1]->m_guid, secondGuid);
+    IC_ChromOpMgr::SetStore({});
+}
+
 // A store that fails keeps the changes marked, says so and audits nothing.
 TEST_F(ChromProcess, AFailedStoreKeepsTheDocumentModifiedAndWritesNoAuditRecord)
 {
@@ -338,6 +410,13 @@ TEST_F(ChromProcess, ClosingWithoutSavingDiscardsTheChanges)
     chrom->InitData();
     EXPECT_EQ(PeakTable(chrom), stored);
     EXPECT_EQ(Audits("重新积分"), 0);
+    // The operation and its audit line went with the changes.
+    std::vector<IC_ChromOp*> ops;
+    chrom->GetChromOpMgr()->GetChromOps(ops);
+    EXPECT_TRUE(ops.empty());
+    EXPECT_FALSE(chrom->GetChromOpMgr()->HasPending());
+    EXPECT_EQ(db.Value("select count(*) from tb_ChromOp_Log where ChromGuid = '" + chrom->m_guid + "'"), "0");
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like 'IC-001：%'"), "0");
 }
 
 TEST_F(ChromProcess, DisplayCommandsLabelsFullRangeAndNoiseRange)
