@@ -121,6 +121,7 @@ bool CMainFrame::OnCreate()
 
     ZrInstrumentMgr::GetInstance()->LoadData();
     CreatePanes();
+    InitProcessing();  // processing window
     m_bCreated = true;
     ZrInstrumentMgr::GetInstance()->Init(m_hWnd);
     ZrProjectMgr::GetInstance().SetMainWnd(m_hWnd);
@@ -432,6 +433,9 @@ void CMainFrame::OnCommand(int id)
         OnThemeCmd(id);
     else if (id == ID_APP_ABOUT)
         OnAppAbout();
+    // Processing window.
+    else if ((id >= ID_CHART_FIRST && id <= ID_CHART_LAST) || (id >= ID_PROCESS_FIRST && id <= ID_PROCESS_LAST))
+        OnProcessCmd(id);
     // Instruments and run control.
     else if (IsRunCmd(id))
         OnRunCmd(id);
@@ -449,6 +453,12 @@ void CMainFrame::UpdateCommandUI()
             enabled = IsSystemCmdEnabled(id);
         else if ((id >= ID_THEME_FIRST && id <= ID_THEME_LAST) || id == ID_APP_ABOUT)
             enabled = true;
+        // Processing window.
+        else if ((id >= ID_CHART_FIRST && id <= ID_CHART_LAST) || (id >= ID_PROCESS_FIRST && id <= ID_PROCESS_LAST)) {
+            enabled = IsProcessCmdEnabled(id);
+            if (action->isCheckable() && action->isChecked() != IsProcessCmdChecked(id))
+                action->setChecked(!action->isChecked());
+        }
         // Instruments and run control.
         else if (IsRunCmd(id))
             enabled = IsRunCmdEnabled(id);

@@ -28,6 +28,10 @@ class IC_Seq;
 class IC_Task;
 class ZrSubDevice;
 class ZrLabDocs;
+// Processing window.
+class CZrSplitChildFrame_Process;
+class IC_Chromatogram;
+class ZrChromPane;
 class ZrRibbon;
 // Calibration and report commands.
 class CZrChromCalculateDoc;
@@ -85,6 +89,13 @@ public:
     // Every second: the run-state labels follow the active sequence window.
     void OnTimer();
 
+    // Processing window: opens the chromatogram for processing (details
+    // loaded, the processing window shows it, the processing tab selected).
+    void OpenChromProcess(IC_Chromatogram* chrom);
+    // The active window when it is a processing window, or null.
+    CZrSplitChildFrame_Process* GetActiveProcessFrame() const;
+    ZrChromPane* GetChromPane() const { return m_pChromPane; }
+    QLabel* GetReadout() const { return m_pReadout; }
     // Calibration and report commands (their own file).
     // Runs a calibration or report command; false for another id.
     bool OnCalibCmd(int id);
@@ -155,6 +166,17 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     QPointer<QProcess> m_pClearLog;
     bool m_bCreated = false;
+
+    // Processing window: the chromatogram list pane, the commands of the
+    // processing tab and the messages of the processing panes.
+    void InitProcessing();
+    void OnProcessCmd(int id);
+    bool IsProcessCmdEnabled(int id) const;
+    bool IsProcessCmdChecked(int id) const;
+    void OnTaskOpenChrom(WPARAM wParam);
+    void OnChartCursor(WPARAM wParam, LPARAM lParam);
+    void OnSSTShowChrom(WPARAM wParam);
+    ZrChromPane* m_pChromPane = nullptr;
     // Calibration and report commands.
     bool IsCalibrateModified();
     void OnCalibrateNew();

@@ -4,7 +4,9 @@
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -108,6 +110,32 @@ CZrICDoc* ZrLabDocs::GetActiveDoc() const
     return frame ? frame->GetDocument() : nullptr;
 }
 
+// Processing window.
+CZrChromProcessDoc* ZrLabDocs::ShowChromProcess(IC_Chromatogram* chrom)
+{
+    if (m_pProcessTemplate == nullptr) {
+        m_pProcessTemplate = new CZrMDITemplate(
+            ID_PROCESS_RESOURCE, m_pFrame->GetMdiClient(), [] { return new CZrChromProcessDoc; },
+            [](CZrICDoc* d) { return new CZrSplitChildFrame_Process(d); });
+        AddDocTemplate(m_pProcessTemplate);
+    }
+    auto* doc = static_cast<CZrChromProcessDoc*>(ActivateFirstDoc(m_pProcessTemplate));
+    if (doc == nullptr)
+        return static_cast<CZrChromProcessDoc*>(m_pProcessTemplate->OpenDocumentFile(chrom));
+    if (doc->GetObject() != chrom) {
+        // The unsaved re-integration of the shown chromatogram is kept or
+        // discarded before another one takes the window.
+        if (!doc->SaveModified())
+            return doc;
+        doc->SetObject(chrom);
+    }
+    return doc;
+}
+
+CZrChromProcessDoc* ZrLabDocs::GetActiveProcessDoc() const
+{
+    return qobject_cast<CZrChromProcessDoc*>(GetActiveDoc());
+}
 // Calibration and print windows.
 CZrChromCalculateDoc* ZrLabDocs::ShowCalibrate(IC_CalibrateData* cal)
 {

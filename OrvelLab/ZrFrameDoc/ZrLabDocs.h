@@ -8,6 +8,7 @@
 
 class CMainFrame;
 class CZrICDoc;
+class CZrChromProcessDoc;
 class CZrICSeqDoc;
 class CZrInstrumentDoc;
 class CZrMDITemplate;
@@ -57,6 +58,12 @@ public:
 
     CZrMDITemplate* GetSeqTemplate() const { return m_pSeqTemplate; }
 
+    // Processing window: the chromatogram in the one processing window,
+    // re-targeted when open, else opened; null when none could be opened.
+    CZrChromProcessDoc* ShowChromProcess(IC_Chromatogram* chrom);
+    // The processing document of the active window, or null.
+    CZrChromProcessDoc* GetActiveProcessDoc() const;
+    CZrMDITemplate* GetProcessTemplate() const { return m_pProcessTemplate; }
     // Instrument run-time windows, one per instrument.
     static constexpr int kInstrumentResource = 106;
     // A new run-time window for the instrument; null for none or when
@@ -77,6 +84,7 @@ private:
     CMainFrame* m_pFrame;
     std::vector<std::unique_ptr<CZrMDITemplate>> m_templates;
     CZrMDITemplate* m_pSeqTemplate = nullptr;
+    CZrMDITemplate* m_pProcessTemplate = nullptr;  // processing window
     // Calibration and print windows.
     CZrMDITemplate* m_pCalibrateTemplate = nullptr;
     CZrMDITemplate* m_pPrintTemplate = nullptr;

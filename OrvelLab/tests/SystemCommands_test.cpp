@@ -104,9 +104,10 @@ TEST_F(SystemCommands, EachCommandIsEnabledByRightsAndOpensItsWindow)
         EXPECT_EQ(menu->actions().front(), frame->GetAction(1744));
         for (int id = 1759; id <= 1768; ++id)
             EXPECT_TRUE(frame->GetAction(id)->isEnabled()) << id;
-        // Commands whose windows this frame does not have stay disabled;
-        // the instrument commands follow the rights.
-        for (int id : {1623, 1626, 1674, 1680})
+        // Commands whose windows this frame does not have stay disabled (the
+        // processing tab's are shown by the processing window's test); the
+        // instrument commands follow the rights.
+        for (int id : {1623, 1626})
             EXPECT_FALSE(frame->GetAction(id)->isEnabled()) << id;
         for (int id : {1654, 1657, 1660})
             EXPECT_EQ(frame->GetAction(id)->isEnabled(), who == ADMIN) << id;

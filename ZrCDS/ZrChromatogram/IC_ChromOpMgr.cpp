@@ -11,6 +11,8 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
+#include "ZrUser/ZrUser/ZrUserDefine.h"
+#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 
 namespace {
 
@@ -41,6 +43,80 @@ IC_ChromOpMgr::~IC_ChromOpMgr()
 {
     DeleteAll(m_done);
     DeleteAll(m_redo);
+    for (IC_ChromOp* op : m_retired)
+        delete op;
+}
+
+void IC_ChromOpMgr::AddPendingStep(IC_ChromOp* op, int doFlag)
+{
+    if (op == nullptr)
+        return;
+    // A step that reverses the last waiting step of the same operation
+    // cancels it: the store never saw either.
+    auto last = std::find_if(m_pending.rbegin(), m_pending.rend(),
+                             [op](const PendingStep& s) { return s.op == op; });
+    if (last != m_pending.rend() && ((last->doFlag == 0) != (doFlag == 0))) {
+        m_pending.erase(std::next(last).base());
+        return;
+    }
+    if (last != m_pending.rend() && last->doFlag != 0 && doFlag != 0)
+        return;
+    m_pending.push_back({op, doFlag, {}});
+}
+
+void IC_ChromOpMgr::DeleteRedo()
+{
+    while (!m_redo.empty()) {
+        IC_ChromOp* op = m_redo.top();
+        m_redo.pop();
+        // Undone but stored: its undo still has to reach the store.
+        auto waiting = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [op](const PendingStep& s) { return s.op == op; });
+        if (waiting != m_pending.end())
+            m_retired.push_back(op);
+        else
+            delete op;
+    }
+}
+
+void IC_ChromOpMgr::AddPendingAudit(const std::string& content)
+{
+    m_pending.push_back({nullptr, 0, content});
+}
+
+bool IC_ChromOpMgr::SavePending(const std::string& reason)
+{
+    const std::string guid = GetChromGuid();
+    size_t done = 0;
+    bool ok = true;
+    for (; done < m_pending.size(); ++done) {
+        const PendingStep& step = m_pending[done];
+        if (step.op != nullptr)
+            ok = !Store().add || Store().add(guid, step.op, step.doFlag);
+        else
+            ok = ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, m_chrom, step.audit,
+                                                                   "", "", reason);
+        if (!ok)
+            break;
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+    if (m_pending.empty()) {
+        for (IC_ChromOp* op : m_retired)
+            delete op;
+        m_retired.clear();
+    }
+    return ok;
+}
+
+void IC_ChromOpMgr::ReloadOps()
+{
+    m_pending.clear();
+    for (IC_ChromOp* op : m_retired)
+        delete op;
+    m_retired.clear();
+    DeleteAll(m_done);
+    DeleteAll(m_redo);
+    GetOp_Sql(GetChromGuid());
 }
 
 void IC_ChromOpMgr::SetStore(IC_ChromOpStore store)
@@ -115,10 +191,12 @@ void IC_ChromOpMgr::GetChromOps(std::vector<IC_ChromOp*>& out)
 
 IC_ChromOp* IC_ChromOpMgr::AddOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b)
 {
-    DeleteAll(m_redo);
+    DeleteRedo();
     IC_ChromOp* op = CreateChromOp(type, a, b);
-    if (op != nullptr)
+    if (op != nullptr) {
         m_done.push(op);
+        AddPendingStep(op, 1);
+    }
     return op;
 }
 
@@ -140,7 +218,7 @@ bool IC_ChromOpMgr::Do(IC_ChromOp* op)
     const bool r = op->Do(this, shapes, points, m_chrom->GetRadio());
     if (r)
         m_chrom->AddPeakShapes(shapes, false);
-    AddOp_Sql(op, 1);
+    AddPendingStep(op, 1);
     m_chrom->UpdateLastModifyTime(true);
     return r;
 }
@@ -155,7 +233,7 @@ IC_ChromOp* IC_ChromOpMgr::UnDo()
     m_done.pop();
     op->UnDo(this);
     m_redo.push(op);
-    AddOp_Sql(op, 0);
+    AddPendingStep(op, 0);
     m_chrom->UpdateLastModifyTime(true);
     return op;
 }
@@ -170,8 +248,30 @@ IC_ChromOp* IC_ChromOpMgr::ReDo()
     m_redo.pop();
     op->ReDo(this);
     m_done.push(op);
-    AddOp_Sql(op, 2);
+    AddPendingStep(op, 2);
     m_chrom->UpdateLastModifyTime(true);
+    return op;
+}
+
+IC_ChromOp* IC_ChromOpMgr::UnDoPending()
+{
+    if (m_done.empty())
+        return nullptr;
+    IC_ChromOp* op = m_done.top();
+    m_done.pop();
+    m_redo.push(op);
+    AddPendingStep(op, 0);
+    return op;
+}
+
+IC_ChromOp* IC_ChromOpMgr::ReDoPending()
+{
+    if (m_redo.empty())
+        return nullptr;
+    IC_ChromOp* op = m_redo.top();
+    m_redo.pop();
+    m_done.push(op);
+    AddPendingStep(op, 2);
     return op;
 }
 
@@ -179,6 +279,11 @@ void IC_ChromOpMgr::ClearOps()
 {
     if (Store().clear)
         Store().clear(GetChromGuid());
+    // The waiting steps name the operations deleted here.
+    std::erase_if(m_pending, [](const PendingStep& s) { return s.op != nullptr; });
+    for (IC_ChromOp* op : m_retired)
+        delete op;
+    m_retired.clear();
     DeleteAll(m_done);
 }
 

@@ -37,6 +37,8 @@ public:
     // Oldest first, ahead of what the vector held.
     void GetChromOps(std::vector<IC_ChromOp*>& out);
     size_t GetRedoCount() const { return m_redo.size(); }
+    IC_ChromOp* PeekDone() const { return m_done.empty() ? nullptr : m_done.top(); }
+    IC_ChromOp* PeekRedo() const { return m_redo.empty() ? nullptr : m_redo.top(); }
 
     // Pushes the stored operations in force in the order received.
     void GetOp_Sql(const std::string& chromGuid);
@@ -44,13 +46,28 @@ public:
     void AddOp_Sql(IC_ChromOp* op, int doFlag);
 
     // Pushes a new operation without applying it; empties the redo stack.
+    // The step waits for SavePending.
     IC_ChromOp* AddOp(ChromOpType type, const ZrFPoint& a, const ZrFPoint& b);
     // Takes over operations in the order they were made.
     void PushOp(IC_ChromOp* op);
-    // Applies and stores the step (also when the operation answers false).
+    // Applies the step (also when the operation answers false); it waits
+    // for SavePending. Undoing a step not yet stored only drops it.
     bool Do(IC_ChromOp* op);
     IC_ChromOp* UnDo();
     IC_ChromOp* ReDo();
+    // Moves the last operation between the stacks without touching the
+    // peaks, for hosts that changed the peaks another way.
+    IC_ChromOp* UnDoPending();
+    IC_ChromOp* ReDoPending();
+
+    // An audit line of an operation, written with the save's reason.
+    void AddPendingAudit(const std::string& content);
+    bool HasPending() const { return !m_pending.empty(); }
+    // Writes the waiting steps and audit lines in the order made, the lines
+    // with the reason; false (the rest kept waiting) on the first refused.
+    bool SavePending(const std::string& reason);
+    // Forgets the waiting steps and takes the stored operations again.
+    void ReloadOps();
     // Deletes the stored operations and their log, then the done stack.
     void ClearOps();
 
@@ -85,7 +102,19 @@ public:
     int GetNeedHorzDealType(ZrPeak* peak, ZrPeak* next, bool& split);
 
 private:
+    // A step (op set) or an audit line (op null) waiting for the save.
+    struct PendingStep {
+        IC_ChromOp* op = nullptr;
+        int doFlag = 1;
+        std::string audit;
+    };
+    void AddPendingStep(IC_ChromOp* op, int doFlag);
+    void DeleteRedo();
+
     IC_Chromatogram* m_chrom;
+    std::vector<PendingStep> m_pending;
+    // Operations left the stacks while a waiting step still names them.
+    std::vector<IC_ChromOp*> m_retired;
     std::stack<IC_ChromOp*> m_done;
     std::stack<IC_ChromOp*> m_redo;
 };

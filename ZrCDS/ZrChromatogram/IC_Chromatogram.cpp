@@ -766,7 +766,15 @@ ZrIntegralOp* IC_Chromatogram::AddIntegralOp(ChromOpType type, const ZrFPoint& a
     GetIntegral()->AddOrUpdateOp(m_guid, op);
     char times[128];
     std::snprintf(times, sizeof times, "（时间A:%.6lf,时间B:%.6lf）", pa.x, pb.x);
-    RecordChromOperation(this, m_name + "：" + ZrIntegralOp::GetTypeName(type) + times);
+    const std::string content = m_name + "：" + ZrIntegralOp::GetTypeName(type) + times;
+    // A chromatogram integrated in memory has no manager yet; the chart's
+    // operation goes to one.
+    if (!m_opMgr) {
+        m_opMgr = std::make_unique<IC_ChromOpMgr>(this);
+        m_opMgr->GetOp_Sql(m_guid);
+    }
+    // Written with the reason of the save that stores the operation.
+    m_opMgr->AddPendingAudit(content);
     return op;
 }
 

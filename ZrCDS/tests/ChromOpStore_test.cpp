@@ -1,5 +1,6 @@
-// Manual operations in the store: each step written, the operations in
-// force loaded back in the order made with their shapes.
+// Manual operations in the store: each step written when the waiting steps
+// are saved, the operations in force loaded back in the order made with
+// their shapes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -57,6 +58,14 @@ protected:
     {
         IC_ChromOp* op = f.mgr->AddOp(type, f.At(a), f.At(b));
         EXPECT_TRUE(f.mgr->Do(op));
+        EXPECT_TRUE(f.mgr->SavePending(""));
+        return op;
+    }
+
+    // An undo or redo saved at once, as each step of a batch.
+    static IC_ChromOp* Saved(Fixture& f, IC_ChromOp* op)
+    {
+        EXPECT_TRUE(f.mgr->SavePending(""));
         return op;
     }
 
@@ -70,8 +79,8 @@ TEST_F(ChromOpStore, EachStepIsWrittenAndLogged)
     Fixture f;
     const std::string guid = f.chrom->m_guid;
     Apply(f, ChromOp_ValleySplit, 185, 200);
-    ASSERT_NE(f.mgr->UnDo(), nullptr);
-    ASSERT_NE(f.mgr->ReDo(), nullptr);
+    ASSERT_NE(Saved(f, f.mgr->UnDo()), nullptr);
+    ASSERT_NE(Saved(f, f.mgr->ReDo()), nullptr);
 
     EXPECT_EQ(Column("select DoFlag from tb_ChromOp where ChromGuid = ?", guid, "DoFlag"),
               std::vector<std::string>{"2"});
@@ -86,7 +95,7 @@ TEST_F(ChromOpStore, EachStepIsWrittenAndLogged)
                      .empty());
 
     // An undone operation is not in force.
-    ASSERT_NE(f.mgr->UnDo(), nullptr);
+    ASSERT_NE(Saved(f, f.mgr->UnDo()), nullptr);
     std::vector<IC_ChromOp*> ops;
     ASSERT_TRUE(ZrDBTool::GetInstance().GetOps(guid, ops));
     EXPECT_TRUE(ops.empty());
@@ -104,8 +113,8 @@ TEST_F(ChromOpStore, ReloadKeepsTheOrderAndUndoesTheLast)
     IC_ChromOp* first = Apply(f, ChromOp_HorzForward, 50, 70);
     const std::string afterFirst = Table(f.chrom.get());
     // Undone and redone: stored again, still one operation with its shapes once.
-    f.mgr->UnDo();
-    f.mgr->ReDo();
+    Saved(f, f.mgr->UnDo());
+    Saved(f, f.mgr->ReDo());
     IC_ChromOp* second = Apply(f, ChromOp_VertSplit, 350, 400);
     IC_ChromOp* third = Apply(f, ChromOp_DelPeak, 195, 215);
     const std::string afterAll = Table(f.chrom.get());
@@ -134,4 +143,49 @@ TEST_F(ChromOpStore, ReloadKeepsTheOrderAndUndoesTheLast)
     EXPECT_NE(Table(f.chrom.get()), afterAll);
     ASSERT_EQ(reloaded.UnDo(), ops[1]);
     EXPECT_EQ(Table(f.chrom.get()), afterFirst);
+}
+
+// Steps wait for the save: an undo before it drops the step, a new
+// operation after undoing a stored one still stores that undo, and a reload
+// forgets what waits.
+TEST_F(ChromOpStore, StepsWaitForTheSaveInTheOrderMade)
+{
+    Fixture f;
+    const std::string guid = f.chrom->m_guid;
+    const char* const inForce = "select Guid from tb_ChromOp where ChromGuid = ? order by ID";
+    const char* const logged = "select DoFlag from tb_ChromOp_Log where ChromGuid = ? order by ID";
+
+    IC_ChromOp* kept = f.mgr->AddOp(ChromOp_HorzForward, f.At(50), f.At(70));
+    ASSERT_TRUE(f.mgr->Do(kept));
+    IC_ChromOp* dropped = f.mgr->AddOp(ChromOp_VertSplit, f.At(350), f.At(400));
+    ASSERT_TRUE(f.mgr->Do(dropped));
+    ASSERT_EQ(f.mgr->UnDo(), dropped);
+    EXPECT_TRUE(f.mgr->HasPending());
+    EXPECT_TRUE(Column(logged, guid, "DoFlag").empty());
+
+    ASSERT_TRUE(f.mgr->SavePending("why"));
+    EXPECT_FALSE(f.mgr->HasPending());
+    EXPECT_EQ(Column(inForce, guid, "Guid"), std::vector<std::string>{kept->m_guid});
+    EXPECT_EQ(Column(logged, guid, "DoFlag"), std::vector<std::string>{"1"});
+
+    // The stored operation undone, then replaced by a new one: the undo
+    // reaches the store although the operation left the stacks.
+    ASSERT_EQ(f.mgr->UnDo(), kept);
+    IC_ChromOp* next = f.mgr->AddOp(ChromOp_DelPeak, f.At(195), f.At(215));
+    ASSERT_TRUE(f.mgr->Do(next));
+    const std::string nextGuid = next->m_guid;
+    ASSERT_TRUE(f.mgr->SavePending("why"));
+    EXPECT_EQ(Column(inForce, guid, "Guid"), std::vector<std::string>{nextGuid});
+    EXPECT_EQ(Column(logged, guid, "DoFlag"), (std::vector<std::string>{"1", "0", "1"}));
+
+    // Waiting steps are forgotten by a reload; the stored operation returns.
+    IC_ChromOp* unsaved = f.mgr->AddOp(ChromOp_HorzForward, f.At(50), f.At(70));
+    ASSERT_TRUE(f.mgr->Do(unsaved));
+    f.mgr->ReloadOps();
+    EXPECT_FALSE(f.mgr->HasPending());
+    std::vector<IC_ChromOp*> ops;
+    f.mgr->GetChromOps(ops);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0]->m_guid, nextGuid);
+    EXPECT_EQ(Column(logged, guid, "DoFlag").size(), 3u);
 }

@@ -344,6 +344,7 @@ TEST_F(ChromReload, ManualOperationsLoadWithoutTheirShapes)
     const std::string guid = f.chrom->m_guid;
     IC_ChromOp* split = f.mgr->AddOp(ChromOp_ValleySplit, f.At(185), f.At(200));
     ASSERT_TRUE(f.mgr->Do(split));
+    ASSERT_TRUE(f.mgr->SavePending(""));
     std::unique_ptr<IC_ChromOp> bare(IC_ChromOpMgr::CreateChromOp(ChromOp_DelPeak, f.At(50), f.At(70)));
     ASSERT_TRUE(bare);
     ASSERT_TRUE(Store().AddOp(guid, bare.get(), 1));
