@@ -1,4 +1,5 @@
 #include "OrvelArchive/ZrArchiveFrame/CArchiveMainFrame.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -67,6 +68,10 @@ std::unique_ptr<QSettings> CArchiveMainFrame::Profile()
 
 bool CArchiveMainFrame::OnCreate()
 {
+    // Chromatograms read their details and manual operations from the
+    // store (the archive's, in archive mode).
+    ZrDBTool::InstallLoaders();
+    ZrDBTool::InstallOpStore();
     CreateStatusBar();
     m_pMdiClient = new QMdiArea(this);
     m_pMdiClient->setObjectName(QStringLiteral("MDIClient"));

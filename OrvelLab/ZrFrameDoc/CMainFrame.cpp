@@ -1,4 +1,5 @@
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,9 @@ std::string CMainFrame::ProcessSetInfoPath()
 
 bool CMainFrame::OnCreate()
 {
+    // Chromatograms read their details and manual operations from the store.
+    ZrDBTool::InstallLoaders();
+    ZrDBTool::InstallOpStore();
     // Command pictures come from the icon theme, looked up in the system's
     // data folders whatever the platform plug-in offers.
     QStringList iconPaths = QIcon::themeSearchPaths();

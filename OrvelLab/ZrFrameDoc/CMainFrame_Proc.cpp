@@ -333,6 +333,8 @@ void CMainFrame::OnProcessCmd(int id)
     } else if (id >= ID_LABEL_NAME && id <= ID_LABEL_LEGEND) {
         view->OnLabelCommand(id);
         m_pMdiClient->setActiveSubWindow(m_pMdiClient->currentSubWindow());
+    } else if (id == ID_PROCESS_PRINT) {
+        PrintChrom(doc->GetChrom());
     } else if (id == ID_PROCESS_SUMMARY_PDF) {
         ZrProcessSummaryWnd* summary = frame->GetTabView()->GetTabs() ? frame->GetTabView()->GetTabs()->GetSummary() : nullptr;
         if (summary && summary->GetSummaryController())

@@ -15,6 +15,7 @@
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
@@ -480,6 +481,35 @@ TEST_F(ChromProcess, ThePointerReadoutUsesTheChromatogramsUnit)
 }
 
 // The processing tab's commands by the active window and the user's rights.
+TEST_F(ChromProcess, PrintShowsTheProcessedChromatogramInThePrintWindow)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Doc(), nullptr);
+    frame->UpdateCommandUI();
+    frame->GetAction(1702)->trigger();
+    QApplication::processEvents();
+    CZrChromPrintView* print = frame->GetActivePrintView();
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->GetPrintDoc()->GetChrom(), chrom);
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_REPORT);
+}
+
+// The program itself installs the store its chromatograms read their
+// details and operations from (not only the test kit).
+TEST_F(ChromProcess, TheFrameInstallsTheStoreChromatogramsReadFrom)
+{
+    delete frame;
+    frame = nullptr;
+    IC_Chromatogram::SetDetailLoaders({}, {});
+    IC_ChromOpMgr::SetStore({});
+    OpenFrame();
+    std::unique_ptr<IC_Chromatogram> stored = chromkit::LoadStored(chrom->m_guid);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_TRUE(stored->InitData());
+    EXPECT_EQ(stored->DetectorValueCount(), chrom->DetectorValueCount());
+    EXPECT_GT(stored->DetectorValueCount(), 0u);
+}
+
 TEST_F(ChromProcess, ProcessingCommandsAreEnabledByStateAndRights)
 {
     const int commands[] = {1674, 1675, 1676, 1680, 1686, 1693, 1697, 1701, 1702, 1703};
