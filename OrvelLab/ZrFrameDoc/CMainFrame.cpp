@@ -115,6 +115,7 @@ bool CMainFrame::OnCreate()
 
     ZrInstrumentMgr::GetInstance()->LoadData();
     CreatePanes();
+    InitProcessing();  // processing window
     m_bCreated = true;
     ZrInstrumentMgr::GetInstance()->Init(m_hWnd);
     ZrProjectMgr::GetInstance().SetMainWnd(m_hWnd);
@@ -415,6 +416,9 @@ void CMainFrame::OnCommand(int id)
         OnThemeCmd(id);
     else if (id == ID_APP_ABOUT)
         OnAppAbout();
+    // Processing window.
+    else if ((id >= ID_CHART_FIRST && id <= ID_CHART_LAST) || (id >= ID_PROCESS_FIRST && id <= ID_PROCESS_LAST))
+        OnProcessCmd(id);
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -427,6 +431,12 @@ void CMainFrame::UpdateCommandUI()
             enabled = IsSystemCmdEnabled(id);
         else if ((id >= ID_THEME_FIRST && id <= ID_THEME_LAST) || id == ID_APP_ABOUT)
             enabled = true;
+        // Processing window.
+        else if ((id >= ID_CHART_FIRST && id <= ID_CHART_LAST) || (id >= ID_PROCESS_FIRST && id <= ID_PROCESS_LAST)) {
+            enabled = IsProcessCmdEnabled(id);
+            if (action->isCheckable() && action->isChecked() != IsProcessCmdChecked(id))
+                action->setChecked(!action->isChecked());
+        }
         // Commands without a handler here stay disabled.
         if (action->isEnabled() != enabled)
             action->setEnabled(enabled);

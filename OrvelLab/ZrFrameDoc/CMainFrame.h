@@ -24,6 +24,10 @@ class ZrAuditTrailViewDlg;
 class ZrInstrument;
 class IC_Seq;
 class ZrLabDocs;
+// Processing window.
+class CZrSplitChildFrame_Process;
+class IC_Chromatogram;
+class ZrChromPane;
 class ZrRibbon;
 
 class CMainFrame : public QMainWindow {
@@ -71,6 +75,14 @@ public:
     // Every second: the run-state labels follow the active sequence window.
     void OnTimer();
 
+    // Processing window: opens the chromatogram for processing (details
+    // loaded, the processing window shows it, the processing tab selected).
+    void OpenChromProcess(IC_Chromatogram* chrom);
+    // The active window when it is a processing window, or null.
+    CZrSplitChildFrame_Process* GetActiveProcessFrame() const;
+    ZrChromPane* GetChromPane() const { return m_pChromPane; }
+    QLabel* GetReadout() const { return m_pReadout; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     // Whether the frame may close: asks the user, closes instruments if
@@ -110,6 +122,17 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     QPointer<QProcess> m_pClearLog;
     bool m_bCreated = false;
+
+    // Processing window: the chromatogram list pane, the commands of the
+    // processing tab and the messages of the processing panes.
+    void InitProcessing();
+    void OnProcessCmd(int id);
+    bool IsProcessCmdEnabled(int id) const;
+    bool IsProcessCmdChecked(int id) const;
+    void OnTaskOpenChrom(WPARAM wParam);
+    void OnChartCursor(WPARAM wParam, LPARAM lParam);
+    void OnSSTShowChrom(WPARAM wParam);
+    ZrChromPane* m_pChromPane = nullptr;
     // After the tree controller: documents tell the tree when they go.
     std::unique_ptr<ZrLabDocs> m_pDocs;
 };

@@ -41,3 +41,25 @@ constexpr int ID_THEME_FIRST = 1758;
 constexpr int ID_THEME_LAST = 1769;
 
 constexpr int ID_APP_ABOUT = 57664;
+
+// Processing window: its kind, the commands of the processing tab and the
+// chart display commands.
+constexpr int ID_PROCESS_RESOURCE = 103;
+constexpr int ID_CHART_FIRST = 1605;
+constexpr int ID_FULL_TIME = 1609;
+constexpr int ID_FULL_RANGE = 1613;
+constexpr int ID_CHART_LAST = 1617;
+constexpr int ID_PROCESS_FIRST = 1673;
+constexpr int ID_PROCESS_OPEN = 1674;
+constexpr int ID_PROCESS_SAVE = 1675;
+constexpr int ID_PROCESS_OPEN_SST = 1676;
+constexpr int ID_PROCESS_OP_FIRST = 1680;
+constexpr int ID_PROCESS_OP_LAST = 1694;
+constexpr int ID_LABEL_NAME = 1697;
+constexpr int ID_LABEL_RETAIN_TIME = 1698;
+constexpr int ID_LABEL_INDEX = 1699;
+constexpr int ID_LABEL_SHOW_ALL = 1700;
+constexpr int ID_LABEL_LEGEND = 1701;
+constexpr int ID_PROCESS_PRINT = 1702;
+constexpr int ID_PROCESS_SUMMARY_PDF = 1703;
+constexpr int ID_PROCESS_LAST = 1704;

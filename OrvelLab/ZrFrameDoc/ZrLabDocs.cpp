@@ -4,9 +4,12 @@
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 
 ZrLabDocs::ZrLabDocs(CMainFrame* frame) : m_pFrame(frame) {}
 
@@ -97,4 +100,31 @@ CZrICDoc* ZrLabDocs::GetActiveDoc() const
 {
     auto* frame = qobject_cast<CChildFrame*>(m_pFrame->GetMdiClient()->currentSubWindow());
     return frame ? frame->GetDocument() : nullptr;
+}
+
+// Processing window.
+CZrChromProcessDoc* ZrLabDocs::ShowChromProcess(IC_Chromatogram* chrom)
+{
+    if (m_pProcessTemplate == nullptr) {
+        m_pProcessTemplate = new CZrMDITemplate(
+            ID_PROCESS_RESOURCE, m_pFrame->GetMdiClient(), [] { return new CZrChromProcessDoc; },
+            [](CZrICDoc* d) { return new CZrSplitChildFrame_Process(d); });
+        AddDocTemplate(m_pProcessTemplate);
+    }
+    auto* doc = static_cast<CZrChromProcessDoc*>(ActivateFirstDoc(m_pProcessTemplate));
+    if (doc == nullptr)
+        return static_cast<CZrChromProcessDoc*>(m_pProcessTemplate->OpenDocumentFile(chrom));
+    if (doc->GetObject() != chrom) {
+        // The unsaved re-integration of the shown chromatogram is kept or
+        // discarded before another one takes the window.
+        if (!doc->SaveModified())
+            return doc;
+        doc->SetObject(chrom);
+    }
+    return doc;
+}
+
+CZrChromProcessDoc* ZrLabDocs::GetActiveProcessDoc() const
+{
+    return qobject_cast<CZrChromProcessDoc*>(GetActiveDoc());
 }

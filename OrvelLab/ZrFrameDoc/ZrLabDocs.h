@@ -8,9 +8,11 @@
 
 class CMainFrame;
 class CZrICDoc;
+class CZrChromProcessDoc;
 class CZrICSeqDoc;
 class CZrMDITemplate;
 class CZrSeqTaskReportView;
+class IC_Chromatogram;
 class IC_Seq;
 class ZrInstrument;
 
@@ -40,6 +42,13 @@ public:
     void CloseDocsOnProjectChange();
 
     CZrMDITemplate* GetSeqTemplate() const { return m_pSeqTemplate; }
+
+    // Processing window: the chromatogram in the one processing window,
+    // re-targeted when open, else opened; null when none could be opened.
+    CZrChromProcessDoc* ShowChromProcess(IC_Chromatogram* chrom);
+    // The processing document of the active window, or null.
+    CZrChromProcessDoc* GetActiveProcessDoc() const;
+    CZrMDITemplate* GetProcessTemplate() const { return m_pProcessTemplate; }
     // The document of the active window, or null.
     CZrICDoc* GetActiveDoc() const;
 
@@ -49,4 +58,5 @@ private:
     CMainFrame* m_pFrame;
     std::vector<std::unique_ptr<CZrMDITemplate>> m_templates;
     CZrMDITemplate* m_pSeqTemplate = nullptr;
+    CZrMDITemplate* m_pProcessTemplate = nullptr;  // processing window
 };

@@ -122,8 +122,9 @@ TEST_F(SystemCommands, EachCommandIsEnabledByRightsAndOpensItsWindow)
         EXPECT_EQ(menu->actions().front(), frame->GetAction(1744));
         for (int id = 1759; id <= 1768; ++id)
             EXPECT_TRUE(frame->GetAction(id)->isEnabled()) << id;
-        // Commands whose windows this frame does not have stay disabled.
-        for (int id : {1654, 1657, 1660, 1623, 1626, 1674, 1680, 1706, 1709, 1730, 1739})
+        // Commands whose windows this frame does not have stay disabled (the
+        // processing tab's are shown by the processing window's test).
+        for (int id : {1654, 1657, 1660, 1623, 1626, 1706, 1709, 1730, 1739})
             EXPECT_FALSE(frame->GetAction(id)->isEnabled()) << id;
     }
 

@@ -214,7 +214,6 @@ bool ZrPeak::SetForward()
         return false;
     if (a.y > s.y || (a.y == s.y && e.y >= s.y)) {
         HorzType = 1;
-        UpdatePeakHorz_Sql();
         return true;
     }
     return false;
@@ -227,7 +226,6 @@ bool ZrPeak::SetBackward()
         return false;
     if (a.y > s.y || (a.y == s.y && s.y > e.y)) {
         HorzType = 2;
-        UpdatePeakHorz_Sql();
         return true;
     }
     return false;
@@ -248,12 +246,6 @@ void ZrPeak::UpdateForceName(const std::string& name)
 double ZrPeak::get_reponsevalue(ResponseBase base) const
 {
     return base == RESPONSE_AREA ? Area : Height;
-}
-
-void ZrPeak::UpdatePeakHorz_Sql()
-{
-    if (!m_chromGuid.empty())
-        ZrDBTool::ChromStore().UpdatePeakHorz(get_retentiontime(), m_chromGuid, HorzType);
 }
 
 void ZrPeak::UpdateRidingType_Sql()

@@ -99,7 +99,6 @@ public:
 
     // Store hooks: the stored peak row of the chromatogram, addressed by the
     // apex time, takes the value. A peak of no chromatogram stores nothing.
-    void UpdatePeakHorz_Sql();
     void UpdateRidingType_Sql();
     void UpdateIstdVol_Sql();
     void UpdateForceName_Sql();

@@ -55,7 +55,6 @@ bool ZrPeakShape::SetForward()
         return false;
     if (IsNegative() ? s.y > e.y : e.y >= s.y) {
         m_horzType = 1;
-        ZrDBTool::ChromStore().UpdatePeakShapeHorz(m_guid, m_horzType);
         return true;
     }
     return false;
@@ -68,7 +67,6 @@ bool ZrPeakShape::SetBackward()
         return false;
     if (IsNegative() ? e.y >= s.y : s.y > e.y) {
         m_horzType = 2;
-        ZrDBTool::ChromStore().UpdatePeakShapeHorz(m_guid, m_horzType);
         return true;
     }
     return false;

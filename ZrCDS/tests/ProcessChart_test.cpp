@@ -304,8 +304,9 @@ TEST_F(ProcessChart, SeriesDrawBaselinesDropLinesAreasAndLabelsWhereThePeaksAre)
 }
 
 // A level baseline runs from the start forward (or back from the end) with
-// a dotted connector to the other end; set on a stored shape, the level is
-// stored at once and comes back with the chromatogram.
+// a dotted connector to the other end; set on a stored shape, the level
+// stays in memory until the integration is saved, and comes back with the
+// chromatogram.
 TEST_F(ProcessChart, LevelBaselinesDrawTheirCornerAndAreStored)
 {
     chromop::Fixture f;
@@ -317,9 +318,10 @@ TEST_F(ProcessChart, LevelBaselinesDrawTheirCornerAndAreStored)
         if (shape->GetType() != 2)
             continue;
         ASSERT_TRUE(shape->SetForward() || shape->SetBackward());
-        EXPECT_EQ(db.Value("select HorzType from tb_peakShape where ShapeGuid = '" + shape->m_guid
-                           + "'"),
-                  std::to_string(shape->m_horzType));
+        const std::string row = "select HorzType from tb_peakShape where ShapeGuid = '" + shape->m_guid + "'";
+        EXPECT_EQ(db.Value(row), "0");
+        ASSERT_TRUE(stored->SaveIntegral());
+        EXPECT_EQ(db.Value(row), std::to_string(shape->m_horzType));
         ++levelled;
     }
     ASSERT_EQ(levelled, 1);

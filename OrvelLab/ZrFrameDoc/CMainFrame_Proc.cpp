@@ -1,0 +1,341 @@
+// The main frame's part of the processing window: the chromatogram list
+// pane, the commands of the processing tab and the chart display commands,
+// and the messages the processing panes post to the main window.
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QStatusBar>
+
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/LabLog.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+#include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
+#include "ZrCDS/ProcessView/ZrNoiseDriftMessages.h"
+#include "ZrCDS/ProcessView/ZrProcessNoiseDriftWnd.h"
+#include "ZrCDS/ProcessView/ZrProcessSummaryWnd.h"
+#include "ZrCDS/ProcessView/ZrSummaryThread.h"
+#include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/RecourceChange/ResourceChange.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+namespace {
+
+constexpr UINT kProcessPanesRefresh = 7636;
+
+bool CanOperate(ZrModuleType module, ZrRoleRightType right)
+{
+    return ZrUserRight::IsCanOperate(module, right);
+}
+
+}  // namespace
+
+void CMainFrame::InitProcessing()
+{
+    // The chromatogram list of the current project.
+    if (QDockWidget* dock = GetPane(ID_PANE_CHROM)) {
+        QWidget* stand = dock->widget();
+        m_pChromPane = new ZrChromPane;
+        m_pChromPane->setObjectName(QStringLiteral("ChromPaneWnd"));
+        m_pChromPane->CreatePaneWnd(QRect(0, 0, 300, 600), dock);
+        m_pChromPane->SetCBDblClk([this](IC_Chromatogram* chrom) { OpenChromProcess(chrom); });
+        m_pChromPane->SetCBSetTitle([dock](QString& title) { dock->setWindowTitle(title); });
+        m_pChromPane->SetCurProject(ZrProjectMgr::GetInstance().GetCurProject());
+        dock->setWidget(m_pChromPane);
+        delete stand;
+    }
+
+    ZrWndBinding* wnd = ZrWndBinding::Of(this);
+    auto split = [this]() { return GetActiveProcessFrame(); };
+    auto tabs = [split]() -> ZrProcessTabController* {
+        CZrSplitChildFrame_Process* frame = split();
+        return frame ? frame->GetTabView()->GetTabs() : nullptr;
+    };
+    auto chart = [split]() -> ZrMultiChromProcessChartController* {
+        CZrSplitChildFrame_Process* frame = split();
+        return frame ? frame->GetChartView()->GetChart() : nullptr;
+    };
+    auto refresh = [tabs] {
+        if (ZrProcessTabController* t = tabs())
+            t->RefreshGrids();
+    };
+    wnd->SetHandler(WM_INTEGRAL_DONE, [chart, refresh](WPARAM, LPARAM lParam) -> LRESULT {
+        if (ZrMultiChromProcessChartController* c = chart()) {
+            if (lParam == 1)
+                c->RemoveAllReCreate();
+            else
+                c->ReFlushBaseArea();
+            refresh();
+        }
+        return 0;
+    });
+    wnd->SetHandler(WM_CALIBRATE_DONE, [chart, refresh](WPARAM, LPARAM) -> LRESULT {
+        if (ZrMultiChromProcessChartController* c = chart()) {
+            c->ReFlushBaseArea();
+            refresh();
+        }
+        return 0;
+    });
+    wnd->SetHandler(kProcessPanesRefresh, [refresh](WPARAM, LPARAM) -> LRESULT {
+        refresh();
+        return 0;
+    });
+    // The noise pane asks for its ranges on the chart.
+    const std::pair<UINT, int> picks[] = {{WM_PICK_NOISE_RANGE, 2}, {WM_PICK_DRIFT_RANGE, 3}};
+    for (const auto& [message, mode] : picks) {
+        const int pickMode = mode;
+        wnd->SetHandler(message, [split, pickMode](WPARAM, LPARAM) -> LRESULT {
+            if (CZrSplitChildFrame_Process* frame = split()) {
+                CZrChromProcessView* view = frame->GetChartView();
+                auto* cmd = new ZrProcessCmd_Integral(view->GetChart(), pickMode);
+                view->SetCurrentCommand(cmd);
+                cmd->Do();
+            }
+            return 0;
+        });
+    }
+    wnd->SetHandler(WM_NOISE_RANGE_PICKED, [tabs](WPARAM w, LPARAM l) -> LRESULT {
+        if (ZrProcessTabController* t = tabs(); t && t->GetNoise())
+            t->GetNoise()->ReflushNoiseDrift(static_cast<int>(w), static_cast<int>(l), true);
+        return 0;
+    });
+    wnd->SetHandler(WM_DRIFT_RANGE_PICKED, [tabs](WPARAM w, LPARAM l) -> LRESULT {
+        if (ZrProcessTabController* t = tabs(); t && t->GetNoise())
+            t->GetNoise()->ReflushNoiseDrift(static_cast<int>(w), static_cast<int>(l), false);
+        return 0;
+    });
+    wnd->SetHandler(WM_INTEGRAL_PANE_FLUSH, [tabs](WPARAM, LPARAM) -> LRESULT {
+        if (ZrProcessTabController* t = tabs(); t && t->GetIntegral())
+            t->GetIntegral()->FlushIntegral();
+        return 0;
+    });
+    wnd->SetHandler(WM_OPEN_CHROM_PROCESS, [this](WPARAM w, LPARAM) -> LRESULT {
+        if (auto* chrom = reinterpret_cast<IC_Chromatogram*>(w))
+            m_pDocs->ShowChromProcess(chrom);
+        return 0;
+    });
+    wnd->SetHandler(WM_CHART_AREA_CHANGED, [split](WPARAM, LPARAM l) -> LRESULT {
+        if (CZrSplitChildFrame_Process* frame = split()) {
+            const QString name = frame->GetChartView()->GetLabelName(static_cast<int>(l));
+            frame->GetTabView()->ShowSummaryCompound(name.toStdString());
+        }
+        return 0;
+    });
+    wnd->SetHandler(WM_SUMMARY_RECORD, [tabs](WPARAM w, LPARAM l) -> LRESULT {
+        ZrProcessTabController* t = tabs();
+        ZrProcessSummaryWnd* summary = t ? t->GetSummary() : nullptr;
+        if (summary && summary->GetSummaryController())
+            summary->GetSummaryController()->AddSummaryRecord(reinterpret_cast<IC_Chromatogram*>(w), l);
+        return 0;
+    });
+    wnd->SetHandler(WM_CHART_CURSOR, [this](WPARAM w, LPARAM l) -> LRESULT {
+        OnChartCursor(w, l);
+        return 0;
+    });
+    wnd->SetHandler(WM_SST_SHOW_CHROM, [this](WPARAM w, LPARAM) -> LRESULT {
+        OnSSTShowChrom(w);
+        return 0;
+    });
+    wnd->SetHandler(WM_TASK_OPEN_CHROM, [this](WPARAM w, LPARAM) -> LRESULT {
+        OnTaskOpenChrom(w);
+        return 0;
+    });
+}
+
+CZrSplitChildFrame_Process* CMainFrame::GetActiveProcessFrame() const
+{
+    auto* frame = m_pMdiClient ? qobject_cast<CChildFrame*>(m_pMdiClient->currentSubWindow()) : nullptr;
+    return frame ? qobject_cast<CZrSplitChildFrame_Process*>(frame->widget()) : nullptr;
+}
+
+void CMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
+{
+    if (chrom == nullptr)
+        return;
+    if (!chrom->InitData())
+        LABLOG(WARNING) << "details of chromatogram " << chrom->m_name << " were not loaded";
+    CZrChromProcessDoc* doc = m_pDocs->ShowChromProcess(chrom);
+    if (doc && doc->GetChrom() == chrom && doc->m_bOverlap) {
+        doc->m_bOverlap = false;
+        doc->m_overlap.clear();
+        doc->UpdateAllViews(nullptr);
+    }
+    SelectRibbonTab(ID_TAB_PROCESS);
+}
+
+void CMainFrame::OnTaskOpenChrom(WPARAM wParam)
+{
+    auto* task = reinterpret_cast<IC_Task*>(wParam);
+    if (task == nullptr)
+        return;
+    std::vector<IC_Chromatogram*> chroms;
+    IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, task->m_guid);
+    IC_Chromatogram* chosen = nullptr;
+    if (chroms.size() == 1) {
+        chosen = chroms.front();
+    } else {
+        ResourceChange change("ZrCDS.dll");
+        IC_TaskChooseChromDlg dlg(task, this);
+        if (dlg.DoModal() == IDOK)
+            chosen = dlg.GetChosen();
+    }
+    if (chosen == nullptr)
+        return;
+    OpenChromProcess(chosen);
+    if (m_pChromPane)
+        m_pChromPane->OpenChrom(chosen);
+}
+
+void CMainFrame::OnChartCursor(WPARAM wParam, LPARAM lParam)
+{
+    if (m_pReadout == nullptr)
+        return;
+    m_pReadout->setVisible(lParam != 0);
+    const auto* point = reinterpret_cast<const QPointF*>(wParam);
+    if (point == nullptr)
+        return;
+    // The unit of the chromatogram under the pointer.
+    CZrSplitChildFrame_Process* frame = GetActiveProcessFrame();
+    ZrMultiChromProcessChartController* chart = frame ? frame->GetChartView()->GetChart() : nullptr;
+    IC_Chromatogram* chrom = chart ? chart->ZrProcessChartController::GetChrom() : nullptr;
+    const QString unit = chrom ? QString::fromStdWString(chrom->GetYUnitStr()) : QString();
+    m_pReadout->setText(QStringLiteral("<TextBlock ><Run>%1 min  %2 %3</Run></TextBlock>")
+                            .arg(point->x(), 0, 'f', 6)
+                            .arg(point->y(), 0, 'f', 6)
+                            .arg(unit.toHtmlEscaped()));
+    m_pReadout->repaint();
+}
+
+void CMainFrame::OnSSTShowChrom(WPARAM wParam)
+{
+    auto* sst = reinterpret_cast<ZrSST*>(wParam);
+    if (sst == nullptr || m_pMdiClient->currentSubWindow() == nullptr)
+        return;
+    std::vector<std::string> guids;
+    for (const auto& [guid, calibrate] : sst->GetChromCalibrate())
+        guids.push_back(guid);
+    if (CZrChromProcessDoc* doc = m_pDocs->GetActiveProcessDoc()) {
+        IC_Chromatogram* shown = doc->GetChrom();
+        if (shown && std::find(guids.begin(), guids.end(), shown->m_guid) != guids.end()) {
+            doc->UpdateAllViews(nullptr);
+            return;
+        }
+    }
+    if (guids.empty())
+        return;
+    if (IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(guids.front(), true))
+        m_pDocs->ShowChromProcess(chrom);
+}
+
+bool CMainFrame::IsProcessCmdEnabled(int id) const
+{
+    switch (id) {
+    case ID_PROCESS_OPEN:
+    case ID_PROCESS_OPEN_SST:
+        return CanOperate(MODULE_CHROM, RIGHT_VIEW);
+    case ID_FULL_TIME:
+    case ID_FULL_RANGE:
+        return GetActiveProcessFrame() != nullptr;
+    default:
+        break;
+    }
+    if (id < ID_PROCESS_SAVE || id > ID_PROCESS_SUMMARY_PDF)
+        return false;
+    // Another kind of window disables them; with none open they stay on.
+    if (m_pMdiClient->currentSubWindow() != nullptr && GetActiveProcessFrame() == nullptr)
+        return false;
+    if (id == ID_PROCESS_SAVE || (id >= ID_PROCESS_OP_FIRST && id <= ID_PROCESS_OP_LAST))
+        return CanOperate(MODULE_CHROM, RIGHT_MODIFY);
+    if (id == ID_PROCESS_PRINT || id == ID_PROCESS_SUMMARY_PDF)
+        return CanOperate(MODULE_PRINT, RIGHT_EXECUTE);
+    return id >= ID_LABEL_NAME && id <= ID_LABEL_LEGEND;
+}
+
+bool CMainFrame::IsProcessCmdChecked(int id) const
+{
+    CZrSplitChildFrame_Process* frame = GetActiveProcessFrame();
+    return frame && frame->GetChartView()->IsLabelChecked(id);
+}
+
+void CMainFrame::OnProcessCmd(int id)
+{
+    if (!IsProcessCmdEnabled(id))
+        return;
+    CZrSplitChildFrame_Process* frame = GetActiveProcessFrame();
+    CZrChromProcessView* view = frame ? frame->GetChartView() : nullptr;
+    auto* doc = view ? view->GetProcessDoc() : nullptr;
+    switch (id) {
+    case ID_PROCESS_OPEN: {
+        std::vector<IC_Chromatogram*> preset;
+        if (doc && doc->m_bOverlap)
+            preset = doc->m_overlap;
+        else if (doc && doc->GetChrom())
+            preset.push_back(doc->GetChrom());
+        std::vector<IC_Chromatogram*> chosen;
+        bool overlay = false;
+        if (!IC_ChromProcessChooseDlg::GetChroms(chosen, preset, overlay) || chosen.empty())
+            return;
+        OpenChromProcess(chosen.front());
+        if (overlay) {
+            if (CZrChromProcessDoc* shown = m_pDocs->GetActiveProcessDoc()) {
+                for (IC_Chromatogram* chrom : chosen)
+                    chrom->InitData();
+                shown->m_overlap = chosen;
+                shown->m_bOverlap = true;
+                shown->UpdateAllViews(nullptr);
+            }
+        }
+        return;
+    }
+    case ID_PROCESS_OPEN_SST: {
+        IC_SSTChooseDlg dlg;
+        if (dlg.DoModal() != IDOK)
+            return;
+        ZrSST* sst = dlg.GetSelSST();
+        if (IC_Chromatogram* chrom = sst ? sst->GetCanUseChrom() : nullptr)
+            OpenChromProcess(chrom);
+        return;
+    }
+    default:
+        break;
+    }
+    if (view == nullptr)
+        return;
+    if (id == ID_FULL_TIME) {
+        view->GetChart()->SetFullScreenX();
+    } else if (id == ID_FULL_RANGE) {
+        view->FullScaleRange();
+    } else if (id == ID_PROCESS_SAVE) {
+        doc->DoFileSave();
+    } else if (id >= ID_PROCESS_OP_FIRST && id <= ID_PROCESS_OP_LAST) {
+        ZrProcessCmd* cmd =
+            ZrProcessCmdFactory::CreateCmd(view->GetChart(), static_cast<ChromOpType>(id - (ID_PROCESS_OP_FIRST - 1)));
+        if (cmd == nullptr)
+            return;
+        view->SetCurrentCommand(cmd);
+        cmd->Do();
+    } else if (id >= ID_LABEL_NAME && id <= ID_LABEL_LEGEND) {
+        view->OnLabelCommand(id);
+        m_pMdiClient->setActiveSubWindow(m_pMdiClient->currentSubWindow());
+    } else if (id == ID_PROCESS_SUMMARY_PDF) {
+        ZrProcessSummaryWnd* summary = frame->GetTabView()->GetTabs() ? frame->GetTabView()->GetTabs()->GetSummary() : nullptr;
+        if (summary && summary->GetSummaryController())
+            summary->GetSummaryController()->SummaryExport();
+    }
+}

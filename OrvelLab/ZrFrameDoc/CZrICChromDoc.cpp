@@ -1,0 +1,463 @@
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+
+#include <QKeySequence>
+#include <QTabBar>
+#include <algorithm>
+#include <QResizeEvent>
+#include <QShortcut>
+
+#include "OrvelLab/ZrFrameDoc/LabLog.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "ZrCDS/Calibration/ui/IC_Calibrate_ProcessWnd.h"
+#include "ZrCDS/Calibration/ui/ZrProcessSSTWnd.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
+#include "ZrCDS/ProcessView/ZrChromResultReportController.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
+#include "ZrCDS/ProcessView/ZrProcessNoiseDriftWnd.h"
+#include "ZrCDS/ProcessView/ZrProcessSummaryWnd.h"
+#include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/ui/ZrChromOpReportController.h"
+#include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrTool/platform/ZrWindow.h"
+#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
+
+// ---- document ----
+
+CZrChromProcessDoc::CZrChromProcessDoc() = default;
+
+CZrChromProcessDoc::~CZrChromProcessDoc() = default;
+
+IC_Chromatogram* CZrChromProcessDoc::GetChrom() const
+{
+    return dynamic_cast<IC_Chromatogram*>(m_pObject);
+}
+
+void CZrChromProcessDoc::UpdateTitle()
+{
+    IC_Chromatogram* chrom = GetChrom();
+    QString title = chrom ? QString::fromStdString(chrom->m_name) : QString();
+    if (IsModified())
+        title += QStringLiteral(" *");
+    SetTitle(title);
+}
+
+void CZrChromProcessDoc::SetObject(IC_Object* object)
+{
+    CZrICDoc::SetObject(object);
+    IC_Chromatogram* chrom = GetChrom();
+    if (m_bOverlap && std::find(m_overlap.begin(), m_overlap.end(), chrom) == m_overlap.end())
+        m_bOverlap = false;
+}
+
+void CZrChromProcessDoc::SetModified()
+{
+    if (IC_Chromatogram* chrom = GetChrom())
+        chrom->SetUnsaved(true);
+    CZrICDoc::SetModified();
+}
+
+void CZrChromProcessDoc::DiscardChanges()
+{
+    IC_Chromatogram* chrom = GetChrom();
+    if (chrom == nullptr)
+        return;
+    // The details load again from the store, the integration with them.
+    chrom->ClearDetailData();
+    chrom->InitData();
+    chrom->SetUnsaved(false);
+    SetModifiedFlag(false);
+    UpdateTitle();
+}
+
+bool CZrChromProcessDoc::DoFileSave()
+{
+    IC_Chromatogram* chrom = GetChrom();
+    if (chrom == nullptr || !chrom->IsUnsaved())
+        return false;
+    rapidjson::Document changes;
+    std::string reason;
+    if (!ZrModifyReasonDlg::GetModifyReason(changes, reason))
+        return false;
+    // Stored first: a failed store keeps the changes and writes no record.
+    if (!chrom->SaveIntegral()) {
+        ZrMessageBox(QStringLiteral("谱图“%1”的积分结果保存失败，修改仍未保存！")
+                         .arg(QString::fromStdString(chrom->m_name)));
+        return false;
+    }
+    ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, chrom, "重新积分", "", "", reason);
+    chrom->SetUnsaved(false);
+    SetModifiedFlag(false);
+    UpdateTitle();
+    return true;
+}
+
+// ---- chart view ----
+
+namespace {
+
+// Private messages to the main window.
+constexpr UINT kPanesRefresh = 7636;
+constexpr UINT kPickedMessages[] = {7638, 7640, 7642, 7644};
+
+HWND MainWnd()
+{
+    return ZrProjectMgr::GetInstance().GetMainWnd();
+}
+
+}  // namespace
+
+CZrChromProcessView::CZrChromProcessView(CZrICDoc* doc) : CZrChartView(doc) {}
+
+CZrChromProcessView::~CZrChromProcessView()
+{
+    SetCurrentCommand(nullptr);
+}
+
+CZrChromProcessDoc* CZrChromProcessView::GetProcessDoc() const
+{
+    return qobject_cast<CZrChromProcessDoc*>(GetDocument());
+}
+
+ZrMultiChromProcessChartController* CZrChromProcessView::GetChart() const
+{
+    return static_cast<ZrMultiChromProcessChartController*>(m_pController.get());
+}
+
+void CZrChromProcessView::CreateController()
+{
+    CZrChromProcessDoc* doc = GetProcessDoc();
+    m_pController = std::make_unique<ZrMultiChromProcessChartController>(doc ? doc->GetChrom() : nullptr, MainWnd());
+}
+
+void CZrChromProcessView::OnInitialUpdate()
+{
+    CZrChartView::OnInitialUpdate();
+    ZrMultiChromProcessChartController* chart = GetChart();
+    chart->m_KillFocusCB = [this](QWidget* gaining) { OnKillFocusTo(gaining); };
+    chart->m_fnReFlush = [this] {
+        CZrChromProcessDoc* doc = GetProcessDoc();
+        IC_Chromatogram* chrom = doc ? doc->GetChrom() : nullptr;
+        if (chrom == nullptr)
+            return;
+        // Quantified in memory; the results are stored by the save.
+        chrom->DoCalibrate(false);
+        doc->SetModified();
+        PostMessage(MainWnd(), kPanesRefresh, 0, 0);
+    };
+    chart->m_fnCmdDone = [this](ZrProcessCmd* cmd) { OnCmdDone(cmd); };
+    // The accelerators of the chart.
+    auto bind = [this](const QKeySequence& keys, std::function<void()> run) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(run));
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { UnDo(); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Backspace), [this] { UnDo(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { ReDo(); });
+    bind(QKeySequence(Qt::Key_Escape), [this] { GetChart()->OnKillFocus(nullptr); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+        if (CZrICDoc* doc = GetDocument())
+            doc->DoFileSave();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_C), [] {});
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Insert), [] {});
+}
+
+void CZrChromProcessView::OnUpdate(CZrView*)
+{
+    CZrChromProcessDoc* doc = GetProcessDoc();
+    ZrMultiChromProcessChartController* chart = GetChart();
+    if (doc == nullptr || chart == nullptr || m_pane.parentWidget() == nullptr)
+        return;
+    chart->SetOveLap(doc->m_bOverlap, doc->m_overlap);
+    chart->UpdateChrom(doc->GetChrom());
+}
+
+QString CZrChromProcessView::GetLabelName(int index)
+{
+    return GetChart() ? GetChart()->GetLabelName(index) : QString();
+}
+
+void CZrChromProcessView::OnLabelCommand(int id)
+{
+    ZrMultiChromProcessChartController* chart = GetChart();
+    if (chart == nullptr)
+        return;
+    switch (id) {
+    case ID_LABEL_NAME: chart->SetShowName(); break;
+    case ID_LABEL_RETAIN_TIME: chart->SetShowRetainTime(); break;
+    case ID_LABEL_INDEX: chart->SetShowIndex(); break;
+    case ID_LABEL_SHOW_ALL: chart->SetShowCur(); break;
+    case ID_LABEL_LEGEND: chart->SetShowLegend(); break;
+    default: break;
+    }
+}
+
+bool CZrChromProcessView::IsLabelChecked(int id) const
+{
+    ZrMultiChromProcessChartController* chart = GetChart();
+    if (chart == nullptr)
+        return false;
+    switch (id) {
+    case ID_LABEL_NAME: return chart->m_bShowName;
+    case ID_LABEL_RETAIN_TIME: return chart->m_bShowRetainTime;
+    case ID_LABEL_INDEX: return chart->m_bShowIndex;
+    case ID_LABEL_SHOW_ALL: return chart->IsShowAll();
+    case ID_LABEL_LEGEND: return chart->m_bLegendVisible;
+    default: return false;
+    }
+}
+
+void CZrChromProcessView::SetCurrentCommand(ZrProcessCmd* cmd)
+{
+    if (m_pCmd == cmd)
+        return;
+    ZrProcessCmd* old = m_pCmd;
+    m_pCmd = cmd;
+    delete old;
+}
+
+void CZrChromProcessView::UnDo()
+{
+    if (GetChart())
+        GetChart()->UnDo();
+}
+
+void CZrChromProcessView::ReDo()
+{
+    if (GetChart())
+        GetChart()->ReDo();
+}
+
+void CZrChromProcessView::OnKillFocusTo(QWidget* gaining)
+{
+    ZrChartControl* control = GetChart() ? GetChart()->GetChartControl() : nullptr;
+    if (gaining != nullptr && (gaining == control || gaining == this))
+        return;
+    if (m_pCmd == nullptr)
+        return;
+    SetCurrentCommand(nullptr);
+    if (control)
+        control->update();
+}
+
+void CZrChromProcessView::OnCmdDone(ZrProcessCmd* cmd)
+{
+    auto* pick = dynamic_cast<ZrProcessCmd_Integral*>(cmd);
+    if (pick == nullptr)
+        return;
+    const int kind = pick->GetValue();
+    if (kind < 0 || kind > 3)
+        return;
+    PostMessage(MainWnd(), kPickedMessages[kind], static_cast<WPARAM>(pick->A.index),
+                static_cast<LPARAM>(pick->B.index));
+}
+
+// ---- tabs ----
+
+ZrProcessTabController::ZrProcessTabController(IC_Chromatogram* chrom) : m_pChrom(chrom)
+{
+    SetTabPosition(xtpTabPositionBottom);
+}
+
+ZrProcessTabController::~ZrProcessTabController()
+{
+    StopListening();
+    Release();
+    m_methodPane.SetController(nullptr);
+    m_resultPane.SetController(nullptr);
+    m_opPane.SetController(nullptr);
+    m_taskPane.SetController(nullptr);
+}
+
+void ZrProcessTabController::InitTab()
+{
+    CTabCtrlController::InitTab();
+    if (m_pTabCtrl == nullptr)
+        return;
+    m_pTabCtrl->GetTabBar()->setAttribute(Qt::WA_AlwaysShowToolTips);
+    m_pSummary = std::make_unique<ZrProcessSummaryWnd>(m_pChrom, nullptr);
+    m_pSummary->CreateWnd(m_pTabCtrl);
+    m_pResults = std::make_unique<ZrChromResultReportController>(m_pChrom);
+    m_resultPane.SetController(m_pResults.get());
+    m_resultPane.CreatePaneWnd(QRect(), m_pTabCtrl);
+    m_pIntegral = std::make_unique<IntegralParameter_DlgProcess>(m_pChrom, m_pTabCtrl);
+    m_pIntegral->SetProcessFunc([this] {
+        if (m_fnModified)
+            m_fnModified();
+    });
+    m_pIntegral->CreateWnd(m_pTabCtrl);
+    m_pCalibrate = std::make_unique<IC_Calibrate_ProcessWnd>(m_pChrom, m_pTabCtrl);
+    m_pCalibrate->CreateWnd(m_pTabCtrl);
+    m_pMethod = std::make_unique<ZrMethodTabController>(m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr, OPEN_VIEW);
+    m_methodPane.SetController(m_pMethod.get());
+    m_methodPane.CreatePaneWnd(QRect(), m_pTabCtrl);
+    m_pMethod->SetCurSel(0);
+    m_pOps = std::make_unique<ZrChromOpReportController>(m_pChrom ? m_pChrom->GetChromOpMgr() : nullptr);
+    m_opPane.SetController(m_pOps.get());
+    m_opPane.CreatePaneWnd(QRect(), m_pTabCtrl);
+    m_pSST = std::make_unique<ZrProcessSSTWnd>(m_pChrom, m_pTabCtrl);
+    m_pSST->CreateWnd(m_pTabCtrl);
+    m_pNoise = std::make_unique<ZrProcessNoiseDriftWnd>(m_pChrom, m_pTabCtrl);
+    m_pNoise->CreateWnd(m_pTabCtrl);
+    m_pTasks = std::make_unique<CICTaskReportControler>(m_pChrom ? m_pChrom->GetSeq() : nullptr);
+    m_pTasks->m_bReadOnly = true;
+    m_taskPane.SetController(m_pTasks.get());
+    m_taskPane.CreatePaneWnd(QRect(), m_pTabCtrl);
+
+    AppendWnd(0, QStringLiteral("汇总表"), m_pSummary.get());
+    AppendWnd(1, QStringLiteral("结果表"), &m_resultPane);
+    AppendWnd(2, QStringLiteral("积分参数"), m_pIntegral.get());
+    AppendWnd(3, QStringLiteral("校准方法"), m_pCalibrate.get());
+    AppendWnd(4, QStringLiteral("分析方法"), &m_methodPane);
+    AppendWnd(5, QStringLiteral("SST"), m_pSST.get());
+    AppendWnd(6, QStringLiteral("噪声&&漂移"), m_pNoise.get());
+    AppendWnd(7, QStringLiteral("操作列表"), &m_opPane);
+    AppendWnd(8, QStringLiteral("序列"), &m_taskPane);
+    ZrMethod_Analyse* method = m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr;
+    m_pTabCtrl->GetTabBar()->setTabToolTip(4, method ? QString::fromStdString(method->m_name) : QString());
+    Listen();
+}
+
+void ZrProcessTabController::Listen()
+{
+    if (m_pChrom == nullptr)
+        return;
+    m_pListener = new ZrChrom_EventListenerOpCmd;
+    m_pListener->m_callback = [this](ZrEvent* event) {
+        auto* opEvent = dynamic_cast<ZrChrom_Event_OpCmd*>(event);
+        if (opEvent == nullptr || !m_pOps)
+            return;
+        switch (opEvent->m_flag) {
+        case 1: m_pOps->Do(opEvent->m_op); break;
+        case 0: m_pOps->UnDo(opEvent->m_op); break;
+        case 2: m_pOps->ReDo(opEvent->m_op); break;
+        default: return;
+        }
+        // A manual operation, its undo and its redo change the unsaved
+        // integration.
+        if (m_fnModified)
+            m_fnModified();
+    };
+    m_pListened = m_pChrom;
+    m_pChrom->GetEventDispatcher().AddEventListener(m_pListener);
+}
+
+void ZrProcessTabController::StopListening()
+{
+    if (m_pListener && m_pListened)
+        m_pListened->GetEventDispatcher().EraseEventListener(m_pListener);
+    delete m_pListener;
+    m_pListener = nullptr;
+    m_pListened = nullptr;
+}
+
+void ZrProcessTabController::UpdateChrom(IC_Chromatogram* chrom)
+{
+    StopListening();
+    m_pChrom = chrom;
+    if (m_pSummary)
+        m_pSummary->UpdateChrom(chrom);
+    if (m_pResults)
+        m_pResults->UpdateChrom(chrom);
+    if (m_pNoise)
+        m_pNoise->UpdateChrom(chrom);
+    if (m_pIntegral)
+        m_pIntegral->UpdateChrom(chrom);
+    if (m_pCalibrate)
+        m_pCalibrate->UpdateChrom(chrom);
+    if (m_pMethod)
+        m_pMethod->DoUpdate(chrom ? chrom->GetAnalyseMed() : nullptr);
+    if (m_pOps)
+        m_pOps->UpdateChromOpMgr(chrom ? chrom->GetChromOpMgr() : nullptr);
+    if (m_pSST)
+        m_pSST->UpdateSST(chrom);
+    Listen();
+}
+
+void ZrProcessTabController::RefreshGrids()
+{
+    if (m_pResults)
+        m_pResults->ReFreshReport();
+    if (m_pOps)
+        m_pOps->ReFreshReport();
+    if (m_pSummary && m_pSummary->GetSummaryController())
+        m_pSummary->GetSummaryController()->ReFreshReport();
+}
+
+// ---- tab view ----
+
+CZrChromProcessView2::CZrChromProcessView2(CZrICDoc* doc) : CZrView(doc) {}
+
+CZrChromProcessView2::~CZrChromProcessView2()
+{
+    m_pane.SetController(nullptr);
+}
+
+void CZrChromProcessView2::OnInitialUpdate()
+{
+    auto* doc = qobject_cast<CZrChromProcessDoc*>(GetDocument());
+    m_pTabs = std::make_unique<ZrProcessTabController>(doc ? doc->GetChrom() : nullptr);
+    m_pTabs->m_fnModified = [this] {
+        if (CZrICDoc* d = GetDocument())
+            d->SetModified();
+    };
+    m_pane.SetController(m_pTabs.get());
+    m_pane.CreatePaneWnd(QRect(), this);
+    m_pTabs->SetCurSel(1);
+}
+
+void CZrChromProcessView2::OnUpdate(CZrView*)
+{
+    auto* doc = qobject_cast<CZrChromProcessDoc*>(GetDocument());
+    if (doc && m_pTabs && m_pane.parentWidget() && m_pTabs->GetChrom() != doc->GetChrom())
+        m_pTabs->UpdateChrom(doc->GetChrom());
+}
+
+void CZrChromProcessView2::ShowSummaryCompound(const std::string& name)
+{
+    if (m_pTabs && m_pTabs->GetSummary())
+        m_pTabs->GetSummary()->UpdateChromPeak(name);
+}
+
+void CZrChromProcessView2::resizeEvent(QResizeEvent* e)
+{
+    CZrView::resizeEvent(e);
+    if (m_pane.parentWidget() == this)
+        m_pane.setGeometry(0, 0, e->size().width(), e->size().height());
+}
+
+// ---- split window ----
+
+CZrSplitChildFrame_Process::CZrSplitChildFrame_Process(CZrICDoc* doc)
+    : CZrView(doc), m_pSplitter(new QSplitter(Qt::Vertical, this)), m_pChart(new CZrChromProcessView(doc)),
+      m_pTabs(new CZrChromProcessView2(doc))
+{
+    m_pSplitter->addWidget(m_pChart);
+    m_pSplitter->addWidget(m_pTabs);
+    m_pSplitter->setChildrenCollapsible(false);
+}
+
+CZrSplitChildFrame_Process::~CZrSplitChildFrame_Process() = default;
+
+void CZrSplitChildFrame_Process::OnInitialUpdate()
+{
+    m_pChart->OnInitialUpdate();
+    m_pTabs->OnInitialUpdate();
+}
+
+void CZrSplitChildFrame_Process::resizeEvent(QResizeEvent* e)
+{
+    CZrView::resizeEvent(e);
+    m_pSplitter->setGeometry(0, 0, e->size().width(), e->size().height());
+    const int half = e->size().height() / 2;
+    m_pSplitter->setSizes({half, e->size().height() - half});
+}

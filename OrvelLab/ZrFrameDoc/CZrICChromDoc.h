@@ -1,0 +1,160 @@
+#pragma once
+// The chromatogram processing window: the document over one chromatogram
+// with its unsaved re-integration, the chart above (which can overlay other
+// chromatograms) and the nine result and parameter tabs below.
+#include <QSplitter>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "OrvelLab/ZrFrameDoc/CZrChartView.h"
+#include "ZrUI/Tab/CTabCtrlController.h"
+#include "ZrUI/Tab/CTabCtrlPane.h"
+#include "ZrUI/Report/CEditReportPane.h"
+
+class CICTaskReportControler;
+class IC_Calibrate_ProcessWnd;
+class IC_Chromatogram;
+class IntegralParameter_DlgProcess;
+class ZrChromOpReportController;
+class ZrChromResultReportController;
+class ZrChrom_EventListenerOpCmd;
+class ZrMethodTabController;
+class ZrMultiChromProcessChartController;
+class ZrProcessCmd;
+class ZrProcessNoiseDriftWnd;
+class ZrProcessSSTWnd;
+class ZrProcessSummaryWnd;
+
+class CZrChromProcessDoc : public CZrICDoc {
+    Q_OBJECT
+public:
+    CZrChromProcessDoc();
+    ~CZrChromProcessDoc() override;
+
+    IC_Chromatogram* GetChrom() const;
+    void UpdateTitle() override;
+    void SetObject(IC_Object* object) override;
+    // Marks the chromatogram unsaved as well.
+    void SetModified() override;
+    // The stored integration replaces the one in memory.
+    void DiscardChanges() override;
+    // Asks a reason, stores the integration and, once stored, audits it.
+    bool DoFileSave() override;
+
+    std::vector<IC_Chromatogram*> m_overlap;  // pointers not owned
+    bool m_bOverlap = false;
+};
+
+// The processing chart of the document's chromatogram.
+class CZrChromProcessView : public CZrChartView {
+    Q_OBJECT
+public:
+    explicit CZrChromProcessView(CZrICDoc* doc);
+    ~CZrChromProcessView() override;
+
+    CZrChromProcessDoc* GetProcessDoc() const;
+    ZrMultiChromProcessChartController* GetChart() const;
+    void CreateController() override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CZrView* sender) override;
+    QString GetLabelName(int index);
+    // 1697 to 1701 toggle a label or display switch.
+    void OnLabelCommand(int id);
+    bool IsLabelChecked(int id) const;
+    // The chart command to run; owned until it ends.
+    void SetCurrentCommand(ZrProcessCmd* cmd);
+    ZrProcessCmd* GetCurrentCommand() const { return m_pCmd; }
+    void UnDo();
+    void ReDo();
+    // Ends a pending range pick unless the focus went to the chart or view.
+    void OnKillFocusTo(QWidget* gaining);
+
+private:
+    void OnCmdDone(ZrProcessCmd* cmd);
+
+    ZrProcessCmd* m_pCmd = nullptr;  // owned
+};
+
+// The tabs below the chart.
+class ZrProcessTabController : public CTabCtrlController {
+public:
+    explicit ZrProcessTabController(IC_Chromatogram* chrom);
+    ~ZrProcessTabController() override;
+
+    void InitTab() override;
+    void UpdateChrom(IC_Chromatogram* chrom);
+    // The result table, operation list and summary table show anew.
+    void RefreshGrids();
+
+    IC_Chromatogram* GetChrom() const { return m_pChrom; }
+    ZrProcessSummaryWnd* GetSummary() const { return m_pSummary.get(); }
+    ZrChromResultReportController* GetResults() const { return m_pResults.get(); }
+    ZrProcessNoiseDriftWnd* GetNoise() const { return m_pNoise.get(); }
+    IntegralParameter_DlgProcess* GetIntegral() const { return m_pIntegral.get(); }
+    ZrChromOpReportController* GetOps() const { return m_pOps.get(); }
+
+    std::function<void()> m_fnModified;
+
+private:
+    void Listen();
+    void StopListening();
+
+    IC_Chromatogram* m_pChrom;
+    std::unique_ptr<ZrProcessSummaryWnd> m_pSummary;
+    CEditReportPane m_resultPane;
+    std::unique_ptr<ZrChromResultReportController> m_pResults;
+    std::unique_ptr<ZrProcessNoiseDriftWnd> m_pNoise;
+    std::unique_ptr<IntegralParameter_DlgProcess> m_pIntegral;
+    std::unique_ptr<IC_Calibrate_ProcessWnd> m_pCalibrate;
+    CTabCtrlPane m_methodPane;
+    std::unique_ptr<ZrMethodTabController> m_pMethod;
+    CEditReportPane m_opPane;
+    std::unique_ptr<ZrChromOpReportController> m_pOps;
+    std::unique_ptr<ZrProcessSSTWnd> m_pSST;
+    CEditReportPane m_taskPane;
+    std::unique_ptr<CICTaskReportControler> m_pTasks;
+    ZrChrom_EventListenerOpCmd* m_pListener = nullptr;  // owned
+    IC_Chromatogram* m_pListened = nullptr;
+};
+
+// The tab pane under the chart.
+class CZrChromProcessView2 : public CZrView {
+    Q_OBJECT
+public:
+    explicit CZrChromProcessView2(CZrICDoc* doc);
+    ~CZrChromProcessView2() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CZrView* sender) override;
+    void ShowSummaryCompound(const std::string& name);
+    ZrProcessTabController* GetTabs() const { return m_pTabs.get(); }
+    CTabCtrlPane& GetPane() { return m_pane; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    CTabCtrlPane m_pane;
+    std::unique_ptr<ZrProcessTabController> m_pTabs;
+};
+
+// The processing window's content: the chart above the tabs, half each.
+class CZrSplitChildFrame_Process : public CZrView {
+    Q_OBJECT
+public:
+    explicit CZrSplitChildFrame_Process(CZrICDoc* doc);
+    ~CZrSplitChildFrame_Process() override;
+
+    void OnInitialUpdate() override;
+    CZrChromProcessView* GetChartView() const { return m_pChart; }
+    CZrChromProcessView2* GetTabView() const { return m_pTabs; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QSplitter* m_pSplitter;
+    CZrChromProcessView* m_pChart;
+    CZrChromProcessView2* m_pTabs;
+};

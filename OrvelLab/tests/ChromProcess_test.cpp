@@ -1,0 +1,439 @@
+// The chromatogram processing window on the real main frame: opened from
+// the chromatogram list and from a task, the chart above its nine tabs,
+// manual integration by clicks with undo and redo, the save with its
+// reason, discarding on close, the display commands, the pointer readout
+// and the processing tab's commands by state and rights.
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+#include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
+#include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/ProcessView/ZrAllChromReportController.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
+#include "ZrCDS/ProcessView/ZrNoiseDriftMessages.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrCDS/tests/support/ReasonAnswer.h"
+#include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUI/ZrChart/ZrChartPane.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+
+namespace {
+
+void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint at)
+{
+    Send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// Peaks as text: apex time and area of each, in order.
+std::string PeakTable(IC_Chromatogram* c)
+{
+    std::vector<ZrPeak*> peaks;
+    c->GetAllPeaks(peaks);
+    std::string out;
+    char line[96];
+    for (ZrPeak* p : peaks) {
+        std::snprintf(line, sizeof line, "%.4f:%.4f:%d;", p->get_retentiontime(), p->Area, p->HorzType);
+        out += line;
+    }
+    return out;
+}
+
+class ChromProcess : public LabFrameTest {
+protected:
+    void SetUp() override
+    {
+        LabFrameTest::SetUp();
+        ZrDBTool::InstallLoaders();
+        LogInRole(ROLE_ADMIN, "lab-admin");
+        ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+        project = new ZrProject();
+        project->m_name = "项目一";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        ZrProjectMgr::GetInstance().SetCurProject(project);
+        seq = new IC_Seq(project);
+        seq->m_name = "序列A";
+        ASSERT_EQ(project->AddSeq(seq), seq);
+        task = new IC_Task(seq);
+        ASSERT_TRUE(seq->AddTask(task));
+        chrom = Stored("IC-001");
+        OpenFrame();
+    }
+
+    // A finished run of three peaks, stored by the store's own calls and
+    // integrated by the end-of-run path.
+    IC_Chromatogram* Stored(const std::string& name, IC_Task* of = nullptr)
+    {
+        std::vector<double> y = chromkit::Sample(5, 8, [](double t) {
+            return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.06) + chromkit::Gauss(t, 6, 3.0, 0.06) +
+                   chromkit::Gauss(t, 4, 5.0, 0.06);
+        });
+        IC_Chromatogram* c = chromkit::MakeChrom(y, 5);
+        c->SetIds(project->m_guid, seq->m_guid, (of ? of : task)->m_guid);
+        c->m_name = name;
+        c->SetCreateTime(1700000000);
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        return c;
+    }
+
+    // Double click on the chromatogram's row of the list pane.
+    void OpenFromList(IC_Chromatogram* c)
+    {
+        ZrChromPane* pane = frame->GetChromPane();
+        ASSERT_NE(pane, nullptr);
+        pane->QueryAll();
+        pane->OpenChrom(c);
+        pane->GetController()->OnLButtonDblClk(0, QPoint());
+        QApplication::processEvents();
+    }
+
+    CZrSplitChildFrame_Process* Window() { return frame->GetActiveProcessFrame(); }
+    CZrChromProcessDoc* Doc() { return Window() ? Window()->GetChartView()->GetProcessDoc() : nullptr; }
+    ZrMultiChromProcessChartController* Chart() { return Window()->GetChartView()->GetChart(); }
+    ZrChartControl* Control() { return Window()->GetChartView()->GetPane().GetChart(); }
+
+    QPoint AtTime(double minutes)
+    {
+        ZrChartControl* control = Control();
+        control->SafeReplot();
+        ZrChartAxis* x = control->GetContent()->GetDiagram()->GetAxisX(0);
+        const QRect r = control->GetPaneView()->rect();
+        return QPoint(static_cast<int>(std::lround(x->ValueToPixel(minutes))), r.top() + r.height() / 2);
+    }
+
+    // The stored chromatogram as read after a restart: its row, then its
+    // details.
+    std::unique_ptr<IC_Chromatogram> Reopened()
+    {
+        std::unique_ptr<IC_Chromatogram> c = chromkit::LoadStored(chrom->m_guid);
+        if (c)
+            EXPECT_TRUE(c->InitData());
+        return c;
+    }
+
+    int Audits(const std::string& content)
+    {
+        return std::stoi(db.Value("select count(*) from tb_useroperate where Content = '" + content + "'"));
+    }
+
+    // A key on the chart, its window active as the user's would be.
+    void Key(int key, Qt::KeyboardModifiers modifiers)
+    {
+        frame->activateWindow();
+        QApplication::processEvents();
+        QTest::keyClick(Control(), static_cast<Qt::Key>(key), modifiers);
+        QApplication::processEvents();
+    }
+
+    ZrProject* project = nullptr;
+    IC_Seq* seq = nullptr;
+    IC_Task* task = nullptr;
+    IC_Chromatogram* chrom = nullptr;
+};
+
+TEST_F(ChromProcess, OpensFromTheListAndFromATaskWithTheChartAboveNineTabs)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Doc()->GetChrom(), chrom);
+    EXPECT_EQ(Doc()->GetTitle(), QStringLiteral("IC-001"));
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_PROCESS);
+    EXPECT_EQ(Chart()->ZrProcessChartController::GetChrom(), chrom);
+    ZrTabControl* tabs = Window()->GetTabView()->GetTabs()->GetTabCtrl();
+    const QStringList expected = {"汇总表", "结果表", "积分参数", "校准方法", "分析方法",
+                                  "SST",    "噪声&&漂移", "操作列表", "序列"};
+    QStringList captions;
+    for (int i = 0; i < tabs->GetItemCount(); ++i)
+        captions << tabs->GetItemCaption(i);
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(tabs->GetCurSel(), 1);
+    EXPECT_EQ(tabs->GetPosition(), xtpTabPositionBottom);
+    // The chart lies above the tabs.
+    EXPECT_LT(Window()->GetChartView()->geometry().top(), Window()->GetTabView()->geometry().top());
+
+    // A second chromatogram of the task: the task asks which one; with one
+    // the window is re-targeted to it at once.
+    auto* otherTask = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(otherTask));
+    IC_Chromatogram* other = Stored("IC-002", otherTask);
+    frame->SelectRibbonTab(ID_TAB_SYSTEM);
+    PostMessage(frame->GetSafeHwnd(), WM_TASK_OPEN_CHROM, reinterpret_cast<WPARAM>(otherTask), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Doc()->GetChrom(), other);
+    EXPECT_EQ(Doc()->GetTitle(), QStringLiteral("IC-002"));
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_PROCESS);
+    EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+    EXPECT_EQ(Window()->GetTabView()->GetTabs()->GetChrom(), other);
+    EXPECT_EQ(frame->GetChromPane()->GetController()->GetOpenChrom(), other);
+}
+
+// Each manual operation through its command and its clicks changes the
+// peaks in memory only, marks the document, and undoes and redoes by keys.
+TEST_F(ChromProcess, ManualOperationsByClicksChangeThePeaksUntilSavedAndUndoRedo)
+{
+    struct Case {
+        const char* name;
+        int command;
+        double first, second;  // second 0: one click
+    };
+    const Case cases[] = {
+        {"delete peak", 1680, 1.2, 1.8},
+        {"horizontal forward", 1683, 2.6, 3.5},
+        {"horizontal backward", 1684, 2.6, 3.5},
+        {"add positive peak", 1693, 3.9, 4.3},
+        {"peak start", 1690, 4.85, 0},
+        {"peak end", 1691, 5.2, 0},
+    };
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    const std::string stored = PeakTable(chrom);
+    const std::string storedShapes = db.Value("select group_concat(HorzType) from tb_peakShape where ChromGuid = '" +
+                                              chrom->m_guid + "'");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string before = PeakTable(chrom);
+        frame->UpdateCommandUI();
+        ASSERT_TRUE(frame->GetAction(k.command)->isEnabled());
+        frame->GetAction(k.command)->trigger();
+        ASSERT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+        Click(Control(), AtTime(k.first));
+        if (k.second != 0)
+            Click(Control(), AtTime(k.second));
+        QApplication::processEvents();
+        EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr) << "the finished command ends";
+        const std::string after = PeakTable(chrom);
+        EXPECT_NE(after, before);
+        // Only the save stores: the chromatogram is marked and nothing of
+        // the stored integration changed.
+        EXPECT_TRUE(Doc()->IsModified());
+        EXPECT_TRUE(chrom->IsUnsaved());
+        EXPECT_TRUE(Doc()->GetTitle().endsWith(QStringLiteral(" *")));
+        EXPECT_EQ(PeakTable(Reopened().get()), stored);
+        EXPECT_EQ(db.Value("select group_concat(HorzType) from tb_peakShape where ChromGuid = '" + chrom->m_guid + "'"),
+                  storedShapes);
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(PeakTable(chrom), before);
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(PeakTable(chrom), after);
+    }
+}
+
+TEST_F(ChromProcess, SaveAsksAReasonStoresAndTheReopenedChromatogramHasTheNewPeaks)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    // Nothing changed: nothing asked, stored or audited.
+    {
+        ReasonAnswer reasons;
+        frame->OnCommand(ID_PROCESS_SAVE);
+        EXPECT_EQ(reasons.asked, 0);
+    }
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    const std::string changed = PeakTable(chrom);
+    {
+        ReasonAnswer cancel(QString{});
+        frame->OnCommand(ID_PROCESS_SAVE);
+        EXPECT_EQ(cancel.asked, 1);
+    }
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_TRUE(Doc()->GetTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_EQ(Audits("重新积分"), 0);
+    {
+        ReasonAnswer reasons(QStringLiteral("wrong baseline"));
+        Key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(reasons.asked, 1);
+    }
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_FALSE(chrom->IsUnsaved());
+    EXPECT_EQ(Doc()->GetTitle(), QStringLiteral("IC-001"));
+    EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "wrong baseline");
+
+    // After a restart: fresh managers read the new peaks with a valid code.
+    Doc()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+    std::unique_ptr<IC_Chromatogram> back = Reopened();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(PeakTable(back.get()), changed);
+    EXPECT_FALSE(back->IsFalsified());
+}
+
+// A store that fails keeps the changes marked, says so and audits nothing.
+TEST_F(ChromProcess, AFailedStoreKeepsTheDocumentModifiedAndWritesNoAuditRecord)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    chrom->MarkDamaged("signal");
+    MessageBoxRecorder boxes;
+    ReasonAnswer reasons;
+    frame->OnCommand(ID_PROCESS_SAVE);
+    EXPECT_EQ(reasons.asked, 1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("保存失败"))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_TRUE(chrom->IsUnsaved());
+    EXPECT_EQ(Audits("重新积分"), 0);
+}
+
+TEST_F(ChromProcess, ClosingWithoutSavingDiscardsTheChanges)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    const std::string stored = PeakTable(chrom);
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    ASSERT_NE(PeakTable(chrom), stored);
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        EXPECT_EQ(no.texts.size(), 1u);
+    }
+    EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    EXPECT_FALSE(chrom->IsUnsaved());
+    chrom->InitData();
+    EXPECT_EQ(PeakTable(chrom), stored);
+    EXPECT_EQ(Audits("重新积分"), 0);
+}
+
+TEST_F(ChromProcess, DisplayCommandsLabelsFullRangeAndNoiseRange)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    struct Label {
+        int id;
+        bool (*shown)(ZrMultiChromProcessChartController*);
+    };
+    const Label labels[] = {
+        {ID_LABEL_NAME, [](ZrMultiChromProcessChartController* c) { return c->m_bShowName; }},
+        {ID_LABEL_RETAIN_TIME, [](ZrMultiChromProcessChartController* c) { return c->m_bShowRetainTime; }},
+        {ID_LABEL_INDEX, [](ZrMultiChromProcessChartController* c) { return c->m_bShowIndex; }},
+        {ID_LABEL_SHOW_ALL, [](ZrMultiChromProcessChartController* c) { return c->IsShowAll(); }},
+        {ID_LABEL_LEGEND, [](ZrMultiChromProcessChartController* c) { return c->m_bLegendVisible; }},
+    };
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.id);
+        const bool was = l.shown(Chart());
+        frame->OnCommand(l.id);
+        frame->UpdateCommandUI();
+        EXPECT_EQ(l.shown(Chart()), !was);
+        EXPECT_EQ(frame->GetAction(l.id)->isChecked(), !was);
+    }
+    frame->OnCommand(ID_FULL_RANGE);
+    EXPECT_EQ(Audits("谱图‘IC-001’满屏量程"), 1);
+
+    // The noise pane's range: the pick starts on the chart, two clicks end
+    // it, and the pane stores it with a reason.
+    ReasonAnswer reasons;
+    SendMessage(frame->GetSafeHwnd(), WM_PICK_NOISE_RANGE, 0, 0);
+    ASSERT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+    Click(Control(), AtTime(6.0));
+    Click(Control(), AtTime(7.0));
+    QApplication::processEvents();
+    EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_NEAR(chrom->GetNoiseDrift().NoiseStartIndex, 6.0 * 300, 10);
+
+    // Esc ends a pending pick without a range.
+    SendMessage(frame->GetSafeHwnd(), WM_PICK_DRIFT_RANGE, 0, 0);
+    ASSERT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+    Key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+}
+
+// The readout beside the status bar shows the chromatogram's own unit.
+TEST_F(ChromProcess, ThePointerReadoutUsesTheChromatogramsUnit)
+{
+    chrom->SetUnit(2, "mV");
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    Send(Control(), QEvent::MouseMove, AtTime(2.0), Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->GetReadout()->isVisibleTo(frame));
+    const QString text = frame->GetReadout()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral(" min  "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" mV</Run>"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("μS/cm"))) << text.toStdString();
+}
+
+// The processing tab's commands by the active window and the user's rights.
+TEST_F(ChromProcess, ProcessingCommandsAreEnabledByStateAndRights)
+{
+    const int commands[] = {1674, 1675, 1676, 1680, 1686, 1693, 1697, 1701, 1702, 1703};
+    auto run = [&](const char* state) {
+        SCOPED_TRACE(state);
+        frame->UpdateCommandUI();
+        std::vector<int> on;
+        for (int id : commands)
+            if (frame->GetAction(id)->isEnabled())
+                on.push_back(id);
+        return on;
+    };
+    // No window: every command as its right allows.
+    EXPECT_EQ(run("none"), (std::vector<int>{1674, 1675, 1676, 1680, 1686, 1693, 1697, 1701, 1702, 1703}));
+    OpenFromList(chrom);
+    EXPECT_EQ(run("processing"), (std::vector<int>{1674, 1675, 1676, 1680, 1686, 1693, 1697, 1701, 1702, 1703}));
+    // Another kind of window active.
+    frame->GetDocs()->ShowSeq(seq);
+    QApplication::processEvents();
+    EXPECT_EQ(run("sequence"), (std::vector<int>{1674, 1676}));
+
+    // A user who may only view chromatograms.
+    delete frame;
+    frame = nullptr;
+    LogInRole(ROLE_VISITOR, "visitor");
+    ASSERT_TRUE(ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_VIEW));
+    ASSERT_FALSE(ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_MODIFY));
+    const bool print = ZrUserRight::IsCanOperate(MODULE_PRINT, RIGHT_EXECUTE);
+    OpenFrame();
+    std::vector<int> expected = {1674, 1676, 1697, 1701};
+    if (print)
+        expected.insert(expected.end(), {1702, 1703});
+    EXPECT_EQ(run("viewer"), expected);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The processing window over a stored 60-minute run at 100 Hz (360,000
+// points): opening it (details loaded, integrated, the window with its
+// chart and tabs drawn) against the detail load plus the automatic
+// integration alone; and the redraw of the chart after one manual
+// operation on a run of 10^6 points.
+// Counter "of_reference": BM_OpenProcessWindow as a multiple of
+// BM_LoadAndIntegrate (goal: at most 2).
+#include "bench/BenchDatabase.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUser/ZrUser/ZrUserInfoMgr.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using benchdb::Clock;
+using benchdb::PerIteration;
+using benchdb::Ratio;
+
+std::string g_guid;
+double g_reference = 0;
+
+std::vector<double> Run(size_t n, int peaks, int hz)
+{
+    const double ppm = hz * 60.0;
+    const double minutes = n / ppm;
+    const double sigma = std::min(0.05, minutes / peaks / 12.0);
+    std::vector<double> y(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = i / ppm;
+        const double slot = minutes / peaks;
+        const double centre = (std::floor(t / slot) + 0.5) * slot;
+        const double z = (t - centre) / sigma;
+        y[i] = 0.002 * t + (2.0 + std::fmod(centre, 3.0)) * std::exp(-0.5 * z * z);
+    }
+    return y;
+}
+
+IC_Chromatogram* Chrom(const std::vector<double>& y, int hz)
+{
+    auto* chrom = new IC_Chromatogram();
+    chrom->SetHZ(hz);
+    chrom->GetIntegral()->Slope = 1.0;
+    const GUID iface = ZrTool::NewGuid();
+    for (double v : y) {
+        ZrValueSmart value(v);
+        chrom->AddCollectData(kDetectorMachineType, CValueSmart::Type_Double, "detector", value, iface);
+    }
+    return chrom;
+}
+
+bool Prepare()
+{
+    ZrUserInfo* user = ZrUserInfoMgr::GetInstance()->GetCurrentUser();
+    user->m_roleType = ROLE_ADMIN;
+    user->m_guid = "ADMIN-GUID";
+    ZrDBTool::InstallLoaders();
+    std::unique_ptr<IC_Chromatogram> c(Chrom(Run(360000, 30, 100), 100));
+    c->SetIds("P", "S", "T");
+    c->m_name = "60 min";
+    if (!ZrDBTool::GetInstance().AddChrom(c.get()) || !ZrDBTool::GetInstance().UpdateStopInfo(c.get()))
+        return false;
+    c->PeakIntegral(false, false);
+    if (!c->SaveIntegral())
+        return false;
+    g_guid = c->m_guid;
+    return true;
+}
+
+// The stored row as the list reads it.
+std::unique_ptr<IC_Chromatogram> Row()
+{
+    std::vector<ZrQueryResult> rows;
+    if (!ZrDBPool_MySql::GetInstance().Query("select * from tb_chromatogram where Guid = ?", {g_guid}, rows))
+        return nullptr;
+    std::vector<IC_Chromatogram*> list;
+    ZrDBTool::GetInstance().FillChroms(rows, list);
+    if (list.size() != 1)
+        return nullptr;
+    return std::unique_ptr<IC_Chromatogram>(list[0]);
+}
+
+void BM_LoadAndIntegrate(benchmark::State& state)
+{
+    Clock::duration total{};
+    for (auto _ : state) {
+        std::unique_ptr<IC_Chromatogram> c = Row();
+        const auto start = Clock::now();
+        if (!c || !c->InitData()) {
+            state.SkipWithError("not loaded");
+            break;
+        }
+        c->PeakIntegral(false, false);
+        total += Clock::now() - start;
+    }
+    g_reference = PerIteration(state, total);
+}
+
+void BM_OpenProcessWindow(benchmark::State& state)
+{
+    QMdiArea client;
+    client.resize(1400, 900);
+    client.show();
+    CZrMDITemplate kind(103, &client, [] { return new CZrChromProcessDoc; },
+                        [](CZrICDoc* d) { return new CZrSplitChildFrame_Process(d); });
+    Clock::duration total{};
+    for (auto _ : state) {
+        std::unique_ptr<IC_Chromatogram> c = Row();
+        const auto start = Clock::now();
+        if (!c || !c->InitData()) {
+            state.SkipWithError("not loaded");
+            break;
+        }
+        c->PeakIntegral(false, false);
+        CZrICDoc* doc = kind.OpenDocumentFile(c.get());
+        QApplication::processEvents();
+        auto* split = doc ? dynamic_cast<CZrSplitChildFrame_Process*>(doc->GetViews().front()) : nullptr;
+        if (split == nullptr) {
+            state.SkipWithError("no window");
+            break;
+        }
+        split->GetChartView()->GetPane().GetChart()->SafeReplot();
+        total += Clock::now() - start;
+        // The window goes before its chromatogram.
+        doc->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Ratio(state, total, g_reference);
+}
+
+// One manual operation on 10^6 points: the baselines and areas drawn anew
+// and the chart replotted.
+void BM_ManualOperationRedraw_1M(benchmark::State& state)
+{
+    std::unique_ptr<IC_Chromatogram> c(Chrom(Run(1000000, 50, 100), 100));
+    c->PeakIntegral(false, false);
+    QMdiArea client;
+    client.resize(1400, 900);
+    client.show();
+    CZrMDITemplate kind(103, &client, [] { return new CZrChromProcessDoc; },
+                        [](CZrICDoc* d) { return new CZrSplitChildFrame_Process(d); });
+    CZrICDoc* doc = kind.OpenDocumentFile(c.get());
+    QApplication::processEvents();
+    auto* split = doc ? dynamic_cast<CZrSplitChildFrame_Process*>(doc->GetViews().front()) : nullptr;
+    if (split == nullptr) {
+        state.SkipWithError("no window");
+        return;
+    }
+    ZrMultiChromProcessChartController* chart = split->GetChartView()->GetChart();
+    ZrChartControl* control = split->GetChartView()->GetPane().GetChart();
+    for (auto _ : state) {
+        chart->ReFlushBaseArea();
+        control->SafeReplot();
+    }
+    state.counters["points"] = 1e6;
+    doc->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadAndIntegrate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenProcessWindow)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ManualOperationRedraw_1M)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    return benchdb::Main(argc, argv, __FILE__, [](TestServer&) { return Prepare(); });
+}
