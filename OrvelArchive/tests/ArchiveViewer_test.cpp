@@ -425,6 +425,19 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
         processWindows += qobject_cast<CZrSplitChildFrame_Process*>(w->widget()) != nullptr;
     EXPECT_EQ(processWindows, 1);
 
+    // Overlaid chromatograms in the same window; opening one from the list
+    // leaves the overlay.
+    {
+        std::vector<IC_Chromatogram*> both{run, other};
+        frame->OnBatchOverlap(both);
+        EXPECT_EQ(ProcessDoc()->GetChrom(), run);
+        EXPECT_TRUE(ProcessDoc()->m_bOverlap);
+        EXPECT_EQ(ProcessDoc()->m_overlap, both);
+        OpenFromList(run);
+        EXPECT_FALSE(ProcessDoc()->m_bOverlap);
+        EXPECT_EQ(ProcessDoc()->GetChrom(), run);
+    }
+
     // A press on the processing window's tab brings the chromatogram list.
     OpenFromTree("序列四");
     EXPECT_TRUE(Visible(3211));
