@@ -20,7 +20,13 @@
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
+#include "ZrCDS/ProcessView/ZrProcessChartController.h"
+#include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/Project/IC_SeqMgr_Archival.h"
 #include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
@@ -86,6 +92,7 @@ bool CArchiveMainFrame::OnCreate()
 
     CreateRibbon();
     CreatePanes();
+    BindProcessMessages();
     m_bCreated = true;
     IC_CalibrateDataMgr::GetInstance()->InitDatas();
     ZrLabTheme::Apply(kWordLook);
@@ -156,6 +163,8 @@ void CArchiveMainFrame::CreatePanes()
     QDockWidget* chroms = make(ID_ARC_PANE_CHROM, QStringLiteral("谱图列表"));
     m_pChromPane = new ZrChromPane_Archive;
     m_pChromPane->CreatePaneWnd(QRect(0, 0, 300, 120), chroms);
+    m_pChromPane->SetCBDblClk([this](IC_Chromatogram* chrom) { OpenChromProcess(chrom); });
+    m_pChromPane->SetCBBatchOverLap([this](std::vector<IC_Chromatogram*>& list) { OnBatchOverlap(list); });
     chroms->setWidget(m_pChromPane);
     tabifyDockWidget(seqs, chroms);
 }
@@ -235,7 +244,67 @@ void CArchiveMainFrame::OnTabPressed(int index)
     if (frame && qobject_cast<CZrICSeqDoc_Archive*>(frame->GetDocument())) {
         ShowPane(ID_ARC_PANE_SEQ);
         ClosePane(ID_ARC_PANE_CHROM);
+    } else if (frame && qobject_cast<CZrChromProcessDoc_Archive*>(frame->GetDocument())) {
+        ShowPane(ID_ARC_PANE_CHROM);
+        ClosePane(ID_ARC_PANE_SEQ);
     }
+}
+
+void CArchiveMainFrame::BindProcessMessages()
+{
+    ZrWndBinding* wnd = ZrWndBinding::Of(this);
+    BindProcessPaneMessages(wnd, [this] { return m_pDocs ? m_pDocs->GetProcessFrame() : nullptr; });
+    wnd->SetHandler(WM_OPEN_CHROM_PROCESS, [this](WPARAM w, LPARAM) -> LRESULT {
+        if (auto* chrom = reinterpret_cast<IC_Chromatogram*>(w))
+            m_pDocs->ShowChromProcess(chrom);
+        return 0;
+    });
+    wnd->SetHandler(WM_CHART_CURSOR, [this](WPARAM w, LPARAM l) -> LRESULT {
+        ShowChartReadout(m_pReadout, w, l, m_pDocs->GetProcessFrame());
+        return 0;
+    });
+    wnd->SetHandler(WM_TASK_OPEN_CHROM, [this](WPARAM w, LPARAM) -> LRESULT {
+        OnTaskOpenChrom(w);
+        return 0;
+    });
+}
+
+void CArchiveMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
+{
+    if (chrom == nullptr)
+        return;
+    chrom->InitData();
+    if (CZrChromProcessDoc_Archive* open = m_pDocs->GetProcessDoc(); open && open->m_bOverlap) {
+        open->m_bOverlap = false;
+        open->m_overlap.clear();
+        open->UpdateAllViews(nullptr);
+    }
+    m_pDocs->ShowChromProcess(chrom);
+    ShowPane(ID_ARC_PANE_CHROM);
+    ClosePane(ID_ARC_PANE_SEQ);
+}
+
+void CArchiveMainFrame::OnBatchOverlap(std::vector<IC_Chromatogram*>& chroms)
+{
+    if (chroms.empty())
+        return;
+    for (IC_Chromatogram* chrom : chroms)
+        chrom->InitData();
+    CZrChromProcessDoc_Archive* doc = m_pDocs->ShowChromProcess(chroms.front());
+    if (doc == nullptr)
+        return;
+    doc->m_overlap = chroms;
+    doc->m_bOverlap = true;
+    doc->UpdateAllViews(nullptr);
+}
+
+void CArchiveMainFrame::OnTaskOpenChrom(WPARAM wParam)
+{
+    IC_Chromatogram* chosen = ChooseTaskChrom(reinterpret_cast<IC_Task*>(wParam), this);
+    if (chosen == nullptr)
+        return;
+    OpenChromProcess(chosen);
+    m_pChromPane->OpenChrom(chosen);
 }
 
 void CArchiveMainFrame::OnImport()

@@ -11,10 +11,12 @@
 #include <QSettings>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ZrTool/platform/ZrWinTypes.h"
 
 class CTreeCtrlPane;
+class IC_Chromatogram;
 class ZrFrameNotices;
 class IC_Object;
 class IC_TreeSeqController_Archival;
@@ -56,6 +58,12 @@ public:
     // The sequence tree's open callback: the sequence in the window of its
     // instrument, the sequence list shown.
     void OnOpenSeq(IC_Object* object);
+    // The chromatogram's details loaded and shown in the processing window,
+    // out of overlay mode; the chromatogram list shown.
+    void OpenChromProcess(IC_Chromatogram* chrom);
+    // The first chromatogram in the processing window with the others
+    // overlaid.
+    void OnBatchOverlap(std::vector<IC_Chromatogram*>& chroms);
     // After an import: every window closed, the audit trail view dropped,
     // the archived sequences and chromatograms read again.
     void ReloadArchive();
@@ -74,8 +82,12 @@ private:
     void CreateRibbon();
     void CreatePanes();
     void OnImport();
-    // A press on a window's tab: the window is activated and a sequence
-    // window brings the sequence list.
+    // The messages of the processing window's panes.
+    void BindProcessMessages();
+    void OnTaskOpenChrom(WPARAM wParam);
+    // A press on a window's tab: the window is activated; a sequence
+    // window brings the sequence list, a processing window the
+    // chromatogram list.
     void OnTabPressed(int index);
     void ShowAuditTrail();
 

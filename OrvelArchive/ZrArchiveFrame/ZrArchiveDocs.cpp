@@ -4,6 +4,7 @@
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 
 bool CZrICSeqDoc_Archive::OnOpenDocument(IC_Object* object)
 {
@@ -51,6 +52,40 @@ CZrICSeqDoc_Archive* ZrArchiveDocs::ShowSeq(IC_Seq* seq)
         m_pClient->setActiveSubWindow(doc->GetFrames().front());
     doc->ShowSeq(seq);
     return doc;
+}
+
+CZrChromProcessDoc_Archive* ZrArchiveDocs::ShowChromProcess(IC_Chromatogram* chrom)
+{
+    if (chrom == nullptr)
+        return nullptr;
+    if (m_pProcessTemplate == nullptr) {
+        m_pProcessTemplate = new CZrMDITemplate(
+            kProcessResource, m_pClient, [] { return new CZrChromProcessDoc_Archive; },
+            [](CZrICDoc* d) { return new CZrSplitChildFrame_Process(d); });
+        m_templates.emplace_back(m_pProcessTemplate);
+    }
+    CZrChromProcessDoc_Archive* doc = GetProcessDoc();
+    if (doc == nullptr)
+        return static_cast<CZrChromProcessDoc_Archive*>(m_pProcessTemplate->OpenDocumentFile(chrom));
+    if (!doc->GetFrames().empty() && m_pClient)
+        m_pClient->setActiveSubWindow(doc->GetFrames().front());
+    if (doc->GetObject() != chrom)
+        doc->SetObject(chrom);
+    return doc;
+}
+
+CZrChromProcessDoc_Archive* ZrArchiveDocs::GetProcessDoc() const
+{
+    CZrICDoc* doc = m_pProcessTemplate ? m_pProcessTemplate->GetFirstDoc() : nullptr;
+    return static_cast<CZrChromProcessDoc_Archive*>(doc);
+}
+
+CZrSplitChildFrame_Process* ZrArchiveDocs::GetProcessFrame() const
+{
+    CZrChromProcessDoc_Archive* doc = GetProcessDoc();
+    if (doc == nullptr || doc->GetFrames().empty())
+        return nullptr;
+    return qobject_cast<CZrSplitChildFrame_Process*>(doc->GetFrames().front()->widget());
 }
 
 CZrICSeqDoc_Archive* ZrArchiveDocs::FindSeqDoc(IC_Seq* seq) const

@@ -9,10 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
 
 class CZrMDITemplate;
+class IC_Chromatogram;
 class IC_Seq;
+
+// The processing document of the archive: the workstation's, with nothing
+// tracked or saved. What is changed on its pages stays in memory only;
+// what the pages store at once they store as in the workstation.
+class CZrChromProcessDoc_Archive : public CZrChromProcessDoc {
+    Q_OBJECT
+public:
+    CZrChromProcessDoc_Archive() = default;
+
+    bool IsTracked() const override { return false; }
+    void SetModified() override {}
+    void DiscardChanges() override {}
+    bool DoFileSave() override { return false; }
+};
 
 // The sequence document of the archive: keyed by the instrument the
 // sequence ran on.
@@ -39,6 +55,7 @@ private:
 class ZrArchiveDocs {
 public:
     static constexpr int kSeqResource = 104;
+    static constexpr int kProcessResource = 103;
 
     explicit ZrArchiveDocs(QMdiArea* client);
     ~ZrArchiveDocs();
@@ -51,6 +68,12 @@ public:
     // The sequence window of the sequence's instrument, or null.
     CZrICSeqDoc_Archive* FindSeqDoc(IC_Seq* seq) const;
     CZrSeqTaskReportView* FindSeqTaskView(IC_Seq* seq) const;
+    // The chromatogram in the one processing window: re-targeted when open,
+    // else opened. Null when nothing could open.
+    CZrChromProcessDoc_Archive* ShowChromProcess(IC_Chromatogram* chrom);
+    // The processing window, or null.
+    CZrChromProcessDoc_Archive* GetProcessDoc() const;
+    CZrSplitChildFrame_Process* GetProcessFrame() const;
     // Closes every window (each one agrees).
     void CloseAll();
 
@@ -60,4 +83,5 @@ private:
     QPointer<QMdiArea> m_pClient;
     std::vector<std::unique_ptr<CZrMDITemplate>> m_templates;
     CZrMDITemplate* m_pSeqTemplate = nullptr;
+    CZrMDITemplate* m_pProcessTemplate = nullptr;
 };

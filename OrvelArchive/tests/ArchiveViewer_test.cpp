@@ -24,7 +24,14 @@
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
+#include "ZrCDS/ProcessView/ZrChromResultReportController.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/Tab/ZrTabControl.h"
 #include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
 #include "ZrCDS/ProcessView/ZrProcessNoiseDriftWnd.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
@@ -33,6 +40,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrDBTool/db/ZrEvent_DBException.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
+#include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
@@ -41,6 +49,59 @@
 namespace {
 
 using Listing = std::vector<std::pair<std::string, std::vector<std::string>>>;
+using Table = std::vector<std::vector<std::string>>;
+
+// What a chromatogram shows: its points, its peaks (retention time, area,
+// height) and the texts of its result table.
+struct Shown {
+    std::vector<std::pair<double, double>> points;
+    std::vector<std::vector<double>> peaks;
+    Table results;
+    bool operator==(const Shown&) const = default;
+};
+
+Table ResultTexts(ZrChromResultReportController* results)
+{
+    Table out;
+    CXTPReportRecords* records = results->GetEditReport()->GetRecords();
+    for (int i = 0; i < records->GetCount(); ++i) {
+        out.emplace_back();
+        for (int c = 0; c < records->GetAt(i)->GetItemCount(); ++c)
+            out.back().push_back(records->GetAt(i)->GetItem(c)->GetCaption(nullptr).toStdString());
+    }
+    return out;
+}
+
+Shown ShownOf(IC_Chromatogram* chrom, ZrChromResultReportController* results)
+{
+    Shown out;
+    std::vector<ZrPoint> points;
+    chrom->GetPoints(points);
+    for (const ZrPoint& p : points)
+        out.points.emplace_back(p.x, p.y);
+    for (ZrPeak* peak : chrom->GetPeaks())
+        out.peaks.push_back({peak->get_retentiontime(), peak->get_area(), peak->get_height()});
+    out.results = ResultTexts(results);
+    return out;
+}
+
+// The stored values read back within a part in a billion.
+void ExpectSamePeaks(const std::vector<std::vector<double>>& shown, const std::vector<std::vector<double>>& working)
+{
+    ASSERT_EQ(shown.size(), working.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t k = 0; k < shown[i].size(); ++k)
+            EXPECT_NEAR(shown[i][k], working[i][k], 1e-9 * std::max(1.0, std::abs(working[i][k]))) << i << "," << k;
+}
+
+// Three peaks over a slow rise, eight minutes.
+std::vector<double> ThreePeaks()
+{
+    return chromkit::Sample(ArchiveViewerTest::kHz, 8, [](double t) {
+        return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.06) + chromkit::Gauss(t, 6, 3.0, 0.06) +
+               chromkit::Gauss(t, 4, 5.0, 0.06);
+    });
+}
 
 std::vector<double> Signal(double height)
 {
@@ -99,6 +160,34 @@ protected:
         return out;
     }
     bool Visible(int pane) { return frame->GetPane(pane)->isVisible(); }
+    CZrSplitChildFrame_Process* ProcessWindow() { return frame->GetDocs()->GetProcessFrame(); }
+    CZrChromProcessDoc* ProcessDoc() { return frame->GetDocs()->GetProcessDoc(); }
+    ZrProcessTabController* ProcessTabs() { return ProcessWindow()->GetTabView()->GetTabs(); }
+    // The user's double click on the chromatogram's row of the list.
+    void OpenFromList(IC_Chromatogram* chrom)
+    {
+        frame->GetChromPane()->OpenChrom(chrom);
+        frame->GetChromPane()->GetController().OnLButtonDblClk(0, QPoint());
+        QApplication::processEvents();
+    }
+    // The working database's chromatogram as its processing window shows it.
+    Shown WorkingShown(const std::string& name)
+    {
+        IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(
+            db.Value("select Guid from tb_chromatogram where Name = '" + name + "'"), false);
+        EXPECT_NE(chrom, nullptr) << name;
+        if (chrom == nullptr)
+            return {};
+        EXPECT_TRUE(chrom->InitData());
+        ZrChromResultReportController results(chrom);
+        CEditReportPane pane;
+        pane.SetController(&results);
+        pane.CreatePaneWnd(QRect(), nullptr);
+        results.ReFreshReport();
+        Shown out = ShownOf(chrom, &results);
+        pane.SetController(nullptr);
+        return out;
+    }
     std::string Count(const std::string& table) { return db.Value("select count(*) from `" + archive + "`." + table); }
 };
 
@@ -160,6 +249,10 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
     const fs::path fileOne = Export(first, "one.seq");
     const fs::path fileTwo = Export(second, "two.seq");
     const fs::path fileThree = Export(third, "three.seq");
+    IC_Seq* fourth = MakeSeq("序列四", "I3", {{"谱图 4a", ThreePeaks()}}, true);
+    const fs::path fileFour = Export(fourth, "four.seq");
+    const Shown working = WorkingShown("谱图 4a");
+    ASSERT_EQ(working.peaks.size(), 3u);
     LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
 
     const auto before = Sums(db.Name());
@@ -272,6 +365,108 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
         EXPECT_EQ(db.Value("select concat_ws(',', NoiseName, NoiseStartIndex, NoiseEndIndex, NoiseP2P) from `" + archive +
                            "`." + noise),
                   stored);
+    }
+
+    // A run imported with its integration opens for processing from the
+    // list with the points, peaks and results of the working database, on
+    // the result table, with the chromatogram list.
+    QApplication::processEvents();
+    boxes.texts.clear();
+    ImportThroughCommand(fileFour);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    auto stored = [this](const std::string& name) {
+        return IC_ChromatogramMgr::GetInstance()->GetChrom(
+            db.Value("select Guid from `" + archive + "`.tb_chromatogram where Name = '" + name + "'"), false);
+    };
+    IC_Chromatogram* run = stored("谱图 4a");
+    IC_Chromatogram* other = stored("谱图 2a");
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(other, nullptr);
+    frame->OnCommand(1602);
+    OpenFromList(run);
+    ASSERT_NE(ProcessWindow(), nullptr);
+    EXPECT_EQ(ProcessDoc()->GetChrom(), run);
+    EXPECT_EQ(ProcessDoc()->GetTitle(), QStringLiteral("谱图 4a"));
+    EXPECT_TRUE(Visible(3212));
+    EXPECT_FALSE(Visible(3211));
+    EXPECT_EQ(ProcessTabs()->GetTabCtrl()->GetItemCount(), 9);
+    EXPECT_EQ(ProcessTabs()->GetTabCtrl()->GetCurSel(), 1);
+    EXPECT_EQ(ProcessWindow()->GetChartView()->GetChart()->ZrProcessChartController::GetChrom(), run);
+    {
+        const Shown shown = ShownOf(run, ProcessTabs()->GetResults());
+        EXPECT_EQ(shown.points, working.points);
+        ExpectSamePeaks(shown.peaks, working.peaks);
+        EXPECT_EQ(shown.results, working.results);
+    }
+
+    // Another one re-targets the one processing window; a task of the run
+    // brings the run back and reveals it in the list.
+    OpenFromList(other);
+    EXPECT_EQ(ProcessDoc()->GetChrom(), other);
+    EXPECT_EQ(ProcessDoc()->GetTitle(), QStringLiteral("谱图 2a"));
+    IC_Seq* runSeq = IC_SeqMgr_Archival::GetInstance().GetSeq(fourth->m_guid);
+    ASSERT_NE(runSeq, nullptr);
+    frame->OnCommand(1602);
+    PostMessage(frame->GetSafeHwnd(), WM_TASK_OPEN_CHROM, reinterpret_cast<WPARAM>(runSeq->GetTasks().front()), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(ProcessDoc()->GetChrom(), run);
+    EXPECT_EQ(ProcessDoc()->GetTitle(), QStringLiteral("谱图 4a"));
+    EXPECT_TRUE(Visible(3212));
+    EXPECT_FALSE(Visible(3211));
+    EXPECT_EQ(frame->GetChromPane()->GetController().GetOpenChrom(), run);
+    {
+        const Shown shown = ShownOf(run, ProcessTabs()->GetResults());
+        EXPECT_EQ(shown.points, working.points);
+        ExpectSamePeaks(shown.peaks, working.peaks);
+        EXPECT_EQ(shown.results, working.results);
+    }
+    int processWindows = 0;
+    for (QMdiSubWindow* w : frame->GetMdiClient()->subWindowList())
+        processWindows += qobject_cast<CZrSplitChildFrame_Process*>(w->widget()) != nullptr;
+    EXPECT_EQ(processWindows, 1);
+
+    // Overlaid chromatograms in the same window; opening one from the list
+    // leaves the overlay.
+    {
+        std::vector<IC_Chromatogram*> both{run, other};
+        frame->OnBatchOverlap(both);
+        EXPECT_EQ(ProcessDoc()->GetChrom(), run);
+        EXPECT_TRUE(ProcessDoc()->m_bOverlap);
+        EXPECT_EQ(ProcessDoc()->m_overlap, both);
+        OpenFromList(run);
+        EXPECT_FALSE(ProcessDoc()->m_bOverlap);
+        EXPECT_EQ(ProcessDoc()->GetChrom(), run);
+    }
+
+    // A press on the processing window's tab brings the chromatogram list.
+    OpenFromTree("序列四");
+    EXPECT_TRUE(Visible(3211));
+    {
+        QTabBar* tabs = frame->GetMdiClient()->findChild<QTabBar*>();
+        const int index = static_cast<int>(frame->GetMdiClient()->subWindowList().indexOf(ProcessDoc()->GetFrames().front()));
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(frame->GetDocs()->GetProcessFrame(), ProcessWindow());
+    EXPECT_EQ(frame->GetMdiClient()->currentSubWindow(), ProcessDoc()->GetFrames().front());
+    EXPECT_TRUE(Visible(3212));
+    EXPECT_FALSE(Visible(3211));
+
+    // Nothing is marked or stored: a change on the chart, a save, closing.
+    {
+        const auto archiveBefore = Sums(archive);
+        boxes.texts.clear();
+        ProcessWindow()->GetChartView()->GetChart()->m_fnReFlush();
+        QApplication::processEvents();
+        EXPECT_FALSE(ProcessDoc()->IsModified());
+        EXPECT_EQ(ProcessDoc()->GetTitle(), QStringLiteral("谱图 4a"));
+        EXPECT_FALSE(ProcessDoc()->DoFileSave());
+        EXPECT_TRUE(ProcessDoc()->GetFrames().front()->close());
+        QApplication::processEvents();
+        EXPECT_EQ(frame->GetDocs()->GetProcessDoc(), nullptr);
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(Changed(archiveBefore, Sums(archive)), std::vector<std::string>{});
     }
 
     // Closing asks once.

@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr UINT kProcessPanesRefresh = 7636;
-
 bool CanOperate(ZrModuleType module, ZrRoleRightType right)
 {
     return ZrUserRight::IsCanOperate(module, right);
@@ -62,86 +60,10 @@ void CMainFrame::InitProcessing()
     }
 
     ZrWndBinding* wnd = ZrWndBinding::Of(this);
-    auto split = [this]() { return GetActiveProcessFrame(); };
-    auto tabs = [split]() -> ZrProcessTabController* {
-        CZrSplitChildFrame_Process* frame = split();
-        return frame ? frame->GetTabView()->GetTabs() : nullptr;
-    };
-    auto chart = [split]() -> ZrMultiChromProcessChartController* {
-        CZrSplitChildFrame_Process* frame = split();
-        return frame ? frame->GetChartView()->GetChart() : nullptr;
-    };
-    auto refresh = [tabs] {
-        if (ZrProcessTabController* t = tabs())
-            t->RefreshGrids();
-    };
-    wnd->SetHandler(WM_INTEGRAL_DONE, [chart, refresh](WPARAM, LPARAM lParam) -> LRESULT {
-        if (ZrMultiChromProcessChartController* c = chart()) {
-            if (lParam == 1)
-                c->RemoveAllReCreate();
-            else
-                c->ReFlushBaseArea();
-            refresh();
-        }
-        return 0;
-    });
-    wnd->SetHandler(WM_CALIBRATE_DONE, [chart, refresh](WPARAM, LPARAM) -> LRESULT {
-        if (ZrMultiChromProcessChartController* c = chart()) {
-            c->ReFlushBaseArea();
-            refresh();
-        }
-        return 0;
-    });
-    wnd->SetHandler(kProcessPanesRefresh, [refresh](WPARAM, LPARAM) -> LRESULT {
-        refresh();
-        return 0;
-    });
-    // The noise pane asks for its ranges on the chart.
-    const std::pair<UINT, int> picks[] = {{WM_PICK_NOISE_RANGE, 2}, {WM_PICK_DRIFT_RANGE, 3}};
-    for (const auto& [message, mode] : picks) {
-        const int pickMode = mode;
-        wnd->SetHandler(message, [split, pickMode](WPARAM, LPARAM) -> LRESULT {
-            if (CZrSplitChildFrame_Process* frame = split()) {
-                CZrChromProcessView* view = frame->GetChartView();
-                auto* cmd = new ZrProcessCmd_Integral(view->GetChart(), pickMode);
-                view->SetCurrentCommand(cmd);
-                cmd->Do();
-            }
-            return 0;
-        });
-    }
-    wnd->SetHandler(WM_NOISE_RANGE_PICKED, [tabs](WPARAM w, LPARAM l) -> LRESULT {
-        if (ZrProcessTabController* t = tabs(); t && t->GetNoise())
-            t->GetNoise()->ReflushNoiseDrift(static_cast<int>(w), static_cast<int>(l), true);
-        return 0;
-    });
-    wnd->SetHandler(WM_DRIFT_RANGE_PICKED, [tabs](WPARAM w, LPARAM l) -> LRESULT {
-        if (ZrProcessTabController* t = tabs(); t && t->GetNoise())
-            t->GetNoise()->ReflushNoiseDrift(static_cast<int>(w), static_cast<int>(l), false);
-        return 0;
-    });
-    wnd->SetHandler(WM_INTEGRAL_PANE_FLUSH, [tabs](WPARAM, LPARAM) -> LRESULT {
-        if (ZrProcessTabController* t = tabs(); t && t->GetIntegral())
-            t->GetIntegral()->FlushIntegral();
-        return 0;
-    });
+    BindProcessPaneMessages(wnd, [this] { return GetActiveProcessFrame(); });
     wnd->SetHandler(WM_OPEN_CHROM_PROCESS, [this](WPARAM w, LPARAM) -> LRESULT {
         if (auto* chrom = reinterpret_cast<IC_Chromatogram*>(w))
             m_pDocs->ShowChromProcess(chrom);
-        return 0;
-    });
-    wnd->SetHandler(WM_CHART_AREA_CHANGED, [split](WPARAM, LPARAM l) -> LRESULT {
-        if (CZrSplitChildFrame_Process* frame = split()) {
-            const QString name = frame->GetChartView()->GetLabelName(static_cast<int>(l));
-            frame->GetTabView()->ShowSummaryCompound(name.toStdString());
-        }
-        return 0;
-    });
-    wnd->SetHandler(WM_SUMMARY_RECORD, [tabs](WPARAM w, LPARAM l) -> LRESULT {
-        ZrProcessTabController* t = tabs();
-        ZrProcessSummaryWnd* summary = t ? t->GetSummary() : nullptr;
-        if (summary && summary->GetSummaryController())
-            summary->GetSummaryController()->AddSummaryRecord(reinterpret_cast<IC_Chromatogram*>(w), l);
         return 0;
     });
     wnd->SetHandler(WM_CHART_CURSOR, [this](WPARAM w, LPARAM l) -> LRESULT {
@@ -181,20 +103,7 @@ void CMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
 
 void CMainFrame::OnTaskOpenChrom(WPARAM wParam)
 {
-    auto* task = reinterpret_cast<IC_Task*>(wParam);
-    if (task == nullptr)
-        return;
-    std::vector<IC_Chromatogram*> chroms;
-    IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, task->m_guid);
-    IC_Chromatogram* chosen = nullptr;
-    if (chroms.size() == 1) {
-        chosen = chroms.front();
-    } else {
-        ResourceChange change("ZrCDS.dll");
-        IC_TaskChooseChromDlg dlg(task, this);
-        if (dlg.DoModal() == IDOK)
-            chosen = dlg.GetChosen();
-    }
+    IC_Chromatogram* chosen = ChooseTaskChrom(reinterpret_cast<IC_Task*>(wParam), this);
     if (chosen == nullptr)
         return;
     OpenChromProcess(chosen);
@@ -204,22 +113,7 @@ void CMainFrame::OnTaskOpenChrom(WPARAM wParam)
 
 void CMainFrame::OnChartCursor(WPARAM wParam, LPARAM lParam)
 {
-    if (m_pReadout == nullptr)
-        return;
-    m_pReadout->setVisible(lParam != 0);
-    const auto* point = reinterpret_cast<const QPointF*>(wParam);
-    if (point == nullptr)
-        return;
-    // The unit of the chromatogram under the pointer.
-    CZrSplitChildFrame_Process* frame = GetActiveProcessFrame();
-    ZrMultiChromProcessChartController* chart = frame ? frame->GetChartView()->GetChart() : nullptr;
-    IC_Chromatogram* chrom = chart ? chart->ZrProcessChartController::GetChrom() : nullptr;
-    const QString unit = chrom ? QString::fromStdWString(chrom->GetYUnitStr()) : QString();
-    m_pReadout->setText(QStringLiteral("<TextBlock ><Run>%1 min  %2 %3</Run></TextBlock>")
-                            .arg(point->x(), 0, 'f', 6)
-                            .arg(point->y(), 0, 'f', 6)
-                            .arg(unit.toHtmlEscaped()));
-    m_pReadout->repaint();
+    ShowChartReadout(m_pReadout, wParam, lParam, GetActiveProcessFrame());
 }
 
 void CMainFrame::OnSSTShowChrom(WPARAM wParam)

@@ -1,6 +1,7 @@
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 
 #include <QKeySequence>
+#include <QLabel>
 #include <QTabBar>
 #include <algorithm>
 #include <QResizeEvent>
@@ -26,7 +27,16 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ui/ZrChromOpReportController.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/ProcessView/ZrNoiseDriftMessages.h"
+#include "ZrCDS/ProcessView/ZrSummaryThread.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
 #include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
+#include "ZrUI/RecourceChange/ResourceChange.h"
+#include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrTool/platform/ZrWindow.h"
@@ -316,7 +326,8 @@ void CZrChromProcessView::OnCmdDone(ZrProcessCmd* cmd)
 
 // ---- tabs ----
 
-ZrProcessTabController::ZrProcessTabController(IC_Chromatogram* chrom) : m_pChrom(chrom)
+ZrProcessTabController::ZrProcessTabController(IC_Chromatogram* chrom, bool tracked)
+    : m_pChrom(chrom), m_bTracked(tracked)
 {
     SetTabPosition(xtpTabPositionBottom);
 }
@@ -343,10 +354,11 @@ void ZrProcessTabController::InitTab()
     m_resultPane.SetController(m_pResults.get());
     m_resultPane.CreatePaneWnd(QRect(), m_pTabCtrl);
     m_pIntegral = std::make_unique<IntegralParameter_DlgProcess>(m_pChrom, m_pTabCtrl);
-    m_pIntegral->SetProcessFunc([this] {
-        if (m_fnModified)
-            m_fnModified();
-    });
+    if (m_bTracked)
+        m_pIntegral->SetProcessFunc([this] {
+            if (m_fnModified)
+                m_fnModified();
+        });
     m_pIntegral->CreateWnd(m_pTabCtrl);
     m_pCalibrate = std::make_unique<IC_Calibrate_ProcessWnd>(m_pChrom, m_pTabCtrl);
     m_pCalibrate->CreateWnd(m_pTabCtrl);
@@ -458,11 +470,13 @@ CZrChromProcessView2::~CZrChromProcessView2()
 void CZrChromProcessView2::OnInitialUpdate()
 {
     auto* doc = qobject_cast<CZrChromProcessDoc*>(GetDocument());
-    m_pTabs = std::make_unique<ZrProcessTabController>(doc ? doc->GetChrom() : nullptr);
-    m_pTabs->m_fnModified = [this] {
-        if (CZrICDoc* d = GetDocument())
-            d->SetModified();
-    };
+    const bool tracked = doc == nullptr || doc->IsTracked();
+    m_pTabs = std::make_unique<ZrProcessTabController>(doc ? doc->GetChrom() : nullptr, tracked);
+    if (tracked)
+        m_pTabs->m_fnModified = [this] {
+            if (CZrICDoc* d = GetDocument())
+                d->SetModified();
+        };
     m_pane.SetController(m_pTabs.get());
     m_pane.CreatePaneWnd(QRect(), this);
     m_pTabs->SetCurSel(1);
@@ -517,4 +531,118 @@ void CZrSplitChildFrame_Process::resizeEvent(QResizeEvent* e)
     m_pSplitter->setGeometry(0, 0, e->size().width(), e->size().height());
     const int half = e->size().height() / 2;
     m_pSplitter->setSizes({half, e->size().height() - half});
+}
+
+// ---- main window messages ----
+
+void BindProcessPaneMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame_Process*()> active)
+{
+    auto split = std::move(active);
+    auto tabs = [split]() -> ZrProcessTabController* {
+        CZrSplitChildFrame_Process* frame = split();
+        return frame ? frame->GetTabView()->GetTabs() : nullptr;
+    };
+    auto chart = [split]() -> ZrMultiChromProcessChartController* {
+        CZrSplitChildFrame_Process* frame = split();
+        return frame ? frame->GetChartView()->GetChart() : nullptr;
+    };
+    auto refresh = [tabs] {
+        if (ZrProcessTabController* t = tabs())
+            t->RefreshGrids();
+    };
+    wnd->SetHandler(WM_INTEGRAL_DONE, [chart, refresh](WPARAM, LPARAM lParam) -> LRESULT {
+        if (ZrMultiChromProcessChartController* c = chart()) {
+            if (lParam == 1)
+                c->RemoveAllReCreate();
+            else
+                c->ReFlushBaseArea();
+            refresh();
+        }
+        return 0;
+    });
+    wnd->SetHandler(WM_CALIBRATE_DONE, [chart, refresh](WPARAM, LPARAM) -> LRESULT {
+        if (ZrMultiChromProcessChartController* c = chart()) {
+            c->ReFlushBaseArea();
+            refresh();
+        }
+        return 0;
+    });
+    wnd->SetHandler(kPanesRefresh, [refresh](WPARAM, LPARAM) -> LRESULT {
+        refresh();
+        return 0;
+    });
+    // The noise pane asks for its ranges on the chart.
+    const std::pair<UINT, int> picks[] = {{WM_PICK_NOISE_RANGE, 2}, {WM_PICK_DRIFT_RANGE, 3}};
+    for (const auto& [message, mode] : picks) {
+        const int pickMode = mode;
+        wnd->SetHandler(message, [split, pickMode](WPARAM, LPARAM) -> LRESULT {
+            if (CZrSplitChildFrame_Process* frame = split()) {
+                CZrChromProcessView* view = frame->GetChartView();
+                auto* cmd = new ZrProcessCmd_Integral(view->GetChart(), pickMode);
+                view->SetCurrentCommand(cmd);
+                cmd->Do();
+            }
+            return 0;
+        });
+    }
+    wnd->SetHandler(WM_NOISE_RANGE_PICKED, [tabs](WPARAM w, LPARAM l) -> LRESULT {
+        if (ZrProcessTabController* t = tabs(); t && t->GetNoise())
+            t->GetNoise()->ReflushNoiseDrift(static_cast<int>(w), static_cast<int>(l), true);
+        return 0;
+    });
+    wnd->SetHandler(WM_DRIFT_RANGE_PICKED, [tabs](WPARAM w, LPARAM l) -> LRESULT {
+        if (ZrProcessTabController* t = tabs(); t && t->GetNoise())
+            t->GetNoise()->ReflushNoiseDrift(static_cast<int>(w), static_cast<int>(l), false);
+        return 0;
+    });
+    wnd->SetHandler(WM_INTEGRAL_PANE_FLUSH, [tabs](WPARAM, LPARAM) -> LRESULT {
+        if (ZrProcessTabController* t = tabs(); t && t->GetIntegral())
+            t->GetIntegral()->FlushIntegral();
+        return 0;
+    });
+    wnd->SetHandler(WM_CHART_AREA_CHANGED, [split](WPARAM, LPARAM l) -> LRESULT {
+        if (CZrSplitChildFrame_Process* frame = split()) {
+            const QString name = frame->GetChartView()->GetLabelName(static_cast<int>(l));
+            frame->GetTabView()->ShowSummaryCompound(name.toStdString());
+        }
+        return 0;
+    });
+    wnd->SetHandler(WM_SUMMARY_RECORD, [tabs](WPARAM w, LPARAM l) -> LRESULT {
+        ZrProcessTabController* t = tabs();
+        ZrProcessSummaryWnd* summary = t ? t->GetSummary() : nullptr;
+        if (summary && summary->GetSummaryController())
+            summary->GetSummaryController()->AddSummaryRecord(reinterpret_cast<IC_Chromatogram*>(w), l);
+        return 0;
+    });
+}
+
+IC_Chromatogram* ChooseTaskChrom(IC_Task* task, QWidget* parent)
+{
+    if (task == nullptr)
+        return nullptr;
+    std::vector<IC_Chromatogram*> chroms;
+    IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, task->m_guid);
+    if (chroms.size() == 1)
+        return chroms.front();
+    ResourceChange change("ZrCDS.dll");
+    IC_TaskChooseChromDlg dlg(task, parent);
+    return dlg.DoModal() == IDOK ? dlg.GetChosen() : nullptr;
+}
+
+void ShowChartReadout(QLabel* readout, WPARAM wParam, LPARAM lParam, CZrSplitChildFrame_Process* frame)
+{
+    if (readout == nullptr)
+        return;
+    readout->setVisible(lParam != 0);
+    const auto* point = reinterpret_cast<const QPointF*>(wParam);
+    if (point == nullptr)
+        return;
+    ZrMultiChromProcessChartController* chart = frame ? frame->GetChartView()->GetChart() : nullptr;
+    IC_Chromatogram* chrom = chart ? chart->ZrProcessChartController::GetChrom() : nullptr;
+    const QString unit = chrom ? QString::fromStdWString(chrom->GetYUnitStr()) : QString();
+    readout->setText(QStringLiteral("<TextBlock ><Run>%1 min  %2 %3</Run></TextBlock>")
+                         .arg(point->x(), 0, 'f', 6)
+                         .arg(point->y(), 0, 'f', 6)
+                         .arg(unit.toHtmlEscaped()));
+    readout->repaint();
 }

@@ -11,6 +11,7 @@
 #include "ZrUI/Tab/CTabCtrlController.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
 #include "ZrUI/Report/CEditReportPane.h"
+#include "ZrTool/platform/ZrWinTypes.h"
 
 class CICTaskReportControler;
 class IC_Calibrate_ProcessWnd;
@@ -41,6 +42,9 @@ public:
     void DiscardChanges() override;
     // Asks a reason, stores the integration and, once stored, audits it.
     bool DoFileSave() override;
+    // False for a document whose changes are neither tracked nor saved:
+    // its pages get no modified or process callback.
+    virtual bool IsTracked() const { return true; }
 
     std::vector<IC_Chromatogram*> m_overlap;  // pointers not owned
     bool m_bOverlap = false;
@@ -80,7 +84,8 @@ private:
 // The tabs below the chart.
 class ZrProcessTabController : public CTabCtrlController {
 public:
-    explicit ZrProcessTabController(IC_Chromatogram* chrom);
+    // Untracked, the integration page gets no process callback.
+    explicit ZrProcessTabController(IC_Chromatogram* chrom, bool tracked = true);
     ~ZrProcessTabController() override;
 
     void InitTab() override;
@@ -102,6 +107,7 @@ private:
     void StopListening();
 
     IC_Chromatogram* m_pChrom;
+    bool m_bTracked;
     std::unique_ptr<ZrProcessSummaryWnd> m_pSummary;
     CEditReportPane m_resultPane;
     std::unique_ptr<ZrChromResultReportController> m_pResults;
@@ -159,3 +165,18 @@ private:
     CZrChromProcessView* m_pChart;
     CZrChromProcessView2* m_pTabs;
 };
+
+class IC_Task;
+class QLabel;
+class ZrWndBinding;
+
+// The messages the processing panes post to a main window about the
+// processing window `active` returns (null: none): 7634 to 7636, the noise
+// and drift picks, 7646, 7647 and 7692.
+void BindProcessPaneMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame_Process*()> active);
+// The chromatogram of a task to open: its only one, else the user's choice
+// (null when cancelled or none).
+IC_Chromatogram* ChooseTaskChrom(IC_Task* task, QWidget* parent);
+// The chart's cursor readout (wParam the point, lParam whether shown) in
+// the unit of the chromatogram under the pointer.
+void ShowChartReadout(QLabel* readout, WPARAM wParam, LPARAM lParam, CZrSplitChildFrame_Process* frame);

@@ -79,9 +79,10 @@ protected:
     }
 
     // A sequence of the working database on the instrument with one task
-    // and one finished chromatogram per signal.
+    // and one finished chromatogram per signal; integrated ones end as a
+    // run does, with their peaks and results stored.
     IC_Seq* MakeSeq(const std::string& name, const std::string& instrument,
-                    const std::vector<std::pair<std::string, std::vector<double>>>& runs)
+                    const std::vector<std::pair<std::string, std::vector<double>>>& runs, bool integrated = false)
     {
         auto project = std::make_unique<ZrProject>();
         project->m_name = "项目 " + name;
@@ -100,6 +101,12 @@ protected:
             c->m_name = chromName;
             c->SetCreateTime(created += 60);
             EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c.get()));
+            if (integrated) {
+                IC_Chromatogram* run = c.release();
+                IC_ChromatogramMgr::GetInstance()->AppendChrom(run);
+                run->DoStop();
+                continue;
+            }
             EXPECT_TRUE(ZrDBTool::GetInstance().UpdateStopInfo(c.get()));
         }
         projects.push_back(std::move(project));
