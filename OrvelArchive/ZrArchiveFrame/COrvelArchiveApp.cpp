@@ -4,6 +4,7 @@
 
 #include "OrvelArchive/ZrArchiveFrame/CArchiveMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/ZrCrashReport.h"
+#include "OrvelLab/ZrFrameDoc/ZrDBStartCheck.h"
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBToolImport.h"
@@ -36,6 +37,13 @@ bool COrvelArchiveApp::InitInstance()
         return false;
     }
     ZrCrashReport::Install(ZrCrashReport::DefaultFolder(), kVersion);
+
+    // An unreachable server or a refused login ends the program with one
+    // message, before the login would wait on it.
+    if (!ZrDBStartCheck::Connect()) {
+        m_nExitCode = ZrDBStartCheck::kExitNoDatabase;
+        return false;
+    }
 
     // Only a user of the data system may look into the archive.
     if (ZrUserFullScreenLoginDlg::OpenUserLogin() != 1)

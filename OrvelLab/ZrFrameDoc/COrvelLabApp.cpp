@@ -5,6 +5,7 @@
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/ZrCrashReport.h"
+#include "OrvelLab/ZrFrameDoc/ZrDBStartCheck.h"
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -27,6 +28,13 @@ bool COrvelLabApp::InitInstance()
         return false;
     }
     ZrCrashReport::Install(ZrCrashReport::DefaultFolder(), kVersion);
+
+    // An unreachable server or a refused login ends the program with one
+    // message, before the login would wait on it.
+    if (!ZrDBStartCheck::Connect()) {
+        m_nExitCode = ZrDBStartCheck::kExitNoDatabase;
+        return false;
+    }
 
     if (ZrUserFullScreenLoginDlg::OpenUserLogin() != 1)
         return false;

@@ -337,18 +337,26 @@ bool ZrDBTool::BatchInsert(const std::string& table, const std::string& columns,
 bool ZrDBTool::Transaction(const std::function<bool(ZrDBTransaction&)>& steps, const char* okText,
                            const char* failedText)
 {
-    ZrDBTransaction t(GetDBObj());
-    if (!t.Ok()) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << " (no transaction)";
-        return false;
-    }
-    if (!steps(t) || !t.Commit()) {
+    // Another workstation's transaction on the same tables may deadlock
+    // with this one; the server then rolls this one back, and it runs again.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        ZrDBTransaction t(GetDBObj());
+        if (!t.Ok()) {
+            ZRLOG(ZrDBTool, kModule, WARNING) << failedText << " (no transaction)";
+            return false;
+        }
+        if (steps(t) && t.Commit()) {
+            ZRLOG(ZrDBTool, kModule, INFO) << okText;
+            return true;
+        }
         t.Rollback();
-        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << " (rolled back)";
-        return false;
+        if (!t.Retryable() || attempt == kAttempts) {
+            ZRLOG(ZrDBTool, kModule, WARNING) << failedText << " (rolled back)";
+            return false;
+        }
+        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << " (lock conflict, attempt " << attempt << ", run again)";
     }
-    ZRLOG(ZrDBTool, kModule, INFO) << okText;
-    return true;
 }
 
 std::string ZrDBTool::TimeText(std::time_t time)

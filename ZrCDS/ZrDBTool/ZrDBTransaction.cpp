@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include <mysqld_error.h>
+
 namespace {
 
 const char* const kModule = "ZrDBTool";
@@ -70,6 +72,13 @@ ZrDBTransaction::~ZrDBTransaction()
 bool ZrDBTransaction::Fail(const std::string& sql, const std::string& error, const char* failedText)
 {
     m_failed = true;
+    m_errno = mysql_errno(&m_held.Get());
+    // A prepared statement's error stays on its own handle; the server's
+    // texts of the two lock conflicts name them.
+    if (error.find("Deadlock found") != std::string::npos)
+        m_errno = ER_LOCK_DEADLOCK;
+    else if (error.find("Lock wait timeout exceeded") != std::string::npos)
+        m_errno = ER_LOCK_WAIT_TIMEOUT;
     ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql << " (" << error << ")";
     return false;
 }
@@ -158,12 +167,18 @@ bool ZrDBTransaction::Commit()
     }
     m_done = true;
     if (!Plain(m_held.Get(), "commit")) {
+        m_errno = mysql_errno(&m_held.Get());
         ZRLOG(ZrDBTool, kModule, WARNING)
             << "事务提交失败 (" << mysql_error(&m_held.Get()) << ")";
         Plain(m_held.Get(), "rollback");
         return false;
     }
     return true;
+}
+
+bool ZrDBTransaction::Retryable() const
+{
+    return m_errno == ER_LOCK_DEADLOCK || m_errno == ER_LOCK_WAIT_TIMEOUT;
 }
 
 void ZrDBTransaction::Rollback()

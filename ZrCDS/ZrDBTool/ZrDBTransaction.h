@@ -49,6 +49,9 @@ public:
     bool Commit();
     // Ends the transaction without its changes.
     void Rollback();
+    // The server ended it for a deadlock or a lock wait time-out with
+    // another connection: the same steps may run again in a new one.
+    bool Retryable() const;
 
 private:
     bool Fail(const std::string& sql, const std::string& error, const char* failedText);
@@ -60,4 +63,5 @@ private:
     bool m_started = false;
     bool m_failed = false;
     bool m_done = false;
+    unsigned m_errno = 0;  // the server's error of the failed statement or commit
 };

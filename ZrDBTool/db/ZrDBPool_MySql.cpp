@@ -119,6 +119,14 @@ bool ZrDBPool_MySql::InitConnect()
     return true;
 }
 
+bool ZrDBPool_MySql::Probe(std::string& error)
+{
+    MYSQL mysql{};
+    const bool ok = ReConnect(mysql, &error);
+    mysql_close(&mysql);
+    return ok;
+}
+
 DBConnect* ZrDBPool_MySql::AddConnect(std::string& error)
 {
     if (static_cast<int>(m_connects.size()) >= kMaxRecords) {

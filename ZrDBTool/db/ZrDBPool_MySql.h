@@ -29,6 +29,11 @@ public:
 
     // Opens m_maxConnectCount connections; false at the first that fails.
     bool InitConnect() override;
+    // Opens and closes one connection of its own, within the connect
+    // time-out; false with the client library's text (or why nothing was
+    // tried) when the server cannot be reached or refuses the login.
+    // Raises no event.
+    bool Probe(std::string& error);
     // A connection marked busy, or null (logged, and the event raised).
     DBConnect* GetConnect() override;
     // Closes and opens again the connection of a record its caller holds;

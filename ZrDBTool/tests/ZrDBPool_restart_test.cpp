@@ -4,6 +4,7 @@
 #include "ZrDBTool/tests/support/OwnServerTest.h"
 #include "ZrDBTool/tests/support/DBEventRecorder.h"
 #include "testing/ServerFreeze.h"
+#include "testing/kit/SilentListener.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #include <future>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -40,35 +38,6 @@ void ShortTimeouts(const std::string& appDir)
 {
     std::ofstream(appDir + "/db.ini", std::ios::app) << "connectTimeout=1\nreadTimeout=2\nwriteTimeout=2\n";
 }
-
-// A loopback port that takes connections (the kernel completes them) but
-// never answers; closing it resets what waits.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && listen(m_fd, 64) == 0 &&
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            m_port = ntohs(a.sin_port);
-    }
-    ~SilentListener() { Close(); }
-    int Port() const { return m_port; }
-    void Close()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // Every kind of statement on the pool ends, failed, while the server does
 // not answer; release() ends the silence when one is still waiting after a
