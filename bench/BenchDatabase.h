@@ -37,6 +37,16 @@ Clock::duration Timed(F&& f, bool& ok)
     return Clock::now() - start;
 }
 
+// "of_reference": this benchmark's mean time per iteration over the mean of
+// a reference measured by another benchmark (seconds per iteration). Paired
+// below is the sounder ratio; this one serves references that cannot run in
+// the same iteration (another process's steady load, a window's set-up).
+inline void Ratio(benchmark::State& state, Clock::duration total, double reference)
+{
+    if (reference > 0 && state.iterations() > 0)
+        state.counters["of_reference"] = PerIteration(state, total) / reference;
+}
+
 // Times of the measured runs and their reference's, taken in turn in the
 // same iterations so that both meet the same machine load (register the
 // benchmark with UseManualTime: the iteration's time is the measured run's).

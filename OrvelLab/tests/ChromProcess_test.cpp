@@ -488,9 +488,10 @@ TEST_F(ChromProcess, PrintShowsTheProcessedChromatogramInThePrintWindow)
     frame->UpdateCommandUI();
     frame->GetAction(1702)->trigger();
     QApplication::processEvents();
-    CZrChromPrintView* print = frame->GetActivePrintView();
+    ASSERT_NE(frame->GetActivePrintView(), nullptr);
+    auto* print = dynamic_cast<CZrChromPrintDoc*>(frame->GetDocs()->GetActiveDoc());
     ASSERT_NE(print, nullptr);
-    EXPECT_EQ(print->GetPrintDoc()->GetChrom(), chrom);
+    EXPECT_EQ(print->GetChrom(), chrom);
     EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_REPORT);
 }
 
@@ -506,8 +507,11 @@ TEST_F(ChromProcess, TheFrameInstallsTheStoreChromatogramsReadFrom)
     std::unique_ptr<IC_Chromatogram> stored = chromkit::LoadStored(chrom->m_guid);
     ASSERT_NE(stored, nullptr);
     ASSERT_TRUE(stored->InitData());
-    EXPECT_EQ(stored->DetectorValueCount(), chrom->DetectorValueCount());
-    EXPECT_GT(stored->DetectorValueCount(), 0u);
+    std::vector<ZrPoint> storedPoints, points;
+    stored->GetPoints(storedPoints);
+    chrom->GetPoints(points);
+    EXPECT_EQ(storedPoints.size(), points.size());
+    EXPECT_FALSE(storedPoints.empty());
 }
 
 TEST_F(ChromProcess, ProcessingCommandsAreEnabledByStateAndRights)
