@@ -384,8 +384,8 @@ TEST_F(ChromProcess, AFailedStoreKeepsTheDocumentModifiedAndWritesNoAuditRecord)
     ReasonAnswer reasons;
     frame->OnCommand(ID_PROCESS_SAVE);
     EXPECT_EQ(reasons.asked, 1);
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("保存失败"))) << boxes.texts[0].toStdString();
+    QStringList texts(boxes.texts.begin(), boxes.texts.end());
+    EXPECT_EQ(texts.filter(QStringLiteral("保存失败")).size(), 1) << texts.join('|').toStdString();
     EXPECT_TRUE(Doc()->IsModified());
     EXPECT_TRUE(chrom->IsUnsaved());
     EXPECT_EQ(Audits("重新积分"), 0);

@@ -426,6 +426,8 @@ TEST_F(ChromStore, PeakChangesReachTheStoredPeakRow)
     peak->SetChromGuid(c.m_guid);
     ASSERT_TRUE(Store().AddPeaks(c.m_guid, {peak.get()}));
 
+    const std::string storedLevel =
+        db.Value("select HorzType from tb_peaks where ChromGuid = '" + c.m_guid + "'");
     peak->UpdateForceName("Cl-");
     peak->UpdateIstdVol(2.5);
     peak->SetRiding(2);
@@ -436,7 +438,10 @@ TEST_F(ChromStore, PeakChangesReachTheStoredPeakRow)
     EXPECT_EQ(rows[0][0], "Cl-");
     EXPECT_DOUBLE_EQ(std::stod(rows[0][1]), 2.5);
     EXPECT_EQ(rows[0][2], "2");
-    EXPECT_EQ(rows[0][3], "2");
+    // A level baseline is a manual change: it reaches the row only with
+    // the integration's save.
+    EXPECT_EQ(peak->HorzType, 2);
+    EXPECT_EQ(rows[0][3], storedLevel);
 
     // A peak of no chromatogram stores nothing, also not into that row.
     std::unique_ptr<ZrPeak> loose(MakePeak(100, 2.0, 10.0));
