@@ -93,6 +93,7 @@ protected:
         task = new IC_Task(seq);
         ASSERT_TRUE(seq->AddTask(task));
         chrom = Stored("IC-001");
+        chromGuid = chrom->m_guid;
         OpenFrame();
     }
 
@@ -143,7 +144,8 @@ protected:
     // details.
     std::unique_ptr<IC_Chromatogram> Reopened()
     {
-        std::unique_ptr<IC_Chromatogram> c = chromkit::LoadStored(chrom->m_guid);
+        // By the guid kept aside: a reload of the manager frees `chrom`.
+        std::unique_ptr<IC_Chromatogram> c = chromkit::LoadStored(chromGuid);
         if (c)
             EXPECT_TRUE(c->InitData());
         return c;
@@ -167,6 +169,7 @@ protected:
     IC_Seq* seq = nullptr;
     IC_Task* task = nullptr;
     IC_Chromatogram* chrom = nullptr;
+    std::string chromGuid;
 };
 
 TEST_F(ChromProcess, OpensFromTheListAndFromATaskWithTheChartAboveNineTabs)
