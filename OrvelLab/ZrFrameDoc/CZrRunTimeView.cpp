@@ -374,6 +374,7 @@ void ZrInstrumentRTTabController::InitTab()
     AppendWnd(0, QStringLiteral("实时采集"), &m_collectPane);
     AppendWnd(1, QStringLiteral("实时检测"), &m_subPanes);
     AppendWnd(2, QStringLiteral("队列"), m_pQueue);
+    SetCurSel(0);
     std::vector<ZrSubDevice*> subs;
     m_pInstrument->GetSubDeviceProxys(subs);
     for (ZrSubDevice* sub : subs) {
@@ -526,8 +527,10 @@ void CZrInstrumentRunTimeViewNew::OnInitialUpdate()
     for (ZrSubDevice* sub : subs)
         if (sub->IsShowMonitor())
             AddRuntimeDlg(sub);
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->setFont(m_bigFont);
+    // The large font is for the view's own texts: a Qt font would reach the
+    // panels and tabs inside the containers too.
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        label->setFont(m_bigFont);
     if (!subs.empty())
         m_pTab->ShowSubDeviceChart(subs.front());
 

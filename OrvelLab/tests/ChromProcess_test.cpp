@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -481,6 +482,25 @@ TEST_F(ChromProcess, ThePointerReadoutUsesTheChromatogramsUnit)
     EXPECT_TRUE(text.contains(QStringLiteral(" min  "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" mV</Run>"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("μS/cm"))) << text.toStdString();
+}
+
+// The chart shows the signal at its own scale: the Y axis spans the
+// signal with a margin of grid steps, not a pixel position taken as a
+// value.
+TEST_F(ChromProcess, TheChartFitsTheSignal)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    QApplication::processEvents();
+    std::vector<ZrPoint> points;
+    chrom->GetPoints(points);
+    ASSERT_FALSE(points.empty());
+    const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
+                                              [](const ZrPoint& a, const ZrPoint& b) { return a.y < b.y; });
+    ZrChartAxis* y = Control()->GetContent()->GetDiagram()->GetAxisY(0);
+    EXPECT_LE(y->GetViewMinValue(), lo->y);
+    EXPECT_GE(y->GetViewMaxValue(), hi->y);
+    EXPECT_LT(y->GetViewMaxValue() - y->GetViewMinValue(), 4 * (hi->y - lo->y));
 }
 
 // The processing tab's commands by the active window and the user's rights.

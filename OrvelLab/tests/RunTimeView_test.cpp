@@ -244,6 +244,13 @@ TEST_F(RunTimeView, OpensOncePerInstrumentWithItsPanelsTabsAndChart)
     EXPECT_EQ(tabs.GetItemCaption(1), QString("实时检测"));
     EXPECT_EQ(tabs.GetItemCaption(2), QString("队列"));
     ASSERT_NE(view->GetTabController()->GetQueueDlg(), nullptr);
+    // The first tab's page shows, the others wait behind their tabs.
+    EXPECT_FALSE(view->GetTabController()->GetCollectPane().isHidden());
+    EXPECT_TRUE(view->GetTabController()->GetQueueDlg()->isHidden());
+    // The caption has the large font; panels and tabs keep the view's.
+    EXPECT_EQ(caption->font().pixelSize(), 24);
+    EXPECT_EQ(view->GetRuntimeDlgs().front()->font().toString(), view->font().toString());
+    EXPECT_EQ(view->GetTabController()->GetQueueDlg()->font().toString(), view->font().toString());
 
     // The live chart: its series and its three titles.
     ASSERT_NE(Live(), nullptr);

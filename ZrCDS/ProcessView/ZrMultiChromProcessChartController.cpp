@@ -229,16 +229,3 @@ void ZrMultiChromProcessChartController::UpdateChrom(IC_Chromatogram* chrom)
     RemoveAllReCreate();
     UpdateRange();
 }
-
-void ZrMultiChromProcessChartController::CalcMinSpace()
-{
-    QCPAxisRect* pane = m_pChartControl ? m_pChartControl->GetPaneView() : nullptr;
-    if (!pane) {
-        ZrChartControlController::CalcMinSpace();
-        return;
-    }
-    ZrProcessChartSeries* series = GetProcessSeries();
-    ZrChartDiagram* diagram = GetChartDiagram();
-    if (series && series->GetView() && diagram && diagram->GetAxisY(0))
-        m_dMinYStep = diagram->GetAxisY(0)->ValueToPixel(30);
-}

@@ -20,7 +20,6 @@ public:
     ZrMultiChromProcessChartController(IC_Chromatogram* chrom, HWND readout);
 
     ZrChartSeries* CreateSeries() override;
-    void CalcMinSpace() override;
     bool SelCurSeries(int index) override;
     void OnAreaChanged(int areaIndex) override;
     void UpdateChrom(IC_Chromatogram* chrom) override;

@@ -2,10 +2,11 @@
 // demo set-up (demo-seed made it), on the database of "db.ini" in the
 // application folder ($ORVEL_APP_DIR, a private one: it gets a user and the
 // simulator's ports). Writes OUT_DIR/login.png (the full-screen login),
-// OUT_DIR/main-frame.png (the main frame with the demo instrument and its
-// sequence window once the first standard has run on the simulator) and
-// OUT_DIR/chromatogram.png (that run's chromatogram with its peaks).
-// Exit status 0 when all three were written.
+// OUT_DIR/run-time.png (the demo instrument's run-time window during the
+// second injection), OUT_DIR/main-frame.png (the sequence window once the
+// first standard has run on the simulator), OUT_DIR/processing.png (that
+// run's chromatogram in the processing window) and OUT_DIR/chromatogram.png
+// (its chart alone). Exit status 0 when all were written.
 #include <QApplication>
 #include <QDockWidget>
 #include <QTreeWidget>
@@ -146,9 +147,10 @@ int main(int argc, char** argv)
         if (auto* tree = pane->findChild<QTreeWidget*>())
             tree->expandAll();
     }
-    frame->GetDocs()->ShowSeq(seq);
     if (!instrument->ConnectDevice(false) || !instrument->StartSeq(seq))
         return Fail("the demo sequence did not start");
+    frame->SelectRibbonTab(ID_TAB_INSTRUMENT);
+    frame->GetDocs()->OpenInstrument(instrument);
 
     // The first standard's chromatogram, finished with its peaks.
     IC_Task* first = seq->GetTasks()[0];
@@ -161,8 +163,20 @@ int main(int argc, char** argv)
                 chrom = c;
         return chrom != nullptr;
     });
-    QTest::qWait(1500);  // the frame's one-second timer shows the next task
-    bool ok = ran && Save(frame, out + "/main-frame.png");
+    // Half-way through the second injection: the live chart holds its first
+    // peaks.
+    QTest::qWait(static_cast<int>(6 * 60 * 1000 / kSpeed));
+    bool ok = ran && Save(frame, out + "/run-time.png");
+    frame->SelectRibbonTab(ID_TAB_RUN);
+    frame->GetDocs()->ShowSeq(seq);
+    QTest::qWait(1500);  // the frame's one-second timer shows the run state
+    ok = ran && Save(frame, out + "/main-frame.png") && ok;
+    if (chrom != nullptr) {
+        frame->SelectRibbonTab(ID_TAB_PROCESS);
+        ok = frame->GetDocs()->ShowChromProcess(chrom) != nullptr && ok;
+        QTest::qWait(1000);
+        ok = Save(frame, out + "/processing.png") && ok;
+    }
 
     if (chrom != nullptr) {
         QWidget host;
