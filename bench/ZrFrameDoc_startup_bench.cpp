@@ -39,7 +39,8 @@
 namespace {
 
 constexpr int kInstruments = 10;
-constexpr int kTasksPerSeq = 100;
+constexpr int kSeqsPerInstrument = 20;
+constexpr int kTasksPerSeq = 10;
 constexpr int kChroms = 10000;
 constexpr int kHz = 10;
 constexpr int kPoints = 600;  // a minute's run
@@ -53,9 +54,9 @@ double CpuSeconds()
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-// Ten instruments with a method and a sequence each in one project, and
+// Ten instruments with a method and 20 sequences each in one project, and
 // the project's chromatograms spread over the sequences' tasks; the user
-// logged in. The managers are emptied again, as before a start.
+// logged in. The instruments are dropped again, as before a start.
 bool Prepare(TestServer& server)
 {
     const std::string home = server.AppDir() + "/home";
@@ -85,23 +86,25 @@ bool Prepare(TestServer& server)
         ZrMethod_Analyse* method = instrument->CreateAnalyseMed();
         method->m_name = "M";
         instrument->AddMed(method);
-        IC_Seq seq(&project);
-        seq.m_guid = ZrTool::FormatGuid(ZrTool::NewGuid());
-        seq.m_name = "seq " + std::to_string(i + 1);
-        seq.InstrumentGuid = instrument->m_guid;
-        if (!Store().AddSeq(project.m_guid, &seq))
-            return false;
-        for (int t = 0; t < kTasksPerSeq; ++t) {
-            IC_Task task(&seq);
-            task.m_guid = ZrTool::FormatGuid(ZrTool::NewGuid());
-            task.m_name = "sample " + std::to_string(t + 1);
-            task.VialNum = t % 60 + 1;
-            task.LoopCount = 1;
-            task.InjectTime = 20;
-            task.State = TASK_FINISH;
-            if (!Store().AddTask(seq.m_guid, &task))
+        for (int q = 0; q < kSeqsPerInstrument; ++q) {
+            IC_Seq seq(&project);
+            seq.m_guid = ZrTool::FormatGuid(ZrTool::NewGuid());
+            seq.m_name = "seq " + std::to_string(i + 1) + "." + std::to_string(q + 1);
+            seq.InstrumentGuid = instrument->m_guid;
+            if (!Store().AddSeq(project.m_guid, &seq))
                 return false;
-            tasks.emplace_back(seq.m_guid, task.m_guid);
+            for (int t = 0; t < kTasksPerSeq; ++t) {
+                IC_Task task(&seq);
+                task.m_guid = ZrTool::FormatGuid(ZrTool::NewGuid());
+                task.m_name = "sample " + std::to_string(t + 1);
+                task.VialNum = t % 60 + 1;
+                task.LoopCount = 1;
+                task.InjectTime = 20;
+                task.State = TASK_FINISH;
+                if (!Store().AddTask(seq.m_guid, &task))
+                    return false;
+                tasks.emplace_back(seq.m_guid, task.m_guid);
+            }
         }
     }
     // Each run with its points and its peaks stored, as a finished run
