@@ -117,6 +117,16 @@ ZrInstrument* CMainFrame::GetActiveInstrument() const
 void CMainFrame::InitRunControl()
 {
     ZrWndBinding* wnd = ZrWndBinding::Of(this);
+    // The sequence's task table shows every task's state anew: by the time
+    // a run message is handled the sequence may have gone on to its next
+    // task.
+    auto showStates = [this](IC_Seq* seq) -> CICTaskReportControler* {
+        CZrSeqTaskReportView* view = seq ? m_pDocs->FindSeqTaskView(seq) : nullptr;
+        CICTaskReportControler* table = view ? view->GetTaskController() : nullptr;
+        if (table)
+            table->UpdateRunStates();
+        return table;
+    };
     wnd->SetHandler(WM_SEQ_DELETE, [this](WPARAM w, LPARAM) -> LRESULT {
         auto* seq = reinterpret_cast<IC_Seq*>(w);
         if (seq == nullptr)
@@ -141,36 +151,36 @@ void CMainFrame::InitRunControl()
         CloseInstrumentWindows(instrument);
         return 0;
     });
-    wnd->SetHandler(WM_TASK_START, [this](WPARAM w, LPARAM) -> LRESULT {
+    wnd->SetHandler(WM_TASK_START, [this, showStates](WPARAM w, LPARAM) -> LRESULT {
         auto* task = reinterpret_cast<IC_Task*>(w);
         IC_Seq* seq = task ? task->GetSeq() : nullptr;
         CZrSeqTaskReportView* view = seq ? m_pDocs->FindSeqTaskView(seq) : nullptr;
         if (view == nullptr)
             return 0;
-        if (CICTaskReportControler* table = view->GetTaskController())
+        if (CICTaskReportControler* table = showStates(seq))
             table->StartRun(task);
         m_pTreeController->StartSeq(seq);
         return 0;
     });
-    wnd->SetHandler(WM_SEQ_STOP, [this](WPARAM w, LPARAM) -> LRESULT {
-        if (auto* seq = reinterpret_cast<IC_Seq*>(w))
+    wnd->SetHandler(WM_SEQ_STOP, [this, showStates](WPARAM w, LPARAM) -> LRESULT {
+        if (auto* seq = reinterpret_cast<IC_Seq*>(w)) {
             m_pTreeController->StopSeq(seq);
+            showStates(seq);
+        }
         return 0;
     });
-    wnd->SetHandler(WM_SEQ_FINISH, [this](WPARAM w, LPARAM) -> LRESULT {
-        if (auto* seq = reinterpret_cast<IC_Seq*>(w))
+    wnd->SetHandler(WM_SEQ_FINISH, [this, showStates](WPARAM w, LPARAM) -> LRESULT {
+        if (auto* seq = reinterpret_cast<IC_Seq*>(w)) {
             m_pTreeController->FinishSeq(seq);
+            showStates(seq);
+        }
         return 0;
     });
     wnd->SetHandler(WM_TASK_EXCEPTION, [this](WPARAM w, LPARAM l) -> LRESULT {
         return OnTaskException(reinterpret_cast<IC_Seq*>(w), static_cast<int>(l));
     });
-    wnd->SetHandler(WM_TASK_RECORD_STATE, [this](WPARAM w, LPARAM) -> LRESULT {
-        auto* seq = reinterpret_cast<IC_Seq*>(w);
-        CZrSeqTaskReportView* view = seq ? m_pDocs->FindSeqTaskView(seq) : nullptr;
-        CICTaskReportControler* table = view ? view->GetTaskController() : nullptr;
-        if (table)
-            table->UpdateRunState(seq->GetCurTask());
+    wnd->SetHandler(WM_TASK_RECORD_STATE, [showStates](WPARAM w, LPARAM) -> LRESULT {
+        showStates(reinterpret_cast<IC_Seq*>(w));
         return 0;
     });
     wnd->SetHandler(WM_AUTOSTART_STATE, [this](WPARAM w, LPARAM l) -> LRESULT {

@@ -37,6 +37,7 @@
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ui/ZrVQ7PlusManualDlg.h"
 #include "ZrTool/platform/ZrTick.h"
+#include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
 #include "testing/TestDatabase.h"
 #include "tools/zrsim/client/ZrSimClient.h"
@@ -159,6 +160,16 @@ protected:
         return loaded ? loaded->m_guid : std::string();
     }
 
+    // The sample-run instrument stored and loaded again, for sequences to
+    // be added before the frame loads it anew.
+    std::string LoadSimInstrument()
+    {
+        const std::string guid = StoreSimInstrument();
+        ClearInstruments();
+        EXPECT_TRUE(ZrInstrumentMgr::GetInstance()->LoadData());
+        return guid;
+    }
+
     ZrInstrument* Instrument() { return ZrInstrumentMgr::GetInstance()->GetInstruments().front(); }
 
     bool Enabled(int id)
@@ -184,6 +195,17 @@ protected:
         return qobject_cast<QLabel*>(frame->GetRibbon()->GetControl(ID_TAB_RUN, 14, position))->text();
     }
     QComboBox* ModeBox() { return qobject_cast<QComboBox*>(frame->GetRibbon()->GetControl(ID_TAB_RUN, 13, 1)); }
+
+    // The text the task table shows in the state column of a row.
+    static QString StateCell(CZrSeqTaskReportView* view, int row)
+    {
+        CXTPReportControl& grid = view->GetPane().GetReport();
+        QAbstractItemModel* model = grid.model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("状态"))
+                return model->data(grid.IndexOf(grid.GetRows()->GetAt(row), column)).toString();
+        return QStringLiteral("(no state column)");
+    }
 
     static constexpr int kRunMinutes = 3;
     ZrSimProcess sim;
@@ -308,10 +330,8 @@ TEST_F(RunControl, EachCommandIsEnabledByStateAndRightsAndDoesItsPart)
 TEST_F(RunControl, SamplesRunFromTheSequenceWindowOnTheSimulator)
 {
     LogInAs(ADMIN);
-    const std::string guid = StoreSimInstrument();
+    const std::string guid = LoadSimInstrument();
     ASSERT_FALSE(guid.empty());
-    ClearInstruments();
-    ASSERT_TRUE(ZrInstrumentMgr::GetInstance()->LoadData());
     IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
     AddSeq("S-B", guid, {3});
     ClearInstruments();
@@ -376,10 +396,8 @@ TEST_F(RunControl, SamplesRunFromTheSequenceWindowOnTheSimulator)
 TEST_F(RunControl, AnEmptyVialGoesOnAndAnotherFailureStopsWhicheverWindowIsOpen)
 {
     LogInAs(ADMIN);
-    const std::string guid = StoreSimInstrument();
+    const std::string guid = LoadSimInstrument();
     ASSERT_FALSE(guid.empty());
-    ClearInstruments();
-    ASSERT_TRUE(ZrInstrumentMgr::GetInstance()->LoadData());
     IC_Seq* seqA = AddSeq("S-A", guid, {9, 1});
     IC_Seq* seqB = AddSeq("S-B", guid, {2});
     ClearInstruments();
@@ -460,6 +478,47 @@ TEST_F(RunControl, AFailureWhileAManualInjectionIsAskedAnswersTheQuestionBeforeS
     ASSERT_TRUE(ended) << task->GetState();
     EXPECT_TRUE(task->GetState() == TASK_EXCEPTION || task->GetState() == TASK_STOP) << task->GetState();
     EXPECT_TRUE(PumpFor([&] { return TreeImage(seq) == IC_TreeInstrumentController::IMG_STOPPED; }, 10));
+}
+
+TEST_F(RunControl, TheTaskTableShowsEachTasksStateWhileTheSequenceRuns)
+{
+    LogInAs(ADMIN);
+    const std::string guid = LoadSimInstrument();
+    ASSERT_FALSE(guid.empty());
+    IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
+    ClearInstruments();
+    OpenFrame();
+    ZrInstrument* instrument = Instrument();
+    ASSERT_TRUE(instrument->ConnectDevice(false));
+    OpenFromTree("S-A");
+    CZrSeqTaskReportView* view = frame->GetDocs()->FindSeqTaskView(seq);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(StateCell(view, 0), "等待");
+    EXPECT_EQ(StateCell(view, 1), "等待");
+
+    // What the cells show as the run goes, read from the table itself.
+    Press(1623);
+    auto running = [&](int row) { return StateCell(view, row).startsWith(QStringLiteral("运行中")); };
+    ASSERT_TRUE(PumpFor([&] { return running(0); }, 30)) << StateCell(view, 0).toStdString();
+    EXPECT_EQ(StateCell(view, 1), "等待");
+    // The shown run step follows the run (the injection, the acquisition).
+    const QString first = StateCell(view, 0);
+    EXPECT_TRUE(PumpFor([&] { return running(0) && StateCell(view, 0) != first; }, 60))
+        << first.toStdString() << " stayed";
+    // The window is busy while the first task ends and the next one
+    // starts: the messages of both wait, and then the finished task's
+    // row shows its end all the same.
+    IC_Task* second = seq->GetTasks()[1];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (second->GetState() != TASK_RUNNING && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(second->GetState(), TASK_RUNNING);
+    ASSERT_TRUE(PumpFor([&] { return running(1); }, 30))
+        << StateCell(view, 0).toStdString() << " / " << StateCell(view, 1).toStdString();
+    EXPECT_TRUE(PumpFor([&] { return StateCell(view, 0) == "完成"; }, 5)) << StateCell(view, 0).toStdString();
+    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 1) == "完成"; }, 120)) << StateCell(view, 1).toStdString();
+    EXPECT_EQ(StateCell(view, 0), "完成");
+    EXPECT_TRUE(PumpFor([&] { return TreeImage(seq) == IC_TreeInstrumentController::IMG_FINISHED; }, 10));
 }
 
 }  // namespace

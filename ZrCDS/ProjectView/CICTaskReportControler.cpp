@@ -502,6 +502,23 @@ bool CICTaskReportControler::UpdateRunState(IC_Task* task)
     return true;
 }
 
+void CICTaskReportControler::UpdateRunStates()
+{
+    if (!m_pReport)
+        return;
+    CXTPReportRecords* records = m_pReport->GetRecords();
+    for (int i = 0; i < records->GetCount(); ++i) {
+        auto* r = dynamic_cast<CICTaskRecord*>(records->GetAt(i));
+        if (!r || !r->GetTask())
+            continue;
+        // A failed check keeps its own message.
+        if (r->GetTask()->GetState() == TASK_EXCEPTION)
+            r->m_strMsg = r->GetTask()->GetStateInfo(true);
+        r->UpdateStateItem();
+    }
+    m_pReport->RedrawControl();
+}
+
 bool CICTaskReportControler::PauseRun(IC_Task* task)
 {
     return UpdateRunState(task);

@@ -102,6 +102,9 @@ public:
     bool PauseRun(IC_Task* task);
     bool StopRun(IC_Task* task);
     bool UpdateRunState(IC_Task* task);
+    // Every row's state cell from its task: a message comes after the
+    // sequence may have gone on to its next task.
+    void UpdateRunStates();
     void UpdateSampleNo(int vial);
     void Notify();
     void SetFocusRow(int row);

@@ -1,8 +1,10 @@
 // The demo set-up: the program demo-seed fills a fresh database and a second
 // run makes nothing twice; then, on the real main frame with the
 // simulator's demo scenario, the demo instrument connects, its sequence is
-// opened from the instrument tree and started, the first chromatogram gets
-// the scenario's peaks and the sequence runs to its end.
+// opened from the instrument tree and started with the frame's run
+// command, the first chromatogram gets the scenario's peaks and the
+// sequence runs to its end.
+#include <QAction>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -187,10 +189,16 @@ TEST_F(DemoSeed, SeedsOnceAndTheSequenceRunsWithPeaksInEachChromatogram)
     QApplication::processEvents();
     ASSERT_NE(frame->GetDocs()->FindSeqDoc(seq), nullptr);
 
-    // Connected and started: the first task runs on the simulator and its
+    // Connected and started with the run command of the sequence window,
+    // as the user starts it: the first task runs on the simulator and its
     // chromatogram gets a peak at each compound's retention time.
     ASSERT_TRUE(instrument->ConnectDevice(false));
-    ASSERT_TRUE(instrument->StartSeq(seq));
+    frame->UpdateCommandUI();
+    QAction* run = frame->GetAction(1623);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->isEnabled());
+    run->trigger();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
     IC_Task* first = seq->GetTasks()[0];
     std::vector<IC_Chromatogram*> chroms;
     auto firstDone = [&] {
