@@ -95,7 +95,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The simulator and the process clock run this much faster than real time.
-constexpr int kSpeed = 120;
+constexpr int kSpeed = 240;
 
 void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
