@@ -80,6 +80,14 @@ void IC_Calibrate_ProcessWnd::resizeEvent(QResizeEvent* e)
         m_pView->setGeometry(0, kTopRow, width(), std::max(0, height() - kTopRow));
 }
 
+void IC_Calibrate_ProcessWnd::showEvent(QShowEvent* e)
+{
+    CSubDlgBase::showEvent(e);
+    // Calibrations made since the list was filled come in; the one shown
+    // stays chosen.
+    FillCalibrateCombo(m_cmb, m_pData ? m_pData->m_guid : std::string());
+}
+
 void IC_Calibrate_ProcessWnd::Flush()
 {
     const int match = FillCalibrateCombo(m_cmb, m_pChrom ? m_pChrom->GetCalibrateGuid() : std::string());

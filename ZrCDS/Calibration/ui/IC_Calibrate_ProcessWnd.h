@@ -30,6 +30,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     IC_Chromatogram* m_pChrom;

@@ -1,0 +1,682 @@
+// A day in the lab on the real main frame, the simulator's demo scenario
+// and the test's own database: the analyst logs in, opens the demo
+// instrument, runs three standards and two samples from the sequence
+// window while the live chart draws, marks a peak by hand on a sample and
+// saves it with a reason, builds the calibration from the standards and
+// quantifies the samples, prints the sample's report and exports the
+// sequence summary, archives the sequence, finds every step in the audit
+// trail and logs out; the archive viewer then shows the sequence as the
+// workstation had it.
+#include <QDialog>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "OrvelArchive/ZrArchiveFrame/CArchiveMainFrame.h"
+#include "OrvelArchive/ZrArchiveFrame/COrvelArchiveApp.h"
+#include "OrvelArchive/ZrArchiveFrame/ZrArchiveImport.h"
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/COrvelLabApp.h"
+#include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+#include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
+#include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChooseChromDlg.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChromDlg.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateEditConcDlg.h"
+#include "ZrCDS/Calibration/ui/QuantitativeParameter_Dlg.h"
+#include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
+#include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
+#include "ZrCDS/Calibration/ui/ZrPeakSelController.h"
+#include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
+#include "ZrCDS/Instrument/ui/ZrInstrumentOpenDlg.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/ProcessView/ZrAllChromReportController.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryExportDlg.h"
+#include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_SeqArchival.h"
+#include "ZrCDS/Project/IC_SeqMgr_Archival.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Report/ui/ZrPrintPdfChooser.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrCDS/tests/support/ArchiveDatabase.h"
+#include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrCDS/tests/support/DialogScript.h"
+#include "ZrCDS/tests/support/ReasonAnswer.h"
+#include "ZrCDS/tests/support/ReportTestKit.h"
+#include "ZrTool/platform/ZrTick.h"
+#include "ZrUI/Dialog/ZrPopupMenu.h"
+#include "ZrUI/Dialog/ZrSetNameDlg.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUI/Tab/ZrTabControl.h"
+#include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
+#include "ZrUser/ZrUser/ZrUserRight.h"
+#include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
+#include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
+#include "testing/sim/SimFixture.h"
+#include "tools/demoseed/ZrDemoSeed.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The simulator and the process clock run this much faster than real time.
+constexpr int kSpeed = 240;
+
+void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void ClickAt(QWidget* w, QPoint at)
+{
+    Send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+template <class Pred>
+bool PumpFor(int seconds, Pred pred)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < seconds * 1000)
+        QTest::qWait(10);
+    return pred();
+}
+
+// What a chromatogram shows: its number of points and its peaks
+// (retention time, area, height).
+struct Shown {
+    size_t points = 0;
+    std::vector<std::vector<double>> peaks;
+};
+
+Shown ShownOf(IC_Chromatogram* chrom)
+{
+    Shown out;
+    std::vector<ZrPoint> points;
+    chrom->GetPoints(points);
+    out.points = points.size();
+    for (ZrPeak* p : chrom->GetPeaks())
+        out.peaks.push_back({p->get_retentiontime(), p->get_area(), p->get_height()});
+    return out;
+}
+
+class DayInTheLab : public LabFrameTest {
+protected:
+    void SetUp() override
+    {
+        LabFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        archive = db.Name() + "_arc";
+        ASSERT_TRUE(MakeArchiveDatabase(db, archive)) << db.LastError();
+        IC_SeqArchival::GetInstance().SetScriptDir(ORVEL_TEST_BIN_DIR);
+        files = fs::path(db.AppDir()) / "files";
+        fs::create_directories(files);
+    }
+    void TearDown() override
+    {
+        if (instrument && seq && !viewer)
+            for (IC_Task* task : seq->GetTasks())
+                if (task->State == TASK_RUNNING || task->State == TASK_PAUSE)
+                    instrument->StopRun(task, TASK_STOP);
+        if (instrument && !viewer)
+            instrument->DisConnectDevice();
+        {
+            MessageBoxRecorder ok(IDOK);
+            viewer.reset();
+            lab.reset();
+            frame = nullptr;
+        }
+        ZrSetPopupMenuHook({});
+        ZrPrintPdfChooser::SaveFile() = nullptr;
+        ZrArchiveImport::SetChooser({});
+        IC_ChromatogramMgr::bArchive = false;
+        ZrUserRight::SetArchived(false);
+        IC_SeqArchival::GetInstance().SetScriptDir("");
+        IC_SeqMgr_Archival::GetInstance().Reload();
+        IC_ChromatogramMgr::GetInstance()->Reload();
+        LabFrameTest::TearDown();
+        db.Exec("drop database if exists `" + archive + "`");
+        sim.Stop();
+        ZrTick::SetScale(1);
+    }
+
+    // The demo scenario with a third standard and a second sample, written
+    // beside the test's database.
+    std::string DayScenario()
+    {
+        QFile demo(QString::fromStdString(TestDatabase::SourceDir() + "/tools/zrsim/scenarios/demo.json"));
+        EXPECT_TRUE(demo.open(QIODevice::ReadOnly));
+        QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
+        QJsonObject samples = root["samples"].toObject();
+        samples["std3"] = QJsonObject{{"F-", 4.0}, {"Cl-", 8.0}, {"NO3-", 8.0}, {"SO4--", 12.0}};
+        samples["sample2"] = QJsonObject{{"F-", 2.6}, {"Cl-", 6.2}, {"NO3-", 3.3}, {"SO4--", 9.1}};
+        root["samples"] = samples;
+        QJsonArray modules = root["modules"].toArray();
+        for (int i = 0; i < modules.size(); ++i) {
+            QJsonObject m = modules[i].toObject();
+            if (m["id"].toString() == "as") {
+                m["vials"] = QJsonObject{{"1", "std1"}, {"2", "std2"}, {"3", "std3"}, {"4", "sample"},
+                                         {"5", "sample2"}, {"9", QJsonObject{{"empty", true}}}};
+                modules[i] = m;
+            }
+        }
+        root["modules"] = modules;
+        const std::string path = db.AppDir() + "/day.json";
+        std::ofstream(path) << QJsonDocument(root).toJson().toStdString();
+        expected.clear();
+        for (const QString& name : {QStringLiteral("sample"), QStringLiteral("sample2")}) {
+            const QJsonObject amounts = samples[name].toObject();
+            for (auto it = amounts.begin(); it != amounts.end(); ++it)
+                expected[name.toStdString()][it.key().toStdString()] = it.value().toDouble();
+        }
+        return path;
+    }
+
+    // The seed program as scripts/run calls it before the workstation starts.
+    void Seed(const std::string& scenario)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVEL_APP_DIR", QString::fromStdString(db.AppDir()));
+        program.setProcessEnvironment(env);
+        program.start(QString::fromStdString(ORVEL_TEST_BIN_DIR "/demo-seed"), {QString::fromStdString(scenario)});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    }
+
+    // The simulator's modules on the demo ports, the process clock scaled.
+    void StartSimulator(const std::string& scenario)
+    {
+        ASSERT_TRUE(sim.Start(scenario, {"--speed", std::to_string(kSpeed)})) << sim.Error();
+        ASSERT_TRUE(ZrTick::SetScale(kSpeed));
+        std::map<int, std::string> ports;
+        for (const demoseed::Module& m : demoseed::DemoModules())
+            for (const ZrSimModule& s : sim.Modules())
+                if (s.model == m.model)
+                    ports[m.com] = s.pty;
+        ASSERT_EQ(ports.size(), 3u);
+        SimFixture::WritePortMap(db.AppDir(), ports);
+    }
+
+    // The login dialog answered by the user, typing. The fixture made the
+    // project manager before anyone logged in, when it lists nothing; a new
+    // program makes it after the login, which this reload stands for.
+    static void AnswerLogin(const char* login, const char* password)
+    {
+        OnModal<ZrUserFullScreenLoginDlg>([login, password](ZrUserFullScreenLoginDlg* dlg) {
+            ZrUserLoginDlg* pane = dlg->GetLoginPane();
+            Type(pane, 1002, login);
+            Type(pane, 1003, password);
+            Click(pane, 1020);
+            if (ZrUserInfoMgr::GetInstance()->IsLoggedIn())
+                ZrProjectMgr::GetInstance().Reload();
+        });
+    }
+
+    // Runs an enabled command from its control.
+    void Press(int id)
+    {
+        frame->UpdateCommandUI();
+        ASSERT_TRUE(frame->GetAction(id)->isEnabled()) << id;
+        frame->GetAction(id)->trigger();
+        QApplication::processEvents();
+    }
+
+    IC_Chromatogram* ChromOf(const std::string& name)
+    {
+        std::vector<IC_Chromatogram*> chroms;
+        IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seq->m_guid);
+        for (IC_Chromatogram* c : chroms)
+            if (c->m_name == name)
+                return c;
+        return nullptr;
+    }
+
+    // The user's double click on the chromatogram's row of the list.
+    void OpenForProcessing(IC_Chromatogram* chrom)
+    {
+        ZrChromPane* pane = frame->GetChromPane();
+        pane->QueryAll();
+        pane->OpenChrom(chrom);
+        pane->GetController()->OnLButtonDblClk(0, QPoint());
+        QApplication::processEvents();
+    }
+    CZrSplitChildFrame_Process* ProcessWindow() { return frame->GetActiveProcessFrame(); }
+
+    QPoint AtTime(double minutes)
+    {
+        ZrChartControl* control = ProcessWindow()->GetChartView()->GetPane().GetChart();
+        control->SafeReplot();
+        ZrChartAxis* x = control->GetContent()->GetDiagram()->GetAxisX(0);
+        const QRect r = control->GetPaneView()->rect();
+        return QPoint(static_cast<int>(std::lround(x->ValueToPixel(minutes))), r.top() + r.height() / 2);
+    }
+
+    // The concentration of each compound of the scenario in the chromatogram,
+    // by the peak nearest its retention time.
+    std::map<std::string, double> Concentrations(IC_Chromatogram* chrom)
+    {
+        std::map<std::string, double> out;
+        for (const demoseed::Compound& compound : scenario.compounds)
+            for (ZrPeak* p : chrom->GetPeaks()) {
+                double c = 0;
+                if (std::fabs(p->RetainTime - compound.rt) < 0.05 && chrom->GetConcent(p, c))
+                    out[compound.name] = c;
+            }
+        return out;
+    }
+
+    std::vector<std::string> AuditTrail()
+    {
+        std::vector<std::string> out;
+        for (const auto& row : db.Rows("select Content from tb_useroperate order by ID"))
+            out.push_back(row[0]);
+        return out;
+    }
+
+    ZrSimProcess sim;
+    demoseed::Scenario scenario;
+    std::map<std::string, std::map<std::string, double>> expected;  // sample, compound: amount
+    std::string archive;
+    fs::path files;
+    std::unique_ptr<COrvelLabApp> lab;
+    std::unique_ptr<COrvelArchiveApp> viewer;
+    ZrInstrument* instrument = nullptr;  // the manager's
+    IC_Seq* seq = nullptr;               // the project's
+};
+
+TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
+{
+    const std::string scenarioPath = DayScenario();
+    std::string error;
+    ASSERT_TRUE(demoseed::ReadScenario(scenarioPath, scenario, error)) << error;
+    ASSERT_EQ(scenario.vials.size(), 5u);
+    Seed(scenarioPath);
+    StartSimulator(scenarioPath);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(StoreUser("analyst", "Day-Pw-42", ROLE_ADMIN, "Ana Lyst"), 0);
+
+    // Log in: the program's own start with its login.
+    AnswerLogin("analyst", "Day-Pw-42");
+    lab = std::make_unique<COrvelLabApp>();
+    ASSERT_TRUE(lab->InitInstance());
+    frame = lab->GetMainWnd();
+    ASSERT_NE(frame, nullptr);
+    instrument = ZrInstrumentMgr::GetInstance()->GetInstruments().empty()
+                     ? nullptr
+                     : ZrInstrumentMgr::GetInstance()->GetInstruments().front();
+    ASSERT_NE(instrument, nullptr);
+    EXPECT_EQ(instrument->m_name, demoseed::kInstrumentName);
+    ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject();
+    ASSERT_NE(project, nullptr);
+    for (IC_Seq* s : project->Seqs())
+        if (s->m_name == demoseed::kSeqName)
+            seq = s;
+    ASSERT_NE(seq, nullptr);
+    ASSERT_EQ(seq->GetTasks().size(), 5u);
+
+    // Open the instrument and connect: its run-time window comes.
+    EXPECT_EQ(Trigger(1655, [](QDialog* dlg) {
+                  static_cast<ZrInstrumentOpenDlg*>(dlg)->GetController()->CheckRow(0, true);
+                  dlg->accept();
+              }),
+              "ZrInstrumentOpenDlg");
+    ASSERT_TRUE(PumpFor(30, [&] { return instrument->IsConnected(); }));
+    CZrInstrumentDoc* instrumentDoc = frame->GetDocs()->FindInstrumentDoc(instrument);
+    ASSERT_NE(instrumentDoc, nullptr);
+    auto* runtime = qobject_cast<CZrInstrumentRunTimeViewNew*>(instrumentDoc->GetFirstView());
+    ASSERT_NE(runtime, nullptr);
+
+    // Run the sequence from its window; the live chart draws the points
+    // as they arrive.
+    OpenFromTree(demoseed::kSeqName);
+    ASSERT_NE(frame->GetDocs()->FindSeqTaskView(seq), nullptr);
+    Press(1623);
+    IC_Task* first = seq->GetTasks()[0];
+    ASSERT_TRUE(PumpFor(60, [&] { return first->State == TASK_RUNNING; })) << first->State;
+    ZrChartSeries* live = nullptr;
+    int drawn = 0;
+    ASSERT_TRUE(PumpFor(60, [&] {
+        live = runtime->GetCollectController()->GetSeries(0);
+        const int now = live ? live->GetPointCount() : 0;
+        if (now > drawn && drawn > 0)
+            return true;
+        drawn = std::max(drawn, now);
+        return false;
+    })) << "points drawn " << drawn;
+    auto over = [&] {
+        for (IC_Task* task : seq->GetTasks())
+            if (task->State != TASK_FINISH && task->State != TASK_EXCEPTION && task->State != TASK_STOP)
+                return false;
+        return !instrument->IsRunning();
+    };
+    ASSERT_TRUE(PumpFor(150, over));
+    for (IC_Task* task : seq->GetTasks())
+        EXPECT_EQ(task->State, TASK_FINISH) << task->m_name;
+    for (const demoseed::Vial& vial : scenario.vials) {
+        IC_Chromatogram* c = ChromOf(vial.sample);
+        ASSERT_NE(c, nullptr) << vial.sample;
+        EXPECT_TRUE(PumpFor(10, [&] { return c->IsFinished(); })) << vial.sample;
+        EXPECT_GE(c->GetPeaks().size(), scenario.compounds.size()) << vial.sample;
+    }
+
+    // A sample in the processing window: a peak added by hand, saved with
+    // a reason.
+    IC_Chromatogram* sample = ChromOf("sample");
+    OpenForProcessing(sample);
+    ASSERT_NE(ProcessWindow(), nullptr);
+    EXPECT_EQ(ProcessWindow()->GetChartView()->GetProcessDoc()->GetChrom(), sample);
+    const size_t peaksBefore = sample->GetPeaks().size();
+    Press(1693);
+    ZrChartControl* chart = ProcessWindow()->GetChartView()->GetPane().GetChart();
+    ClickAt(chart, AtTime(1.0));
+    ClickAt(chart, AtTime(1.6));
+    QApplication::processEvents();
+    EXPECT_EQ(sample->GetPeaks().size(), peaksBefore + 1);
+    EXPECT_TRUE(ProcessWindow()->GetChartView()->GetProcessDoc()->IsModified());
+    {
+        ReasonAnswer reasons(QStringLiteral("a small peak before fluoride"));
+        Press(ID_PROCESS_SAVE);
+        EXPECT_EQ(reasons.asked, 1);
+    }
+    EXPECT_FALSE(ProcessWindow()->GetChartView()->GetProcessDoc()->IsModified());
+    EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "a small peak before fluoride");
+
+    // The calibration from the standards: the three chosen in the new
+    // calibration's chooser, their peaks taken as the scenario's compounds,
+    // each standard at its level with its amounts, calculated and named.
+    std::vector<IC_Chromatogram*> standards;
+    for (const demoseed::Vial& vial : scenario.vials)
+        if (vial.standard)
+            standards.push_back(ChromOf(vial.sample));
+    ASSERT_EQ(standards.size(), 3u);
+    OnNextDialog<IC_ChromChooseDlg>([&](IC_ChromChooseDlg& dlg) {
+        CEditReport& grid = dlg.GetPane().m_report;
+        for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+            CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+            for (int i = 0; i < rows->GetCount(); ++i) {
+                auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(i));
+                if (rec && std::find(standards.begin(), standards.end(), rec->m_pChrom) != standards.end())
+                    grid.ToggleCheck(grid.GetRows()->Find(rec), grid.GetColumns()->Find(0), true);
+            }
+        }
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    Press(1706);
+    CZrChromCalculateDoc* calDoc = frame->GetActiveCalibrateDoc();
+    ASSERT_NE(calDoc, nullptr);
+    IC_CalibrateData* cal = calDoc->GetCalibrate();
+    ASSERT_NE(cal, nullptr);
+    ZrCalibrateTabController* tabs = calDoc->GetEditor()->GetTabController();
+    CEditReport& peaks = tabs->GetPeakPane().m_report;
+    for (int i = 0; i < peaks.GetRecords()->GetCount(); ++i) {
+        auto* rec = dynamic_cast<CPeakSelRecord*>(peaks.GetRecords()->GetAt(i));
+        ASSERT_NE(rec, nullptr);
+        for (const demoseed::Compound& compound : scenario.compounds)
+            if (std::fabs(rec->m_pPeak->RetainTime - compound.rt) < 0.05)
+                peaks.ToggleCheck(peaks.GetRows()->Find(rec), peaks.GetColumns()->Find(0), true);
+    }
+    CEditReport& compounds = tabs->GetCompoundPane().m_report;
+    ASSERT_EQ(compounds.GetRecords()->GetCount(), static_cast<int>(scenario.compounds.size()));
+    for (size_t i = 0; i < scenario.compounds.size(); ++i)
+        compounds.CommitEdit(compounds.GetRows()->Find(compounds.GetRecords()->GetAt(static_cast<int>(i))),
+                             compounds.GetColumns()->Find(1), QString::fromStdString(scenario.compounds[i].name));
+    ASSERT_EQ(tabs->GetPages().size(), scenario.compounds.size());
+    for (QuanParameterSub_Dlg* page : tabs->GetPages()) {
+        page->findChild<QComboBox*>("1044")->setCurrentIndex(static_cast<int>(standards.size()) - 1);
+        OnNextDialog<IC_CalibrateChooseChromDlg>([&](IC_CalibrateChooseChromDlg& dlg) {
+            CEditReport& grid = dlg.GetPane().m_report;
+            for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+                CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+                for (int i = 0; i < rows->GetCount(); ++i) {
+                    auto* rec = dynamic_cast<ZrCalibrateChromRecord*>(rows->GetAt(i));
+                    const auto at = std::find(standards.begin(), standards.end(), rec ? rec->m_pChrom : nullptr);
+                    if (at != standards.end())
+                        grid.CommitEdit(grid.GetRows()->Find(rec), grid.GetColumns()->Find(4),
+                                        QStringLiteral("等级%1").arg(at - standards.begin() + 1));
+                }
+            }
+            QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+        });
+        page->GetLevelPane().GetToolBar().FindButton(ZrCalcChromSubController::ID_CHOOSE)->Execute();
+    }
+    // The amounts of every compound at its levels, pasted as from a sheet.
+    QString amounts;
+    for (const demoseed::Compound& compound : scenario.compounds) {
+        QStringList row;
+        for (double level : compound.levels)
+            row << QString::number(level);
+        amounts += row.join('\t') + '\n';
+    }
+    OnNextDialog<IC_CalibrateEditConcDlg>([&](IC_CalibrateEditConcDlg& dlg) {
+        dlg.GetController()->Paste(amounts);
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    tabs->GetPages()[0]->GetLevelPane().GetToolBar().FindButton(ZrCalcChromSubController::ID_CONC)->Execute();
+    OnNextDialog<ZrSetNameDlg>([](ZrSetNameDlg& dlg) {
+        dlg.GetEdit()->setText(QStringLiteral("Day anions"));
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    boxes.texts.clear();
+    Press(1709);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_TRUE(cal->BCalculate);
+    EXPECT_FALSE(calDoc->IsModified());
+    ASSERT_EQ(cal->GetCompunds().size(), scenario.compounds.size());
+    for (ZrCompoundInfo* c : cal->GetCompunds()) {
+        EXPECT_GT(c->k, 0.0) << c->m_name;
+        EXPECT_GT(c->r, 0.999) << c->m_name;
+    }
+
+    // Each sample quantified from its processing window's calibration page.
+    for (const char* name : {"sample", "sample2"}) {
+        SCOPED_TRACE(name);
+        IC_Chromatogram* c = ChromOf(name);
+        OpenForProcessing(c);
+        ASSERT_NE(ProcessWindow(), nullptr);
+        // The calibration page, chosen by its tab.
+        QTabBar* pages = ProcessWindow()->GetTabView()->GetTabs()->GetTabCtrl()->GetTabBar();
+        int page = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QStringLiteral("校准方法"))
+                page = i;
+        ASSERT_GE(page, 0);
+        QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, pages->tabRect(page).center());
+        QApplication::processEvents();
+        QPushButton* calc = nullptr;
+        for (QPushButton* b : ProcessWindow()->GetTabView()->findChildren<QPushButton*>("1001"))
+            if (b->text() == QStringLiteral("计算") && b->parentWidget()->findChild<QComboBox*>("1033"))
+                calc = b;
+        ASSERT_NE(calc, nullptr);
+        EXPECT_TRUE(calc->isVisible());
+        // The new calibration chosen in the page's list, then calculated.
+        QComboBox* methods = calc->parentWidget()->findChild<QComboBox*>("1033");
+        const int chosen = methods->findText(QStringLiteral("Day anions"));
+        ASSERT_GE(chosen, 0);
+        methods->setCurrentIndex(chosen);
+        emit methods->activated(chosen);
+        calc->click();
+        QApplication::processEvents();
+        const std::map<std::string, double> found = Concentrations(c);
+        for (const auto& [compound, amount] : expected[name]) {
+            ASSERT_EQ(found.count(compound), 1u) << compound;
+            EXPECT_NEAR(found.at(compound), amount, 0.02 * amount) << compound;
+        }
+    }
+
+    // The sample's report printed to PDF: its name, peaks and amounts.
+    OpenForProcessing(sample);
+    Press(1702);
+    ASSERT_NE(frame->GetActivePrintView(), nullptr);
+    const std::string report = (files / "sample.pdf").string();
+    ZrPrintPdfChooser::SaveFile() = [&](const QString&) { return QString::fromStdString(report); };
+    boxes.texts.clear();
+    Press(1738);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出pdf成功"}));
+    const std::string reportText = reportkit::PdfText(report);
+    EXPECT_NE(reportText.find("sample"), std::string::npos) << reportText;
+    for (const demoseed::Compound& compound : scenario.compounds)
+        EXPECT_FALSE(reportkit::LinesWith(reportText, compound.name).empty()) << compound.name << "\n" << reportText;
+
+    // The sequence summary exported from the processing window.
+    OpenForProcessing(sample);
+    const std::string summary = (files / "summary.pdf").string();
+    boxes.texts.clear();
+    EXPECT_EQ(Trigger(1703,
+                      [&](QDialog* dlg) {
+                          auto* exportDlg = dynamic_cast<ZrChromSummaryExportDlg*>(dlg);
+                          ASSERT_NE(exportDlg, nullptr);
+                          exportDlg->m_choosePath = [&](const QString&) { return QString::fromStdString(summary); };
+                          QTest::mouseClick(dlg->findChild<QPushButton*>("1"), Qt::LeftButton);
+                          if (dlg->isVisible())
+                              dlg->reject();
+                      }),
+              "ZrChromSummaryExportDlg");
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出成功"}));
+    const std::string summaryText = reportkit::PdfText(summary);
+    EXPECT_EQ(reportkit::LinesWith(summaryText, "汇总表").size(), 1u) << summaryText;
+    EXPECT_FALSE(reportkit::LinesWith(summaryText, "sample").empty()) << summaryText;
+
+    // The sequence archived from the instrument tree's menu.
+    const fs::path archived = files / "day.seq";
+    {
+        IC_TreeInstrumentController* tree = frame->GetTreeController();
+        HTREEITEM item = tree->GetSeqItem(instrument, seq);
+        ASSERT_NE(item, nullptr);
+        auto* treeCtrl = frame->GetPane(ID_PANE_INSTRUMENT)->findChild<CXTPTreeCtrl*>("1011");
+        treeCtrl->scrollToItem(item);
+        QApplication::processEvents();
+        QStringList offered;
+        ZrSetPopupMenuHook([&](QMenu& menu, const QPoint&) {
+            for (QAction* a : menu.actions()) {
+                offered << a->text();
+                if (a->text() == QStringLiteral("导出序列"))
+                    return static_cast<int>(ZrMenu::IdOf(a));
+            }
+            return 0;
+        });
+        OnNextDialog<QFileDialog>([&](QFileDialog& dlg) {
+            dlg.setDirectory(QString::fromStdString(files.string()));
+            dlg.findChild<QLineEdit*>("fileNameEdit")->setText("day.seq");
+            static_cast<QDialog&>(dlg).accept();
+        });
+        QTest::mousePress(treeCtrl->viewport(), Qt::RightButton, Qt::NoModifier, treeCtrl->visualItemRect(item).center());
+        QTest::mouseRelease(treeCtrl->viewport(), Qt::RightButton, Qt::NoModifier, treeCtrl->visualItemRect(item).center());
+        QApplication::processEvents();
+        ZrSetPopupMenuHook({});
+        EXPECT_TRUE(offered.contains(QStringLiteral("导出序列"))) << offered.join('|').toStdString();
+    }
+    ASSERT_TRUE(fs::exists(archived));
+    // The runs as the working database holds them, read back anew.
+    std::map<std::string, Shown> working;
+    for (const demoseed::Vial& vial : scenario.vials) {
+        std::unique_ptr<IC_Chromatogram> stored = chromkit::LoadStored(ChromOf(vial.sample)->m_guid);
+        ASSERT_TRUE(stored && stored->InitData()) << vial.sample;
+        working[vial.sample] = ShownOf(stored.get());
+    }
+
+    // Log out: the program closes as the user closes it.
+    {
+        MessageBoxRecorder ok(IDOK);
+        EXPECT_TRUE(frame->close());
+        EXPECT_FALSE(ok.texts.empty());
+    }
+    lab.reset();
+    frame = nullptr;
+    instrument = nullptr;
+
+    // The audit trail holds every step in order.
+    const std::vector<std::string> trail = AuditTrail();
+    std::string joined;
+    for (const std::string& line : trail)
+        joined += line + "\n";
+    const std::vector<std::string> steps = {"登录", "重新积分", "计算校准方法：Day anions",
+                                            "定量计算：方法‘Day anions’ 谱图‘sample’",
+                                            "定量计算：方法‘Day anions’ 谱图‘sample2’",
+                                            "退出登录"};
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        const auto found = std::find(trail.begin() + static_cast<long>(at), trail.end(), step);
+        EXPECT_NE(found, trail.end()) << step << " after line " << at << " of\n" << joined;
+        if (found != trail.end())
+            at = static_cast<size_t>(found - trail.begin()) + 1;
+    }
+    EXPECT_EQ(trail.back(), "退出登录") << joined;
+
+    // The archive viewer: its login, the import, the sequence as it was.
+    AnswerLogin("analyst", "Day-Pw-42");
+    viewer = std::make_unique<COrvelArchiveApp>();
+    ASSERT_TRUE(viewer->InitInstance());
+    CArchiveMainFrame* shown = viewer->GetMainWnd();
+    ASSERT_NE(shown, nullptr);
+    const QString importPath = QString::fromStdString(archived.string());
+    ZrArchiveImport::SetChooser([importPath](QWidget*) { return importPath; });
+    boxes.texts.clear();
+    shown->GetAction(1603)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    CXTPTreeCtrl& tree = shown->GetTreePane()->m_tree;
+    ASSERT_NE(tree.GetRootItem(), nullptr);
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()).toStdString(), demoseed::kSeqName);
+    for (const demoseed::Vial& vial : scenario.vials) {
+        SCOPED_TRACE(vial.sample);
+        IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(
+            db.Value("select Guid from `" + archive + "`.tb_chromatogram where Name = '" + vial.sample + "'"), false);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->InitData());
+        // The archive holds the runs, not the calibration: the points and
+        // peaks as the workstation had them.
+        const Shown there = ShownOf(c);
+        const Shown& here = working[vial.sample];
+        EXPECT_EQ(there.points, here.points);
+        ASSERT_EQ(there.peaks.size(), here.peaks.size());
+        for (size_t i = 0; i < here.peaks.size(); ++i)
+            for (size_t k = 0; k < here.peaks[i].size(); ++k)
+                EXPECT_NEAR(there.peaks[i][k], here.peaks[i][k], 1e-9 * std::max(1.0, std::abs(here.peaks[i][k])));
+    }
+    MessageBoxRecorder ok(IDOK);
+    EXPECT_TRUE(shown->close());
+}
+
+}  // namespace
