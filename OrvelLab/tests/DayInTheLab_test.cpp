@@ -22,7 +22,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -179,6 +182,23 @@ protected:
         db.Exec("drop database if exists `" + archive + "`");
         sim.Stop();
         ZrTick::SetScale(1);
+        WriteUsage();
+    }
+
+    // For the day's benchmark: the CPU seconds of this process and of the
+    // programs it started and waited for, into the file it names.
+    static void WriteUsage()
+    {
+        const char* path = std::getenv("ORVEL_DAY_USAGE");
+        if (path == nullptr || HasFailure())
+            return;
+        auto seconds = [](int who) {
+            rusage u{};
+            getrusage(who, &u);
+            return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        std::ofstream(path) << seconds(RUSAGE_SELF) << ' ' << seconds(RUSAGE_CHILDREN) << '\n';
     }
 
     // The demo scenario with a third standard and a second sample, written
