@@ -61,6 +61,7 @@ void CMainFrame::InitProcessing()
 
     ZrWndBinding* wnd = ZrWndBinding::Of(this);
     BindProcessPaneMessages(wnd, [this] { return GetActiveProcessFrame(); });
+    BindIntegralPickMessages(wnd, [this] { return GetActiveProcessFrame(); });
     wnd->SetHandler(WM_OPEN_CHROM_PROCESS, [this](WPARAM w, LPARAM) -> LRESULT {
         if (auto* chrom = reinterpret_cast<IC_Chromatogram*>(w))
             m_pDocs->ShowChromProcess(chrom);

@@ -501,6 +501,9 @@ void CMainFrame::ActivateTabDoc(int tabId)
     case ID_TAB_RUN:
         kind = m_pDocs->GetSeqTemplate();
         break;
+    case ID_TAB_PROCESS:
+        kind = m_pDocs->GetProcessTemplate();
+        break;
     case ID_TAB_CALIBRATE:
         kind = m_pDocs->GetCalibrateTemplate();
         break;

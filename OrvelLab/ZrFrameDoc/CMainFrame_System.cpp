@@ -13,6 +13,7 @@
 #include "OrvelLab/ZrFrameDoc/ZrLabTheme.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
@@ -145,6 +146,8 @@ void CMainFrame::SwitchProject()
     m_pDocs->CloseDocsOnProjectChange();
     IC_ChromatogramMgr::GetInstance()->ClearDetailData();
     projects.SetCurProject(chosen);
+    if (m_pChromPane)
+        m_pChromPane->SetCurProject(chosen);
     m_pTreeController->RefreshSeqs();
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <algorithm>
+#include <initializer_list>
 #include <QResizeEvent>
 #include <QShortcut>
 
@@ -126,7 +127,8 @@ namespace {
 
 // Private messages to the main window.
 constexpr UINT kPanesRefresh = 7636;
-constexpr UINT kPickedMessages[] = {7638, 7640, 7642, 7644};
+constexpr UINT kPickedMessages[] = {WM_THRESHOLD_RANGE_PICKED, WM_INTEGRAL_RANGE_PICKED, WM_NOISE_RANGE_PICKED,
+                                     WM_DRIFT_RANGE_PICKED};
 
 HWND MainWnd()
 {
@@ -535,6 +537,44 @@ void CZrSplitChildFrame_Process::resizeEvent(QResizeEvent* e)
 
 // ---- main window messages ----
 
+namespace {
+
+// Each message starts a range pick of its mode on the active chart.
+void BindRangePicks(ZrWndBinding* wnd, const std::function<CZrSplitChildFrame_Process*()>& split,
+                    std::initializer_list<std::pair<UINT, int>> picks)
+{
+    for (const auto& [message, mode] : picks) {
+        const int pickMode = mode;
+        wnd->SetHandler(message, [split, pickMode](WPARAM, LPARAM) -> LRESULT {
+            if (CZrSplitChildFrame_Process* frame = split()) {
+                CZrChromProcessView* view = frame->GetChartView();
+                auto* cmd = new ZrProcessCmd_Integral(view->GetChart(), pickMode);
+                view->SetCurrentCommand(cmd);
+                cmd->Do();
+            }
+            return 0;
+        });
+    }
+}
+
+}  // namespace
+
+void BindIntegralPickMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame_Process*()> active)
+{
+    BindRangePicks(wnd, active, {{WM_PICK_THRESHOLD_RANGE, 0}, {WM_PICK_INTEGRAL_RANGE, 1}});
+    const std::pair<UINT, int> picked[] = {{WM_THRESHOLD_RANGE_PICKED, 0}, {WM_INTEGRAL_RANGE_PICKED, 1}};
+    for (const auto& [message, kind] : picked) {
+        const int timed = kind;
+        wnd->SetHandler(message, [active, timed](WPARAM w, LPARAM l) -> LRESULT {
+            CZrSplitChildFrame_Process* frame = active();
+            ZrProcessTabController* tabs = frame ? frame->GetTabView()->GetTabs() : nullptr;
+            if (tabs && tabs->GetIntegral())
+                tabs->GetIntegral()->ReflushThreshold(static_cast<int>(w), static_cast<int>(l), timed);
+            return 0;
+        });
+    }
+}
+
 void BindProcessPaneMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame_Process*()> active)
 {
     auto split = std::move(active);
@@ -572,19 +612,7 @@ void BindProcessPaneMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame
         return 0;
     });
     // The noise pane asks for its ranges on the chart.
-    const std::pair<UINT, int> picks[] = {{WM_PICK_NOISE_RANGE, 2}, {WM_PICK_DRIFT_RANGE, 3}};
-    for (const auto& [message, mode] : picks) {
-        const int pickMode = mode;
-        wnd->SetHandler(message, [split, pickMode](WPARAM, LPARAM) -> LRESULT {
-            if (CZrSplitChildFrame_Process* frame = split()) {
-                CZrChromProcessView* view = frame->GetChartView();
-                auto* cmd = new ZrProcessCmd_Integral(view->GetChart(), pickMode);
-                view->SetCurrentCommand(cmd);
-                cmd->Do();
-            }
-            return 0;
-        });
-    }
+    BindRangePicks(wnd, split, {{WM_PICK_NOISE_RANGE, 2}, {WM_PICK_DRIFT_RANGE, 3}});
     wnd->SetHandler(WM_NOISE_RANGE_PICKED, [tabs](WPARAM w, LPARAM l) -> LRESULT {
         if (ZrProcessTabController* t = tabs(); t && t->GetNoise())
             t->GetNoise()->ReflushNoiseDrift(static_cast<int>(w), static_cast<int>(l), true);

@@ -174,6 +174,9 @@ class ZrWndBinding;
 // processing window `active` returns (null: none): 7634 to 7636, the noise
 // and drift picks, 7646, 7647 and 7692.
 void BindProcessPaneMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame_Process*()> active);
+// The integration-parameter page's threshold and timed-integration range
+// picks on the active processing chart (the workstation only).
+void BindIntegralPickMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame_Process*()> active);
 // The chromatogram of a task to open: its only one, else the user's choice
 // (null when cancelled or none).
 IC_Chromatogram* ChooseTaskChrom(IC_Task* task, QWidget* parent);

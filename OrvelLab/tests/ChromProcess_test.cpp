@@ -21,6 +21,8 @@
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
 #include "ZrCDS/ProcessView/ZrChromPane.h"
 #include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
@@ -107,7 +109,8 @@ protected:
                    chromkit::Gauss(t, 4, 5.0, 0.06);
         });
         IC_Chromatogram* c = chromkit::MakeChrom(y, 5);
-        c->SetIds(project->m_guid, seq->m_guid, (of ? of : task)->m_guid);
+        IC_Task* t = of ? of : task;
+        c->SetIds(t->GetProjectGuid(), t->GetSeq()->m_guid, t->m_guid);
         c->m_name = name;
         c->SetCreateTime(1700000000);
         IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
@@ -469,6 +472,69 @@ TEST_F(ChromProcess, DisplayCommandsLabelsFullRangeAndNoiseRange)
     EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr);
 }
 
+// The integration-parameter page picks its ranges on the chart: the
+// threshold of a quiet stretch becomes the minimum peak height, a
+// timed-integration range a new integration window; both are changes of
+// the document that the save stores and a restart reads back.
+TEST_F(ChromProcess, TheIntegrationPageTakesThresholdAndIntegrationRangesPickedOnTheChart)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    ZrProcessTabController* tabs = Window()->GetTabView()->GetTabs();
+    tabs->SetCurSel(2);
+    IntegralParameter_DlgProcess* page = tabs->GetIntegral();
+    ASSERT_NE(page, nullptr);
+    auto pick = [&](const char* button, double from, double to) {
+        QPushButton* entry = page->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->click();
+        ASSERT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr) << "the pick waits on the chart";
+        Click(Control(), AtTime(from));
+        Click(Control(), AtTime(to));
+        QApplication::processEvents();
+        EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+    };
+    const int ppm = 300;
+    const double expected = chrom->GetThreshold(6 * ppm, 7 * ppm + 1);
+    ASSERT_GT(expected, 0.0);
+    // Picked from right to left: the earlier point is the start.
+    pick("1030", 7.0, 6.0);
+    EXPECT_NEAR(chrom->GetIntegral()->MinHeight, expected, expected * 0.02);
+    EXPECT_EQ(page->GetTable()->GetMinOp(ChromOp_MinHeight)->GetValue(), chrom->GetIntegral()->MinHeight);
+    EXPECT_TRUE(Doc()->IsModified());
+    const double threshold = chrom->GetIntegral()->MinHeight;
+
+    std::vector<ZrIntegralOp*> windows;
+    chrom->GetIntegral()->GetChromOpsRange(windows);
+    const size_t before = windows.size();
+    pick("1031", 1.0, 2.0);
+    windows.clear();
+    chrom->GetIntegral()->GetChromOpsRange(windows);
+    ASSERT_EQ(windows.size(), before + 1);
+    EXPECT_NEAR(windows.back()->GetPointA().x, 1.0, 0.02);
+    EXPECT_NEAR(windows.back()->GetPointB().x, 2.0, 0.02);
+    EXPECT_NE(page->GetTable()->GetRecord(windows.back()), nullptr) << "the table shows the new window";
+
+    {
+        ReasonAnswer reasons(QStringLiteral("picked ranges"));
+        frame->OnCommand(ID_PROCESS_SAVE);
+        EXPECT_EQ(reasons.asked, 1);
+    }
+    EXPECT_FALSE(Doc()->IsModified());
+    Doc()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+    std::unique_ptr<IC_Chromatogram> back = Reopened();
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->GetIntegral()->MinHeight, threshold, 1e-6);
+    std::vector<ZrIntegralOp*> stored;
+    back->GetIntegral()->GetChromOpsRange(stored);
+    ASSERT_EQ(stored.size(), before + 1);
+    EXPECT_NEAR(stored.back()->GetPointA().x, 1.0, 0.02);
+    EXPECT_NEAR(stored.back()->GetPointB().x, 2.0, 0.02);
+}
+
 // The readout beside the status bar shows the chromatogram's own unit.
 TEST_F(ChromProcess, ThePointerReadoutUsesTheChromatogramsUnit)
 {
@@ -516,6 +582,48 @@ TEST_F(ChromProcess, PrintShowsTheProcessedChromatogramInThePrintWindow)
     ASSERT_NE(print, nullptr);
     EXPECT_EQ(print->GetChrom(), chrom);
     EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_REPORT);
+
+    // The processing tab brings the processing window back to the front.
+    frame->SelectRibbonTab(ID_TAB_PROCESS);
+    QApplication::processEvents();
+    EXPECT_NE(Window(), nullptr);
+    EXPECT_EQ(frame->GetDocs()->GetActiveDoc(), Doc());
+}
+
+// Switching the project through the frame's command lists the new
+// project's chromatograms under its name.
+TEST_F(ChromProcess, TheChromatogramListFollowsAProjectSwitch)
+{
+    auto listed = [this] {
+        std::vector<std::string> names;
+        CXTPReportRecords* rows = frame->GetChromPane()->GetController()->GetEditReport()->GetRecords();
+        for (int i = 0; i < rows->GetCount(); ++i) {
+            CXTPReportRecords* chroms = rows->GetAt(i)->GetChilds();
+            for (int j = 0; chroms && j < chroms->GetCount(); ++j)
+                if (auto* row = dynamic_cast<ZrAllChromRecord*>(chroms->GetAt(j)))
+                    names.push_back(row->m_pChrom->m_name);
+        }
+        return names;
+    };
+    QDockWidget* dock = frame->GetPane(ID_PANE_CHROM);
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(listed(), std::vector<std::string>{"IC-001"});
+
+    auto* other = new ZrProject();
+    other->m_name = "项目二";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
+    auto* otherSeq = new IC_Seq(other);
+    otherSeq->m_name = "序列B";
+    ASSERT_EQ(other->AddSeq(otherSeq), otherSeq);
+    auto* otherTask = new IC_Task(otherSeq);
+    ASSERT_TRUE(otherSeq->AddTask(otherTask));
+    Stored("IC-B1", otherTask);
+
+    SwitchProjectTo(other);
+    QApplication::processEvents();
+    ASSERT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), other);
+    EXPECT_EQ(listed(), std::vector<std::string>{"IC-B1"});
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("项目二"));
 }
 
 // The program itself installs the store its chromatograms read their

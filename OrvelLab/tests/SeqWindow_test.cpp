@@ -205,16 +205,8 @@ TEST_F(SeqWindow, SwitchingTheProjectClosesTheSequenceWindowWithoutAsking)
     ASSERT_EQ(Windows().size(), 1);
     Docs()->FindSeqDoc(seqA)->SetModified();
 
-    const std::vector<ZrProject*> offered = ZrProjectSelectDlg::VisibleProjects();
-    const int row = static_cast<int>(std::find(offered.begin(), offered.end(), other) - offered.begin());
-    ASSERT_LT(row, static_cast<int>(offered.size()));
-    OnModal<ZrProjectSelectDlg>([row](ZrProjectSelectDlg* dlg) {
-        CEditReport* grid = dlg->GetController()->GetEditReport();
-        grid->model()->setData(grid->IndexOf(grid->GetRows()->GetAt(row), 0), Qt::Checked, Qt::CheckStateRole);
-        dlg->findChild<QPushButton*>("1")->click();
-    });
     MessageBoxRecorder asked(IDCANCEL);
-    frame->GetAction(ID_PROJECT_OPEN)->trigger();
+    SwitchProjectTo(other);
     EXPECT_TRUE(asked.texts.empty());
     EXPECT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), other);
     EXPECT_EQ(Docs()->FindSeqDoc(seqA), nullptr);

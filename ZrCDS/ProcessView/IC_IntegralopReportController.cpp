@@ -426,6 +426,29 @@ void IC_IntegralopReportController::AddOfType(ChromOpType type, double value)
     _OnAddOp(new ZrIntegralOp(value, type));
 }
 
+void IC_IntegralopReportController::SetMinValue(ChromOpType type, double value)
+{
+    if (m_pChrom == nullptr || m_pIntegral == nullptr || m_pReport == nullptr || !CanModify())
+        return;
+    CommitEdits();
+    IntegralOpRecord* record = GetRecord(GetMinOp(type));
+    if (record == nullptr)
+        return;
+    static_cast<CXTPReportRecordItemNumber*>(record->GetItem(IntegralOpRecord::KIND_VALUE))->SetValue(value);
+    record->OnItemChanged(IntegralOpRecord::KIND_VALUE, this);
+    Commit(record);
+}
+
+void IC_IntegralopReportController::AddOp(ZrIntegralOp* op)
+{
+    if (m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify()) {
+        delete op;
+        return;
+    }
+    CommitEdits();
+    _OnAddOp(op);
+}
+
 void IC_IntegralopReportController::OnAdd()
 {
     AddOfType(ChromOp_Range, 0.0);

@@ -73,6 +73,12 @@ public:
 
     // Commits every edited row (audit entry and event each).
     void CommitEdits();
+    // A value from outside the grid for a minimum row, committed as if typed
+    // into the row.
+    void SetMinValue(ChromOpType type, double value);
+    // An operation made outside the grid (owned by the method afterwards),
+    // added as the toolbar adds its own.
+    void AddOp(ZrIntegralOp* op);
 
     IC_Chromatogram* GetChrom() const { return m_pChrom; }
     IntegralInfo* GetIntegral() const { return m_pIntegral; }

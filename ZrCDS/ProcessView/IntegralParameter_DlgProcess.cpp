@@ -5,10 +5,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <algorithm>
+#include <vector>
 
 #include "ZrCDS/Instrument/ZrProcessMessages.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
 #include "ZrCDS/ProcessView/IC_IntegralChooseDlg.h"
 #include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/ProcessView/IC_SelBaseLineChromDlg.h"
@@ -54,11 +57,17 @@ IntegralParameter_DlgProcess::IntegralParameter_DlgProcess(IC_Chromatogram* chro
     place(m_btnSave, 1028, QRect(475, 200, 70, 14));
     m_btnOpen = new QPushButton(QStringLiteral("打开积分方法"));
     place(m_btnOpen, 1029, QRect(550, 200, 70, 14));
+    m_btnPickThreshold = new QPushButton(QStringLiteral("选取阈值区间"));
+    place(m_btnPickThreshold, 1030, QRect(475, 40, 70, 14));
+    m_btnPickIntegral = new QPushButton(QStringLiteral("选取积分区间"));
+    place(m_btnPickIntegral, 1031, QRect(550, 40, 70, 14));
     resize(ZrDialog::DluSize(630, 249));
     connect(m_chkErase, &QCheckBox::clicked, this, [this] { OnCheckEraseBaseLine(); });
     connect(m_btnSel, &QPushButton::clicked, this, [this] { OnSel(); });
     connect(m_btnSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_btnOpen, &QPushButton::clicked, this, [this] { OnOpen(); });
+    connect(m_btnPickThreshold, &QPushButton::clicked, this, [this] { OnPickThreshold(); });
+    connect(m_btnPickIntegral, &QPushButton::clicked, this, [this] { OnPickIntegral(); });
     if (chrom != nullptr) {
         m_strYUnit = QString::fromStdWString(chrom->GetYUnitStr());
         m_listener.Start(chrom, [this](ZrEvent* e) { OnOpCmd(e); });
@@ -81,6 +90,8 @@ BOOL IntegralParameter_DlgProcess::OnInitDialog()
     const bool right = CanModify();
     m_btnSave->setEnabled(right);
     m_btnOpen->setEnabled(right);
+    m_btnPickThreshold->setEnabled(right);
+    m_btnPickIntegral->setEnabled(right);
     FlushBaseLine();
     return TRUE;
 }
@@ -241,4 +252,37 @@ void IntegralParameter_DlgProcess::FlushIntegral()
 {
     if (m_pTable)
         m_pTable->ReFreshReport();
+}
+
+void IntegralParameter_DlgProcess::OnPickThreshold()
+{
+    if (m_pChrom != nullptr && CanModify())
+        SendMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_PICK_THRESHOLD_RANGE, 0, 0);
+}
+
+void IntegralParameter_DlgProcess::OnPickIntegral()
+{
+    if (m_pChrom != nullptr && CanModify())
+        SendMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_PICK_INTEGRAL_RANGE, 0, 0);
+}
+
+void IntegralParameter_DlgProcess::ReflushThreshold(int start, int end, int timed)
+{
+    if (m_pChrom == nullptr || !m_pTable || !CanModify())
+        return;
+    if (end < start)
+        std::swap(start, end);
+    std::vector<ZrPoint> points;
+    m_pChrom->GetPoints(points);
+    if (start < 0 || static_cast<size_t>(end) >= points.size())
+        return;
+    if (timed == 0) {
+        // Both picked points belong to the range.
+        m_pTable->SetMinValue(ChromOp_MinHeight, m_pChrom->GetThreshold(start, end + 1));
+    } else if (timed == 1) {
+        auto* op = new ZrIntegralOp(ChromOp_Range);
+        op->SetPointA(ZrFPoint(start, points[start].x, points[start].y, ZrFPoint::None));
+        op->SetPointB(ZrFPoint(end, points[end].x, points[end].y, ZrFPoint::None));
+        m_pTable->AddOp(op);
+    }
 }

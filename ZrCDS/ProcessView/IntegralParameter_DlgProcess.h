@@ -8,6 +8,7 @@
 
 #include "ZrCDS/ProcessView/IntegralParameter_DlgBase.h"
 #include "ZrCDS/ProcessView/ZrIntegralViewTool.h"
+#include "ZrTool/platform/ZrWinTypes.h"
 #include "ZrUI/Report/CEditReportPane.h"
 
 class IC_Chromatogram;
@@ -16,6 +17,14 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class ZrEvent;
+
+// To the main window: pick a threshold range (7637) or a timed-integration
+// range (7639) on the processing chart; the picked range comes back as
+// 7638 or 7640 with the first and the second point index.
+inline constexpr UINT WM_PICK_THRESHOLD_RANGE = 7637;
+inline constexpr UINT WM_THRESHOLD_RANGE_PICKED = 7638;
+inline constexpr UINT WM_PICK_INTEGRAL_RANGE = 7639;
+inline constexpr UINT WM_INTEGRAL_RANGE_PICKED = 7640;
 
 class IntegralParameter_DlgProcess : public IntegralParameter_DlgBase {
     Q_OBJECT
@@ -28,11 +37,18 @@ public:
     void UpdateChrom(IC_Chromatogram* chrom);
     // The operation table shows the method anew (after a batch integration).
     void FlushIntegral();
+    // A range picked on the chart (point indexes, either order): timed 0
+    // makes the noise threshold of the range the minimum peak height,
+    // timed 1 adds an integration window over the range.
+    void ReflushThreshold(int start, int end, int timed);
 
     void OnSel();
     void OnCheckEraseBaseLine();
     void OnSave();
     void OnOpen();
+    // Ask the main window for a range pick on the chart.
+    void OnPickThreshold();
+    void OnPickIntegral();
 
     IC_IntegralopReportController* GetTable() const { return m_pTable.get(); }
     CEditReportPane& GetTablePane() { return m_tablePane; }
@@ -61,4 +77,6 @@ private:
     QPushButton* m_btnSel = nullptr;
     QPushButton* m_btnSave = nullptr;
     QPushButton* m_btnOpen = nullptr;
+    QPushButton* m_btnPickThreshold = nullptr;
+    QPushButton* m_btnPickIntegral = nullptr;
 };

@@ -119,6 +119,7 @@ ZrChartSeries* ZrMultiChromProcessChartController::CreateSeriesOverLap()
 
 void ZrMultiChromProcessChartController::AddSeriesOf(const std::vector<IC_Chromatogram*>& chroms)
 {
+    m_points.clear();
     for (size_t i = 0; i < chroms.size(); ++i) {
         AddChrom(chroms[i]);
         if (IsCurrent(chroms[i])) {
@@ -139,7 +140,10 @@ void ZrMultiChromProcessChartController::AddChrom(IC_Chromatogram* chrom)
         ZrProcessChartController::CreateSeries(QString::fromStdString(chrom->m_name), chrom->GetRadio());
     if (!series)
         return;
-    std::vector<ZrPoint> points;
+    // The current chromatogram's points stay for redrawing its areas.
+    std::vector<ZrPoint> other;
+    std::vector<ZrPoint>& points = IsCurrent(chrom) ? m_points : other;
+    points.clear();
     chrom->GetPoints(points);
     if (points.empty())
         return;

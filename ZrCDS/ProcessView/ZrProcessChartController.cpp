@@ -176,11 +176,11 @@ void ZrProcessChartController::FillPoints()
 {
     if (!m_pChrom)
         return;
-    std::vector<ZrPoint> points;
-    m_pChrom->GetPoints(points);
-    if (points.empty())
+    m_points.clear();
+    m_pChrom->GetPoints(m_points);
+    if (m_points.empty())
         return;
-    AddPoints(points, 0);
+    AddPoints(m_points, 0);
     AddPointsBase();
     AddPointsArea();
     AddLablePoints();
@@ -196,9 +196,10 @@ bool ZrProcessChartController::AddPointsArea()
 {
     if (!m_pChrom)
         return true;
-    std::vector<ZrPoint> points;
-    m_pChrom->GetPoints(points);
-    AddAreas(GetProcessSeries(), m_pChrom, points);
+    // The areas lie over the points the series was filled with.
+    if (m_points.empty())
+        m_pChrom->GetPoints(m_points);
+    AddAreas(GetProcessSeries(), m_pChrom, m_points);
     return true;
 }
 
@@ -440,6 +441,7 @@ void ZrProcessChartController::DoSetRange(double minSignal, double maxSignal, do
 void ZrProcessChartController::RemoveAll()
 {
     ZrChartControlController::RemoveAll();
+    m_points.clear();
     if (auto* series = dynamic_cast<ZrProcessChartSeries*>(GetSeries(0))) {
         series->SetName(QStringLiteral(" "));
         series->ClearBaseArea();

@@ -116,6 +116,9 @@ protected:
                          const std::vector<ZrPoint>& points);
 
     IC_Chromatogram* m_pChrom = nullptr;
+    // The current chromatogram's points as its series shows them, read once
+    // per build and shared by the signal and the areas over it.
+    std::vector<ZrPoint> m_points;
 
 private:
     void Init();

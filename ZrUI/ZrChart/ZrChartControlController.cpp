@@ -400,13 +400,29 @@ void ZrChartControlController::AddPoints(ZrChartSeries* series, std::vector<ZrPo
         return;
     const int ppu = PointsPerUnit(series);
     const int before = series->GetPointCount();
-    std::vector<double> xs(samples.size()), ys(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        xs[i] = static_cast<double>(before + static_cast<int>(i)) / ppu;
-        ys[i] = samples[i].y;
-        ReSetMaxY(ys[i]);
+    if (!samples.empty()) {
+        // The plot's own container takes the points: an empty one adopts
+        // the vector without copying it.
+        QVector<QCPGraphData> data(static_cast<qsizetype>(samples.size()));
+        double low = samples.front().y, high = low;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double y = samples[i].y;
+            data[static_cast<qsizetype>(i)] = QCPGraphData(static_cast<double>(before + static_cast<int>(i)) / ppu, y);
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+        // The first point starts the data range, the extremes end it where
+        // the points one by one would.
+        ReSetMaxY(samples.front().y);
+        ReSetMaxY(low);
+        ReSetMaxY(high);
+        // The new keys ascend; they follow the curve's unless points were
+        // placed at other keys before.
+        if (QCPGraph* graph = series->GetGraph()) {
+            const bool sorted = graph->data()->isEmpty() || (graph->data()->constEnd() - 1)->key <= data.front().key;
+            graph->data()->add(data, sorted);
+        }
     }
-    series->AddPoints(xs.data(), ys.data(), static_cast<int>(xs.size()));
     CalcMinSpace();
     ReDrawX(series);
     ReDrawY(series);

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -22,7 +24,9 @@
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ProjectView/ZrProjectSelectDlg.h"
 #include "ZrDevicePlus/ZrDevice.h"
+#include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
 #include "ZrUserUI/tests/support/UserUITest.h"
 
@@ -83,6 +87,21 @@ protected:
         ASSERT_FALSE(at.isEmpty());
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
         QApplication::processEvents();
+    }
+
+    // Switches the project through the frame's command, the user choosing
+    // the project in the select dialog.
+    void SwitchProjectTo(ZrProject* project)
+    {
+        const std::vector<ZrProject*> offered = ZrProjectSelectDlg::VisibleProjects();
+        const int row = static_cast<int>(std::find(offered.begin(), offered.end(), project) - offered.begin());
+        ASSERT_LT(row, static_cast<int>(offered.size()));
+        OnModal<ZrProjectSelectDlg>([row](ZrProjectSelectDlg* dlg) {
+            CEditReport* grid = dlg->GetController()->GetEditReport();
+            grid->model()->setData(grid->IndexOf(grid->GetRows()->GetAt(row), 0), Qt::Checked, Qt::CheckStateRole);
+            dlg->findChild<QPushButton*>("1")->click();
+        });
+        frame->GetAction(ID_PROJECT_OPEN)->trigger();
     }
 
     // Triggers the command from its control; the class of the modal dialog
