@@ -5,6 +5,7 @@
 #include <errmsg.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <memory>
 
@@ -124,6 +125,23 @@ bool SentAsText(enum_field_types type)
 // Room for any number or time as text.
 constexpr unsigned long kConvertedRoom = 64;
 
+// Whole numbers are fetched as such and written as text here, which the
+// client library does more slowly.
+bool IsWhole(enum_field_types type)
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Hands each row of an executed statement to visit, every value fetched by
 // its length into a buffer of its own (a converted value straight into its
 // fixed one).
@@ -136,13 +154,19 @@ bool VisitRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const ZrDBRowVisitor* visit, s
     std::vector<my_bool> nulls(n);
     std::vector<std::string> buffers(n);
     std::vector<bool> converted(n);
+    std::vector<long long> wholes(n);
     for (unsigned k = 0; k < n; ++k) {
         binds[k].buffer_type = MYSQL_TYPE_STRING;
         binds[k].length = &lengths[k];
         binds[k].is_null = &nulls[k];
         converted[k] = !SentAsText(fields[k].type);
-        if (converted[k]) {
+        if (converted[k])
             buffers[k].resize(kConvertedRoom);
+        if (IsWhole(fields[k].type)) {
+            binds[k].buffer_type = MYSQL_TYPE_LONGLONG;
+            binds[k].buffer = &wholes[k];
+            binds[k].is_unsigned = (fields[k].flags & UNSIGNED_FLAG) != 0;
+        } else if (converted[k]) {
             binds[k].buffer = buffers[k].data();
             binds[k].buffer_length = kConvertedRoom;
         }
@@ -157,6 +181,15 @@ bool VisitRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const ZrDBRowVisitor* visit, s
     while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
         for (unsigned k = 0; k < n; ++k) {
             values[k] = nulls[k] ? nullptr : empty;
+            if (!nulls[k] && IsWhole(fields[k].type)) {
+                char* text = buffers[k].data();
+                const auto end = binds[k].is_unsigned
+                    ? std::to_chars(text, text + kConvertedRoom, static_cast<unsigned long long>(wholes[k])).ptr
+                    : std::to_chars(text, text + kConvertedRoom, wholes[k]).ptr;
+                values[k] = text;
+                lengths[k] = static_cast<unsigned long>(end - text);
+                continue;
+            }
             if (nulls[k] || lengths[k] == 0)
                 continue;
             if (converted[k]) {

@@ -53,7 +53,9 @@ TEST(ZrDBStatement, BlobsTravelByteForByteBothWays)
         const std::string probe =
             "select ID, V, -V / 3 as Third, V * 1e300 as Big, cast(V as float) as F, "
             "cast('2026-12-15 18:07:05.25' as datetime(2)) as T, cast('2026-12-15' as date) as Day, "
-            "cast(-12.50 as decimal(6, 2)) as D, 1234567890123 as L from tb_stmtprobe where ID = ? "
+            "cast(-12.50 as decimal(6, 2)) as D, 1234567890123 as L, -9223372036854775807 - 1 as Least, "
+            "cast(18446744073709551615 as unsigned) as Most, cast(-7 as signed) as Minus, "
+            "year('2026-12-15') as Y from tb_stmtprobe where ID = ? "
             "and Data = ?";
         std::vector<ZrQueryResult> binary;
         std::vector<ZrQueryResult> text;
