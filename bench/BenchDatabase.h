@@ -40,7 +40,7 @@ Clock::duration Timed(F&& f, bool& ok)
 // "of_reference": this benchmark's mean time per iteration over the mean of
 // a reference measured by another benchmark (seconds per iteration). Paired
 // below is the sounder ratio; this one serves references that cannot run in
-// the same iteration (another process's steady load, a window's set-up).
+// the same iteration (a window's set-up).
 inline void Ratio(benchmark::State& state, Clock::duration total, double reference)
 {
     if (reference > 0 && state.iterations() > 0)
@@ -62,7 +62,7 @@ public:
         bool refOk = false;
         Clock::duration ownTime{};
         Clock::duration refTime{};
-        if (m_runs++ % 2 == 0) {
+        if (OwnFirst()) {
             ownTime = Timed(own, ok);
             refTime = Timed(reference, refOk);
         } else {
@@ -71,6 +71,19 @@ public:
         }
         Add(state, ownTime, refTime);
         return ok && refOk;
+    }
+
+    // For runs that need steps between them outside the timing: whether
+    // own goes first this time, then Add with both times.
+    bool OwnFirst() { return m_runs++ % 2 == 0; }
+    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
+    {
+        state.SetIterationTime(std::chrono::duration<double>(own).count());
+        m_own += own;
+        m_reference += reference;
+        if (reference.count() > 0)
+            m_ratios.push_back(std::chrono::duration<double>(own).count()
+                               / std::chrono::duration<double>(reference).count());
     }
 
     // `name` (default "of_reference"): the median of the iterations' ratios
@@ -91,16 +104,6 @@ public:
     }
 
 private:
-    void Add(benchmark::State& state, Clock::duration own, Clock::duration reference)
-    {
-        state.SetIterationTime(std::chrono::duration<double>(own).count());
-        m_own += own;
-        m_reference += reference;
-        if (reference.count() > 0)
-            m_ratios.push_back(std::chrono::duration<double>(own).count()
-                               / std::chrono::duration<double>(reference).count());
-    }
-
     Clock::duration m_own{};
     Clock::duration m_reference{};
     std::vector<double> m_ratios;

@@ -154,7 +154,8 @@ void BM_ClientInsertMultiRow(benchmark::State& state)
 // it back, and does the same on another row through a prepared statement
 // of the bare library with the blob as a binary parameter (the order
 // alternating). Both series change every round, so no write finds the bytes
-// it stores already there.
+// it stores already there. The pool writes from the caller's buffer, as the
+// reference does.
 void BM_PoolBlobRoundTrip(benchmark::State& state)
 {
     Truncate();
@@ -189,7 +190,7 @@ void BM_PoolBlobRoundTrip(benchmark::State& state)
             [&] {
                 const auto start = benchdb::Clock::now();
                 if (!Pool().Do("update tb_dbprobe set Data = ? where ID = ?",
-                               {ZrDBParam::Blob(points.data(), bytes), id}))
+                               {ZrDBParam::BlobView(points.data(), bytes), id}))
                     return false;
                 writing += benchdb::Clock::now() - start;
                 char** data = nullptr;

@@ -312,13 +312,16 @@ bool ZrDBTool::Query(const std::string& sql, const ZrDBParams& params,
 }
 
 bool ZrDBTool::BinaryQuery(const std::string& sql, const ZrDBParams& params,
-                           const ZrDBRowVisitor& visit)
+                           const ZrDBRowVisitor& visit, bool kept)
 {
     ZrDBHeldConnect held(GetDBObj());
     if (!held.Ok())
         return false;
     std::string error;
-    if (!ZrDBStatement::Query(held.Get(), sql, params, visit, error)) {
+    unsigned code = 0;
+    if (kept ? !ZrDBStatement::RunBinary(held.Get(), sql, params, &visit, error, code, nullptr,
+                                         &held.Prepared())
+             : !ZrDBStatement::Query(held.Get(), sql, params, visit, error)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << sql << " (" << error << ")";
         return false;
     }

@@ -388,6 +388,8 @@ protected:
     // false when the statement failed (the pool has logged it). BinaryQuery
     // hands each row to visit with every value read by its length (blob
     // columns) where the client library received it; it logs its failure.
+    // kept: the statement stays prepared on its connection, so a query run
+    // again there (once per sequence of a project) is only executed.
     bool Write(const std::string& sql, const ZrDBParams& params, const char* okText,
                const char* failedText);
     // As Write, and false (logged) also when the statement reached no row
@@ -399,5 +401,5 @@ protected:
     bool Exists(const std::string& sql, const ZrDBParams& params, bool& exist);
     bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows);
     bool BinaryQuery(const std::string& sql, const ZrDBParams& params,
-                     const ZrDBRowVisitor& visit);
+                     const ZrDBRowVisitor& visit, bool kept = false);
 };

@@ -302,17 +302,22 @@ bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
                   kSampleType, kMedGuid, kMedName, kChromName, kChromPath, kState, kCurIndex, kSortIndex,
                   kMassic, kDilute, kMateVol, kIntegralGuid, kCalibrateGuid, kPrintTemplateGuid,
                   kHasMedCopy };
-    // Whether any task has a method copy comes with the rows, read where
-    // the client library received them.
+    // Whether a task has a method copy comes with its row (joined, not a
+    // subquery per row; a task with two copy heads comes twice, in a row).
+    // The query stays prepared on its connection: a project load runs it
+    // per sequence.
     const std::string sql =
-        "select ID, Guid, bCheck, SampleID, Name, LoopCount, InjectVol, InjectTime, VialNum, SampleType, "
-        "MedGuid, MedName, ChromName, ChromPath, State, CurIndex, SortIndex, Massic, Dilute, MateVol, "
-        "IntegralGuid, CalibrateGuid, PrintTemplateGuid, "
-        "exists(select 1 from tb_taskmedmain h where h.TaskGuid = t.Guid) "
-        "from tb_Task t where t.SeqGuid = ? and t.bDel = 0 order by t.SortIndex asc";
+        "select t.ID, t.Guid, bCheck, SampleID, t.Name, LoopCount, InjectVol, InjectTime, VialNum, "
+        "SampleType, MedGuid, MedName, ChromName, ChromPath, State, CurIndex, SortIndex, Massic, Dilute, "
+        "MateVol, IntegralGuid, CalibrateGuid, PrintTemplateGuid, h.TaskGuid is not null "
+        "from tb_Task t left join tb_taskmedmain h on h.TaskGuid = t.Guid "
+        "where t.SeqGuid = ? and t.bDel = 0 order by t.SortIndex asc, t.ID asc";
     std::vector<std::unique_ptr<IC_Task>> read;
     bool copies = false;
     const bool ok = BinaryQuery(sql, {seq->m_guid}, [&](const ZrDBRowView& row) {
+        copies = copies || row.Value(kHasMedCopy) == "1";
+        if (!read.empty() && read.back()->m_guid == row.Value(kGuid))
+            return;
         auto text = [&row](Column c) { return std::string(row.Value(c)); };
         auto number = [&text](Column c) { return std::atoi(text(c).c_str()); };
         auto real = [&text](Column c) { return std::strtod(text(c).c_str(), nullptr); };
@@ -340,9 +345,8 @@ bool ZrDBTool::GetTasks(IC_Seq* seq, std::vector<IC_Task*>& tasks)
         task->PrintTemplateGuid = text(kPrintTemplateGuid);
         task->MedGuid = text(kMedGuid);
         task->MedName = text(kMedName);
-        copies = copies || number(kHasMedCopy) != 0;
         read.push_back(std::move(task));
-    });
+    }, true);
     // Rows that broke off part way are no tasks of the sequence.
     if (!ok)
         return false;

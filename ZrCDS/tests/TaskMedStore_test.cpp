@@ -235,6 +235,10 @@ TEST_F(TaskMedStore, AProjectLoadGivesEveryTaskItsOwnCopyInAFewQueriesPerSequenc
         for (int i = 0; i < 6; ++i) {
             auto* task = new IC_Task(s);
             task->m_name = s->m_name + std::to_string(i);
+            // Four decimals, as stored.
+            task->Massic = (3 + 1000 * i) / 10000.0;
+            task->Dilute = (123456789 - 10000 * i) / 10000.0;
+            task->VialNum = 100 + i;
             if ((i + (s == second)) % 2 == 0) {
                 methods.push_back(NewMethod(task->m_name));
                 task->SetMed(methods.back().get());
@@ -243,6 +247,11 @@ TEST_F(TaskMedStore, AProjectLoadGivesEveryTaskItsOwnCopyInAFewQueriesPerSequenc
             ASSERT_TRUE(s->AddTask(task));
             stored[task->m_guid] = task;
         }
+    // A task with a second copy head still loads once, with its first copy.
+    const std::string doubled = seq->GetTasks()[0]->m_guid;
+    ASSERT_NE(seq->GetTasks()[0]->GetAnalyseMed(), nullptr);
+    ASSERT_TRUE(db.Exec("insert into tb_taskmedmain(Guid, Name, TaskGuid) values('second-head', 'second', '" +
+                        doubled + "')"));
     // A task cleared from the sequence lends nobody its copy.
     auto* cleared = new IC_Task(seq);
     cleared->SetMed(methods.front().get());
@@ -260,16 +269,21 @@ TEST_F(TaskMedStore, AProjectLoadGivesEveryTaskItsOwnCopyInAFewQueriesPerSequenc
             loaded = p;
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->Seqs().size(), 2u);
-    auto selects = [] {
+    auto counter = [](const char* name) {
         std::vector<ZrQueryResult> rows;
-        EXPECT_TRUE(ZrDBPool_MySql::GetInstance().Query("show session status like 'Com_select'", rows));
+        EXPECT_TRUE(ZrDBPool_MySql::GetInstance().Query(std::string("show session status like '") + name + "'",
+                                                        rows));
         return rows.empty() ? -1 : std::atoi(rows[0].GetValue("Value").c_str());
     };
+    auto selects = [&] { return counter("Com_select"); };
+    const int prepared = counter("Com_stmt_prepare");
     size_t withCopy = 0;
     for (IC_Seq* s : loaded->Seqs()) {
         const int before = selects();
+        const int executed = counter("Com_stmt_execute");
         const std::vector<IC_Task*>& tasks = s->GetTasks();
         const int asked = selects() - before;
+        EXPECT_GE(counter("Com_stmt_execute") - executed, 1) << "the task query runs prepared";
         EXPECT_GE(asked, 1) << "the tasks were read here";
         EXPECT_LE(asked, 4) << "the copies of a sequence's tasks are read together";
         ASSERT_EQ(tasks.size(), 6u);
@@ -277,6 +291,9 @@ TEST_F(TaskMedStore, AProjectLoadGivesEveryTaskItsOwnCopyInAFewQueriesPerSequenc
             ASSERT_EQ(stored.count(task->m_guid), 1u);
             IC_Task* want = stored[task->m_guid];
             EXPECT_EQ(task->m_name, want->m_name);
+            EXPECT_EQ(task->Massic, want->Massic);
+            EXPECT_EQ(task->Dilute, want->Dilute);
+            EXPECT_EQ(task->VialNum, want->VialNum);
             EXPECT_EQ(task->MedGuid, want->MedGuid);
             EXPECT_EQ(task->MedName, want->MedName);
             if (want->GetAnalyseMed() == nullptr) {
@@ -294,6 +311,13 @@ TEST_F(TaskMedStore, AProjectLoadGivesEveryTaskItsOwnCopyInAFewQueriesPerSequenc
         }
     }
     EXPECT_EQ(withCopy, 6u);
+    // A second load finds the task query still prepared on the connection.
+    mgr.Reload();
+    for (ZrProject* p : mgr.GetProjects())
+        if (p->m_guid == project.m_guid)
+            for (IC_Seq* s : p->Seqs())
+                EXPECT_EQ(s->GetTasks().size(), 6u);
+    EXPECT_LE(counter("Com_stmt_prepare") - prepared, 1) << "prepared once per connection, not per sequence";
     user->m_roleType = ROLE_NULL;
     user->m_guid.clear();
     mgr.Reload();

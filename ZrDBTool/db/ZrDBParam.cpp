@@ -28,18 +28,29 @@ ZrDBParam::ZrDBParam(const char* v)
 
 ZrDBParam ZrDBParam::Blob(const void* data, std::size_t size)
 {
-    ZrDBParam p;
-    p.m_kind = KIND_BLOB;
-    if (data && size)
-        p.m_text.assign(static_cast<const char*>(data), size);
-    return p;
+    if (!data || !size)
+        return BlobView(nullptr, 0);
+    return Blob(std::string(static_cast<const char*>(data), size));
 }
 
 ZrDBParam ZrDBParam::Blob(std::string&& bytes)
 {
     ZrDBParam p;
     p.m_kind = KIND_BLOB;
-    p.m_text = std::move(bytes);
+    p.m_owned = std::make_shared<const std::string>(std::move(bytes));
+    p.m_data = p.m_owned->data();
+    p.m_size = p.m_owned->size();
+    return p;
+}
+
+ZrDBParam ZrDBParam::BlobView(const void* data, std::size_t size)
+{
+    ZrDBParam p;
+    p.m_kind = KIND_BLOB;
+    if (data && size) {
+        p.m_data = static_cast<const char*>(data);
+        p.m_size = size;
+    }
     return p;
 }
 
@@ -59,7 +70,7 @@ void AppendValue(const ZrDBParam& p, MYSQL& mysql, std::string& out)
     case ZrDBParam::KIND_BLOB:
         break;
     }
-    const std::string& v = p.GetText();
+    const std::string_view v = p.GetText();
     size_t start = out.size();
     out.resize(start + 2 * v.size() + 3);
     char* dst = &out[start];

@@ -9,7 +9,9 @@
 //   pool.Do("update tb_chrom set Data = ? where Guid = ?",
 //           {ZrDBParam::Blob(points.data(), points.size() * sizeof(double)), guid});
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct st_mysql;
@@ -32,20 +34,31 @@ public:
     ZrDBParam(const std::string& v) : m_kind(KIND_TEXT), m_text(v) {}
     ZrDBParam(std::string&& v) : m_kind(KIND_TEXT), m_text(std::move(v)) {}
 
-    // Raw bytes, stored byte for byte (BLOB columns).
+    // Raw bytes, stored byte for byte (BLOB columns), copied once; copies
+    // of the parameter share them.
     static ZrDBParam Blob(const void* data, std::size_t size);
     // The same, taking the bytes over without a copy.
     static ZrDBParam Blob(std::string&& bytes);
+    // The caller's bytes, never copied: they must stay as they are until
+    // the statement has run.
+    static ZrDBParam BlobView(const void* data, std::size_t size);
 
     Kind GetKind() const { return m_kind; }
-    // The value as text (digits of a number, the bytes of a text or blob).
-    const std::string& GetText() const { return m_text; }
+    // The value as text (digits of a number, the bytes of a text or blob);
+    // valid while the parameter (and a viewed blob's bytes) lives.
+    std::string_view GetText() const
+    {
+        return m_kind == KIND_BLOB ? std::string_view(m_data, m_size) : std::string_view(m_text);
+    }
     // False for a double that is NaN or infinite.
     bool IsValid() const { return m_valid; }
 
 private:
     Kind m_kind = KIND_NULL;
-    std::string m_text;
+    std::string m_text;                          // a number's digits, a text
+    std::shared_ptr<const std::string> m_owned;  // an owned blob's bytes
+    const char* m_data = "";                     // a blob's bytes
+    std::size_t m_size = 0;
     bool m_valid = true;
 };
 

@@ -4,6 +4,8 @@
 
 #include <errmsg.h>
 
+#include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <memory>
 
@@ -95,8 +97,54 @@ struct MetaFreer {
     void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
 };
 
+// Texts and bytes come as they are; any other value (a number, a time) the
+// client library turns into text only as far as its buffer has room.
+bool SentAsText(enum_field_types type)
+{
+    switch (type) {
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_JSON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Room for any number or time as text.
+constexpr unsigned long kConvertedRoom = 64;
+
+// Whole numbers are fetched as such and written as text here, which the
+// client library does more slowly.
+bool IsWhole(enum_field_types type)
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Hands each row of an executed statement to visit, every value fetched by
-// its length into a buffer of its own.
+// its length into a buffer of its own (a converted value straight into its
+// fixed one).
 bool VisitRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const ZrDBRowVisitor* visit, std::string& error)
 {
     const unsigned n = mysql_num_fields(meta);
@@ -104,24 +152,51 @@ bool VisitRows(MYSQL_STMT* stmt, MYSQL_RES* meta, const ZrDBRowVisitor* visit, s
     std::vector<MYSQL_BIND> binds(n);
     std::vector<unsigned long> lengths(n);
     std::vector<my_bool> nulls(n);
+    std::vector<std::string> buffers(n);
+    std::vector<bool> converted(n);
+    std::vector<long long> wholes(n);
     for (unsigned k = 0; k < n; ++k) {
         binds[k].buffer_type = MYSQL_TYPE_STRING;
         binds[k].length = &lengths[k];
         binds[k].is_null = &nulls[k];
+        converted[k] = !SentAsText(fields[k].type);
+        if (converted[k])
+            buffers[k].resize(kConvertedRoom);
+        if (IsWhole(fields[k].type)) {
+            binds[k].buffer_type = MYSQL_TYPE_LONGLONG;
+            binds[k].buffer = &wholes[k];
+            binds[k].is_unsigned = (fields[k].flags & UNSIGNED_FLAG) != 0;
+        } else if (converted[k]) {
+            binds[k].buffer = buffers[k].data();
+            binds[k].buffer_length = kConvertedRoom;
+        }
     }
     if (mysql_stmt_bind_result(stmt, binds.data()) != 0) {
         error = mysql_stmt_error(stmt);
         return false;
     }
-    std::vector<std::string> buffers(n);
     std::vector<char*> values(n);
     static char empty[] = "";
     int rc = 0;
     while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
         for (unsigned k = 0; k < n; ++k) {
             values[k] = nulls[k] ? nullptr : empty;
+            if (!nulls[k] && IsWhole(fields[k].type)) {
+                char* text = buffers[k].data();
+                const auto end = binds[k].is_unsigned
+                    ? std::to_chars(text, text + kConvertedRoom, static_cast<unsigned long long>(wholes[k])).ptr
+                    : std::to_chars(text, text + kConvertedRoom, wholes[k]).ptr;
+                values[k] = text;
+                lengths[k] = static_cast<unsigned long>(end - text);
+                continue;
+            }
             if (nulls[k] || lengths[k] == 0)
                 continue;
+            if (converted[k]) {
+                values[k] = buffers[k].data();
+                lengths[k] = std::min(lengths[k], kConvertedRoom);
+                continue;
+            }
             buffers[k].resize(lengths[k]);
             MYSQL_BIND b{};
             b.buffer_type = MYSQL_TYPE_STRING;

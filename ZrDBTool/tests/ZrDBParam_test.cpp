@@ -120,3 +120,41 @@ TEST_F(ZrDBParamTest, BlobsKeepEveryByte)
     EXPECT_EQ(out.find('\0'), std::string::npos); // zero bytes are escaped
     EXPECT_EQ(ZrDBParam::Blob(nullptr, 0).GetText(), "");
 }
+
+TEST_F(ZrDBParamTest, BlobBytesAreCopiedAtMostOnceOnTheWayToTheStatement)
+{
+    std::string bytes(4096, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    const std::string original = bytes;
+
+    // A view hands the caller's bytes through a parameter list untouched.
+    const ZrDBParams viewed{ZrDBParam::BlobView(bytes.data(), bytes.size()), 1};
+    EXPECT_EQ(viewed[0].GetKind(), ZrDBParam::KIND_BLOB);
+    EXPECT_EQ(viewed[0].GetText().data(), bytes.data());
+    EXPECT_EQ(viewed[0].GetText().size(), bytes.size());
+
+    // An owned blob is copied once; its copies share those bytes, and a
+    // later change of the caller's buffer does not reach them.
+    const ZrDBParam owned = ZrDBParam::Blob(bytes.data(), bytes.size());
+    const ZrDBParams list{owned, 2};
+    ZrDBParam assigned;
+    assigned = list[0];
+    EXPECT_NE(owned.GetText().data(), bytes.data());
+    EXPECT_EQ(list[0].GetText().data(), owned.GetText().data());
+    EXPECT_EQ(assigned.GetText().data(), owned.GetText().data());
+    bytes[0] = 'x';
+    EXPECT_EQ(assigned.GetText(), original);
+
+    // Taken over from a string: the string's own buffer, no copy.
+    std::string taken = original;
+    const char* where = taken.data();
+    const ZrDBParam moved = ZrDBParam::Blob(std::move(taken));
+    EXPECT_EQ(moved.GetText().data(), where);
+    EXPECT_EQ(moved.GetText(), original);
+
+    // An empty view is an empty blob, bound as such.
+    EXPECT_EQ(ZrDBParam::BlobView(nullptr, 0).GetText(), "");
+    EXPECT_EQ(Bind("select ?", {ZrDBParam::BlobView(nullptr, 0)}), "select ''");
+    EXPECT_EQ(Bind("select ?", {ZrDBParam::BlobView("a'b", 3)}), "select 'a\\'b'");
+}

@@ -322,6 +322,17 @@ TEST_F(PoolTest, BlobsRoundTripByteForByte)
     EXPECT_EQ(std::memcmp(data[0], points.data(), bytes), 0);
     Pool().FreeBlob(1, data);
 
+    // Written from the caller's own buffer, without a copy of it.
+    std::reverse(points.begin(), points.end());
+    ASSERT_TRUE(Pool().Do("update tb_dbprobe set Data = ? where ID = ?",
+                          {ZrDBParam::BlobView(points.data(), bytes), big}));
+    ASSERT_TRUE(Pool().MallocBlob(1, data));
+    lengths.clear();
+    ASSERT_TRUE(Pool().QueryBlob("select Data from tb_dbprobe where ID = ?", {big}, 1, data, &lengths));
+    ASSERT_EQ(lengths, std::vector<unsigned long>{bytes});
+    EXPECT_EQ(std::memcmp(data[0], points.data(), bytes), 0);
+    Pool().FreeBlob(1, data);
+
     // Three rows into an array whose first two entries are asked for: the
     // third entry is never written. NULL gives a null entry.
     std::string all;

@@ -47,6 +47,27 @@ TEST(ZrDBStatement, BlobsTravelByteForByteBothWays)
         EXPECT_EQ(rows[0].GetValue("Data"), bytes);
         EXPECT_EQ(rows[0].GetValue("Name"), "it's");
         EXPECT_EQ(rows[0].GetValue("V"), "0.1");
+
+        // With a blob among its values a query goes in the binary protocol:
+        // numbers and times read as the same text as in the text protocol.
+        const std::string probe =
+            "select ID, V, -V / 3 as Third, V * 1e300 as Big, cast(V as float) as F, "
+            "cast('2026-12-15 18:07:05.25' as datetime(2)) as T, cast('2026-12-15' as date) as Day, "
+            "cast(-12.50 as decimal(6, 2)) as D, 1234567890123 as L, -9223372036854775807 - 1 as Least, "
+            "cast(18446744073709551615 as unsigned) as Most, cast(-7 as signed) as Minus, "
+            "year('2026-12-15') as Y from tb_stmtprobe where ID = ? "
+            "and Data = ?";
+        std::vector<ZrQueryResult> binary;
+        std::vector<ZrQueryResult> text;
+        ASSERT_TRUE(ZrDBStatement::Query(held.Get(), probe, {1, ZrDBParam::BlobView(bytes.data(), bytes.size())},
+                                         binary, error))
+            << error;
+        ASSERT_TRUE(ZrDBStatement::Query(held.Get(), probe, {1, bytes}, text, error)) << error;
+        ASSERT_EQ(binary.size(), 1u);
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_EQ(binary[0].names, text[0].names);
+        EXPECT_EQ(binary[0].values, text[0].values);
+        EXPECT_EQ(text[0].GetValue("Third"), "-0.03333333333333333");
     }
     EXPECT_EQ(db.Value("select count(*) from tb_stmtprobe"), "2");
     EXPECT_EQ(db.Value("select length(Data) from tb_stmtprobe where ID = 1"), "70000");

@@ -17,6 +17,7 @@
 #include <locale.h>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <random>
 #include <spawn.h>
 #include <sys/random.h>
@@ -361,22 +362,56 @@ GUID ZrTool::GetGuid(std::string text)
     return guid;
 }
 
-GUID ZrTool::NewGuid()
+namespace {
+
+// Random bytes taken from the kernel a block at a time for each thread: a
+// project load makes thousands of objects, each with a GUID.
+struct RandomBlock {
+    unsigned char bytes[1024];
+    std::size_t used = sizeof bytes;
+};
+thread_local RandomBlock t_random;
+
+// A forked child must never hand out the bytes its parent will use next.
+std::once_flag g_forkGuard;
+void DropRandomBlock() { t_random.used = sizeof t_random.bytes; }
+
+// Fills to from the kernel; false when it cannot give any (logged).
+bool KernelRandom(unsigned char* to, std::size_t size)
 {
-    unsigned char bytes[16];
     std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    while (got < size) {
+        const ssize_t n = getrandom(to + got, size - got, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             ZRLOG(ZrTool, "ZrTool", ERROR) << "getrandom: " << std::strerror(errno);
-            std::random_device device;
-            for (; got < sizeof bytes; ++got)
-                bytes[got] = static_cast<unsigned char>(device());
-            break;
+            return false;
         }
         got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+GUID ZrTool::NewGuid()
+{
+    std::call_once(g_forkGuard, [] { pthread_atfork(nullptr, nullptr, DropRandomBlock); });
+    unsigned char bytes[16];
+    RandomBlock& block = t_random;
+    if (block.used + sizeof bytes > sizeof block.bytes) {
+        if (KernelRandom(block.bytes, sizeof block.bytes)) {
+            block.used = 0;
+        } else {
+            std::random_device device;
+            for (unsigned char& b : bytes)
+                b = static_cast<unsigned char>(device());
+        }
+    }
+    if (block.used + sizeof bytes <= sizeof block.bytes) {
+        std::memcpy(bytes, block.bytes + block.used, sizeof bytes);
+        block.used += sizeof bytes;
     }
     GUID guid;
     std::memcpy(&guid.Data1, bytes, 4);

@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -81,6 +82,27 @@ TEST(ZrToolGuid, NewGuidsAreDistinctVersion4AndRoundTrip)
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 2000u);
+}
+
+TEST(ZrToolGuid, AForkedChildMakesOtherGuidsThanItsParent)
+{
+    ZrTool::NewGuid();  // the parent holds random bytes it has not used yet
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string text = ZrTool::FormatGuid(ZrTool::NewGuid());
+        _exit(write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    char text[64] = {};
+    const ssize_t n = read(out[0], text, sizeof text - 1);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(n, 36);
+    EXPECT_NE(std::string(text, 36), ZrTool::FormatGuid(ZrTool::NewGuid()));
 }
 
 // ---------------------------------------------------------------------- MD5
