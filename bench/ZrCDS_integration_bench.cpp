@@ -8,6 +8,8 @@
 // integration-parameter panel runs on each accepted change) is measured
 // against the automatic integration of the same run, as a ratio, and the
 // first integration of a fresh chromatogram against a repeated one.
+#include "bench/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -203,26 +207,45 @@ void BM_Reintegration_WindowEnd(benchmark::State& state)
 }
 BENCHMARK(BM_Reintegration_WindowEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Minor page faults of the process so far.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The first integration of a freshly made 10^6-point chromatogram against
 // the next one of the same chromatogram (derivatives included in both),
-// side by side in each iteration. Counter "of_warm": the cold time as a
-// multiple of the warm (goal: below 1.3).
+// side by side in each iteration. Counter "of_warm": the median of the
+// iterations' ratios of the cold time to the warm (goal: below 1.3);
+// "of_warm_summed" the summed times' ratio; "cold_faults" and
+// "warm_faults" the minor page faults of each (fresh pages are most of
+// what a cold run pays more).
 void BM_Integration_1M_ColdOfWarm(benchmark::State& state)
 {
     const std::vector<double> y = Run(1000000, 50, 100);
     std::chrono::steady_clock::duration cold{}, warm{};
+    std::vector<double> ratios;
+    long coldFaults = 0, warmFaults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto chrom = Chrom(y, 100);
         state.ResumeTiming();
+        const long faults0 = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
         chrom->PeakIntegral(false, false);
         const auto first = std::chrono::steady_clock::now();
+        const long faults1 = MinorFaults();
         chrom->SetSlopeCurves({}, {});
         chrom->PeakIntegral(false, false);
         const auto second = std::chrono::steady_clock::now();
+        coldFaults += faults1 - faults0;
+        warmFaults += MinorFaults() - faults1;
         cold += first - start;
         warm += second - first;
+        ratios.push_back(std::chrono::duration<double>(first - start).count()
+                         / std::chrono::duration<double>(second - first).count());
         benchmark::DoNotOptimize(chrom->GetPeaks().data());
         state.PauseTiming();
         chrom.reset();
@@ -230,11 +253,14 @@ void BM_Integration_1M_ColdOfWarm(benchmark::State& state)
     }
     state.counters["cold_ms"] = SecondsPerIteration(state, cold) * 1000;
     state.counters["warm_ms"] = SecondsPerIteration(state, warm) * 1000;
+    state.counters["cold_faults"] = double(coldFaults) / std::max<int64_t>(1, state.iterations());
+    state.counters["warm_faults"] = double(warmFaults) / std::max<int64_t>(1, state.iterations());
+    state.counters["of_warm"] = benchdb::Median(ratios);
     if (warm.count() > 0)
-        state.counters["of_warm"] = std::chrono::duration<double>(cold).count()
-                                    / std::chrono::duration<double>(warm).count();
+        state.counters["of_warm_summed"] = std::chrono::duration<double>(cold).count()
+                                           / std::chrono::duration<double>(warm).count();
 }
-BENCHMARK(BM_Integration_1M_ColdOfWarm)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Integration_1M_ColdOfWarm)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 
