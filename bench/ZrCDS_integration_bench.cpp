@@ -132,38 +132,36 @@ void BM_Derivatives_SolvePerWindow(benchmark::State& state)
 }
 BENCHMARK(BM_Derivatives_SolvePerWindow)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Seconds per automatic integration of the 60-minute run, for the ratio.
-double g_automaticSeconds = 0.0;
-
 double SecondsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
 {
     return std::chrono::duration<double>(total).count() / std::max<int64_t>(1, state.iterations());
 }
 
-// Reference: the integration at the end of the run, derivatives included.
+// The integration at the end of the run, derivatives included: the
+// reference of the re-integrations.
 void BM_Reintegration_Automatic(benchmark::State& state)
 {
     auto chrom = Chrom(Run(360000, 30, 100), 100);
-    std::chrono::steady_clock::duration total{};
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         chrom->SetSlopeCurves({}, {});
         chrom->PeakIntegral(false, false);
-        total += std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(chrom->GetPeaks().data());
     }
-    g_automaticSeconds = SecondsPerIteration(state, total);
 }
 BENCHMARK(BM_Reintegration_Automatic)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One change, then the integration the panel runs: a minimum area that
 // alternates between two values, and the end of an integration window
-// that moves. Counter "of_automatic": the time as a multiple of the
-// reference's (goal: below 2).
+// that moves. The automatic integration of a second copy of the run goes
+// in the same iteration (the order alternating). Counter "of_automatic":
+// the median of the iterations' ratios of the time to the automatic
+// integration's (goal: below 2).
 void Reintegrate(benchmark::State& state, bool window)
 {
     auto chrom = Chrom(Run(360000, 30, 100), 100);
+    auto automatic = Chrom(Run(360000, 30, 100), 100);
     chrom->PeakIntegral(false, false);
+    automatic->PeakIntegral(false, false);
     IntegralInfo* method = chrom->GetIntegral();
     ZrIntegralOp* range = nullptr;
     if (window) {
@@ -173,25 +171,32 @@ void Reintegrate(benchmark::State& state, bool window)
         method->AddOrUpdateOp(chrom->m_guid, range);
     }
     ZrIntegralOp_Min minArea(method->MinArea, ChromOp_MinArea);
-    std::chrono::steady_clock::duration total{};
+    benchdb::Paired paired;
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        const auto start = std::chrono::steady_clock::now();
-        if (window) {
-            range->GetPointB().x = flip ? 58.0 : 59.0;
-            method->AddOrUpdateOp(chrom->m_guid, range);
-        } else {
-            minArea.m_previous = method->MinArea;
-            minArea.SetValue(flip ? 0.06 : 0.05);
-            method->AddOrUpdateOp(chrom->m_guid, &minArea);
-        }
-        chrom->PeakIntegral(true, true);
-        total += std::chrono::steady_clock::now() - start;
+        paired.Time(
+            state,
+            [&] {
+                if (window) {
+                    range->GetPointB().x = flip ? 58.0 : 59.0;
+                    method->AddOrUpdateOp(chrom->m_guid, range);
+                } else {
+                    minArea.m_previous = method->MinArea;
+                    minArea.SetValue(flip ? 0.06 : 0.05);
+                    method->AddOrUpdateOp(chrom->m_guid, &minArea);
+                }
+                chrom->PeakIntegral(true, true);
+                return true;
+            },
+            [&] {
+                automatic->SetSlopeCurves({}, {});
+                automatic->PeakIntegral(false, false);
+                return true;
+            });
         benchmark::DoNotOptimize(chrom->GetPeaks().data());
     }
-    if (g_automaticSeconds > 0)
-        state.counters["of_automatic"] = SecondsPerIteration(state, total) / g_automaticSeconds;
+    paired.Report(state, "of_automatic");
     state.counters["peaks"] = static_cast<double>(chrom->GetPeaks().size());
 }
 
@@ -199,13 +204,13 @@ void BM_Reintegration_MinimumArea(benchmark::State& state)
 {
     Reintegrate(state, false);
 }
-BENCHMARK(BM_Reintegration_MinimumArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Reintegration_MinimumArea)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_Reintegration_WindowEnd(benchmark::State& state)
 {
     Reintegrate(state, true);
 }
-BENCHMARK(BM_Reintegration_WindowEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Reintegration_WindowEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Minor page faults of the process so far.
 long MinorFaults()
