@@ -29,6 +29,17 @@ inline double PerIteration(const benchmark::State& state, Clock::duration total)
     return std::chrono::duration<double>(total).count() / std::max<int64_t>(1, state.iterations());
 }
 
+// The median of the values (0 for none): one spike of the machine moves it
+// little.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 template <typename F>
 Clock::duration Timed(F&& f, bool& ok)
 {
@@ -96,11 +107,9 @@ public:
             return;
         state.counters[name + "_summed"] = std::chrono::duration<double>(m_own).count()
             / std::chrono::duration<double>(m_reference).count();
-        std::sort(m_ratios.begin(), m_ratios.end());
-        const size_t n = m_ratios.size();
-        state.counters[name] = n % 2 ? m_ratios[n / 2] : (m_ratios[n / 2 - 1] + m_ratios[n / 2]) / 2;
+        state.counters[name] = Median(m_ratios);
         state.counters["reference_ms"] =
-            std::chrono::duration<double, std::milli>(m_reference).count() / n;
+            std::chrono::duration<double, std::milli>(m_reference).count() / m_ratios.size();
     }
 
 private:

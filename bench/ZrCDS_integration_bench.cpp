@@ -8,6 +8,8 @@
 // integration-parameter panel runs on each accepted change) is measured
 // against the automatic integration of the same run, as a ratio, and the
 // first integration of a fresh chromatogram against a repeated one.
+#include "bench/BenchDatabase.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -128,38 +132,36 @@ void BM_Derivatives_SolvePerWindow(benchmark::State& state)
 }
 BENCHMARK(BM_Derivatives_SolvePerWindow)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Seconds per automatic integration of the 60-minute run, for the ratio.
-double g_automaticSeconds = 0.0;
-
 double SecondsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
 {
     return std::chrono::duration<double>(total).count() / std::max<int64_t>(1, state.iterations());
 }
 
-// Reference: the integration at the end of the run, derivatives included.
+// The integration at the end of the run, derivatives included: the
+// reference of the re-integrations.
 void BM_Reintegration_Automatic(benchmark::State& state)
 {
     auto chrom = Chrom(Run(360000, 30, 100), 100);
-    std::chrono::steady_clock::duration total{};
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         chrom->SetSlopeCurves({}, {});
         chrom->PeakIntegral(false, false);
-        total += std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(chrom->GetPeaks().data());
     }
-    g_automaticSeconds = SecondsPerIteration(state, total);
 }
 BENCHMARK(BM_Reintegration_Automatic)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One change, then the integration the panel runs: a minimum area that
 // alternates between two values, and the end of an integration window
-// that moves. Counter "of_automatic": the time as a multiple of the
-// reference's (goal: below 2).
+// that moves. The automatic integration of a second copy of the run goes
+// in the same iteration (the order alternating). Counter "of_automatic":
+// the median of the iterations' ratios of the time to the automatic
+// integration's (goal: below 2).
 void Reintegrate(benchmark::State& state, bool window)
 {
     auto chrom = Chrom(Run(360000, 30, 100), 100);
+    auto automatic = Chrom(Run(360000, 30, 100), 100);
     chrom->PeakIntegral(false, false);
+    automatic->PeakIntegral(false, false);
     IntegralInfo* method = chrom->GetIntegral();
     ZrIntegralOp* range = nullptr;
     if (window) {
@@ -169,25 +171,32 @@ void Reintegrate(benchmark::State& state, bool window)
         method->AddOrUpdateOp(chrom->m_guid, range);
     }
     ZrIntegralOp_Min minArea(method->MinArea, ChromOp_MinArea);
-    std::chrono::steady_clock::duration total{};
+    benchdb::Paired paired;
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        const auto start = std::chrono::steady_clock::now();
-        if (window) {
-            range->GetPointB().x = flip ? 58.0 : 59.0;
-            method->AddOrUpdateOp(chrom->m_guid, range);
-        } else {
-            minArea.m_previous = method->MinArea;
-            minArea.SetValue(flip ? 0.06 : 0.05);
-            method->AddOrUpdateOp(chrom->m_guid, &minArea);
-        }
-        chrom->PeakIntegral(true, true);
-        total += std::chrono::steady_clock::now() - start;
+        paired.Time(
+            state,
+            [&] {
+                if (window) {
+                    range->GetPointB().x = flip ? 58.0 : 59.0;
+                    method->AddOrUpdateOp(chrom->m_guid, range);
+                } else {
+                    minArea.m_previous = method->MinArea;
+                    minArea.SetValue(flip ? 0.06 : 0.05);
+                    method->AddOrUpdateOp(chrom->m_guid, &minArea);
+                }
+                chrom->PeakIntegral(true, true);
+                return true;
+            },
+            [&] {
+                automatic->SetSlopeCurves({}, {});
+                automatic->PeakIntegral(false, false);
+                return true;
+            });
         benchmark::DoNotOptimize(chrom->GetPeaks().data());
     }
-    if (g_automaticSeconds > 0)
-        state.counters["of_automatic"] = SecondsPerIteration(state, total) / g_automaticSeconds;
+    paired.Report(state, "of_automatic");
     state.counters["peaks"] = static_cast<double>(chrom->GetPeaks().size());
 }
 
@@ -195,34 +204,53 @@ void BM_Reintegration_MinimumArea(benchmark::State& state)
 {
     Reintegrate(state, false);
 }
-BENCHMARK(BM_Reintegration_MinimumArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Reintegration_MinimumArea)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_Reintegration_WindowEnd(benchmark::State& state)
 {
     Reintegrate(state, true);
 }
-BENCHMARK(BM_Reintegration_WindowEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Reintegration_WindowEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Minor page faults of the process so far.
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // The first integration of a freshly made 10^6-point chromatogram against
 // the next one of the same chromatogram (derivatives included in both),
-// side by side in each iteration. Counter "of_warm": the cold time as a
-// multiple of the warm (goal: below 1.3).
+// side by side in each iteration. Counter "of_warm": the median of the
+// iterations' ratios of the cold time to the warm (goal: below 1.3);
+// "of_warm_summed" the summed times' ratio; "cold_faults" and
+// "warm_faults" the minor page faults of each (fresh pages are most of
+// what a cold run pays more).
 void BM_Integration_1M_ColdOfWarm(benchmark::State& state)
 {
     const std::vector<double> y = Run(1000000, 50, 100);
     std::chrono::steady_clock::duration cold{}, warm{};
+    std::vector<double> ratios;
+    long coldFaults = 0, warmFaults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto chrom = Chrom(y, 100);
         state.ResumeTiming();
+        const long faults0 = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
         chrom->PeakIntegral(false, false);
         const auto first = std::chrono::steady_clock::now();
+        const long faults1 = MinorFaults();
         chrom->SetSlopeCurves({}, {});
         chrom->PeakIntegral(false, false);
         const auto second = std::chrono::steady_clock::now();
+        coldFaults += faults1 - faults0;
+        warmFaults += MinorFaults() - faults1;
         cold += first - start;
         warm += second - first;
+        ratios.push_back(std::chrono::duration<double>(first - start).count()
+                         / std::chrono::duration<double>(second - first).count());
         benchmark::DoNotOptimize(chrom->GetPeaks().data());
         state.PauseTiming();
         chrom.reset();
@@ -230,11 +258,14 @@ void BM_Integration_1M_ColdOfWarm(benchmark::State& state)
     }
     state.counters["cold_ms"] = SecondsPerIteration(state, cold) * 1000;
     state.counters["warm_ms"] = SecondsPerIteration(state, warm) * 1000;
+    state.counters["cold_faults"] = double(coldFaults) / std::max<int64_t>(1, state.iterations());
+    state.counters["warm_faults"] = double(warmFaults) / std::max<int64_t>(1, state.iterations());
+    state.counters["of_warm"] = benchdb::Median(ratios);
     if (warm.count() > 0)
-        state.counters["of_warm"] = std::chrono::duration<double>(cold).count()
-                                    / std::chrono::duration<double>(warm).count();
+        state.counters["of_warm_summed"] = std::chrono::duration<double>(cold).count()
+                                           / std::chrono::duration<double>(warm).count();
 }
-BENCHMARK(BM_Integration_1M_ColdOfWarm)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Integration_1M_ColdOfWarm)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

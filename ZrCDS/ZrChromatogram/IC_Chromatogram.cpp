@@ -427,8 +427,7 @@ bool IC_Chromatogram::InitData()
             m_opMgr = std::make_unique<IC_ChromOpMgr>(this);
             m_opMgr->GetOp_Sql(m_guid);
         }
-        std::vector<ZrPoint> points;
-        GetPoints(points);
+        const std::vector<ZrPoint>& points = CachedPoints();
         for (ZrPeakShape* shape : m_peakShapes)
             shape->Cal(points);
         CalcDegreeOfSep();
@@ -522,6 +521,11 @@ void IC_Chromatogram::GetPoints(std::vector<ZrPoint>& out)
 {
     // The cache is shared by every thread that reads points.
     ZrCSLock peaks(m_peakLock);
+    out = CachedPoints();
+}
+
+std::vector<ZrPoint>& IC_Chromatogram::CachedPoints()
+{
     int filter = 0;
     std::string baseline;
     bool inversion = false;
@@ -542,7 +546,7 @@ void IC_Chromatogram::GetPoints(std::vector<ZrPoint>& out)
         m_points.clear();
     if (m_points.empty()) {
         if (GetDetectorNode() == nullptr)
-            return;
+            return m_points;
         const double ppm = GetRadio() != 0 ? GetRadio() : 1;
         std::vector<ZrPoint> points;
         {
@@ -569,7 +573,7 @@ void IC_Chromatogram::GetPoints(std::vector<ZrPoint>& out)
         }
         m_points.swap(points);
     }
-    out = m_points;
+    return m_points;
 }
 
 void IC_Chromatogram::CreateFileName(const std::string& folder)
@@ -639,10 +643,15 @@ void IC_Chromatogram::SetSlopeCurves(const std::vector<double>& slope,
     m_curvature = curvature;
 }
 
-void IC_Chromatogram::PrepareIntegral(bool store)
+void IC_Chromatogram::PrepareIntegral(bool)
 {
     PeakBuildContext context(GetIntegral(), GetRadio());
-    {
+    ZrCSLock peaks(m_peakLock);
+    CachedPoints();
+    // Unfiltered, uncorrected display points are the raw ones: lent to the
+    // derivative stage instead of being read again.
+    const bool raw = m_cachedFilter <= 0 && m_cachedBaseline.empty() && !m_cachedInversion;
+    if (!raw) {
         ZrCSLock lock(*this);
         for (CValueNode* node : m_nodes)
             if (node->kind == kDetectorMachineType) {
@@ -651,10 +660,44 @@ void IC_Chromatogram::PrepareIntegral(bool store)
             }
     }
     context.Connect();
-    context.m_identify->Prepare();
-    ZrCSLock peaks(m_peakLock);
-    m_slope = std::move(context.m_identify->m_d1);
-    m_curvature = std::move(context.m_identify->m_d2);
+    // The new curves take the old ones' memory.
+    PeakIdentify& identify = *context.m_identify;
+    identify.m_d1.swap(m_slope);
+    identify.m_d2.swap(m_curvature);
+    identify.m_d1.clear();
+    identify.m_d2.clear();
+    if (raw) {
+        ChromIntegrationLoan loan(this, identify.m_points, nullptr, nullptr);
+        identify.Prepare();
+    } else {
+        identify.Prepare();
+    }
+    m_slope = std::move(identify.m_d1);
+    m_curvature = std::move(identify.m_d2);
+}
+
+ChromIntegrationLoan::ChromIntegrationLoan(IC_Chromatogram* chrom, std::vector<ZrPoint>& points,
+                                           std::vector<double>* slope,
+                                           std::vector<double>* curvature)
+    : m_chrom(chrom), m_lock(chrom->m_peakLock), m_points(points), m_slope(slope),
+      m_curvature(curvature)
+{
+    chrom->CachedPoints();
+    Swap();
+}
+
+ChromIntegrationLoan::~ChromIntegrationLoan()
+{
+    Swap();
+}
+
+void ChromIntegrationLoan::Swap()
+{
+    m_points.swap(m_chrom->m_points);
+    if (m_slope != nullptr)
+        m_slope->swap(m_chrom->m_slope);
+    if (m_curvature != nullptr)
+        m_curvature->swap(m_chrom->m_curvature);
 }
 
 bool IC_Chromatogram::SlopeCurvesCurrent()
@@ -674,8 +717,8 @@ void IC_Chromatogram::PeakIntegral(bool, bool)
         // the signal; they are computed again.
         if (!SlopeCurvesCurrent())
             PrepareIntegral(false);
-        std::vector<ZrPoint> points;
-        GetPoints(points);
+        // The cache itself: the shapes read it, nothing rebuilds it here.
+        const std::vector<ZrPoint>& points = CachedPoints();
         if (points.size() < 10)
             return;
         IntegralHelper(this).Do();

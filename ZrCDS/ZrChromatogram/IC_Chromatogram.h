@@ -64,6 +64,7 @@ class IC_Chromatogram : public IC_Object, public ZrLockBase {
     // new injection's fields from its task.
     friend class ZrDBTool;
     friend class IC_ChromatogramMgr;
+    friend class ChromIntegrationLoan;
 
 public:
     // Loads a chromatogram's details or its other channels from the store;
@@ -308,6 +309,9 @@ private:
     void DeletePeaksAndShapes();
     bool SlopeCurvesCurrent();
     size_t DetectorValueCount();
+    // The display-point cache, built when missing or stale; the caller
+    // holds the peak lock.
+    std::vector<ZrPoint>& CachedPoints();
 
     std::string m_projectGuid;
     std::string m_seqGuid;
@@ -375,4 +379,27 @@ private:
     // Its row could not be inserted when it was made; the end-of-run store
     // inserts it.
     bool m_rowMissing = false;
+};
+
+// The display points and the derivative curves of a chromatogram lent to
+// one integration run: swapped into the run's vectors while the loan lives
+// and back when it ends, so the run copies neither. The chromatogram's
+// peak lock is held meanwhile; its own vectors are empty until the end.
+class ChromIntegrationLoan {
+public:
+    // slope and curvature may be null: the curves stay where they are.
+    ChromIntegrationLoan(IC_Chromatogram* chrom, std::vector<ZrPoint>& points,
+                         std::vector<double>* slope, std::vector<double>* curvature);
+    ~ChromIntegrationLoan();
+    ChromIntegrationLoan(const ChromIntegrationLoan&) = delete;
+    ChromIntegrationLoan& operator=(const ChromIntegrationLoan&) = delete;
+
+private:
+    void Swap();
+
+    IC_Chromatogram* m_chrom;
+    ZrCSLock m_lock;
+    std::vector<ZrPoint>& m_points;
+    std::vector<double>* m_slope;
+    std::vector<double>* m_curvature;
 };

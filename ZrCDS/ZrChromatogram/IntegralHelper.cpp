@@ -13,11 +13,12 @@ bool IntegralHelper::Do()
         return false;
     const int ppm = m_chrom->GetRadio();
     PeakBuildContext context(m_chrom->GetIntegral(), ppm);
-    m_chrom->GetPoints(context.m_points);
     context.Connect();
-    context.m_identify->m_d1 = m_chrom->GetSlopeCurve();
-    context.m_identify->m_d2 = m_chrom->GetCurvatureCurve();
-    context.m_identify->Identify();
+    PeakIdentify& identify = *context.m_identify;
+    // The run works on the chromatogram's own points and curves until the
+    // manual operations are replayed.
+    ChromIntegrationLoan loan(m_chrom, identify.m_points, &identify.m_d1, &identify.m_d2);
+    identify.Identify();
     CHROMLOG(INFO) << "峰识别结束";
 
     std::vector<ZrPeak*> found = context.GetPeaks();

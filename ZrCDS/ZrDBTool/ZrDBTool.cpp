@@ -1513,6 +1513,11 @@ bool ZrDBTool::GetPeaks(IC_Chromatogram* chrom)
     return LoadPeaks(chrom);
 }
 
+namespace {
+// Series below this size are decoded on the loading thread.
+constexpr size_t kDecodeOnWorkerBytes = 256 * 1024;
+}
+
 bool ZrDBTool::GetChromData(IC_Chromatogram* c)
 {
     GetChromMed(c);
@@ -1520,9 +1525,10 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
     std::vector<std::string> blobs;
     if (!LoadNodes(c->m_guid, true, nodes, &blobs))
         return false;
-    // Building the values takes longer than the other rows take to arrive,
-    // so the series are decoded on a worker meanwhile. The nodes reach the
-    // chromatogram once decoded, whatever the rest of the load gives.
+    // Building the values of long series takes longer than the other rows
+    // take to arrive, so they are decoded on a worker meanwhile. The nodes
+    // reach the chromatogram once decoded, whatever the rest of the load
+    // gives.
     const std::string guid = c->m_guid;
     std::vector<std::string> damaged;
     auto decode = [&nodes, &blobs, &damaged, guid] {
@@ -1530,12 +1536,20 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
             if (!Unpack(blobs[i], *nodes[i], guid))
                 damaged.push_back(nodes[i]->name);
     };
+    // A short series decodes sooner than a worker starts.
+    size_t bytes = 0;
+    for (const std::string& blob : blobs)
+        bytes += blob.size();
     std::future<void> decoded;
-    try {
-        decoded = std::async(std::launch::async, decode);
-    } catch (const std::system_error& e) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "谱图数据解码线程未能启动: " << e.what();
+    if (bytes < kDecodeOnWorkerBytes) {
         decode();
+    } else {
+        try {
+            decoded = std::async(std::launch::async, decode);
+        } catch (const std::system_error& e) {
+            ZRLOG(ZrDBTool, kModule, WARNING) << "谱图数据解码线程未能启动: " << e.what();
+            decode();
+        }
     }
     const bool ok = LoadPeaks(c) && ReadShowRange(c);
     if (decoded.valid())

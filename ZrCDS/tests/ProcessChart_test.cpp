@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stack>
@@ -26,6 +27,7 @@
 
 #include "support/ChromOpFixture.h"
 #include "support/ChromTestKit.h"
+#include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
 #include "ZrCDS/ProcessView/ZrProcessChartController.h"
@@ -34,15 +36,18 @@
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesView.h"
 #include "ZrCDS/ProcessView/ZrSetRangeDlg.h"
 #include "ZrCDS/ProcessView/ZrSetSeriesColorDlg.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOp.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
 #include "ZrCDS/ZrChromatogram/ui/ZrProcessCmd.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/platform/ZrQueueWindow.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReport.h"
@@ -930,4 +935,92 @@ TEST_F(ProcessChart, PointerReadoutGoesToTheReadoutWindow)
     EXPECT_NEAR(box.seen[0].first.y(), v, 1e-9);
     EXPECT_EQ(box.seen[0].second, 1);
     EXPECT_EQ(box.seen[1].second, 0);
+}
+
+// The chromatograms of the current chromatogram's suitability test on one
+// chart: a series each in the order of their GUID text (a GUID without a
+// chromatogram takes no number), the current one with the labels and the
+// only one shown until show-all; a double click on a legend entry asks the
+// frame to open that entry's chromatogram.
+TEST_F(ProcessChart, SuitabilityModeShowsTheTestsChromatogramsInGuidOrder)
+{
+    std::vector<std::string> guids;
+    for (int i = 0; i < 3; ++i)
+        guids.push_back(StoredIntegrated());
+    std::sort(guids.begin(), guids.end());
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    std::vector<IC_Chromatogram*> chroms;
+    for (size_t i = 0; i < guids.size(); ++i) {
+        // Opened once before, as the processing view opens them.
+        IC_Chromatogram* c = mgr->GetChrom(guids[i], true);
+        ASSERT_NE(c, nullptr);
+        c->UpdateName("sst " + std::to_string(i));
+        chroms.push_back(c);
+    }
+    ZrSSTManager::GetInstance();
+    auto* sst = new ZrSST;
+    sst->m_name = "chart SST";
+    for (IC_Chromatogram* c : chroms) {
+        c->SetSSTGuid(sst->m_guid);
+        sst->AddChrom(c->m_guid, "cal");
+    }
+    // Sorts between the first two: skipped without a number.
+    sst->AddChrom(guids[0] + "0", "cal");
+    ZrSSTManager::GetInstance()->AddSST(sst);
+    ZrQueueWindow frame;
+    ZrProjectMgr::GetInstance().SetMainWnd(frame.GetHwnd());
+    struct Restore {
+        ~Restore() { ZrProjectMgr::GetInstance().SetMainWnd(nullptr); }
+    } restore;
+
+    const QString ini = QString::fromStdString(ZrTool::GetApplicationPath() + "/processSetInfo.ini");
+    QFile::remove(ini);
+    auto made = std::make_unique<ZrMultiChromProcessChartController>(chroms[1], nullptr);
+    ZrMultiChromProcessChartController* multi = made.get();
+    EXPECT_EQ(multi->GetSST(), sst);
+    Show(std::move(made));
+
+    auto check = [&](size_t current, bool all) {
+        ASSERT_EQ(ctl->GetSeriesCount(), 3);
+        EXPECT_EQ(ctl->m_nCurSeries, int(current));
+        for (size_t i = 0; i < chroms.size(); ++i) {
+            auto* series = dynamic_cast<ZrProcessChartSeries*>(ctl->GetSeries(int(i)));
+            ASSERT_NE(series, nullptr);
+            std::vector<ZrPoint> points;
+            chroms[i]->GetPoints(points);
+            EXPECT_EQ(series->GetName().toStdString(), chroms[i]->m_name);
+            EXPECT_EQ(series->GetGraph()->data()->size(), int(points.size())) << i;
+            EXPECT_EQ(series->GetBaseLines().size(), chroms[i]->GetPeakShapes().size()) << i;
+            EXPECT_EQ(series->GetLabels().empty(), i != current) << i;
+            EXPECT_EQ(series->GetGraph()->visible(), all || i == current) << i;
+            EXPECT_EQ(multi->GetChrom(int(i)), chroms[i]);
+        }
+        EXPECT_EQ(multi->GetChrom(3), nullptr);
+    };
+    check(1, false);
+    ASSERT_TRUE(multi->SetShowCur());
+    check(1, true);
+
+    // The third legend entry, double-clicked.
+    const QRect legend = chart()->GetContent()->GetLegend()->GetRect();
+    ASSERT_TRUE(legend.isValid());
+    DoubleClick(chart(), QPoint(legend.center().x(), legend.top() + legend.height() * 5 / 6));
+    UINT msg = 0;
+    WPARAM w = 0;
+    LPARAM l = 0;
+    ASSERT_TRUE(frame.WaitMessage(msg, w, l, 0));
+    EXPECT_EQ(msg, WM_OPEN_CHROM_PROCESS);
+    EXPECT_EQ(reinterpret_cast<IC_Chromatogram*>(w), chroms[2]);
+
+    // Another current chromatogram of the test: the chart is built anew
+    // around it, show-all kept.
+    multi->UpdateChrom(chroms[0]);
+    check(0, true);
+    ASSERT_TRUE(multi->SetShowCur());
+    check(0, false);
+
+    Close();
+    EXPECT_TRUE(ZrSSTManager::GetInstance()->DelSST(sst));
+    QFile::remove(ini);
 }
