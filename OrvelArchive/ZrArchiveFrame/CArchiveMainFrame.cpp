@@ -16,6 +16,7 @@
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrFrameNotices.h"
+#include "OrvelLab/ZrFrameDoc/ZrFrameParts.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabTheme.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -79,13 +80,7 @@ bool CArchiveMainFrame::OnCreate()
     ZrDBTool::InstallLoaders();
     ZrDBTool::InstallOpStore();
     CreateStatusBar();
-    m_pMdiClient = new QMdiArea(this);
-    m_pMdiClient->setObjectName(QStringLiteral("MDIClient"));
-    m_pMdiClient->setViewMode(QMdiArea::TabbedView);
-    m_pMdiClient->setTabsClosable(true);
-    m_pMdiClient->setTabsMovable(false);
-    m_pMdiClient->setDocumentMode(true);
-    setCentralWidget(m_pMdiClient);
+    m_pMdiClient = ZrFrameParts::MakeMdiClient(this);
     if (auto* tabs = m_pMdiClient->findChild<QTabBar*>())
         connect(tabs, &QTabBar::tabBarClicked, this, &CArchiveMainFrame::OnTabPressed);
     m_pDocs = std::make_unique<ZrArchiveDocs>(m_pMdiClient);
@@ -104,18 +99,7 @@ bool CArchiveMainFrame::OnCreate()
 
 void CArchiveMainFrame::CreateStatusBar()
 {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("59393"));
-    m_pLogo = new QLabel(QStringLiteral("<b>OrvelArchive</b>"), bar);
-    m_pLogo->setObjectName(QString::number(ID_INDICATOR_LOGO));
-    m_pLogo->setTextFormat(Qt::RichText);
-    m_pLogo->setToolTip(QStringLiteral("Application Logo"));
-    bar->addWidget(m_pLogo, 1);
-    m_pReadout = new QLabel(bar);
-    m_pReadout->setObjectName(QString::number(ID_INDICATOR_READOUT));
-    m_pReadout->setTextFormat(Qt::RichText);
-    bar->addPermanentWidget(m_pReadout);
-    m_pReadout->hide();
+    ZrFrameParts::MakeStatusBar(this, QStringLiteral("OrvelArchive"), m_pLogo, m_pReadout);
 }
 
 void CArchiveMainFrame::CreateRibbon()

@@ -255,7 +255,7 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
     ASSERT_EQ(working.peaks.size(), 3u);
     LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
 
-    const auto before = Sums(db.Name());
+    const auto before = TableSums(db, db.Name());
     OpenViewer();
     ZrRibbon* ribbon = frame->GetRibbon();
     EXPECT_EQ(ribbon->TabIds(), std::vector<int>{100});
@@ -455,7 +455,7 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
 
     // Nothing is marked or stored: a change on the chart, a save, closing.
     {
-        const auto archiveBefore = Sums(archive);
+        const auto archiveBefore = TableSums(db, archive);
         boxes.texts.clear();
         ProcessWindow()->GetChartView()->GetChart()->m_fnReFlush();
         QApplication::processEvents();
@@ -466,7 +466,7 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
         QApplication::processEvents();
         EXPECT_EQ(frame->GetDocs()->GetProcessDoc(), nullptr);
         EXPECT_TRUE(boxes.texts.empty());
-        EXPECT_EQ(Changed(archiveBefore, Sums(archive)), std::vector<std::string>{});
+        EXPECT_EQ(ChangedTables(archiveBefore, TableSums(db, archive)), std::vector<std::string>{});
     }
 
     // Closing asks once.
@@ -475,8 +475,8 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
     EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("确定关闭程序？")});
     delete frame;
     frame = nullptr;
-    const auto after = Sums(db.Name());
-    EXPECT_EQ(Changed(before, after), std::vector<std::string>{});
+    const auto after = TableSums(db, db.Name());
+    EXPECT_EQ(ChangedTables(before, after), std::vector<std::string>{});
 }
 
 // File names that a shell would read otherwise, files that are no archive,
@@ -507,7 +507,7 @@ TEST_F(ArchiveViewer, TheImportTakesAnyFileNameAsOnePathAndRefusesWhatIsNoArchiv
     const std::string brokenText = QJsonDocument(broken).toJson().toStdString();
 
     LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
-    const auto workingBefore = Sums(db.Name());
+    const auto workingBefore = TableSums(db, db.Name());
     OpenViewer();
     const fs::path cwd = fs::current_path();
     fs::current_path(files);
@@ -545,7 +545,7 @@ TEST_F(ArchiveViewer, TheImportTakesAnyFileNameAsOnePathAndRefusesWhatIsNoArchiv
         case FOLDER: fs::create_directories(file); break;
         case NONE: break;
         }
-        const auto archiveBefore = Sums(archive);
+        const auto archiveBefore = TableSums(db, archive);
         // The second and later imports replace the archived copy.
         const bool again = Count("tb_Seq") != "0";
         boxes.texts.clear();
@@ -554,7 +554,7 @@ TEST_F(ArchiveViewer, TheImportTakesAnyFileNameAsOnePathAndRefusesWhatIsNoArchiv
             ASSERT_EQ(boxes.texts.size(), 1u);
             EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8(c.message))) << boxes.texts[0].toStdString();
             EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(file.string())));
-            EXPECT_EQ(Changed(archiveBefore, Sums(archive)), std::vector<std::string>{});
+            EXPECT_EQ(ChangedTables(archiveBefore, TableSums(db, archive)), std::vector<std::string>{});
             EXPECT_TRUE(TreeItems().empty());
         } else {
             EXPECT_EQ(boxes.texts, again ? std::vector<QString>{QStringLiteral("序列已存在，是否覆盖?")}
@@ -570,7 +570,7 @@ TEST_F(ArchiveViewer, TheImportTakesAnyFileNameAsOnePathAndRefusesWhatIsNoArchiv
     fs::current_path(cwd);
     delete frame;
     frame = nullptr;
-    EXPECT_EQ(Changed(workingBefore, Sums(db.Name())), std::vector<std::string>{});
+    EXPECT_EQ(ChangedTables(workingBefore, TableSums(db, db.Name())), std::vector<std::string>{});
 }
 
 // A failed statement and a falsified chromatogram reported on another

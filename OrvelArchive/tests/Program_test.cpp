@@ -9,83 +9,26 @@
 
 #include <sys/stat.h>
 
-#include "OrvelLab/tests/support/XDisplay.h"
+#include "OrvelLab/tests/support/ProgramTest.h"
 #include "ZrCDS/tests/support/ArchiveDatabase.h"
-#include "ZrUser/tests/support/UserDbTest.h"
 
 namespace {
 
-class Program : public UserDbTest {
+class Program : public ProgramTest {
 protected:
     void SetUp() override
     {
-        UserDbTest::SetUp();
-        home = QString::fromStdString(db.AppDir()) + "/home";
-        for (const char* sub : {"", "/run", "/config", "/state"})
-            mkdir((home + sub).toLocal8Bit().constData(), 0700);
+        ProgramTest::SetUp();
         archive = db.Name() + "_arc";
         ASSERT_TRUE(MakeArchiveDatabase(db, archive)) << db.LastError();
     }
     void TearDown() override
     {
         db.Exec("drop database if exists `" + archive + "`");
-        UserDbTest::TearDown();
+        ProgramTest::TearDown();
     }
+    void Start(QProcess& program) const { StartProgram(program, "OrvelArchive"); }
 
-    void Start(QProcess& program) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORVEL_APP_DIR", QString::fromStdString(db.AppDir()));
-        env.insert("DISPLAY", x.Name());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("HOME", home);
-        env.insert("XDG_RUNTIME_DIR", home + "/run");
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("XDG_STATE_HOME", home + "/state");
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(ORVEL_TEST_BIN_DIR "/OrvelArchive", QStringList());
-    }
-    // Polls for up to 30 s.
-    template <class Pred>
-    static bool WaitFor(Pred pred)
-    {
-        for (int i = 0; i < 600 && !pred(); ++i)
-            QThread::msleep(50);
-        return pred();
-    }
-    void Keys(const QString& window, const QStringList& args) const
-    {
-        x.Tool({"windowfocus", "--sync", window});
-        QThread::msleep(300);
-        x.Tool(args);
-    }
-    // Presses Enter in a message box until its program has ended.
-    bool Answer(const QString& box, QProcess& program) const
-    {
-        for (int i = 0; i < 10; ++i) {
-            QThread::msleep(300);
-            Keys(box, {"key", "Return"});
-            if (program.waitForFinished(3000))
-                return true;
-        }
-        return false;
-    }
-    QStringList Titled(qint64 pid) const
-    {
-        QStringList out;
-        for (const QString& w : x.Windows(pid))
-            if (!x.WindowName(w).isEmpty())
-                out << w;
-        return out;
-    }
-    std::string Count(const std::string& content)
-    {
-        return db.Value("select count(*) from tb_useroperate where Content = '" + content + "'");
-    }
-
-    XDisplay x;
-    QString home;
     std::string archive;
 };
 

@@ -20,6 +20,7 @@
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrFrameNotices.h"
+#include "OrvelLab/ZrFrameDoc/ZrFrameParts.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -112,13 +113,7 @@ bool CMainFrame::OnCreate()
     QIcon::setThemeName(QStringLiteral("breeze"));
     CreateStatusBar();
 
-    m_pMdiClient = new QMdiArea(this);
-    m_pMdiClient->setObjectName(QStringLiteral("MDIClient"));
-    m_pMdiClient->setViewMode(QMdiArea::TabbedView);
-    m_pMdiClient->setTabsClosable(true);
-    m_pMdiClient->setTabsMovable(false);
-    m_pMdiClient->setDocumentMode(true);
-    setCentralWidget(m_pMdiClient);
+    m_pMdiClient = ZrFrameParts::MakeMdiClient(this);
     m_pDocs = std::make_unique<ZrLabDocs>(this);
 
     CreateRibbon();
@@ -156,18 +151,7 @@ bool CMainFrame::OnCreate()
 
 void CMainFrame::CreateStatusBar()
 {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("59393"));
-    m_pLogo = new QLabel(QStringLiteral("<b>OrvelLab</b>"), bar);
-    m_pLogo->setObjectName(QString::number(ID_INDICATOR_LOGO));
-    m_pLogo->setTextFormat(Qt::RichText);
-    m_pLogo->setToolTip(QStringLiteral("Application Logo"));
-    bar->addWidget(m_pLogo, 1);
-    m_pReadout = new QLabel(bar);
-    m_pReadout->setObjectName(QString::number(ID_INDICATOR_READOUT));
-    m_pReadout->setTextFormat(Qt::RichText);
-    bar->addPermanentWidget(m_pReadout);
-    m_pReadout->hide();
+    ZrFrameParts::MakeStatusBar(this, QStringLiteral("OrvelLab"), m_pLogo, m_pReadout);
 }
 
 void CMainFrame::CreateRibbon()

@@ -278,6 +278,25 @@ protected:
         Press(tabs->GetPages()[0]->GetLevelPane(), ZrCalcChromSubController::ID_CONC);
     }
 
+    // The export command through the product's save chooser, which is
+    // expected to offer fileName and is answered with that name in pdfDir;
+    // the one message expected, then the report's text.
+    std::string ExportPdf(int command, const QString& fileName, const QString& message)
+    {
+        const std::string pdf = pdfDir.filePath(fileName).toStdString();
+        QString offered;
+        ZrPrintPdfChooser::SaveFile() = [&](const QString& name) {
+            offered = name;
+            return QString::fromStdString(pdf);
+        };
+        boxes.texts.clear();
+        frame->OnCommand(command);
+        ZrPrintPdfChooser::SaveFile() = nullptr;
+        EXPECT_EQ(offered, fileName);
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{message}));
+        return reportkit::PdfText(pdf);
+    }
+
     std::vector<std::string> Records(const std::string& content)
     {
         std::vector<std::string> out;
@@ -295,6 +314,7 @@ protected:
     std::string login;
     std::vector<std::string> guids;
     std::vector<IC_Chromatogram*> stds;
+    QTemporaryDir pdfDir;
 };
 
 // A compound as stored: name, concentrations, curve and its standards.
@@ -418,18 +438,7 @@ TEST_F(CalibPrint, ACalibrationMadeFromChosenStandardsIsCalculatedSavedAndReadBa
     EXPECT_TRUE(stored);
 
     // The calibration report, read back.
-    QTemporaryDir out;
-    const std::string pdf = out.filePath("标准曲线A.pdf").toStdString();
-    QString offered;
-    ZrPrintPdfChooser::SaveFile() = [&](const QString& name) {
-        offered = name;
-        return QString::fromStdString(pdf);
-    };
-    boxes.texts.clear();
-    frame->OnCommand(1711);
-    EXPECT_EQ(offered, "标准曲线A.pdf");
-    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出成功"}));
-    const std::string text = reportkit::PdfText(pdf);
+    const std::string text = ExportPdf(1711, "标准曲线A.pdf", "导出成功");
     EXPECT_NE(text.find("氟"), std::string::npos) << text;
     EXPECT_NE(text.find("氯"), std::string::npos) << text;
 
@@ -616,18 +625,7 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
     EXPECT_TRUE(header);
 
     // The exported report names the chromatogram and lists its peaks.
-    QTemporaryDir out;
-    const std::string pdf = out.filePath("std1.pdf").toStdString();
-    QString offered;
-    ZrPrintPdfChooser::SaveFile() = [&](const QString& name) {
-        offered = name;
-        return QString::fromStdString(pdf);
-    };
-    boxes.texts.clear();
-    frame->OnCommand(1738);
-    EXPECT_EQ(offered, "std1.pdf");
-    EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出pdf成功"}));
-    const std::string text = reportkit::PdfText(pdf);
+    const std::string text = ExportPdf(1738, "std1.pdf", "导出pdf成功");
     EXPECT_NE(text.find("std1"), std::string::npos) << text;
     // The result table: one row per peak with its retention time.
     EXPECT_EQ(reportkit::LinesWith(text, "结果表").size(), 1u) << text;
@@ -639,21 +637,22 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
     }
 
     // Printed: the report's pages reach the printer.
-    const QString printed = out.filePath("printed.pdf");
+    const QString printed = pdfDir.filePath("printed.pdf");
     ZrPrintPdfChooser::Printer() = [&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printed);
         return true;
     };
     frame->OnCommand(1739);
-    EXPECT_EQ(reportkit::PdfPages(printed.toStdString()), reportkit::PdfPages(pdf));
+    const std::string exported = pdfDir.filePath("std1.pdf").toStdString();
+    EXPECT_EQ(reportkit::PdfPages(printed.toStdString()), reportkit::PdfPages(exported));
 
     // A report that cannot be written now is a failed export, never the
     // file of before (made immutable, which needs the superuser).
     if (geteuid() == 0) {
         const std::string temp = stds[0]->GetTempPdfPath();
         ASSERT_EQ(std::system(("chattr +i '" + temp + "'").c_str()), 0);
-        const std::string second = out.filePath("again.pdf").toStdString();
+        const std::string second = pdfDir.filePath("again.pdf").toStdString();
         ZrPrintPdfChooser::SaveFile() = [&](const QString&) { return QString::fromStdString(second); };
         boxes.texts.clear();
         frame->OnCommand(1738);

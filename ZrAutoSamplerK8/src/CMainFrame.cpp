@@ -78,10 +78,13 @@ CMainFrame::CMainFrame(ZrASModel& model, QWidget* parent) : QMainWindow(parent),
     binding->SetHandler(WM_SAMPLE_FINISH, [this](WPARAM w, LPARAM l) { return OnSampleFinish(w, l); });
 }
 
-// The renamer stops with the frame.
+// The renamer stops with the frame. The document area goes after this
+// frame's members: its activation signals must not reach them.
 CMainFrame::~CMainFrame()
 {
     m_timer.stop();
+    if (m_mdi)
+        m_mdi->disconnect(this);
     HWTool::GetInstance().Stop();
 }
 

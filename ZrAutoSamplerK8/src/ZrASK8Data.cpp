@@ -1,5 +1,9 @@
 #include "ZrAutoSamplerK8/src/ZrASK8Data.h"
 
+#include <span>
+#include <type_traits>
+#include <variant>
+
 #include "ZrTool/ZrTool/CDictHelper.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
@@ -14,95 +18,161 @@ CDictHelper& Json()
     return *CDictHelper::getInstance();
 }
 
-void PutInt(rapidjson::Value& object, const char* key, int value, ZrJsonAllocator& allocator)
+void Put(rapidjson::Value& object, const char* key, int value, ZrJsonAllocator& allocator)
 {
     object.AddMember(rapidjson::StringRef(key), rapidjson::Value(value), allocator);
 }
 
-void PutText(rapidjson::Value& object, const char* key, const std::string& value, ZrJsonAllocator& allocator)
+void Put(rapidjson::Value& object, const char* key, const std::atomic<int>& value, ZrJsonAllocator& allocator)
+{
+    Put(object, key, value.load(), allocator);
+}
+
+void Put(rapidjson::Value& object, const char* key, float value, ZrJsonAllocator& allocator)
+{
+    object.AddMember(rapidjson::StringRef(key), rapidjson::Value(static_cast<double>(value)), allocator);
+}
+
+void Put(rapidjson::Value& object, const char* key, bool value, ZrJsonAllocator& allocator)
+{
+    object.AddMember(rapidjson::StringRef(key), rapidjson::Value(value), allocator);
+}
+
+void Put(rapidjson::Value& object, const char* key, const std::string& value, ZrJsonAllocator& allocator)
 {
     object.AddMember(rapidjson::StringRef(key), Json().GetStringValue(value.c_str(), allocator), allocator);
 }
 
-int GetInt(const rapidjson::Value& object, const char* key)
+// Missing keys read as 0, false or "".
+void Get(const rapidjson::Value& object, const char* key, int& value)
 {
-    return Json().getIntValue_json(object, key, 0);
+    value = Json().getIntValue_json(object, key, 0);
 }
 
-// Keys without a default in the files read as "".
-std::string GetText(const rapidjson::Value& object, const char* key)
+void Get(const rapidjson::Value& object, const char* key, std::atomic<int>& value)
+{
+    value = Json().getIntValue_json(object, key, 0);
+}
+
+void Get(const rapidjson::Value& object, const char* key, float& value)
+{
+    value = Json().getFloatValue_json(object, key, 0.0f);
+}
+
+void Get(const rapidjson::Value& object, const char* key, bool& value)
+{
+    value = Json().getBooleanValue_json(object, key, false);
+}
+
+void Get(const rapidjson::Value& object, const char* key, std::string& value)
 {
     const char* text = Json().getStringValue_json(object, key, "");
-    return text ? text : "";
+    value = text ? text : "";
 }
+
+// One key of a record's JSON element and the member it holds.
+template <class Record>
+struct Key {
+    const char* name;
+    std::variant<int Record::*, std::atomic<int> Record::*, float Record::*, bool Record::*, std::string Record::*>
+        member;
+};
+
+template <class Record>
+using Keys = std::type_identity_t<std::span<const Key<Record>>>;
+
+// Writes the keys in the table's order.
+template <class Record>
+void WriteKeys(const Record& record, Keys<Record> keys, rapidjson::Value& object, ZrJsonAllocator& allocator)
+{
+    for (const Key<Record>& key : keys)
+        std::visit([&](auto member) { Put(object, key.name, record.*member, allocator); }, key.member);
+}
+
+template <class Record>
+void ReadKeys(Record& record, Keys<Record> keys, const rapidjson::Value& object)
+{
+    for (const Key<Record>& key : keys)
+        std::visit([&](auto member) { Get(object, key.name, record.*member); }, key.member);
+}
+
+template <class Record>
+bool SameKeys(const Record& a, const Record& b, Keys<Record> keys)
+{
+    for (const Key<Record>& key : keys) {
+        const bool same =
+            std::visit([&](auto member) { return static_cast<bool>(a.*member == b.*member); }, key.member);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+const Key<ZrASK8Med> kK8MedKeys[] = {
+    {"MedName", &ZrASK8Med::name},       {"Channel", &ZrASK8Med::channel},
+    {"WashMode", &ZrASK8Med::washMode},  {"WashSpeed", &ZrASK8Med::washSpeed},
+    {"WashCount", &ZrASK8Med::washCount}, {"WashVol", &ZrASK8Med::washVol},
+    {"InjectMode", &ZrASK8Med::injectMode}, {"PrevVol", &ZrASK8Med::prevVol},
+    {"BackVol", &ZrASK8Med::backVol},    {"Multiple", &ZrASK8Med::multiple},
+    {"TubVol", &ZrASK8Med::tubVol},      {"BuffVol", &ZrASK8Med::buffVol},
+    {"SyringVol", &ZrASK8Med::syringVol}, {"RingVol", &ZrASK8Med::ringVol},
+    {"NeedleHeight", &ZrASK8Med::needleHeight}, {"Guid", &ZrASK8Med::guid},
+};
+
+const Key<ZrASK4Med> kK4MedKeys[] = {
+    {"MedName", &ZrASK4Med::name},       {"Channel", &ZrASK4Med::channel},
+    {"WashMode", &ZrASK4Med::washMode},  {"WashSpeed", &ZrASK4Med::washSpeed},
+    {"WashCount", &ZrASK4Med::washCount}, {"WashVol", &ZrASK4Med::washVol},
+    {"InjectVol", &ZrASK4Med::injectVol}, {"Guid", &ZrASK4Med::guid},
+};
+
+// A sample's keys before the ASK8's "RingVol" and after it.
+const Key<ZrASSample> kSampleHeadKeys[] = {
+    {"SamNo", &ZrASSample::samNo},         {"ExtNo", &ZrASSample::extNo},
+    {"SamName", &ZrASSample::samName},     {"MedName", &ZrASSample::medName},
+    {"MedGuid", &ZrASSample::medGuid},     {"Channel", &ZrASSample::channel},
+    {"WashMode", &ZrASSample::washMode},   {"WashSpeed", &ZrASSample::washSpeed},
+    {"WashCount", &ZrASSample::washCount}, {"WashVol", &ZrASSample::washVol},
+};
+
+const Key<ZrASSample> kSampleTailKeys[] = {
+    {"InjectVol", &ZrASSample::injectVol},   {"LoopCount", &ZrASSample::loopCount},
+    {"InjectTime", &ZrASSample::injectTime}, {"bCheck", &ZrASSample::check},
+    {"RunState", &ZrASSample::runState},
+};
+
+// The ASK8 sample's own keys after the common ones, "RingVol" first.
+const Key<ZrASK8Sample> kK8SampleKeys[] = {
+    {"RingVol", &ZrASK8Sample::ringVol},     {"InjectMode", &ZrASK8Sample::injectMode},
+    {"PrevVol", &ZrASK8Sample::prevVol},     {"BackVol", &ZrASK8Sample::backVol},
+    {"Multiple", &ZrASK8Sample::multiple},   {"TubVol", &ZrASK8Sample::tubVol},
+    {"BuffVol", &ZrASK8Sample::buffVol},     {"SyringVol", &ZrASK8Sample::syringVol},
+    {"NeedleHeight", &ZrASK8Sample::needleHeight},
+};
 } // namespace
 
 ZrASK8Med::ZrASK8Med() : guid(NewGuidText()) {}
 
 void ZrASK8Med::ToJson(rapidjson::Value& o, ZrJsonAllocator& a) const
 {
-    PutText(o, "MedName", name, a);
-    PutInt(o, "Channel", channel, a);
-    PutInt(o, "WashMode", washMode, a);
-    PutInt(o, "WashSpeed", washSpeed, a);
-    PutInt(o, "WashCount", washCount, a);
-    PutInt(o, "WashVol", washVol, a);
-    PutInt(o, "InjectMode", injectMode, a);
-    PutInt(o, "PrevVol", prevVol, a);
-    PutInt(o, "BackVol", backVol, a);
-    o.AddMember("Multiple", rapidjson::Value(static_cast<double>(multiple)), a);
-    PutInt(o, "TubVol", tubVol, a);
-    PutInt(o, "BuffVol", buffVol, a);
-    PutInt(o, "SyringVol", syringVol, a);
-    PutInt(o, "RingVol", ringVol, a);
-    PutInt(o, "NeedleHeight", needleHeight, a);
-    PutText(o, "Guid", guid, a);
+    WriteKeys(*this, kK8MedKeys, o, a);
 }
 
 void ZrASK8Med::FromJson(const rapidjson::Value& o)
 {
-    name = GetText(o, "MedName");
-    channel = GetInt(o, "Channel");
-    washMode = GetInt(o, "WashMode");
-    washSpeed = GetInt(o, "WashSpeed");
-    washCount = GetInt(o, "WashCount");
-    washVol = GetInt(o, "WashVol");
-    injectMode = GetInt(o, "InjectMode");
-    prevVol = GetInt(o, "PrevVol");
-    backVol = GetInt(o, "BackVol");
-    multiple = Json().getFloatValue_json(o, "Multiple", 0.0f);
-    tubVol = GetInt(o, "TubVol");
-    buffVol = GetInt(o, "BuffVol");
-    syringVol = GetInt(o, "SyringVol");
-    ringVol = GetInt(o, "RingVol");
-    needleHeight = GetInt(o, "NeedleHeight");
-    guid = GetText(o, "Guid");
+    ReadKeys(*this, kK8MedKeys, o);
 }
 
 ZrASK4Med::ZrASK4Med() : guid(NewGuidText()) {}
 
 void ZrASK4Med::ToJson(rapidjson::Value& o, ZrJsonAllocator& a) const
 {
-    PutText(o, "MedName", name, a);
-    PutInt(o, "Channel", channel, a);
-    PutInt(o, "WashMode", washMode, a);
-    PutInt(o, "WashSpeed", washSpeed, a);
-    PutInt(o, "WashCount", washCount, a);
-    PutInt(o, "WashVol", washVol, a);
-    PutInt(o, "InjectVol", injectVol, a);
-    PutText(o, "Guid", guid, a);
+    WriteKeys(*this, kK4MedKeys, o, a);
 }
 
 void ZrASK4Med::FromJson(const rapidjson::Value& o)
 {
-    name = GetText(o, "MedName");
-    channel = GetInt(o, "Channel");
-    washMode = GetInt(o, "WashMode");
-    washSpeed = GetInt(o, "WashSpeed");
-    washCount = GetInt(o, "WashCount");
-    washVol = GetInt(o, "WashVol");
-    injectVol = GetInt(o, "InjectVol");
-    guid = GetText(o, "Guid");
+    ReadKeys(*this, kK4MedKeys, o);
 }
 
 ZrASSample::ZrASSample() : guid(NewGuidText()) {}
@@ -140,10 +210,7 @@ ZrASSample& ZrASSample::operator=(const ZrASSample& o)
 
 bool ZrASSample::SameKeyedFields(const ZrASSample& o) const
 {
-    return runState == o.runState && loopCount == o.loopCount && injectTime == o.injectTime && samNo == o.samNo &&
-           extNo == o.extNo && samName == o.samName && medName == o.medName && medGuid == o.medGuid &&
-           washMode == o.washMode && washSpeed == o.washSpeed && washCount == o.washCount && washVol == o.washVol &&
-           channel == o.channel && injectVol == o.injectVol && check == o.check;
+    return SameKeys(*this, o, kSampleHeadKeys) && SameKeys(*this, o, kSampleTailKeys);
 }
 
 int ZrASSample::GetVialNumber() const
@@ -161,42 +228,16 @@ int ZrASSample::GetVialNumber() const
 
 void ZrASSample::CommonToJson(rapidjson::Value& o, ZrJsonAllocator& a, const int* loopVolume) const
 {
-    PutText(o, "SamNo", samNo, a);
-    PutText(o, "ExtNo", extNo, a);
-    PutText(o, "SamName", samName, a);
-    PutText(o, "MedName", medName, a);
-    PutText(o, "MedGuid", medGuid, a);
-    PutInt(o, "Channel", channel, a);
-    PutInt(o, "WashMode", washMode, a);
-    PutInt(o, "WashSpeed", washSpeed, a);
-    PutInt(o, "WashCount", washCount, a);
-    PutInt(o, "WashVol", washVol, a);
+    WriteKeys(*this, kSampleHeadKeys, o, a);
     if (loopVolume)
-        PutInt(o, "RingVol", *loopVolume, a);
-    PutInt(o, "InjectVol", injectVol, a);
-    PutInt(o, "LoopCount", loopCount, a);
-    PutInt(o, "InjectTime", injectTime, a);
-    o.AddMember("bCheck", rapidjson::Value(check), a);
-    PutInt(o, "RunState", runState, a);
+        Put(o, "RingVol", *loopVolume, a);
+    WriteKeys(*this, kSampleTailKeys, o, a);
 }
 
 void ZrASSample::CommonFromJson(const rapidjson::Value& o)
 {
-    samNo = GetText(o, "SamNo");
-    extNo = GetText(o, "ExtNo");
-    samName = GetText(o, "SamName");
-    medName = GetText(o, "MedName");
-    medGuid = GetText(o, "MedGuid");
-    channel = GetInt(o, "Channel");
-    washMode = GetInt(o, "WashMode");
-    washSpeed = GetInt(o, "WashSpeed");
-    washCount = GetInt(o, "WashCount");
-    washVol = GetInt(o, "WashVol");
-    injectVol = GetInt(o, "InjectVol");
-    loopCount = GetInt(o, "LoopCount");
-    injectTime = GetInt(o, "InjectTime");
-    check = Json().getBooleanValue_json(o, "bCheck", false);
-    runState = GetInt(o, "RunState");
+    ReadKeys(*this, kSampleHeadKeys, o);
+    ReadKeys(*this, kSampleTailKeys, o);
 }
 
 ZrASK8Sample::ZrASK8Sample()
@@ -207,35 +248,18 @@ ZrASK8Sample::ZrASK8Sample()
 void ZrASK8Sample::ToJson(rapidjson::Value& o, ZrJsonAllocator& a) const
 {
     CommonToJson(o, a, &ringVol);
-    PutInt(o, "InjectMode", injectMode, a);
-    PutInt(o, "PrevVol", prevVol, a);
-    PutInt(o, "BackVol", backVol, a);
-    o.AddMember("Multiple", rapidjson::Value(static_cast<double>(multiple)), a);
-    PutInt(o, "TubVol", tubVol, a);
-    PutInt(o, "BuffVol", buffVol, a);
-    PutInt(o, "SyringVol", syringVol, a);
-    PutInt(o, "NeedleHeight", needleHeight, a);
+    WriteKeys(*this, std::span(kK8SampleKeys).subspan(1), o, a);
 }
 
 void ZrASK8Sample::FromJson(const rapidjson::Value& o)
 {
     CommonFromJson(o);
-    ringVol = GetInt(o, "RingVol");
-    injectMode = GetInt(o, "InjectMode");
-    prevVol = GetInt(o, "PrevVol");
-    backVol = GetInt(o, "BackVol");
-    multiple = Json().getFloatValue_json(o, "Multiple", 0.0f);
-    tubVol = GetInt(o, "TubVol");
-    buffVol = GetInt(o, "BuffVol");
-    syringVol = GetInt(o, "SyringVol");
-    needleHeight = GetInt(o, "NeedleHeight");
+    ReadKeys(*this, kK8SampleKeys, o);
 }
 
 bool ZrASK8Sample::SameKeyedFields(const ZrASK8Sample& o) const
 {
-    return ZrASSample::SameKeyedFields(o) && ringVol == o.ringVol && injectMode == o.injectMode &&
-           prevVol == o.prevVol && backVol == o.backVol && multiple == o.multiple && tubVol == o.tubVol &&
-           buffVol == o.buffVol && syringVol == o.syringVol && needleHeight == o.needleHeight;
+    return ZrASSample::SameKeyedFields(o) && SameKeys(*this, o, kK8SampleKeys);
 }
 
 ZrASK4Sample::ZrASK4Sample()

@@ -143,33 +143,46 @@ private:
     DWORD m_start = 0;
 };
 
-class State_PerformInjection : public ZrASK8State {
+// Sets the run code and gives the autosampler one command; a refused
+// command fails the run with the fail code.
+class State_Command : public ZrASK8State {
 public:
-    using ZrASK8State::ZrASK8State;
+    using Command = bool (ZrASProxy::*)();
+    State_Command(ZrASK8Context* context, int runCode, Command command, int failCode)
+        : ZrASK8State(context), m_runCode(runCode), m_command(command), m_failCode(failCode)
+    {
+    }
     bool Do() override
     {
-        Sample().runCode = ZrASRun_Injecting;
-        if (Proxy().Inject())
+        Sample().runCode = m_runCode;
+        if ((Proxy().*m_command)())
             return true;
-        Fail(Proxy().InjectFailCode());
+        Fail(m_failCode);
         return false;
     }
     bool IsOver() override { return m_context->GetCode() != ZrASContext_Failed; }
+
+private:
+    int m_runCode;
+    Command m_command;
+    int m_failCode;
+};
+
+class State_PerformInjection : public State_Command {
+public:
+    explicit State_PerformInjection(ZrASK8Context* context)
+        : State_Command(context, ZrASRun_Injecting, &ZrASProxy::Inject, context->GetProxy()->InjectFailCode())
+    {
+    }
     ZrASK8State* Next() override { return new State_WaitStart(m_context); }
 };
 
-class State_SendMed : public ZrASK8State {
+class State_SendMed : public State_Command {
 public:
-    using ZrASK8State::ZrASK8State;
-    bool Do() override
+    explicit State_SendMed(ZrASK8Context* context)
+        : State_Command(context, ZrASRun_SendMethod, &ZrASProxy::SendMethod, ZrASRun_SendMethodFailed)
     {
-        Sample().runCode = ZrASRun_SendMethod;
-        if (Proxy().SendMethod())
-            return true;
-        Fail(ZrASRun_SendMethodFailed);
-        return false;
     }
-    bool IsOver() override { return m_context->GetCode() != ZrASContext_Failed; }
     ZrASK8State* Next() override { return new State_PerformInjection(m_context); }
 };
 
@@ -376,6 +389,20 @@ void ZrASProxy::StartRun(ZrASSample* sample, int injectChannel)
     m_thread->ReStart();
 }
 
+void ZrASProxy::FillCommonMethod(ZrMethod_AS& method, const ZrASSample& sample, int channel, int ringVol)
+{
+    method.channel = channel;
+    method.washMode = sample.washMode;
+    method.washSpeed = sample.washSpeed;
+    method.washCount = sample.washCount;
+    method.washVol = sample.washVol;
+    method.ringVol = ringVol;
+    method.injectVol = sample.injectVol;
+    method.injectIndex = sample.injectIndex;
+    method.injectCount = sample.loopCount;
+    method.vialPos = sample.GetVialNumber();
+}
+
 std::wstring ZrASProxy::RunStateText() const
 {
     const ZrASSample* sample = GetSample();
@@ -388,16 +415,7 @@ void ZrASK8Proxy::Run(ZrASK8Sample* sample)
         m_thread->Stop();
     ZrFamilyUnit_AS* unit = GetSubDevice();
     auto* m = dynamic_cast<ZrMethod_ASK8*>(unit->GetMethod());
-    m->channel = sample->channel;
-    m->washMode = sample->washMode;
-    m->washSpeed = sample->washSpeed;
-    m->washCount = sample->washCount;
-    m->washVol = sample->washVol;
-    m->ringVol = sample->ringVol;
-    m->injectVol = sample->injectVol;
-    m->injectIndex = sample->injectIndex;
-    m->injectCount = sample->loopCount;
-    m->vialPos = sample->GetVialNumber();
+    FillCommonMethod(*m, *sample, sample->channel, sample->ringVol);
     m->waitTimes = 1;
     m->injectMode = sample->injectMode;
     m->prevVol = sample->prevVol;
@@ -463,16 +481,7 @@ void ZrASK4Proxy::Run(ZrASK4Sample* sample)
 void ZrASK4Proxy::FillMethod(const ZrASK4Sample& sample)
 {
     auto* m = dynamic_cast<ZrMethod_ASK4*>(GetSubDevice()->GetMethod());
-    m->channel = m_channel;
-    m->washMode = sample.washMode;
-    m->washSpeed = sample.washSpeed;
-    m->washCount = sample.washCount;
-    m->washVol = sample.washVol;
-    m->ringVol = sample.injectVol;
-    m->injectVol = sample.injectVol;
-    m->injectIndex = sample.injectIndex;
-    m->injectCount = sample.loopCount;
-    m->vialPos = sample.GetVialNumber();
+    FillCommonMethod(*m, sample, m_channel, sample.injectVol);
     m->injectTime = sample.injectTime;
 }
 

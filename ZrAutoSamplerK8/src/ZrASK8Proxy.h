@@ -18,6 +18,7 @@
 #include "ZrTool/ZrTool/ZrLockBase.h"
 
 class ZrFamilyUnit_AS;
+class ZrMethod_AS;
 class ZrASProxy;
 class ZrASK8State;
 
@@ -116,6 +117,8 @@ protected:
     // The sample's common steps of Run, after the method was filled.
     void StartRun(ZrASSample* sample, int injectChannel);
     std::wstring RunStateText() const;
+    // The method fields both models have, from the sample.
+    static void FillCommonMethod(ZrMethod_AS& method, const ZrASSample& sample, int channel, int ringVol);
 
     ZrASK8Context* m_context = nullptr;
     ZrASK8ContextThread* m_thread = nullptr;

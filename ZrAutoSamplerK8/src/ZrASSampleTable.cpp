@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -548,16 +546,7 @@ void CK4ReportControler<Sample>::ShowTray(CK4Record<Sample>* record, int column)
     CXTPReportColumn* col = GetColumn(column);
     if (!row || !col)
         return;
-    const QRect cell = m_pReport->visualRect(m_pReport->IndexOf(row, col->GetIndex()));
-    const QPoint below = m_pReport->viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1));
-    const QPoint above = m_pReport->viewport()->mapToGlobal(cell.topLeft());
-    QPoint at = below;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && below.y() + m_pTrayWnd->height() > screen->availableGeometry().bottom())
-        at = QPoint(above.x(), above.y() - m_pTrayWnd->height());
-    m_pTrayWnd->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    m_pTrayWnd->move(at);
-    m_pTrayWnd->show();
+    m_pTrayWnd->ShowAtCell(m_pReport, m_pReport->IndexOf(row, col->GetIndex()));
 }
 
 template <class Sample>

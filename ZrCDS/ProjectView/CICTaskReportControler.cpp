@@ -1,7 +1,5 @@
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <array>
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -658,16 +656,7 @@ void CICTaskReportControler::ShowTray(CICTaskRecord* record, int column)
     CXTPReportColumn* col = GetColumn(column);
     if (!row || !col)
         return;
-    const QRect cell = m_pReport->visualRect(m_pReport->IndexOf(row, col->GetIndex()));
-    const QPoint below = m_pReport->viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1));
-    const QPoint above = m_pReport->viewport()->mapToGlobal(cell.topLeft());
-    QPoint at = below;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && below.y() + m_pTrayWnd->height() > screen->availableGeometry().bottom())
-        at = QPoint(above.x(), above.y() - m_pTrayWnd->height());
-    m_pTrayWnd->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    m_pTrayWnd->move(at);
-    m_pTrayWnd->show();
+    m_pTrayWnd->ShowAtCell(m_pReport, m_pReport->IndexOf(row, col->GetIndex()));
 }
 
 void CICTaskReportControler::UpdateSampleNo(int vial)

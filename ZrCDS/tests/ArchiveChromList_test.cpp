@@ -21,6 +21,7 @@
 #include "support/ChromTestKit.h"
 #include "support/DialogScript.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "testing/kit/TableSums.h"
 #include "ZrCDS/ProcessView/IC_ChromViewMoreDlg.h"
 #include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
 #include "ZrCDS/Project/IC_Seq.h"
@@ -188,29 +189,7 @@ protected:
     }
 
     // The checksum of every table of the working database.
-    std::vector<std::vector<std::string>> WorkingSums()
-    {
-        std::string sql = "checksum table ";
-        const auto tables = db.Rows("select table_name from information_schema.tables where table_schema = '" +
-                                    db.Name() + "' and table_type = 'BASE TABLE' order by table_name");
-        for (size_t i = 0; i < tables.size(); ++i)
-            sql += (i ? ", `" : "`") + db.Name() + "`.`" + tables[i][0] + "`";
-        auto rows = db.Rows(sql);
-        EXPECT_GT(rows.size(), 10u);
-        return rows;
-    }
-    // The tables whose checksum differs.
-    static std::vector<std::string> Changed(const std::vector<std::vector<std::string>>& before,
-                                            const std::vector<std::vector<std::string>>& after)
-    {
-        std::vector<std::string> out;
-        for (size_t i = 0; i < before.size() && i < after.size(); ++i)
-            if (before[i] != after[i])
-                out.push_back(before[i][0]);
-        if (before.size() != after.size())
-            out.push_back("(a table came or went)");
-        return out;
-    }
+    std::vector<std::vector<std::string>> WorkingSums() { return TableSums(db, db.Name()); }
 
     std::string archive;
     QWidget host;
@@ -303,7 +282,7 @@ TEST_F(ArchiveChromList, ListsTheArchiveDrawsTheChosenOneAndWritesNothingToTheWo
                        secondGuid + "'"),
               "ASTM");
 
-    EXPECT_EQ(Changed(before, WorkingSums()), std::vector<std::string>{});
+    EXPECT_EQ(ChangedTables(before, WorkingSums()), std::vector<std::string>{});
 }
 
 // The pane's revealing of a chromatogram expands its sequence, selects its

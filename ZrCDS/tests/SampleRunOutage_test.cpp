@@ -21,8 +21,8 @@
 #include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/platform/ZrTick.h"
 #include "support/ChromTestKit.h"
-#include "support/InstrumentOnSim.h"
 #include "support/ReportTestKit.h"
+#include "support/SampleRunFixture.h"
 #include "support/SampleRunKit.h"
 #include "testing/TestServer.h"
 #include "testing/kit/AppDirScope.h"
@@ -41,22 +41,13 @@ constexpr int kRunMinutes = 10;
 // The process clock "standing still": a second of it takes a week.
 constexpr double kStill = 1.0 / (7 * 24 * 3600);
 
-class SampleRunOutage : public InstrumentOnSim {
+class SampleRunOutage : public SampleRunFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(db.Ok()) << db.Error();
-        reportkit::EnsureApp();
-        ZrDBTool::InstallLoaders();
-        ZrDBTool::InstallOpStore();
-    }
-
     void TearDown() override
     {
         ZrTick::SetScale(1);
         IC_ChromatogramMgr::SetStoreRetryMs(10000);
-        runkit::CloseInstrument(instrument_, seq);
-        InstrumentOnSim::TearDown();
+        SampleRunFixture::TearDown();
         if (server) {
             ZrDBPool_MySql::Release();
             appDir.reset();
@@ -211,8 +202,6 @@ protected:
 
     std::optional<TestServer> server;
     std::optional<AppDirScope> appDir;
-    ZrInstrument* instrument_ = nullptr;  // the manager's
-    IC_Seq* seq = nullptr;                // the project's
     IC_Task* task = nullptr;
     std::vector<ZrSimFrame> frames;
     uint64_t lastFrame = 0;

@@ -33,8 +33,8 @@
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/CalibTestKit.h"
 #include "support/ChromTestKit.h"
-#include "support/InstrumentOnSim.h"
 #include "support/ReportTestKit.h"
+#include "support/SampleRunFixture.h"
 #include "support/SampleRunKit.h"
 #include "testing/kit/WaitFor.h"
 
@@ -73,22 +73,12 @@ double Amount(const Compound& c, int vial)
     return vial == 1 ? c.std1 : vial == 2 ? c.std2 : c.sample;
 }
 
-class SampleRun : public InstrumentOnSim {
+class SampleRun : public SampleRunFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(db.Ok()) << db.Error();
-        reportkit::EnsureApp();
-        ZrDBTool::InstallLoaders();
-        ZrDBTool::InstallOpStore();
+        SampleRunFixture::SetUp();
         ASSERT_TRUE(pdfRoot.isValid());
-    }
-
-    void TearDown() override
-    {
-        runkit::CloseInstrument(instrument_, seq);
-        ZrTick::SetScale(1);
-        InstrumentOnSim::TearDown();
     }
 
     void LogIn()
@@ -191,10 +181,8 @@ protected:
     }
 
     QTemporaryDir pdfRoot;
-    ZrInstrument* instrument_ = nullptr;  // the manager's
     ZrMethod_Analyse* method_ = nullptr;
     std::string methodGuid;
-    IC_Seq* seq = nullptr;  // the project's
     std::vector<ZrSimFrame> frames;
     uint64_t lastFrame = 0;
 };

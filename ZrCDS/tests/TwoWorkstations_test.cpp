@@ -18,8 +18,8 @@
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/ChromTestKit.h"
-#include "support/InstrumentOnSim.h"
 #include "support/ReportTestKit.h"
+#include "support/SampleRunFixture.h"
 #include "support/SampleRunKit.h"
 #include "testing/kit/FileText.h"
 #include "testing/kit/WaitFor.h"
@@ -47,24 +47,9 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
-class TwoWorkstations : public InstrumentOnSim {
+class TwoWorkstations : public SampleRunFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(db.Ok()) << db.Error();
-        reportkit::EnsureApp();
-        ZrDBTool::InstallLoaders();
-        ZrDBTool::InstallOpStore();
-    }
-    void TearDown() override
-    {
-        runkit::CloseInstrument(instrument_, seq);
-        ZrTick::SetScale(1);
-        InstrumentOnSim::TearDown();
-    }
 
-    ZrInstrument* instrument_ = nullptr;  // the manager's
-    IC_Seq* seq = nullptr;                // the project's
 };
 
 // One workstation; runs only as a copy started by the test below.

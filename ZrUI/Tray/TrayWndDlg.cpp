@@ -1,8 +1,11 @@
 #include "ZrUI/Tray/TrayWndDlg.h"
 
+#include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/Tray/HoleWnd.h"
@@ -46,6 +49,20 @@ void TrayWndDlg::CreateWnd(QWidget* parent)
         return 0;
     });
     OnInitDialog();
+}
+
+void TrayWndDlg::ShowAtCell(QAbstractItemView* view, const QModelIndex& cell)
+{
+    const QRect rect = view->visualRect(cell);
+    const QPoint below = view->viewport()->mapToGlobal(rect.bottomLeft() + QPoint(0, 1));
+    const QPoint above = view->viewport()->mapToGlobal(rect.topLeft());
+    QPoint at = below;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && below.y() + height() > screen->availableGeometry().bottom())
+        at = QPoint(above.x(), above.y() - height());
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    move(at);
+    show();
 }
 
 bool TrayWndDlg::OnInitDialog()

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
+class QModelIndex;
 class TrayWndLR;
 
 // A small pop-up in which the user picks a vial position with one click.
@@ -18,6 +20,9 @@ public:
     // Makes the window (hidden) as a child dialog of parent.
     virtual void CreateWnd(QWidget* parent);
     virtual bool OnInitDialog();
+    // Shows the tray on top just below the view's cell, or just above it
+    // where the screen ends below.
+    void ShowAtCell(QAbstractItemView* view, const QModelIndex& cell);
     int GetDefaultWidth() const { return m_nDefaultWidth; }
     TrayWndLR* GetTrayPane() const { return m_pTrayPane.get(); }
 

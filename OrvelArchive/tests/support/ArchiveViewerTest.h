@@ -28,6 +28,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ArchiveDatabase.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
+#include "testing/kit/TableSums.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 #include "ZrUserUI/tests/support/UserUITest.h"
 
@@ -142,31 +143,6 @@ protected:
         ZrArchiveImport::SetChooser([path](QWidget*) { return path; });
         frame->OnCommand(1603);
         QApplication::processEvents();
-    }
-
-    // The checksum of every table of a database.
-    std::vector<std::vector<std::string>> Sums(const std::string& database)
-    {
-        std::string sql = "checksum table ";
-        const auto tables = db.Rows("select table_name from information_schema.tables where table_schema = '" +
-                                    database + "' and table_type = 'BASE TABLE' order by table_name");
-        for (size_t i = 0; i < tables.size(); ++i)
-            sql += (i ? ", `" : "`") + database + "`.`" + tables[i][0] + "`";
-        auto rows = db.Rows(sql);
-        EXPECT_GT(rows.size(), 10u);
-        return rows;
-    }
-    // The tables whose checksum differs.
-    static std::vector<std::string> Changed(const std::vector<std::vector<std::string>>& before,
-                                            const std::vector<std::vector<std::string>>& after)
-    {
-        std::vector<std::string> out;
-        for (size_t i = 0; i < before.size() && i < after.size(); ++i)
-            if (before[i] != after[i])
-                out.push_back(before[i][0]);
-        if (before.size() != after.size())
-            out.push_back("(a table came or went)");
-        return out;
     }
 
     std::string home;

@@ -1,0 +1,18 @@
+#pragma once
+// Parts the workstation's and the archive viewer's main frames make alike.
+class QLabel;
+class QMainWindow;
+class QMdiArea;
+class QString;
+
+namespace ZrFrameParts {
+
+// The frame's document area "MDIClient": tabs that close but do not move,
+// set as the central widget.
+QMdiArea* MakeMdiClient(QMainWindow* frame);
+
+// The status bar: the program's name as its logo, and the readout on the
+// right, hidden.
+void MakeStatusBar(QMainWindow* frame, const QString& programName, QLabel*& logo, QLabel*& readout);
+
+} // namespace ZrFrameParts
