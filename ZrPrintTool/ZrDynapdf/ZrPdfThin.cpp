@@ -54,6 +54,42 @@ std::vector<int> KeptPoints(const QPointF* points, int count, const QTransform& 
 
 namespace {
 
+// Share of a column a kept point may move by when rounded to the grid.
+constexpr double kGridError = 1.0 / 16;
+
+}  // namespace
+
+double GridScale(const QTransform& toDevice, double column)
+{
+    if (toDevice.type() >= QTransform::TxProject || !(column > 0))
+        return 0;
+    // Device units one user unit reaches at most along x and along y.
+    const double reach = std::max(std::abs(toDevice.m11()) + std::abs(toDevice.m21()),
+                                  std::abs(toDevice.m12()) + std::abs(toDevice.m22()));
+    if (!(reach > 0) || !std::isfinite(reach))
+        return 0;
+    return 0.5 * reach / (column * kGridError);
+}
+
+bool OnGrid(const QPointF* points, const std::vector<int>& kept, double scale, std::vector<QPointF>& grid)
+{
+    constexpr double kLargest = 1e9;
+    grid.clear();
+    grid.reserve(kept.size());
+    for (int index : kept) {
+        const QPointF p(std::round(points[index].x() * scale), std::round(points[index].y() * scale));
+        if (!(std::abs(p.x()) < kLargest && std::abs(p.y()) < kLargest))
+            return false;
+        if (grid.empty() || grid.back() != p)
+            grid.push_back(p);
+    }
+    if (grid.size() == 1 && kept.size() > 1)
+        grid.push_back(grid.back());
+    return !grid.empty();
+}
+
+namespace {
+
 // Passes every drawing call on to a painter of the real device; polylines
 // go through KeptPoints first.
 class ThinEngine : public QPaintEngine {
@@ -153,7 +189,30 @@ public:
 private:
     void DrawPolyline(const QPointF* points, int count)
     {
-        std::vector<int> kept = KeptPoints(points, count, m_target.combinedTransform(), m_column);
+        // A dash pattern follows the length of every segment.
+        if (m_target.pen().style() != Qt::SolidLine) {
+            m_target.drawPolyline(points, count);
+            return;
+        }
+        const QTransform toDevice = m_target.combinedTransform();
+        std::vector<int> kept = KeptPoints(points, count, toDevice, m_column);
+        std::vector<QPointF> grid;
+        const double scale = GridScale(toDevice, m_column);
+        if (scale > 0 && OnGrid(points, kept, scale, grid)) {
+            // Whole numbers print short in the page; the transform and a
+            // pen scaled by the same factor keep the drawing where it was.
+            const QTransform world = m_target.worldTransform();
+            const QPen pen = m_target.pen();
+            QPen wide = pen;
+            if (!pen.isCosmetic())
+                wide.setWidthF(pen.widthF() * scale);
+            m_target.setWorldTransform(QTransform::fromScale(1 / scale, 1 / scale) * world);
+            m_target.setPen(wide);
+            m_target.drawPolyline(grid.data(), int(grid.size()));
+            m_target.setWorldTransform(world);
+            m_target.setPen(pen);
+            return;
+        }
         if (int(kept.size()) == count) {
             m_target.drawPolyline(points, count);
             return;

@@ -20,6 +20,16 @@ constexpr double kDpi = 600.0;
 std::vector<int> KeptPoints(const QPointF* points, int count, const QTransform& toDevice,
                             double column);
 
+// Factor that turns user units into whole grid steps a device position can
+// be rounded to without moving more than a sixteenth of a column; 0 where
+// the transform has no such grid.
+double GridScale(const QTransform& toDevice, double column);
+
+// The kept points times scale, rounded to whole numbers, repeats dropped;
+// false if a number grows too large to print whole.
+bool OnGrid(const QPointF* points, const std::vector<int>& kept, double scale,
+            std::vector<QPointF>& grid);
+
 // Draws the picture at (0, 0) onto painter, polylines thinned to columns of
 // kDpi, or of the device's own resolution where that is finer.
 void DrawPicture(QPainter& painter, const QPicture& picture);

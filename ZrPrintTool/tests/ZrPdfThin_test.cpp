@@ -49,13 +49,63 @@ TEST(PdfThin, KeepsFirstLowestHighestAndLastOfEachColumnInOrder)
               (std::vector<int>{0, 2, 3, 4}));
 }
 
+// Kept points are rounded to whole multiples of a grid step: mapped back
+// through the transform, each lies within a sixteenth of a column of where
+// it was, whatever the transform's scale, rotation or shear.
+TEST(PdfThin, GridPointsStayWithinASixteenthOfAColumn)
+{
+    struct Case {
+        const char* name;
+        QTransform toDevice;
+    };
+    const Case cases[] = {
+        {"identity", QTransform()},
+        {"page of a picture", QTransform(0.61875, 0, 0, 0.6395, 25.25, 55.6)},
+        {"flipped and wide", QTransform(8.3, 0, 0, -0.02, -300, 900)},
+        {"rotated", QTransform().rotate(30).scale(3, 0.5)},
+        {"sheared", QTransform().shear(0.7, -0.2).scale(0.1, 0.1)},
+    };
+    std::vector<QPointF> points;
+    for (int i = 0; i < 5000; ++i)
+        points.emplace_back(13.7 + i * 0.0173, 200 * std::sin(i * 0.37) + 0.001 * i);
+    const double column = 0.12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double scale = ZrPdfThin::GridScale(c.toDevice, column);
+        ASSERT_GT(scale, 0);
+        const QTransform back = QTransform::fromScale(1 / scale, 1 / scale) * c.toDevice;
+        double worst = 0;
+        std::vector<QPointF> grid;
+        for (size_t i = 0; i < points.size(); ++i) {
+            ASSERT_TRUE(ZrPdfThin::OnGrid(points.data(), {int(i)}, scale, grid));
+            ASSERT_EQ(grid.size(), 1u);
+            EXPECT_EQ(grid[0].x(), std::round(grid[0].x()));
+            EXPECT_EQ(grid[0].y(), std::round(grid[0].y()));
+            const QPointF moved = back.map(grid[0]) - c.toDevice.map(points[i]);
+            worst = std::max({worst, std::abs(moved.x()), std::abs(moved.y())});
+        }
+        EXPECT_LE(worst, column / 16 + 1e-9);
+    }
+    // Points that fall on one grid point are drawn once; a line stays a line.
+    const std::vector<QPointF> close = {{1.0, 1.0}, {1.0001, 1.0}, {1.0002, 1.0001}, {5, 5}};
+    std::vector<QPointF> grid;
+    ASSERT_TRUE(ZrPdfThin::OnGrid(close.data(), {0, 1, 2, 3}, 10, grid));
+    EXPECT_EQ(grid, (std::vector<QPointF>{{10, 10}, {50, 50}}));
+    ASSERT_TRUE(ZrPdfThin::OnGrid(close.data(), {0, 1}, 10, grid));
+    EXPECT_EQ(grid.size(), 2u);
+    // Without a grid the points are drawn as they are.
+    EXPECT_EQ(ZrPdfThin::GridScale(QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1), column), 0);
+    EXPECT_FALSE(ZrPdfThin::OnGrid(close.data(), {3}, 1e9, grid));
+}
+
 // A 595 x 367 picture: white paper under a polyline.
-void WriteCurvePicture(const std::string& path, const QPolygonF& curve, double penWidth)
+void WriteCurvePicture(const std::string& path, const QPolygonF& curve, double penWidth,
+                       Qt::PenStyle style = Qt::SolidLine)
 {
     QPicture picture;
     QPainter p(&picture);
     p.fillRect(QRectF(0, 0, 595, 367), Qt::white);
-    p.setPen(QPen(Qt::blue, penWidth));
+    p.setPen(QPen(QBrush(Qt::blue), penWidth, style));
     p.drawPolyline(curve);
     p.end();
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
@@ -184,15 +234,19 @@ TEST_F(PdfThinPage, ThinnedCurveLooksTheSameAt600DpiAndKeepsANarrowSpike)
         double pen;
         double maxBytes;   // of the writer's page
         double maxMoved;   // share of the ink moved by more than a pixel
+        Qt::PenStyle style = Qt::SolidLine;
     };
     const Case cases[] = {
-        {"chromatogram", Chromatogram(100000), 0.8, 150e3, 0.01},
-        {"spike", Spike(100000, 61728, 40), 0.5, 100e3, 0.001},
+        {"chromatogram", Chromatogram(100000), 0.8, 80e3, 0.01},
+        {"spike", Spike(100000, 61728, 40), 0.5, 50e3, 0.001},
+        {"hairline", Chromatogram(100000), 0, 80e3, 0.01},
+        // A dash pattern follows every segment's length: drawn as it is.
+        {"dashed", Spike(100000, 61728, 40), 1.5, 2e6, 0.001, Qt::DashLine},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string picture = dir.Path(std::string(c.name) + ".pic");
-        WriteCurvePicture(picture, c.curve, c.pen);
+        WriteCurvePicture(picture, c.curve, c.pen, c.style);
         const std::string plain = dir.Path(std::string(c.name) + "-plain.pdf");
         WriteUnthinnedPdf(picture, plain);
 
@@ -203,7 +257,9 @@ TEST_F(PdfThinPage, ThinnedCurveLooksTheSameAt600DpiAndKeepsANarrowSpike)
         const std::string written = FinishPdf(tool, dir.Path(std::string(c.name) + ".pdf"), false);
         const double bytes = double(QFileInfo(QString::fromStdString(written)).size());
         EXPECT_LT(bytes, c.maxBytes);
-        EXPECT_LT(bytes * 3, double(QFileInfo(QString::fromStdString(plain)).size()));
+        if (c.style == Qt::SolidLine) {
+            EXPECT_LT(bytes * 3, double(QFileInfo(QString::fromStdString(plain)).size()));
+        }
 
         const QImage expected = Render600(plain);
         const QImage actual = Render600(written);

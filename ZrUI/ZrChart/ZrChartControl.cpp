@@ -50,7 +50,11 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
     // Once the axes stay, the curves draw into a buffer of their own: a
     // frame in which only their data changed redraws that buffer alone, over
     // the kept grid and axes, without a new layout (SafeReplot).
-    connect(this, &QCustomPlot::afterReplot, this, [this] { m_frameState = FrameState(); });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        m_keyRanges.clear();
+        m_frameState = FrameState(&m_keyRanges);
+        m_bScrollable = KeyLabelsKeepTheMargins();
+    });
 }
 
 ZrChartControl::~ZrChartControl()
@@ -243,20 +247,114 @@ void ZrChartControl::SafeReplot()
     m_bReplotQueued = false;
     try {
         QCPLayer* curves = layer(QStringLiteral("main"));
-        const bool dataOnly =
-            curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState() == m_frameState;
-        if (dataOnly && curves->mode() == QCPLayer::lmBuffered) {
+        QByteArray keyRanges;
+        const bool sameLook =
+            curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState(&keyRanges) == m_frameState;
+        const bool scrolled = sameLook && keyRanges != m_keyRanges;
+        const bool buffered = curves && curves->mode() == QCPLayer::lmBuffered;
+        // Only values came, or the key range moved with them while the key
+        // axes and the grid are on the curves' layer: that layer alone is
+        // drawn again, over the kept rest, without a new layout.
+        if (sameLook && buffered && (!scrolled || (m_bScrollLayers && ScrollTicks()))) {
             curves->replot();
-        } else {
-            // While the axes change with every frame, a buffer of the curves'
-            // own only costs one more blend: they share the grid's then.
-            if (curves)
-                curves->setMode(dataOnly ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
-            replot(QCustomPlot::rpRefreshHint);
+            m_keyRanges = keyRanges;
+            return;
         }
+        // While the axes change with every frame, a buffer of the curves'
+        // own only costs one more blend: they share the grid's then.
+        if (curves)
+            curves->setMode(sameLook ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
+        SetScrollLayers(scrolled);
+        replot(QCustomPlot::rpRefreshHint);
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }
+}
+
+namespace {
+
+// Moves the layerables to layer in the given order, after what it holds.
+void AppendTo(QCPLayer* layer, const QList<QCPLayerable*>& layerables, QCPLayer* detour)
+{
+    for (QCPLayerable* layerable : layerables) {
+        if (layerable->layer() == layer)
+            layerable->setLayer(detour);
+        layerable->setLayer(layer);
+    }
+}
+
+}  // namespace
+
+void ZrChartControl::SetScrollLayers(bool on)
+{
+    QCPLayer* curves = layer(QStringLiteral("main"));
+    QCPLayer* grid = layer(QStringLiteral("grid"));
+    QCPLayer* axes = layer(QStringLiteral("axes"));
+    QCPLayer* detour = layer(QStringLiteral("overlay"));
+    if (!curves || !grid || !axes || !detour || on == m_bScrollLayers)
+        return;
+    if (on) {
+        // The grid lines and the key axes join the curves' layer, the grid
+        // under the curves and the axes over them, each in its own order: a
+        // frame in which only the key range moved redraws that one layer.
+        m_gridOrder = grid->children();
+        m_axesOrder = axes->children();
+        QList<QCPLayerable*> keyAxes;
+        for (QCPLayerable* layerable : m_axesOrder) {
+            auto* axis = qobject_cast<QCPAxis*>(layerable);
+            if (axis && axis->orientation() == Qt::Horizontal)
+                keyAxes << axis;
+        }
+        const QList<QCPLayerable*> above = curves->children();
+        AppendTo(curves, m_gridOrder, detour);
+        AppendTo(curves, above, detour);
+        AppendTo(curves, keyAxes, detour);
+    } else {
+        // Only what is still there goes back, in the order it had.
+        const QList<QCPLayerable*> moved = curves->children();
+        auto still = [&moved](const QList<QCPLayerable*>& order, const QCPLayer* stayed) {
+            QList<QCPLayerable*> kept;
+            for (QCPLayerable* layerable : order) {
+                if (moved.contains(layerable) || stayed->children().contains(layerable))
+                    kept << layerable;
+            }
+            return kept;
+        };
+        AppendTo(grid, still(m_gridOrder, grid), detour);
+        AppendTo(axes, still(m_axesOrder, axes), detour);
+        m_gridOrder.clear();
+        m_axesOrder.clear();
+    }
+    m_bScrollLayers = on;
+}
+
+bool ZrChartControl::KeyLabelsKeepTheMargins() const
+{
+    // Single-line labels have one height whatever their text, so the
+    // margins do not change with the key range.
+    for (QCPAxisRect* rect : axisRects()) {
+        for (QCPAxis* axis : rect->axes(QCPAxis::atBottom | QCPAxis::atTop)) {
+            if (!axis->visible() || !axis->tickLabels())
+                continue;
+            const QVector<QString> labels = axis->tickVectorLabels();
+            if (labels.isEmpty())
+                return false;
+            for (const QString& label : labels) {
+                if (label.contains(QLatin1Char('\n')))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ZrChartControl::ScrollTicks()
+{
+    if (!m_bScrollable)
+        return false;
+    for (QCPAxisRect* rect : axisRects())
+        rect->update(QCPLayoutElement::upPreparation);
+    return KeyLabelsKeepTheMargins();
 }
 
 namespace {
@@ -274,8 +372,9 @@ void Font(QDataStream& out, const QFont& font)
 
 }  // namespace
 
-QByteArray ZrChartControl::FrameState()
+QByteArray ZrChartControl::FrameState(QByteArray* keyRanges)
 {
+    QDataStream keys(keyRanges, QIODevice::WriteOnly);
     QByteArray state;
     QDataStream out(&state, QIODevice::WriteOnly);
     out << size() << viewport();
@@ -291,7 +390,11 @@ QByteArray ZrChartControl::FrameState()
     for (QCPAxisRect* rect : axisRects()) {
         out << rect->rect();
         for (QCPAxis* axis : rect->axes()) {
-            out << axis->visible() << axis->range().lower << axis->range().upper << axis->label()
+            if (keyRanges && axis->orientation() == Qt::Horizontal)
+                keys << axis->range().lower << axis->range().upper;
+            else
+                out << axis->range().lower << axis->range().upper;
+            out << axis->visible() << axis->label()
                 << axis->tickLabels() << quintptr(axis->ticker().data()) << axis->grid()->visible()
                 << axis->grid()->subGridVisible();
             Pen(out, axis->basePen());

@@ -113,8 +113,16 @@ private:
     void UpdateCursor(QPoint point);
     void TrackCurve(QPoint point);
     // Everything drawn outside the curves' layer: size, axes, grid, scroll
-    // bars, legend and the series' names and pens.
-    QByteArray FrameState();
+    // bars, legend and the series' names and pens. The ranges of the key
+    // (horizontal) axes go to keyRanges when given, else into the answer.
+    QByteArray FrameState(QByteArray* keyRanges = nullptr);
+    // Puts the key axes and their grids on the curves' layer (on) or back.
+    void SetScrollLayers(bool on);
+    // The key axes' tick labels leave the margins as they are.
+    bool KeyLabelsKeepTheMargins() const;
+    // Places the ticks of every axis for its current range; false when the
+    // key axes' labels could change the layout.
+    bool ScrollTicks();
 
     std::function<void(QPoint, UINT, UINT)> m_MouseCB;
     ZrChartControlController* m_pController = nullptr;
@@ -133,5 +141,13 @@ private:
     bool m_bReplotQueued = false;
     // FrameState() at the last whole redraw (GUI thread only).
     QByteArray m_frameState;
+    QByteArray m_keyRanges;
+    // The last whole redraw left key axes whose labels keep the margins.
+    bool m_bScrollable = false;
+    // The key axes and their grids are drawn on the curves' layer; the
+    // grid and axes layers' order before they moved there.
+    bool m_bScrollLayers = false;
+    QList<QCPLayerable*> m_gridOrder;
+    QList<QCPLayerable*> m_axesOrder;
     QPoint m_ptPan;
 };

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPicture>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -540,6 +541,103 @@ TEST(ZrChartLiveCurve, DataFramesRedrawOnlyTheCurvesAndANewRangeTheAxes)
     EXPECT_NE(rescaled.copy(0, 0, pr.left(), rescaled.height()),
               empty.copy(0, 0, pr.left(), empty.height()));
     EXPECT_EQ(rescaled, whole());
+}
+
+// Largest difference of one colour channel at one pixel; 255 for images of
+// different sizes.
+int MaxDifference(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return 255;
+    const QImage a = one.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = other.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            most = std::max({most, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                             std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+        }
+    }
+    return most;
+}
+
+// A full rolling window moves its X range with every value: such a frame
+// draws without a new layout, and shows what a chart drawn afresh from the
+// same values shows, tick labels included (the curve's own buffer may round
+// the blend of its smoothed edge one level apart). Any other change of the look
+// (a new extreme) lays the chart out again and draws it as before.
+TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshChart)
+{
+    struct Live {
+        ZrChartControlController ctl;
+        QWidget host;
+        ZrChartPane pane;
+        ZrChartControl* chart = nullptr;
+        Live()
+        {
+            ctl.m_bHistory = true;
+            host.resize(640, 480);
+            pane.SetController(&ctl);
+            if (pane.CreatePaneWnd(QRect(0, 0, 640, 480), &host) == 1)
+                chart = pane.GetChart();
+            host.show();
+        }
+    };
+    Live shown, fresh;
+    ASSERT_TRUE(shown.chart && fresh.chart);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh.host));
+    int value = 0;
+    auto add = [&](int count, double amplitude) {
+        for (int k = 0; k < count; ++k, ++value) {
+            for (Live* live : {&shown, &fresh})
+                live->ctl.AddValue(value / 300.0, amplitude * std::sin(value * 0.02), 0, false);
+        }
+    };
+    auto freshImage = [&] {
+        fresh.chart->replot(QCustomPlot::rpImmediateRefresh);
+        return fresh.chart->grab().toImage();
+    };
+    int layouts = 0;
+    QObject::connect(shown.chart, &QCustomPlot::afterLayout, [&] { ++layouts; });
+
+    add(1500, 9);   // the window is full
+    shown.chart->SafeReplot();
+    add(1, 9);
+    shown.chart->SafeReplot();   // the first moving frame still lays out
+    QSet<QString> labels;
+    QImage last;
+    for (int frame = 0; frame < 40; ++frame) {
+        add(frame % 2 ? 7 : 23, 9);
+        layouts = 0;
+        shown.chart->SafeReplot();
+        EXPECT_EQ(layouts, 0) << frame;
+        const QImage image = shown.chart->grab().toImage();
+        EXPECT_NE(image, last) << frame;
+        last = image;
+        EXPECT_LE(MaxDifference(image, freshImage()), 2) << frame;
+        const QVector<QString> ticks = shown.chart->GetPaneView()->axis(QCPAxis::atBottom)->tickVectorLabels();
+        labels.insert(QStringList(ticks.begin(), ticks.end()).join(QLatin1Char(' ')));
+    }
+    // The labels moved on with the range.
+    EXPECT_GT(labels.size(), 1);
+
+    // A new extreme widens the Y axis: a layout, and the chart as before.
+    add(1, 500);
+    layouts = 0;
+    shown.chart->SafeReplot();
+    EXPECT_GT(layouts, 0);
+    EXPECT_LE(MaxDifference(shown.chart->grab().toImage(), freshImage()), 2);
+    // Scrolling on: one frame to take up the new axes, then none.
+    add(3, 9);
+    shown.chart->SafeReplot();
+    add(3, 9);
+    layouts = 0;
+    shown.chart->SafeReplot();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_LE(MaxDifference(shown.chart->grab().toImage(), freshImage()), 2);
 }
 
 }  // namespace
