@@ -105,8 +105,13 @@ ZrChartSeries* ZrMultiChromProcessChartController::CreateSeries()
 {
     if (m_bOverLap)
         return CreateSeriesOverLap();
-    if (!m_pChrom || !GetSST())
-        return ZrProcessChartController::CreateSeries();
+    if (!m_pChrom || !GetSST()) {
+        // The one chromatogram's series is the current one: its labels follow the switches.
+        ZrChartSeries* series = ZrProcessChartController::CreateSeries();
+        if (series)
+            series->SetLabelsVisible(m_bLabelVisible);
+        return series;
+    }
     AddSeriesOf(SeriesChroms());
     return nullptr;
 }

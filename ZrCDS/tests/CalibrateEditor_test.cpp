@@ -136,6 +136,10 @@ TEST(CalibrateEditor, BuildsACalibrationFromThreeStandardsAndShowsItAgain)
     EXPECT_EQ(Keys(tabs), (std::vector<double>{3.0, 5.0}));
     EXPECT_EQ(Captions(tabs), (QStringList{"选择定量计算的峰", "化合物表", "3.000000", "5.000000"}));
     EXPECT_EQ(changes, 2);
+    // The peak page stays the one shown: the new compound pages lie hidden under it.
+    EXPECT_EQ(tabs->GetTabCtrl()->GetCurSel(), 0);
+    for (QuanParameterSub_Dlg* page : tabs->GetPages())
+        EXPECT_FALSE(page->isVisible());
 
     CEditReport& table = tabs->GetCompoundPane().m_report;
     Edit(table, table.GetRecords()->GetAt(0), 1, "氟");

@@ -837,6 +837,20 @@ TEST_F(ProcessChart, ColourDialogColoursOnlyTheChosenSeriesLine)
 // Several stored chromatograms on one chart: every one a series of its
 // own colour with its baselines, the current one with the labels; the
 // others follow show-all. The label switches are kept for the next chart.
+TEST_F(ProcessChart, TheProcessingWindowsChartOfOneChromatogramShowsItsPeakLabels)
+{
+    // No settings: every label switch is on.
+    QFile::remove(QString::fromStdString(ZrTool::GetApplicationPath() + "/processSetInfo.ini"));
+    auto c = Reopen(StoredWithRider());
+    Show(std::make_unique<ZrMultiChromProcessChartController>(c.get(), nullptr));
+    ASSERT_EQ(ctl->GetSeriesCount(), 1);
+    ZrProcessChartSeries* series = Series();
+    ASSERT_NE(series, nullptr);
+    ASSERT_FALSE(series->GetLabels().empty());
+    EXPECT_TRUE(series->GetLabelsVisible());
+    EXPECT_EQ(series->GetLabels()[0]->GetLabelText().substr(0, 3), L"1\r\n");
+}
+
 TEST_F(ProcessChart, OverlapShowsEveryChromatogramAndKeepsTheLabelSwitches)
 {
     std::vector<std::unique_ptr<IC_Chromatogram>> opened;

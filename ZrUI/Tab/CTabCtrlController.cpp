@@ -58,6 +58,9 @@ int CTabCtrlController::AppendWnd(int index, const QString& caption, QWidget* pa
         m_pages.push_back(page);
     else
         m_pages.insert(m_pages.begin() + index, page);
+    // A page added behind the shown one stays hidden until its tab is chosen.
+    if (page && m_pTabCtrl && m_pTabCtrl->GetCurSel() != index)
+        page->hide();
     return index;
 }
 

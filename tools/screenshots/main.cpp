@@ -5,27 +5,45 @@
 // OUT_DIR/run-time.png (the demo instrument's run-time window during the
 // second injection), OUT_DIR/main-frame.png (the sequence window once the
 // first standard has run on the simulator), OUT_DIR/processing.png (that
-// run's chromatogram in the processing window) and OUT_DIR/chromatogram.png
-// (its chart alone). Exit status 0 when all were written.
+// run's chromatogram in the processing window), OUT_DIR/chromatogram.png
+// (its chart alone), OUT_DIR/calibration.png (a calibration built and
+// calculated in the calibration window from both standards once the
+// sequence has run) and OUT_DIR/print.png (the sample's report in the
+// print window). Exit status 0 when all were written.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDockWidget>
 #include <QTreeWidget>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChooseChromDlg.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateChromDlg.h"
+#include "ZrCDS/Calibration/ui/IC_CalibrateEditConcDlg.h"
+#include "ZrCDS/Calibration/ui/QuantitativeParameter_Dlg.h"
+#include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
+#include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/ProcessView/ZrProcessChartController.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -34,6 +52,9 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrTick.h"
+#include "ZrUI/Dialog/ZrSetNameDlg.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/ZrChart/ZrChartPane.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserDefine.h"
@@ -84,6 +105,104 @@ bool ShootLogin(const QString& path)
     ZrUserFullScreenLoginDlg dlg(nullptr);
     dlg.DoModal();
     return saved;
+}
+
+// Runs the script on the next shown dialog of the type, then presses its
+// OK button.
+template <class D, class Script>
+void OnNextDialog(Script script)
+{
+    QTimer::singleShot(0, [script] {
+        D* dlg = nullptr;
+        for (int i = 0; i < 2000 && dlg == nullptr; ++i) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<D*>(w); d && d->isVisible())
+                    dlg = d;
+            if (dlg == nullptr)
+                QTest::qWait(5);
+        }
+        if (dlg == nullptr)
+            return;
+        script(*dlg);
+        if (auto* ok = dlg->template findChild<QPushButton*>("1"))
+            QTest::mouseClick(ok, Qt::LeftButton);
+        if (dlg->isVisible())
+            static_cast<QDialog*>(dlg)->reject();
+    });
+}
+
+// Ticks the rows of the chromatograms in the report's sequence rows (or in
+// its top rows) with the level of their place in the list, or ticks them.
+template <class Record, class Apply>
+void ForChromRows(CEditReport& grid, Apply apply)
+{
+    grid.expandAll();
+    for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+        CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+        for (int i = 0; rows && i < rows->GetCount(); ++i)
+            if (auto* rec = dynamic_cast<Record*>(rows->GetAt(i)))
+                apply(rec);
+    }
+}
+
+// A new calibration through the calibration window: the two standards
+// chosen, every peak a compound, each compound's two levels taken from the
+// standards with the scenario's amounts, then calculated under a name.
+CZrChromCalculateDoc* BuildCalibration(CMainFrame* frame, const std::vector<IC_Chromatogram*>& standards,
+                                       const demoseed::Scenario& scenario)
+{
+    auto listed = [&standards](IC_Chromatogram* c) {
+        return std::find(standards.begin(), standards.end(), c) - standards.begin();
+    };
+    OnNextDialog<IC_ChromChooseDlg>([&](IC_ChromChooseDlg& dlg) {
+        CEditReport& grid = dlg.GetPane().m_report;
+        ForChromRows<ZrAllChromRecord2>(grid, [&](ZrAllChromRecord2* rec) {
+            if (listed(rec->m_pChrom) < static_cast<long>(standards.size()))
+                grid.ToggleCheck(grid.GetRows()->Find(rec), grid.GetColumns()->Find(0), true);
+        });
+    });
+    frame->OnCommand(1706);
+    CZrChromCalculateDoc* doc = frame->GetActiveCalibrateDoc();
+    if (doc == nullptr || doc->GetEditor() == nullptr)
+        return nullptr;
+    ZrCalibrateTabController* tabs = doc->GetEditor()->GetTabController();
+    CEditReport& peaks = tabs->GetPeakPane().m_report;
+    for (int i = 0; i < peaks.GetRecords()->GetCount(); ++i)
+        peaks.ToggleCheck(peaks.GetRows()->Find(peaks.GetRecords()->GetAt(i)), peaks.GetColumns()->Find(0), true);
+    CEditReport& table = tabs->GetCompoundPane().m_report;
+    for (int i = 0; i < table.GetRecords()->GetCount() && i < static_cast<int>(scenario.compounds.size()); ++i)
+        table.CommitEdit(table.GetRows()->Find(table.GetRecords()->GetAt(i)), table.GetColumns()->Find(1),
+                         QString::fromStdString(scenario.compounds[i].name));
+    for (QuanParameterSub_Dlg* page : tabs->GetPages()) {
+        if (auto* levels = page->findChild<QComboBox*>("1044"))
+            levels->setCurrentIndex(static_cast<int>(standards.size()) - 1);
+        OnNextDialog<IC_CalibrateChooseChromDlg>([&](IC_CalibrateChooseChromDlg& dlg) {
+            CEditReport& grid = dlg.GetPane().m_report;
+            ForChromRows<ZrCalibrateChromRecord>(grid, [&](ZrCalibrateChromRecord* rec) {
+                const long at = listed(rec->m_pChrom);
+                if (at < static_cast<long>(standards.size()))
+                    grid.CommitEdit(grid.GetRows()->Find(rec), grid.GetColumns()->Find(4),
+                                    QStringLiteral("等级%1").arg(at + 1));
+            });
+        });
+        page->GetLevelPane().GetToolBar().FindButton(ZrCalcChromSubController::ID_CHOOSE)->Execute();
+    }
+    QString amounts;
+    for (const demoseed::Compound& c : scenario.compounds) {
+        QStringList row;
+        for (double v : c.levels)
+            row << QString::number(v);
+        amounts += row.join('\t') + '\n';
+    }
+    if (!tabs->GetPages().empty()) {
+        OnNextDialog<IC_CalibrateEditConcDlg>([amounts](IC_CalibrateEditConcDlg& dlg) {
+            dlg.GetController()->Paste(amounts);
+        });
+        tabs->GetPages()[0]->GetLevelPane().GetToolBar().FindButton(ZrCalcChromSubController::ID_CONC)->Execute();
+    }
+    OnNextDialog<ZrSetNameDlg>([](ZrSetNameDlg& dlg) { dlg.GetEdit()->setText(QStringLiteral("Demo curve")); });
+    frame->OnCommand(1709);
+    return doc->GetCalibrate() && doc->GetCalibrate()->BCalculate ? doc : nullptr;
 }
 
 }  // namespace
@@ -177,6 +296,55 @@ int main(int argc, char** argv)
         QTest::qWait(1000);
         ok = Save(frame, out + "/processing.png") && ok;
     }
+
+    // Both standards and the sample finished: the calibration built from
+    // the standards, the sample's report.
+    const auto finished = [&](IC_Task* task) -> IC_Chromatogram* {
+        std::vector<IC_Chromatogram*> chroms;
+        IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seq->m_guid);
+        for (IC_Chromatogram* c : chroms)
+            if (c->GetTaskGuid() == task->m_guid && c->IsFinished() && !c->GetPeaks().empty())
+                return c;
+        return nullptr;
+    };
+    std::vector<IC_Chromatogram*> done(seq->GetTasks().size(), nullptr);
+    const bool all = PumpFor(180, [&] {
+        for (size_t i = 0; i < done.size(); ++i)
+            done[i] = finished(seq->GetTasks()[i]);
+        return std::find(done.begin(), done.end(), nullptr) == done.end();
+    });
+    if (!all || done.size() < 3)
+        return Fail("the demo sequence did not finish");
+    QTest::qWait(1000);
+    frame->SelectRibbonTab(ID_TAB_CALIBRATE);
+    // A message box the path did not expect is told and closed.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            QStringList texts;
+            for (QLabel* l : modal->findChildren<QLabel*>())
+                texts << l->text();
+            std::fprintf(stderr, "orvel-screenshots: closing %s: %s\n", modal->metaObject()->className(),
+                         qPrintable(texts.join(" | ")));
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+            else
+                modal->close();
+        }
+    });
+    watchdog.start(5000);
+    demoseed::Scenario scenario;
+    std::string error;
+    if (!demoseed::ReadScenario(argv[1], scenario, error))
+        return Fail(error);
+    const bool calculated = BuildCalibration(frame, {done[0], done[1]}, scenario) != nullptr;
+    if (!calculated)
+        Fail("the calibration was not calculated");
+    QTest::qWait(500);
+    ok = calculated && Save(frame, out + "/calibration.png") && ok;
+    ok = frame->PrintChrom(done[2]) != nullptr && ok;
+    QTest::qWait(1000);
+    ok = Save(frame, out + "/print.png") && ok;
 
     if (chrom != nullptr) {
         QWidget host;
