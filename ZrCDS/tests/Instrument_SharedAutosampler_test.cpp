@@ -75,16 +75,19 @@ protected:
     void TearDown() override
     {
         ZrEventDispatcher::GetInstance().EraseEventListener(&listener);
-        auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
-        for (Side* side : {&a, &b}) {
+        for (Side* side : {&a, &b})
             if (side->seq)
                 for (IC_Task* task : side->seq->GetTasks())
                     side->instrument->StopRun(task, TASK_STOP);
+        // The shared source's poll thread looks instruments up in the
+        // manager's list: it ends before the list changes.
+        if (source)
+            source->StopDevice();
+        auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+        for (Side* side : {&a, &b}) {
             list.erase(std::remove(list.begin(), list.end(), side->instrument.get()), list.end());
             side->instrument.reset();
         }
-        if (source)
-            source->StopDevice();
         source.reset();
         SimFixture::TearDown();
         ZrTick::SetScale(1);
