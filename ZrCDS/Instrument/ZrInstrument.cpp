@@ -14,6 +14,7 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/InstrumentFilter.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"

@@ -40,12 +40,6 @@ class ZrStateContext;
 class ZrStateContextThread;
 struct tagInstrumentFilter;
 
-// The instrument's own task-over listener: posts WM_SEQ_FINISH.
-class IC_EventListenerTaskOver : public ZrEventListener {
-public:
-    IC_EventListenerTaskOver() { m_listenerId = "IC_EventListenerTaskOver"; }
-};
-
 class ZrInstrument : public IC_Object {
 public:
     ZrInstrument();
@@ -199,7 +193,9 @@ public:
     void Collect();
     // Detector points of the running injection so far.
     int RunPointCount();
-    IC_Chromatogram* GetRunChrom() const { return m_pRunChrom; }
+    // The chromatogram the current (or last) run fills on the run-state
+    // thread; its points are read under its own lock (CopyNodeValues).
+    IC_Chromatogram* GetRunChrom() const { return m_pRunChrom.load(); }
     // The unit of the detector the running task's method uses, else of the
     // first detector (number: what that detector's GetUnit answers).
     bool GetUnit(int& number, std::wstring& unit);
@@ -225,7 +221,7 @@ private:
     std::recursive_mutex m_medLock;
     std::vector<ZrDevice*> m_vecDevice;       // owned
     std::unique_ptr<ZrEventDispatcher> m_pDispatcher;
-    std::unique_ptr<IC_EventListenerTaskOver> m_pTaskOverListener;
+    std::unique_ptr<IC_EventListenerTaskOver> m_pTaskOverListener;  // posts WM_SEQ_FINISH
 
     std::unique_ptr<ZrAutoStartContextThread> m_pAutoStartThread;
     HANDLE m_hAutoStartEvent = INVALID_HANDLE_VALUE;
@@ -251,7 +247,9 @@ private:
     std::recursive_mutex m_runLock;
     bool m_bStopAsked = false;  // under m_runLock: the current task was stopped, start no next
     std::atomic<IC_Seq*> m_pRunSeq{nullptr};  // not owned; written under m_runLock
-    IC_Chromatogram* m_pRunChrom = nullptr; // owned by the chromatogram manager
+    // Owned by the chromatogram manager; set on the run-state thread under
+    // m_collectLock, read by the user-interface thread as well.
+    std::atomic<IC_Chromatogram*> m_pRunChrom{nullptr};
     std::unique_ptr<ZrStateContext> m_pStateContext;
     std::unique_ptr<ZrStateContextThread> m_pStateThread;
     std::unique_ptr<CZrCollectThread> m_pCollectThread;

@@ -1,6 +1,7 @@
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ZrCDS/Instrument/InstrumentLog.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -22,34 +23,8 @@ ZrInstrumentMgr* ZrInstrumentMgr::GetInstance()
 }
 
 ZrInstrumentMgr::ZrInstrumentMgr()
-    : m_triggerASListener(std::make_unique<IC_EventListenerTriggerAS>()),
-      m_triggerDetectorListener(std::make_unique<IC_EventListenerTriggerDetector>()),
-      m_stopPumpListener(std::make_unique<IC_EventListenerStopPump>())
 {
-    m_triggerASListener->m_callback = [this](ZrEvent* event) {
-        auto* trigger = dynamic_cast<IC_Event_TriggerAS*>(event);
-        if (trigger == nullptr || trigger->m_autosampler == nullptr)
-            return;
-        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_autosampler->m_guid, trigger->m_value))
-            instrument->Trigger();
-    };
-    m_triggerDetectorListener->m_callback = [this](ZrEvent* event) {
-        auto* trigger = dynamic_cast<IC_Event_Trigger_Detector*>(event);
-        if (trigger == nullptr || trigger->m_detector == nullptr)
-            return;
-        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_detector->m_guid, 0))
-            instrument->Trigger(trigger->m_detector);
-    };
-    ZrEventDispatcher::GetInstance().AddEventListener(m_triggerASListener.get());
-    ZrEventDispatcher::GetInstance().AddEventListener(m_triggerDetectorListener.get());
-    m_stopPumpListener->m_callback = [this](ZrEvent* event) {
-        auto* stop = dynamic_cast<ZrEvent_StopPump*>(event);
-        if (stop == nullptr || stop->m_device == nullptr)
-            return;
-        if (ZrInstrument* instrument = GetInstrumentByDeviceGuid(stop->m_device->m_guid))
-            instrument->StopPump();
-    };
-    ZrEventDispatcher::GetInstance().AddEventListener(m_stopPumpListener.get());
+    AddListeners();
     // Deleting a project takes its waiting sequences out of these queues.
     ZrProjectMgr::GetInstance().SetQueueLookup([this](const std::string& guid) -> ZrSeqQueue* {
         ZrInstrument* instrument = GetInstrumentByGuid(guid);
@@ -63,12 +38,44 @@ ZrInstrumentMgr::~ZrInstrumentMgr()
     EraseListeners();
 }
 
+std::array<ZrEventListener*, 3> ZrInstrumentMgr::Listeners() const
+{
+    return {m_triggerASListener.get(), m_triggerDetectorListener.get(), m_stopPumpListener.get()};
+}
+
+void ZrInstrumentMgr::AddListeners()
+{
+    m_triggerASListener = std::make_unique<IC_EventListenerTriggerAS>();
+    m_triggerASListener->m_callback = [this](ZrEvent* event) {
+        auto* trigger = dynamic_cast<IC_Event_TriggerAS*>(event);
+        if (trigger == nullptr || trigger->m_autosampler == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_autosampler->m_guid, trigger->m_value))
+            instrument->Trigger();
+    };
+    m_triggerDetectorListener = std::make_unique<IC_EventListenerTriggerDetector>();
+    m_triggerDetectorListener->m_callback = [this](ZrEvent* event) {
+        auto* trigger = dynamic_cast<IC_Event_Trigger_Detector*>(event);
+        if (trigger == nullptr || trigger->m_detector == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentBySubGuid(trigger->m_detector->m_guid, 0))
+            instrument->Trigger(trigger->m_detector);
+    };
+    m_stopPumpListener = std::make_unique<IC_EventListenerStopPump>();
+    m_stopPumpListener->m_callback = [this](ZrEvent* event) {
+        auto* stop = dynamic_cast<ZrEvent_StopPump*>(event);
+        if (stop == nullptr || stop->m_device == nullptr)
+            return;
+        if (ZrInstrument* instrument = GetInstrumentByDeviceGuid(stop->m_device->m_guid))
+            instrument->StopPump();
+    };
+    for (ZrEventListener* listener : Listeners())
+        ZrEventDispatcher::GetInstance().AddEventListener(listener);
+}
+
 void ZrInstrumentMgr::EraseListeners()
 {
-    for (ZrEventListener* listener :
-         {static_cast<ZrEventListener*>(m_triggerASListener.get()),
-          static_cast<ZrEventListener*>(m_triggerDetectorListener.get()),
-          static_cast<ZrEventListener*>(m_stopPumpListener.get())})
+    for (ZrEventListener* listener : Listeners())
         if (listener)
             ZrEventDispatcher::GetInstance().EraseEventListener(listener);
     m_triggerASListener.reset();
@@ -78,6 +85,10 @@ void ZrInstrumentMgr::EraseListeners()
 
 bool ZrInstrumentMgr::LoadData()
 {
+    // Filed again after a Release: the loaded instruments hear their
+    // start signals and pump stops.
+    if (!m_triggerASListener)
+        AddListeners();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     // The sources first: the instruments' proxies bind to them.
     const bool sources = ZrDBTool::GetInstance().GetDeviceSources(m_sources);

@@ -5,6 +5,7 @@
 //
 // Threads: the lists change on the user-interface thread; the event
 // listener runs on device threads and reads them, so a lock guards them.
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ZrTool/platform/ZrWinTypes.h"
 
 class ZrDevice;
+class ZrEventListener;
 class ZrInstrument;
 class IC_EventListenerStopPump;
 class IC_EventListenerTriggerAS;
@@ -63,6 +65,10 @@ public:
 private:
     ZrInstrumentMgr();
     ~ZrInstrumentMgr();
+    // The start-signal and pump-stop listeners, made and filed; Release
+    // erases them, the next LoadData files them again.
+    void AddListeners();
+    std::array<ZrEventListener*, 3> Listeners() const;
     void EraseListeners();
 
     std::recursive_mutex m_lock;

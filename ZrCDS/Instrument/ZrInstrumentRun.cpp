@@ -502,7 +502,8 @@ void ZrInstrument::_StopCollect(IC_Task* task)
     // A stop after the end of the injection (the main window stops a run
     // that failed there) finds its chromatogram stored: it takes no later
     // point and is not stored twice.
-    if (m_pRunChrom && m_pRunChrom->IsFinished()) {
+    IC_Chromatogram* chrom = m_pRunChrom;
+    if (chrom && chrom->IsFinished()) {
         m_nRunPoints = 0;
         return;
     }
@@ -517,8 +518,8 @@ void ZrInstrument::_StopCollect(IC_Task* task)
     } while (static_cast<DWORD>(GetTickCount() - start) < kTailWaitMs);
     m_nRunPoints = 0;
     (void)task;
-    if (m_pRunChrom)
-        m_pRunChrom->DoStop();
+    if (chrom)
+        chrom->DoStop();
 }
 
 int ZrInstrument::RunPointCount()

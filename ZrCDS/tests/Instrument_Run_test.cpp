@@ -22,7 +22,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
+#include <set>
+#include <thread>
 
 TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
 {
@@ -59,6 +62,36 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          std::make_pair(WM_DETECTOR_TRIGGER, reinterpret_cast<WPARAM>(instrument.get()))),
               1);
+}
+
+// The run-time view reads the running chromatogram on the user-interface
+// thread while the run-state thread sets a new one for each injection.
+TEST_F(InstrumentRun, TheRunChromatogramIsReadWhileEachInjectionSetsItsOwn)
+{
+    BuildRun();
+    IC_Task* task = AddTask(1, 2);
+    std::atomic<bool> stop{false};
+    std::set<IC_Chromatogram*> seen;
+    size_t copies = 0;
+    std::thread reader([&] {
+        while (!stop) {
+            IC_Chromatogram* chrom = instrument->GetRunChrom();
+            if (chrom == nullptr)
+                continue;
+            seen.insert(chrom);
+            std::vector<ZrValueSmart> points;
+            if (const CValueNode* node = chrom->GetDetectorNode(); node && chrom->CopyNodeValues(node, points))
+                ++copies;
+        }
+    });
+    const bool ended = RunSeqToEnd();
+    stop = true;
+    reader.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(task->GetState(), TASK_FINISH);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen.count(instrument->GetRunChrom()), 1u);
+    EXPECT_GT(copies, 0u);
 }
 
 // The run sends the task's own method copy, as its chromatogram records

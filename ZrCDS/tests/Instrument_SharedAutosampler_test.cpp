@@ -75,16 +75,19 @@ protected:
     void TearDown() override
     {
         ZrEventDispatcher::GetInstance().EraseEventListener(&listener);
-        auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
-        for (Side* side : {&a, &b}) {
+        for (Side* side : {&a, &b})
             if (side->seq)
                 for (IC_Task* task : side->seq->GetTasks())
                     side->instrument->StopRun(task, TASK_STOP);
+        // The shared source's poll thread looks instruments up in the
+        // manager's list: it ends before the list changes.
+        if (source)
+            source->StopDevice();
+        auto& list = ZrInstrumentMgr::GetInstance()->GetInstruments();
+        for (Side* side : {&a, &b}) {
             list.erase(std::remove(list.begin(), list.end(), side->instrument.get()), list.end());
             side->instrument.reset();
         }
-        if (source)
-            source->StopDevice();
         source.reset();
         SimFixture::TearDown();
         ZrTick::SetScale(1);
@@ -189,6 +192,15 @@ protected:
         b.Pump();
     }
 
+    // Starts B's sequence and waits for the autosampler's start signal.
+    bool StartBUntilTheSignal()
+    {
+        return b.instrument->StartSeq(b.seq.get()) && WaitFor([&] {
+            PumpBoth();
+            return !Signals().empty();
+        }, 60);
+    }
+
     std::vector<Signal> Signals()
     {
         std::lock_guard<std::mutex> guard(signalLock);
@@ -210,11 +222,7 @@ TEST_F(SharedAutosampler, AStartDuringTheInjectionPauseIsKeptForTheInstrumentOfT
 {
     Build();
     IC_Task* task = AddTask(b);
-    ASSERT_TRUE(b.instrument->StartSeq(b.seq.get()));
-    ASSERT_TRUE(WaitFor([&] {
-        PumpBoth();
-        return !Signals().empty();
-    }, 60)) << "run state " << task->m_runState;
+    ASSERT_TRUE(StartBUntilTheSignal()) << "run state " << task->m_runState;
     // B's channel, while B still paused after its inject command.
     ASSERT_EQ(Signals().size(), 1u);
     EXPECT_EQ(Signals()[0].channel, 2);
@@ -249,6 +257,23 @@ TEST_F(SharedAutosampler, AStartDuringTheInjectionPauseIsKeptForTheInstrumentOfT
     EXPECT_EQ(a.Count(WM_TASK_START), 0u);
     ZrSubDevice_Detector* taken = nullptr;
     EXPECT_FALSE(a.instrument->TakeTrigger(taken));
+}
+
+// The main window's close releases the manager; a later load in the same
+// process (a new main window) files its start-signal listeners again.
+TEST_F(SharedAutosampler, AStartStillReachesItsInstrumentAfterTheManagerWasReleasedAndLoaded)
+{
+    ZrInstrumentMgr::GetInstance()->Release();
+    ASSERT_TRUE(ZrInstrumentMgr::GetInstance()->LoadData());
+    Build();
+    IC_Task* task = AddTask(b);
+    ASSERT_TRUE(StartBUntilTheSignal()) << "run state " << task->m_runState;
+    // The fixture's listener comes after the manager's: B's chart had the
+    // trigger by the time the fixture saw the signal.
+    PumpBoth();
+    EXPECT_EQ(Signals()[0].channel, 2);
+    EXPECT_EQ(b.ChartCount(WM_DETECTOR_TRIGGER), 1u);
+    EXPECT_EQ(a.ChartCount(WM_DETECTOR_TRIGGER), 0u);
 }
 
 TEST_F(SharedAutosampler, AStartWhileNeitherInstrumentWaitsStartsNothing)

@@ -63,6 +63,9 @@ bool ZrSubDevice::Pool()
     }
     if (IsShowChart()) {
         InitRTData();
+        // The state is written under the protocol's lock, also by a start
+        // on the user-interface thread: read it under the same lock.
+        ZrCSLock lock(m_protocol ? &m_protocol->m_cs : nullptr);
         AddRTData();
     }
     UpdateMonitor(0, 0);

@@ -492,7 +492,11 @@ TEST_F(EditReportTest, DateButtonOpensTheCalendarAndWritesTheChosenDay)
         ASSERT_NE(button, nullptr);
         // The calendar closes the cell's editor; its button must outlive its own click.
         bool clicking = false, goneWhileClicking = false;
-        QObject::connect(button, &QObject::destroyed, [&] { goneWhileClicking = goneWhileClicking || clicking; });
+        // Ends the connection with this pass: a button that lives on is
+        // destroyed after these flags are gone.
+        QObject pass;
+        QObject::connect(button, &QObject::destroyed, &pass,
+                         [&] { goneWhileClicking = goneWhileClicking || clicking; });
         QDate shown;
         bool answered = false;
         std::function<void()> answer = [&] {
