@@ -94,9 +94,9 @@ std::vector<IC_Chromatogram*> ZrMultiChromProcessChartController::SeriesChroms()
     if (!sst)
         return out;
     // The test keeps its chromatograms ordered by GUID text; one without a
-    // chromatogram takes no series.
+    // chromatogram takes no series. Each is drawn, so its details load.
     for (const auto& entry : sst->GetChromCalibrate())
-        if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(entry.first, false))
+        if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(entry.first, true))
             out.push_back(c);
     return out;
 }

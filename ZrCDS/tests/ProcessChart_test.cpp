@@ -966,8 +966,9 @@ TEST_F(ProcessChart, SuitabilityModeShowsTheTestsChromatogramsInGuidOrder)
     ASSERT_TRUE(mgr->Reload());
     std::vector<IC_Chromatogram*> chroms;
     for (size_t i = 0; i < guids.size(); ++i) {
-        // Opened once before, as the processing view opens them.
-        IC_Chromatogram* c = mgr->GetChrom(guids[i], true);
+        // Only the current one was opened before; the chart loads the
+        // others' details itself.
+        IC_Chromatogram* c = mgr->GetChrom(guids[i], i == 1);
         ASSERT_NE(c, nullptr);
         c->UpdateName("sst " + std::to_string(i));
         chroms.push_back(c);
