@@ -487,35 +487,37 @@ void IC_CalibrateData::CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateDa
     if ((s.QuantifyType == 1 || s.QuantifyType == 2) && !knownStd && !BCalculate)
         return notQuantified("the calibration " + m_name + " was never calculated");
     double c = 0.0;
-    if (s.QuantifyType == 1) {
-        c = knownStd ? compound->GetStdConcent(entry) : CalcConcent(compound, v, 0.0);
+    if (knownStd && (s.QuantifyType == 1 || s.QuantifyType == 2)) {
+        // A standard that is not one of the compound's levels has no known
+        // concentration: not quantified, never shown as 0.
+        c = compound->GetStdConcent(entry);
+        if (c == kNotQuantified)
+            return notQuantified("the standard " + entry->m_name + " is not one of its levels");
+    } else if (s.QuantifyType == 1) {
+        c = CalcConcent(compound, v, 0.0);
     } else if (s.QuantifyType == 2) {
-        if (knownStd) {
-            c = compound->GetStdConcent(entry);
-        } else {
-            ZrCompoundInfo* istd = GetISTDCompound(compound->ISTDGroupID);
-            if (istd == nullptr)
-                return;
-            IC_CalibrateData_Chrom_Peak* istdRecord = FindCompoundPeak(istd, entry, &m_compounds);
-            if (istdRecord == nullptr)
-                return;
-            double amount = 0.0;
-            IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(entry->m_guid, true);
-            if (chrom != nullptr)
-                if (ZrPeak* peak = chrom->GetPeak(istdRecord->RetainTime))
-                    amount = peak->ISTDVol;
-            // Without the chromatogram or its peak the record's own amount.
-            if (chrom == nullptr)
-                amount = istdRecord->ISTDVol;
-            if (amount < kMinIstdAmount)
-                amount = istd->Concents.empty() ? 0.0 : istd->Concents[0];
-            const double w = istd->EraseBlank(istdRecord->X);
-            if (!(w > 0))
-                return notQuantified("no response of the internal standard " + istd->m_name);
-            c = CalcConcent(compound, v, w);
-            if (c != kNotQuantified)
-                c *= amount;
-        }
+        ZrCompoundInfo* istd = GetISTDCompound(compound->ISTDGroupID);
+        if (istd == nullptr)
+            return;
+        IC_CalibrateData_Chrom_Peak* istdRecord = FindCompoundPeak(istd, entry, &m_compounds);
+        if (istdRecord == nullptr)
+            return;
+        double amount = 0.0;
+        IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(entry->m_guid, true);
+        if (chrom != nullptr)
+            if (ZrPeak* peak = chrom->GetPeak(istdRecord->RetainTime))
+                amount = peak->ISTDVol;
+        // Without the chromatogram or its peak the record's own amount.
+        if (chrom == nullptr)
+            amount = istdRecord->ISTDVol;
+        if (amount < kMinIstdAmount)
+            amount = istd->Concents.empty() ? 0.0 : istd->Concents[0];
+        const double w = istd->EraseBlank(istdRecord->X);
+        if (!(w > 0))
+            return notQuantified("no response of the internal standard " + istd->m_name);
+        c = CalcConcent(compound, v, w);
+        if (c != kNotQuantified)
+            c *= amount;
     } else {
         return;
     }

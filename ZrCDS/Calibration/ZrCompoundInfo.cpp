@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ZrCDS/Calibration/CalibrateLog.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -269,12 +270,12 @@ double ZrCompoundInfo::EraseBlank(double value)
 double ZrCompoundInfo::GetStdConcent(IC_CalibrateData_Chrom* entry)
 {
     if (entry == nullptr)
-        return 0.0;
+        return kNotQuantified;
     IC_CalibrateData_Chrom* own = GetChrom(entry->m_guid);
     if (own == nullptr)
-        return 0.0;
+        return kNotQuantified;
     IC_CalibrateData_Chrom_Peak* p = FindCompoundPeak(this, own);
-    return p != nullptr ? p->Y : 0.0;
+    return p != nullptr ? p->Y : kNotQuantified;
 }
 
 bool IsRetentionTimeInWindow(const QuantitativeInfo& settings, double t, double expected)

@@ -61,8 +61,9 @@ public:
     void IdentifyPeaks();
     double GetBlankResponse();
     double EraseBlank(double value);
-    // The known level concentration of the chromatogram of entry; 0 when
-    // this compound has no identified record there.
+    // The known level concentration of the chromatogram of entry;
+    // kNotQuantified when it is not one of this compound's standards or the
+    // compound has no identified record there.
     double GetStdConcent(IC_CalibrateData_Chrom* entry);
 
     int TargetType = TARGET_TARGET;   // TargetType of the peak model

@@ -88,8 +88,13 @@ void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* co
             const double response = height ? p->Height : p->Area;
             const double concent = compound->GetStdConcent(e);
             row->AddCell(Cell(Decimals(response, height ? 8 : 7)));
-            row->AddCell(Cell(Decimals(concent, 5)));
-            row->AddCell(Cell(Decimals(concent / response, 16)));
+            if (concent == kNotQuantified) {
+                row->AddCell(Cell("NG"));
+                row->AddCell(Cell("NG"));
+            } else {
+                row->AddCell(Cell(Decimals(concent, 5)));
+                row->AddCell(Cell(Decimals(concent / response, 16)));
+            }
         }
         row->AddCell(Cell(std::to_string(e->CalibrateLevel)));
         if (m_seqColumn)

@@ -240,6 +240,18 @@ TEST_F(IC_CalibrateDataTest, QuantifiesUnknownsAndStandards)
     s->SetCalcStd(true);
     f.cal.CalcUnstd({s}, false);
     EXPECT_DOUBLE_EQ(f.cal.GetCalibrateChromPeakByName(s->m_guid, "A")->Y, 4);
+
+    // A standard run that is not one of the levels (yet) has no known
+    // concentration, calculated curve or not: not quantified, never 0.
+    for (bool calculated : {true, false}) {
+        f.cal.BCalculate = calculated;
+        IC_Chromatogram* other = calibkit::Chrom("s3", 1, {{4.0, 9}});
+        f.cal.CalcUnstd({other}, false);
+        IC_CalibrateData_Chrom_Peak* po = f.cal.GetCalibrateChromPeakByName(other->m_guid, "A");
+        ASSERT_NE(po, nullptr);
+        EXPECT_EQ(po->Y, kNotQuantified) << calculated;
+        EXPECT_EQ(po->ResponseFactor, 0) << calculated;
+    }
 }
 
 TEST_F(IC_CalibrateDataTest, InternalStandardAmountFallbackAndZeroResponse)
