@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +21,18 @@ bool Parse(const std::string& text, rapidjson::Document& document)
 {
     document.Parse<kParseFlags>(text.c_str(), text.size());
     return !document.HasParseError();
+}
+
+// Moves a file that could not be read to a free name beside it; "" when it
+// could not be moved.
+std::string MoveAside(const std::string& path)
+{
+    std::error_code ec;
+    std::string target = path + ".unreadable";
+    for (int n = 2; std::filesystem::exists(target, ec); ++n)
+        target = path + ".unreadable" + std::to_string(n);
+    std::filesystem::rename(path, target, ec);
+    return ec ? std::string() : target;
 }
 } // namespace
 
@@ -73,6 +86,9 @@ bool ZrASDataMgr<Med>::ReadMethods(std::string* message)
     if (!ZrASReadJsonArray(GetMethodFile(), doc, missing, m_readMessage)) {
         if (missing)
             return true;
+        const std::string kept = MoveAside(GetMethodFile());
+        m_keepFile = kept.empty();
+        m_readMessage += m_keepFile ? "；无法另存该文件，方法不会保存" : "；原文件已另存为 " + kept;
         ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << m_readMessage;
         if (message)
             *message = m_readMessage;
@@ -89,6 +105,10 @@ bool ZrASDataMgr<Med>::ReadMethods(std::string* message)
 template <class Med>
 bool ZrASDataMgr<Med>::WriteMethods()
 {
+    if (m_keepFile) {
+        ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << "方法未保存：" << m_readMessage;
+        return false;
+    }
     rapidjson::Document doc;
     doc.SetArray();
     for (const auto& m : m_meds) {

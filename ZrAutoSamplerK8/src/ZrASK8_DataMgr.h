@@ -28,9 +28,11 @@ public:
     ZrASDataMgr& operator=(const ZrASDataMgr&) = delete;
 
     // Appends the methods of the method file. A missing file adds none; a
-    // file that cannot be read leaves the list as it is and returns false
-    // with the reason in message.
+    // file that cannot be read leaves the list as it is, is moved aside to
+    // "ZrMed.json.unreadable" (numbered when taken) so that no later save
+    // writes over it, and returns false with the reason in message.
     virtual bool ReadMethods(std::string* message = nullptr);
+    // Refused while an unreadable method file could not be moved aside.
     virtual bool WriteMethods();
     // A method with the new-record values, named "方法名称" and the count
     // of methods plus one, appended and returned.
@@ -61,6 +63,7 @@ protected:
 
 private:
     std::string m_folder;
+    bool m_keepFile = false;
 };
 
 class ZrASK8_DataMgr : public ZrASDataMgr<ZrASK8Med> {

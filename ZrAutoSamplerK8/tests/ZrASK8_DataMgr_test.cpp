@@ -164,6 +164,7 @@ TEST_F(ASDataFiles, SampleListsKeepEveryKeyedField)
 TEST_F(ASDataFiles, AFileThatDoesNotParseKeepsTheListAndSaysSo)
 {
     const char* bad[] = {"[{\"MedName\":\"a\",", "{\"MedName\":\"a\"}", "[1,2]", "\xff\xfe\x00", ""};
+    int round = 0;
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         ZrASK8_DataMgr store(app.Path());
@@ -174,6 +175,14 @@ TEST_F(ASDataFiles, AFileThatDoesNotParseKeepsTheListAndSaysSo)
         EXPECT_NE(message.find("ZrMed.json"), std::string::npos);
         EXPECT_EQ(store.m_readMessage, message);
         ASSERT_EQ(store.m_meds.size(), 1u);
+        // The unreadable file is kept aside, numbered, and a save writes
+        // beside it, never over it.
+        const std::string kept = ++round == 1 ? "ZrMed.json.unreadable"
+                                              : "ZrMed.json.unreadable" + std::to_string(round);
+        EXPECT_NE(message.find(kept), std::string::npos);
+        EXPECT_TRUE(store.WriteMethods());
+        EXPECT_EQ(ReadAll(Path(kept)), text);
+        app.RemoveFile("ZrMed.json");
 
         ZrASSampleList<ZrASK4Sample> samples;
         samples.push_back(std::make_unique<ZrASK4Sample>());
