@@ -209,7 +209,7 @@ set(ORVEL_THREAD_TESTS "^(ZrDevice_|ZrPipe_(CPipeProxy|CSerialPipe|CSocketPipe)\
 |ZrDeviceFamily_ZrFamily(Acquisition|Autosampler|Commands|Connect|Method_|PerPump|ProcessClock\
 |Threads|WriteRetry)\
 |ZrCDS_(Instrument_(AutoStart|Model|NoHang|PerPump|RunControl|Run_|SharedAutosampler|Store)\
-|SampleRun|SeqQueueWindow|Chrom(Store|FinishStore|AutoPdf|StoreServerFault)|CalibrateStore\
+|SampleRun|SeqQueueWindow|Chrom(Store|FinishStore|AutoPdf|StoreServerFault)|CalibrateStore|CalibChromThreads\
 |IC_CalibrateData))")
 if(ORVEL_TESTS AND NOT TARGET thread_tests)
   add_custom_target(thread_tests)

@@ -9,6 +9,11 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrTool/platform/ZrWindow.h"
 
+namespace {
+// How long the poll thread waits for a window to take an injection's end.
+constexpr DWORD kOneStateOverTimeoutMs = 5000;
+}  // namespace
+
 #define TASKMGR_LOG(severity) \
     ZrLogMessage<ZrASK3>("ZrASK3", "ZrASK3\\ContextTaskMgr", __LINE__, (severity)).stream()
 
@@ -66,7 +71,11 @@ void ThreadK3New::LoopFun()
     }
     if (device.GetFinishMask() != mask) {
         ZRLOG(ZrASK3, "ZrASK3", INFO) << "一针结束，发送消息 WM_K3OneStateOver";
-        SendMessage(m_hWnd, WM_K3OneStateOver, static_cast<WPARAM>(before), 0);
+        // A window thread that is busy, or waits for this one, is not waited
+        // for beyond the limit.
+        if (!ZrSendMessageTimeout(m_hWnd, WM_K3OneStateOver, static_cast<WPARAM>(before), 0,
+                                  kOneStateOverTimeoutMs, nullptr))
+            ZRLOG(ZrASK3, "ZrASK3", WARNING) << "WM_K3OneStateOver 未及时处理";
     }
     if (now == ZrASK3::StateIdle && before != ZrASK3::StateIdle) {
         PostMessage(m_hWnd, WM_AS_START_STATE, static_cast<WPARAM>(before), 0);
