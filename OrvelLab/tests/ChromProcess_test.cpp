@@ -6,6 +6,7 @@
 // and suitability test, and the MDI tabs that bring the ribbon tab of their
 // window's kind.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
@@ -826,6 +829,30 @@ TEST_F(ChromProcess, TheListsOverlayOpensTheSelectionLedByTheActiveWindowsOwn)
         EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_PROCESS);
         EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
     }
+
+    // The open command's overlay takes the same road: the active window's
+    // own chromatogram leads, not the first one chosen.
+    OpenFromList(row[2]);
+    ASSERT_FALSE(Doc()->m_bOverlap);
+    frame->SelectRibbonTab(ID_TAB_SYSTEM);
+    Trigger(ID_PROCESS_OPEN, [&](QDialog* shown) {
+        auto* dlg = static_cast<IC_ChromProcessChooseDlg*>(shown);
+        dlg->findChild<QCheckBox*>("1109")->click();
+        CEditReport& grid = dlg->GetPane().m_report;
+        for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+            CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+            for (int i = 0; i < rows->GetCount(); ++i)
+                if (auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(i)); rec && rec->m_pChrom == row[0])
+                    grid.ToggleCheck(grid.GetRows()->Find(rec), grid.GetColumns()->Find(0), true);
+        }
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetChrom(), row[2]);
+    EXPECT_TRUE(Doc()->m_bOverlap);
+    EXPECT_EQ(std::set<IC_Chromatogram*>(Doc()->m_overlap.begin(), Doc()->m_overlap.end()),
+              (std::set<IC_Chromatogram*>{row[0], row[2]}));
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_PROCESS);
 }
 
 // The list's "SST" makes a suitability test, named by the user, of the
