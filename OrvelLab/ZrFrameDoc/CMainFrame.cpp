@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -16,6 +18,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "OrvelLab/ZrFrameDoc/CZrICDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
@@ -114,6 +118,9 @@ bool CMainFrame::OnCreate()
     CreateStatusBar();
 
     m_pMdiClient = ZrFrameParts::MakeMdiClient(this);
+    m_pMdiTabs = m_pMdiClient->findChild<QTabBar*>();
+    if (m_pMdiTabs)
+        m_pMdiTabs->installEventFilter(this);
     m_pDocs = std::make_unique<ZrLabDocs>(this);
 
     CreateRibbon();
@@ -411,6 +418,38 @@ void CMainFrame::OnRibbonTabChanged(int tabId)
     default:
         break;
     }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pMdiTabs && m_pDocs && e->type() == QEvent::MouseButtonPress)
+        return OnMdiTabPress(static_cast<QMouseEvent*>(e));
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool CMainFrame::OnMdiTabPress(QMouseEvent* e)
+{
+    // The client's tabs stand in the order its windows were made.
+    const int index = m_pMdiTabs->tabAt(e->position().toPoint());
+    const QList<QMdiSubWindow*> windows = m_pMdiClient->subWindowList(QMdiArea::CreationOrder);
+    if (index < 0 || index >= windows.size())
+        return false;
+    m_pMdiClient->setActiveSubWindow(windows[index]);
+    if (e->button() == Qt::RightButton)
+        return true;
+    if (e->button() != Qt::LeftButton)
+        return false;
+    CZrICDoc* doc = m_pDocs->GetActiveDoc();
+    CZrMDITemplate* kind = doc ? doc->GetDocTemplate() : nullptr;
+    for (int tab : {ID_TAB_INSTRUMENT, ID_TAB_RUN, ID_TAB_PROCESS, ID_TAB_CALIBRATE, ID_TAB_REPORT}) {
+        if (kind == nullptr || TabTemplate(tab) != kind)
+            continue;
+        SelectRibbonTab(tab);
+        if (tab == ID_TAB_RUN)
+            SetModeBoxFromActiveSeq();
+        break;
+    }
+    return false;
 }
 
 void CMainFrame::OnCommand(int id)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ZrTool/platform/ZrWinTypes.h"
 
@@ -20,6 +21,8 @@ class IC_TreeInstrumentController;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QMouseEvent;
+class QTabBar;
 class QToolButton;
 class ZrAuditTrailViewDlg;
 class ZrInstrument;
@@ -41,6 +44,7 @@ class IC_Chromatogram;
 class ZrPrintTemplateRTDlg;
 // Run-time window commands and failure notices.
 class CZrInstrumentRunTimeViewNew;
+class CZrMDITemplate;
 class ZrFrameNotices;
 // End of run-time window commands and failure notices.
 
@@ -92,6 +96,9 @@ public:
     // Processing window: opens the chromatogram for processing (details
     // loaded, the processing window shows it, the processing tab selected).
     void OpenChromProcess(IC_Chromatogram* chrom);
+    // Opens the chromatograms overlaid in the processing window, led by the
+    // active window's own when it is one of them.
+    void OpenChromOverlap(const std::vector<IC_Chromatogram*>& chroms);
     // The active window when it is a processing window, or null.
     CZrSplitChildFrame_Process* GetActiveProcessFrame() const;
     ZrChromPane* GetChromPane() const { return m_pChromPane; }
@@ -109,6 +116,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Presses on the MDI client's tabs.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     // Whether the frame may close: asks the user, closes instruments if
     // told to, logs out and saves the command bars.
     bool OnClose();
@@ -118,6 +127,9 @@ private:
     void CreateRibbon();
     void CreatePanes();
     void OnRibbonTabChanged(int tabId);
+    // A press on an MDI tab activates its window; a left press brings the
+    // ribbon tab of the window's kind. True when the press is used up.
+    bool OnMdiTabPress(QMouseEvent* e);
 
     // System tab and looks.
     void OnSystemCmd(int id);
@@ -157,6 +169,7 @@ private:
     HWND m_hWnd = nullptr;
     ZrRibbon* m_pRibbon = nullptr;
     QMdiArea* m_pMdiClient = nullptr;
+    QTabBar* m_pMdiTabs = nullptr;  // the MDI client's
     QLabel* m_pLogo = nullptr;
     QLabel* m_pReadout = nullptr;
     QToolButton* m_pUserButton = nullptr;
@@ -176,6 +189,9 @@ private:
     void OnTaskOpenChrom(WPARAM wParam);
     void OnChartCursor(WPARAM wParam, LPARAM lParam);
     void OnSSTShowChrom(WPARAM wParam);
+    // A suitability test, named by the user, of the chromatograms that a
+    // calculated calibration quantified.
+    void CreateSST(const std::vector<IC_Chromatogram*>& chroms);
     ZrChromPane* m_pChromPane = nullptr;
     // Calibration and report commands.
     bool IsCalibrateModified();
@@ -198,6 +214,9 @@ private:
     // The first window of the tab's kind, unless a window of that kind is
     // already active.
     void ActivateTabDoc(int tabId);
+    // The kind of window of a ribbon tab, null for the system tab or while
+    // no window of the kind was ever opened.
+    CZrMDITemplate* TabTemplate(int tabId) const;
     // Database failures and falsifications of any thread, shown here.
     std::unique_ptr<ZrFrameNotices> m_pNotices;
     // End of run-time window commands and failure notices.

@@ -1,6 +1,8 @@
 // The main frame's part of the processing window: the chromatogram list
 // pane, the commands of the processing tab and the chart display commands,
 // and the messages the processing panes post to the main window.
+#include <algorithm>
+
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -12,6 +14,8 @@
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
 #include "ZrCDS/Instrument/ZrProcessMessages.h"
@@ -33,6 +37,7 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 namespace {
@@ -52,7 +57,14 @@ void CMainFrame::InitProcessing()
         m_pChromPane = new ZrChromPane;
         m_pChromPane->setObjectName(QStringLiteral("ChromPaneWnd"));
         m_pChromPane->CreatePaneWnd(QRect(0, 0, 300, 600), dock);
+        m_pChromPane->SetCBChoose([this](IC_Chromatogram* chrom) {
+            // The calibration window reads the chosen chromatogram's peaks.
+            if (chrom && GetActiveCalibrateDoc())
+                chrom->InitData();
+        });
         m_pChromPane->SetCBDblClk([this](IC_Chromatogram* chrom) { OpenChromProcess(chrom); });
+        m_pChromPane->SetCBBatchSST([this](std::vector<IC_Chromatogram*>& chroms) { CreateSST(chroms); });
+        m_pChromPane->SetCBBatchOverLap([this](std::vector<IC_Chromatogram*>& chroms) { OpenChromOverlap(chroms); });
         m_pChromPane->SetCBSetTitle([dock](QString& title) { dock->setWindowTitle(title); });
         m_pChromPane->SetCurProject(ZrProjectMgr::GetInstance().GetCurProject());
         dock->setWidget(m_pChromPane);
@@ -100,6 +112,59 @@ void CMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
         doc->UpdateAllViews(nullptr);
     }
     SelectRibbonTab(ID_TAB_PROCESS);
+}
+
+void CMainFrame::OpenChromOverlap(const std::vector<IC_Chromatogram*>& chroms)
+{
+    if (chroms.empty())
+        return;
+    for (IC_Chromatogram* chrom : chroms)
+        chrom->InitData();
+    // The active processing window keeps its chromatogram in front when it
+    // is one of them.
+    IC_Chromatogram* lead = chroms.front();
+    if (CZrChromProcessDoc* active = m_pDocs->GetActiveProcessDoc())
+        if (std::find(chroms.begin(), chroms.end(), active->GetChrom()) != chroms.end())
+            lead = active->GetChrom();
+    CZrChromProcessDoc* doc = m_pDocs->ShowChromProcess(lead);
+    // Kept unsaved changes leave the window on its own chromatogram.
+    if (doc && doc->GetChrom() == lead) {
+        doc->m_overlap = chroms;
+        doc->m_bOverlap = true;
+        doc->UpdateAllViews(nullptr);
+    }
+    SelectRibbonTab(ID_TAB_PROCESS);
+}
+
+void CMainFrame::CreateSST(const std::vector<IC_Chromatogram*>& chroms)
+{
+    std::vector<IC_Chromatogram*> usable;
+    ZrSST::GetSSTChrom(chroms, usable);
+    if (usable.empty()) {
+        ZrMessageBox(this, QStringLiteral("选择谱图，尚未进行校准运算，不可进行SST运算"));
+        return;
+    }
+    QString name;
+    {
+        ResourceChange res(QStringLiteral("ZrCDS.dll"));
+        ZrSSTName_Dlg dlg(this);
+        if (dlg.DoModal() != IDOK)
+            return;
+        name = dlg.m_strName;
+    }
+    auto* sst = new ZrSST;
+    sst->m_name = name.toStdString();
+    for (IC_Chromatogram* chrom : usable) {
+        IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(chrom->GetCalibrateGuid());
+        if (cal == nullptr)
+            continue;
+        chrom->SetSSTGuid(sst->m_guid);
+        sst->AddChrom(chrom->m_guid, cal->m_guid);
+    }
+    sst->Init();
+    ZrSSTManager::GetInstance()->AddSST(sst);
+    OnSSTShowChrom(reinterpret_cast<WPARAM>(sst));
+    ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, sst, "创建SST‘" + sst->m_name + "’", "", "", "");
 }
 
 void CMainFrame::OnTaskOpenChrom(WPARAM wParam)
@@ -186,16 +251,10 @@ void CMainFrame::OnProcessCmd(int id)
         bool overlay = false;
         if (!IC_ChromProcessChooseDlg::GetChroms(chosen, preset, overlay) || chosen.empty())
             return;
-        OpenChromProcess(chosen.front());
-        if (overlay) {
-            if (CZrChromProcessDoc* shown = m_pDocs->GetActiveProcessDoc()) {
-                for (IC_Chromatogram* chrom : chosen)
-                    chrom->InitData();
-                shown->m_overlap = chosen;
-                shown->m_bOverlap = true;
-                shown->UpdateAllViews(nullptr);
-            }
-        }
+        if (overlay)
+            OpenChromOverlap(chosen);
+        else
+            OpenChromProcess(chosen.front());
         return;
     }
     case ID_PROCESS_OPEN_SST: {

@@ -489,33 +489,32 @@ void CMainFrame::OnBackgroundCmd(int id)
     }
 }
 
-void CMainFrame::ActivateTabDoc(int tabId)
+CZrMDITemplate* CMainFrame::TabTemplate(int tabId) const
 {
     if (m_pDocs == nullptr)
-        return;
-    CZrMDITemplate* kind = nullptr;
+        return nullptr;
     switch (tabId) {
     case ID_TAB_INSTRUMENT:
-        kind = m_pDocs->GetInstrumentTemplate();
-        break;
+        return m_pDocs->GetInstrumentTemplate();
     case ID_TAB_RUN:
-        kind = m_pDocs->GetSeqTemplate();
-        break;
+        return m_pDocs->GetSeqTemplate();
     case ID_TAB_PROCESS:
-        kind = m_pDocs->GetProcessTemplate();
-        break;
+        return m_pDocs->GetProcessTemplate();
     case ID_TAB_CALIBRATE:
-        kind = m_pDocs->GetCalibrateTemplate();
-        break;
+        return m_pDocs->GetCalibrateTemplate();
     case ID_TAB_REPORT:
-        kind = m_pDocs->GetPrintTemplate();
-        break;
+        return m_pDocs->GetPrintTemplate();
     default:
-        return;
+        return nullptr;
     }
+}
+
+void CMainFrame::ActivateTabDoc(int tabId)
+{
+    CZrMDITemplate* kind = TabTemplate(tabId);
     // A command that opened a window selects its tab afterwards: that window
     // stays in front.
-    CZrICDoc* active = m_pDocs->GetActiveDoc();
+    CZrICDoc* active = kind ? m_pDocs->GetActiveDoc() : nullptr;
     if (kind && !(active && active->GetDocTemplate() == kind))
         m_pDocs->ActivateFirstDoc(kind);
 }

@@ -2,25 +2,42 @@
 // the chromatogram list and from a task, the chart above its nine tabs,
 // manual integration by clicks with undo and redo, the save with its
 // reason, discarding on close, the display commands, the pointer readout
-// and the processing tab's commands by state and rights.
+// and the processing tab's commands by state and rights; the list's overlay
+// and suitability test, and the MDI tabs that bring the ribbon tab of their
+// window's kind.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
@@ -38,6 +55,7 @@
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/CalibTestKit.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrCDS/tests/support/ReasonAnswer.h"
 #include "ZrTool/platform/ZrWindow.h"
@@ -46,6 +64,7 @@
 #include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/ZrChart/ZrChartPane.h"
+#include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -77,6 +96,32 @@ std::string PeakTable(IC_Chromatogram* c)
     }
     return out;
 }
+
+// Answers every context menu with its entry of that text and records the
+// entries offered.
+class MenuPick {
+public:
+    explicit MenuPick(const QString& text)
+    {
+        m_prev = ZrSetPopupMenuHook([this, text](QMenu& menu, const QPoint&) {
+            offered.clear();
+            int chosen = 0;
+            for (QAction* a : menu.actions()) {
+                if (a->isSeparator())
+                    continue;
+                offered << a->text();
+                if (a->text() == text)
+                    chosen = static_cast<int>(ZrMenu::IdOf(a));
+            }
+            return chosen;
+        });
+    }
+    ~MenuPick() { ZrSetPopupMenuHook(m_prev); }
+    QStringList offered;
+
+private:
+    ZrPopupMenuHook m_prev;
+};
 
 class ChromProcess : public LabFrameTest {
 protected:
@@ -128,6 +173,65 @@ protected:
         pane->OpenChrom(c);
         pane->GetController()->OnLButtonDblClk(0, QPoint());
         QApplication::processEvents();
+    }
+
+    // The chromatograms selected in the list pane by clicks, the first
+    // plainly, the others with Ctrl, then the menu of a right click on the
+    // last one answered with the entry of that text; the entries offered.
+    QStringList ListMenu(const std::vector<IC_Chromatogram*>& chroms, const QString& entry)
+    {
+        frame->GetAction(1749)->trigger();  // "谱图列表"
+        ZrChromPane* pane = frame->GetChromPane();
+        pane->QueryAll();
+        CEditReport& grid = pane->GetListPane().GetReport();
+        grid.expandAll();
+        QApplication::processEvents();
+        QRect at;
+        for (size_t i = 0; i < chroms.size(); ++i) {
+            at = QRect();
+            for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
+                if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord());
+                    rec && rec->m_pChrom == chroms[i])
+                    at = grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(r), 0));
+            EXPECT_FALSE(at.isEmpty()) << chroms[i]->m_name;
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              at.center());
+        }
+        MenuPick pick(entry);
+        QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, at.center());
+        QApplication::processEvents();
+        return pick.offered;
+    }
+
+    // The chromatograms of the list pane in the order of its rows.
+    std::vector<IC_Chromatogram*> Listed()
+    {
+        ZrChromPane* pane = frame->GetChromPane();
+        pane->QueryAll();
+        CEditReport& grid = pane->GetListPane().GetReport();
+        grid.expandAll();
+        std::vector<IC_Chromatogram*> out;
+        for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
+            if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord()))
+                out.push_back(rec->m_pChrom);
+        return out;
+    }
+
+    // A calculated calibration of the compound at 1.5 min from one
+    // standard; the chromatograms quantified by it as at the end of a run.
+    IC_CalibrateData* Quantify(const std::vector<IC_Chromatogram*>& chroms)
+    {
+        IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+        cal->m_name = "校准A";
+        ZrCompoundInfo* compound = calibkit::Compound("F", 1.5, 1, {1});
+        compound->AddChrom(calibkit::Entry("std-1", 1, 1, {{1.5, 3}}));
+        cal->AddCompound(compound);
+        EXPECT_TRUE(cal->Calc()) << cal->GetLastError();
+        for (IC_Chromatogram* c : chroms) {
+            c->SetCalibrateGuid(cal->m_guid);
+            c->DoCalibrate(true);
+        }
+        return cal;
     }
 
     CZrSplitChildFrame_Process* Window() { return frame->GetActiveProcessFrame(); }
@@ -678,6 +782,255 @@ TEST_F(ChromProcess, ProcessingCommandsAreEnabledByStateAndRights)
     if (print)
         expected.insert(expected.end(), {1702, 1703});
     EXPECT_EQ(run("viewer"), expected);
+}
+
+// The list's "谱图叠加" opens the selected chromatograms overlaid, their
+// details loaded: led by the active processing window's own chromatogram
+// when it is one of them, otherwise by the first selected.
+TEST_F(ChromProcess, TheListsOverlayOpensTheSelectionLedByTheActiveWindowsOwn)
+{
+    const std::string second = Stored("IC-002")->m_guid;
+    const std::string third = Stored("IC-003")->m_guid;
+    // As after a start: the rows read, the details not yet.
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    for (const std::string& guid : {chromGuid, second, third})
+        ASSERT_FALSE(mgr->GetChrom(guid, false)->IsDetailsLoaded());
+    // Selected in the order of the rows, the list hands them on so.
+    const std::vector<IC_Chromatogram*> row = Listed();
+    ASSERT_EQ(row.size(), 3u);
+
+    struct Case {
+        const char* what;
+        IC_Chromatogram* open;  // in the processing window first, or none
+        std::vector<IC_Chromatogram*> selected;
+        IC_Chromatogram* lead;
+    };
+    const Case cases[] = {
+        {"no window: the first selected leads", nullptr, {row[1], row[2]}, row[1]},
+        {"the active window's own leads", row[1], {row[0], row[1]}, row[1]},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.open)
+            OpenFromList(k.open);
+        frame->SelectRibbonTab(ID_TAB_SYSTEM);
+        EXPECT_EQ(ListMenu(k.selected, "谱图叠加"), (QStringList{"批处理", "SST", "谱图叠加", "修改名称", "删除谱图"}));
+        ASSERT_NE(Doc(), nullptr);
+        EXPECT_EQ(Doc()->GetChrom(), k.lead);
+        EXPECT_TRUE(Doc()->m_bOverlap);
+        EXPECT_EQ(Doc()->m_overlap, k.selected);
+        for (IC_Chromatogram* x : k.selected)
+            EXPECT_TRUE(x->IsDetailsLoaded()) << x->m_name;
+        // The chart draws them in the order chosen.
+        EXPECT_EQ(Chart()->GetChrom(0), k.selected[0]);
+        EXPECT_EQ(Chart()->GetChrom(1), k.selected[1]);
+        EXPECT_EQ(Chart()->GetChrom(2), nullptr);
+        EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_PROCESS);
+        EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+    }
+
+    // The open command's overlay takes the same road: the active window's
+    // own chromatogram leads, not the first one chosen.
+    OpenFromList(row[2]);
+    ASSERT_FALSE(Doc()->m_bOverlap);
+    frame->SelectRibbonTab(ID_TAB_SYSTEM);
+    Trigger(ID_PROCESS_OPEN, [&](QDialog* shown) {
+        auto* dlg = static_cast<IC_ChromProcessChooseDlg*>(shown);
+        dlg->findChild<QCheckBox*>("1109")->click();
+        CEditReport& grid = dlg->GetPane().m_report;
+        for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+            CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+            for (int i = 0; i < rows->GetCount(); ++i)
+                if (auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(i)); rec && rec->m_pChrom == row[0])
+                    grid.ToggleCheck(grid.GetRows()->Find(rec), grid.GetColumns()->Find(0), true);
+        }
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetChrom(), row[2]);
+    EXPECT_TRUE(Doc()->m_bOverlap);
+    EXPECT_EQ(std::set<IC_Chromatogram*>(Doc()->m_overlap.begin(), Doc()->m_overlap.end()),
+              (std::set<IC_Chromatogram*>{row[0], row[2]}));
+    EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_PROCESS);
+}
+
+// The list's "SST" makes a suitability test, named by the user, of the
+// selected chromatograms that a calculated calibration quantified: stored
+// with them, each of them naming it, recorded, and its first chromatogram
+// shown in the processing window.
+TEST_F(ChromProcess, TheListsSSTMakesANamedTestOfTheQuantifiedSelection)
+{
+    IC_Chromatogram* a = chrom;
+    IC_Chromatogram* b = Stored("IC-002");
+    IC_Chromatogram* raw = Stored("IC-003");
+    IC_CalibrateData* cal = Quantify({a, b});
+    ZrSSTManager* tests = ZrSSTManager::GetInstance();
+    ASSERT_TRUE(tests->GetSSTs().empty());
+    OpenFromList(raw);
+
+    struct Case {
+        const char* what;
+        std::vector<IC_Chromatogram*> selected;
+        bool asked;          // the name dialog came
+        const char* name;    // typed into it, nullptr: cancelled
+        std::vector<QString> boxes;
+    };
+    const Case cases[] = {
+        {"nothing quantified", {raw}, false, nullptr, {"选择谱图，尚未进行校准运算，不可进行SST运算"}},
+        {"name cancelled", {a, raw, b}, true, nullptr, {}},
+        {"named", {a, raw, b}, true, "日常SST", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        bool asked = false;
+        if (k.asked)
+            OnModal<ZrSSTName_Dlg>([&asked, name = k.name](ZrSSTName_Dlg* dlg) {
+                asked = true;
+                if (name == nullptr) {
+                    static_cast<QDialog*>(dlg)->reject();
+                    return;
+                }
+                dlg->GetEdit()->setText(QString::fromUtf8(name));
+                Click(dlg, 1);
+            });
+        boxes.texts.clear();
+        ListMenu(k.selected, "SST");
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(boxes.texts, k.boxes);
+        if (k.name == nullptr) {
+            EXPECT_TRUE(tests->GetSSTs().empty());
+            EXPECT_EQ(Doc()->GetChrom(), raw);
+        }
+    }
+
+    ASSERT_EQ(tests->GetSSTs().size(), 1u);
+    ZrSST* sst = tests->GetSSTs().front();
+    EXPECT_EQ(sst->m_name, "日常SST");
+    const std::map<std::string, std::string> members{{a->m_guid, cal->m_guid}, {b->m_guid, cal->m_guid}};
+    EXPECT_EQ(sst->GetChromCalibrate(), members);
+    ASSERT_NE(sst->GetResult(0), nullptr);
+    EXPECT_EQ(sst->GetResult(0)->CompoundName, "F");
+    EXPECT_EQ(sst->GetResult(0)->ChromGuids.size(), 2u);
+    // As read after a restart: the test with its chromatograms, and each
+    // of them naming it.
+    std::vector<ZrSST*> stored;
+    ASSERT_TRUE(ZrDBTool::GetInstance().GetSSTs(stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->m_guid, sst->m_guid);
+    EXPECT_EQ(stored[0]->m_name, "日常SST");
+    EXPECT_EQ(stored[0]->GetChromCalibrate(), members);
+    for (ZrSST* s : stored)
+        delete s;
+    for (IC_Chromatogram* c : {a, b, raw}) {
+        std::unique_ptr<IC_Chromatogram> again = chromkit::LoadStored(c->m_guid);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetSSTGuid(), c == raw ? std::string() : sst->m_guid) << c->m_name;
+    }
+    EXPECT_EQ(Audits("创建SST‘日常SST’"), 1);
+    // The processing window shows the test's first chromatogram by GUID.
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetChrom()->m_guid, members.begin()->first);
+}
+
+// The list's choose callback loads a chromatogram's details only while a
+// calibration window is active.
+TEST_F(ChromProcess, ChoosingFromTheListLoadsTheDetailsForTheCalibrationWindowOnly)
+{
+    // Of another sequence: the processing window's summary loads the
+    // details of every chromatogram of its own.
+    auto* otherSeq = new IC_Seq(project);
+    otherSeq->m_name = "序列B";
+    ASSERT_EQ(project->AddSeq(otherSeq), otherSeq);
+    auto* otherTask = new IC_Task(otherSeq);
+    ASSERT_TRUE(otherSeq->AddTask(otherTask));
+    const std::string other = Stored("IC-B1", otherTask)->m_guid;
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    IC_Chromatogram* chosen = mgr->GetChrom(chromGuid, false);
+    IC_Chromatogram* shown = mgr->GetChrom(other, false);
+    ASSERT_TRUE(chosen && shown);
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->ChromGuid = other;
+    const std::function<void(IC_Chromatogram*)>& choose = frame->GetChromPane()->GetController()->m_cbChoose;
+    ASSERT_TRUE(choose);
+
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"no window", [] {}, false},
+        {"processing window", [&] { OpenFromList(shown); }, false},
+        {"calibration window", [&] { frame->GetDocs()->ShowCalibrate(cal); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.open();
+        QApplication::processEvents();
+        ASSERT_FALSE(chosen->IsDetailsLoaded());
+        choose(chosen);
+        EXPECT_EQ(chosen->IsDetailsLoaded(), k.loaded);
+    }
+}
+
+// A press on an MDI tab activates its window; a left press brings the
+// ribbon tab of the window's kind (the sequence's with its mode in the
+// mode box), a right press nothing more.
+TEST_F(ChromProcess, PressingAnMdiTabBringsTheRibbonTabOfItsWindowsKind)
+{
+    // An instrument stored before the frame loads it, as at a start.
+    delete frame;
+    frame = nullptr;
+    auto* stored = new ZrInstrument;
+    stored->m_name = "IC-1";
+    ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
+    ClearInstruments();
+    OpenFrame();
+    ZrLabDocs* docs = frame->GetDocs();
+    OpenFromList(chrom);
+    CZrICDoc* processing = Doc();
+    seq->Mode = IC_Seq::SEQ_PASSIVE;
+    CZrICDoc* sequence = docs->ShowSeq(seq);
+    ASSERT_EQ(ZrInstrumentMgr::GetInstance()->GetInstruments().size(), 1u);
+    CZrICDoc* instrument = docs->OpenInstrument(ZrInstrumentMgr::GetInstance()->GetInstruments().front());
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->ChromGuid = chromGuid;
+    CZrICDoc* calibration = docs->ShowCalibrate(cal);
+    CZrICDoc* print = frame->PrintChrom(chrom);
+    ASSERT_TRUE(processing && sequence && instrument && calibration && print);
+    QApplication::processEvents();
+    QTabBar* tabs = frame->GetMdiClient()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 5);
+    auto* mode = qobject_cast<QComboBox*>(frame->GetRibbon()->GetControl(ID_TAB_RUN, 13, 1));
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->currentText(), QStringLiteral("主动"));
+
+    // The tabs stand in the order the windows were opened.
+    struct Case {
+        int tab;
+        Qt::MouseButton button;
+        CZrICDoc* active;
+        int ribbon;
+    };
+    const Case cases[] = {
+        {1, Qt::LeftButton, sequence, ID_TAB_RUN},     {0, Qt::RightButton, processing, ID_TAB_SYSTEM},
+        {2, Qt::LeftButton, instrument, ID_TAB_INSTRUMENT}, {3, Qt::LeftButton, calibration, ID_TAB_CALIBRATE},
+        {4, Qt::RightButton, print, ID_TAB_SYSTEM},    {4, Qt::LeftButton, print, ID_TAB_REPORT},
+        {0, Qt::LeftButton, processing, ID_TAB_PROCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tab " << c.tab << (c.button == Qt::LeftButton ? " left" : " right"));
+        frame->SelectRibbonTab(ID_TAB_SYSTEM);
+        QTest::mouseClick(tabs, c.button, Qt::NoModifier, tabs->tabRect(c.tab).center());
+        QApplication::processEvents();
+        EXPECT_EQ(docs->GetActiveDoc(), c.active);
+        EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), c.ribbon);
+        if (c.ribbon == ID_TAB_RUN)
+            EXPECT_EQ(mode->currentText(), QStringLiteral("被动"));
+    }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // an analyst, and what each opens or does; samples run on the simulator
 // from the sequence window, the run messages updating the tree, the task
 // table and the run-state labels, pause, resume and stop, a run failure
-// handled whichever window is open, and the close refused while a sample
-// is being analysed.
+// handled whichever window is open, the close refused while a sample is
+// being analysed and the question whether to close connected instruments.
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -59,6 +59,25 @@ bool PumpFor(Pred pred, int seconds)
     }
     return true;
 }
+
+// Answers the message boxes in turn with the given buttons (OK once they
+// run out) and records their texts.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(std::vector<int> answers) : m_answers(std::move(answers))
+    {
+        m_prev = ZrSetMessageBoxHook([this](const QString& text, const QString&, UINT) {
+            texts.push_back(text);
+            return texts.size() <= m_answers.size() ? m_answers[texts.size() - 1] : IDOK;
+        });
+    }
+    ~BoxAnswers() { ZrSetMessageBoxHook(m_prev); }
+    std::vector<QString> texts;
+
+private:
+    std::vector<int> m_answers;
+    ZrMessageBoxHook m_prev;
+};
 
 class RunControl : public LabFrameTest {
 protected:
@@ -391,6 +410,56 @@ TEST_F(RunControl, SamplesRunFromTheSequenceWindowOnTheSimulator)
     EXPECT_TRUE(PumpFor([&] { return TreeImage(seq) == IC_TreeInstrumentController::IMG_STOPPED; }, 10));
     EXPECT_EQ(seq->GetTasks()[1]->GetState(), TASK_WAIT) << "nothing goes on after a stop";
     EXPECT_TRUE(Enabled(1623));
+}
+
+// Closing while an instrument is connected but analyses nothing: once the
+// close is confirmed, the frame asks whether to close the instruments; OK
+// disconnects them, Cancel leaves them connected, and either way the user
+// is logged out and the program ends. Cancelling the first question keeps
+// all as it was.
+TEST_F(RunControl, ClosingWithAConnectedInstrumentAsksWhetherToCloseIt)
+{
+    LogInAs(ADMIN);
+    ASSERT_FALSE(StoreSimInstrument().empty());
+    ClearInstruments();
+    const QString confirm = QStringLiteral("确定关闭程序？");
+    const QString instruments = QStringLiteral("仪器正在运行，退出程序是否关闭仪器？");
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        std::vector<QString> asked;
+        bool closed;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"close cancelled", {IDCANCEL}, {confirm}, false, true},
+        {"instruments closed", {IDOK, IDOK}, {confirm, instruments}, true, false},
+        {"instruments left connected", {IDOK, IDCANCEL}, {confirm, instruments}, true, true},
+    };
+    auto logouts = [this] { return std::stoi(db.Value("select count(*) from tb_useroperate where Content = '退出登录'")); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenFrame();
+        ZrInstrument* instrument = Instrument();
+        Trigger(1655, [](QDialog* dlg) {
+            static_cast<ZrInstrumentOpenDlg*>(dlg)->GetController()->CheckRow(0, true);
+            dlg->accept();
+        });
+        ASSERT_TRUE(PumpFor([&] { return instrument->IsConnected(); }, 30));
+        ASSERT_FALSE(instrument->IsRunning());
+        const int before = logouts();
+        {
+            BoxAnswers answers(c.answers);
+            EXPECT_EQ(frame->close(), c.closed);
+            EXPECT_EQ(answers.texts, c.asked);
+        }
+        EXPECT_EQ(frame->isVisible(), !c.closed);
+        EXPECT_EQ(instrument->IsConnected(), c.connected);
+        EXPECT_EQ(logouts(), before + (c.closed ? 1 : 0));
+        MessageBoxRecorder ok(IDOK);
+        delete frame;
+        frame = nullptr;
+    }
 }
 
 TEST_F(RunControl, AnEmptyVialGoesOnAndAnotherFailureStopsWhicheverWindowIsOpen)
