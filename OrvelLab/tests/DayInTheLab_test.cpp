@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,7 @@
 #include "ZrCDS/Calibration/ui/ZrPeakSelController.h"
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
 #include "ZrCDS/Instrument/ui/ZrInstrumentOpenDlg.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
 #include "ZrCDS/ProcessView/ZrChromPane.h"
@@ -67,15 +69,18 @@
 #include "ZrCDS/Project/IC_SeqMgr_Archival.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ui/ZrPrintPdfChooser.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
+#include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
 #include "ZrCDS/tests/support/ArchiveDatabase.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrCDS/tests/support/DialogScript.h"
 #include "ZrCDS/tests/support/ReasonAnswer.h"
 #include "ZrCDS/tests/support/ReportTestKit.h"
+#include "ZrDevicePlus/ZrDevice.h"
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/Dialog/ZrSetNameDlg.h"
@@ -138,6 +143,93 @@ Shown ShownOf(IC_Chromatogram* chrom)
     out.points = points.size();
     for (ZrPeak* p : chrom->GetPeaks())
         out.peaks.push_back({p->get_retentiontime(), p->get_area(), p->get_height()});
+    return out;
+}
+
+// A table of a pdftotext -layout text: its header, the first line after
+// the title line with a cell that starts with caption, and the lines below
+// with as many cells, up to the first line that has not.
+struct LayoutTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+
+    // The cell of the row whose first cell is key, in the column whose
+    // header starts with caption; "" when either is missing.
+    std::string Cell(const std::string& key, const std::string& caption) const
+    {
+        for (size_t c = 0; c < header.size(); ++c)
+            if (header[c].rfind(caption, 0) == 0)
+                for (const std::vector<std::string>& row : rows)
+                    if (row.front() == key)
+                        return row[c];
+        return {};
+    }
+};
+
+LayoutTable TableUnder(const std::string& text, const std::string& title, const std::string& caption)
+{
+    LayoutTable table;
+    const std::vector<std::string> lines = reportkit::LinesWith(text, "");
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return reportkit::Cells(l) == std::vector<std::string>{title};
+    });
+    for (; line != lines.end() && table.header.empty(); ++line)
+        for (const std::string& cell : reportkit::Cells(*line))
+            if (cell.rfind(caption, 0) == 0)
+                table.header = reportkit::Cells(*line);
+    for (; line != lines.end() && reportkit::Cells(*line).size() == table.header.size(); ++line)
+        table.rows.push_back(reportkit::Cells(*line));
+    return table;
+}
+
+// The cells of a summary column by the chromatogram name of their row, read
+// from the PDF's words (pdftotext -bbox): the column captioned caption under
+// the compound's group cells, its words from below the row above (the
+// caption for the first row) down to the line of the row's name, joined.
+// The cells are bottom-aligned, so a value wrapped in its narrow column
+// ends on that line.
+std::map<std::string, std::string> SummaryColumn(const std::vector<reportkit::Word>& words,
+                                                 const std::string& caption, const std::string& compound,
+                                                 const std::vector<std::string>& names)
+{
+    std::map<std::string, std::string> out;
+    auto center = [](const reportkit::Word& w) { return (w.xMin + w.xMax) / 2; };
+    const auto head = std::find_if(words.begin(), words.end(),
+                                   [&](const reportkit::Word& w) { return w.text.rfind(caption, 0) == 0; });
+    if (head == words.end())
+        return out;
+    // The compound's group cells stand one in each of its columns.
+    std::vector<double> groups;
+    for (const reportkit::Word& w : words)
+        if (w.page == head->page && w.text == compound && w.yMax < head->yMin)
+            groups.push_back(center(w));
+    std::sort(groups.begin(), groups.end());
+    double pitch = 0;
+    for (size_t i = 1; i < groups.size(); ++i)
+        pitch = i == 1 ? groups[i] - groups[i - 1] : std::min(pitch, groups[i] - groups[i - 1]);
+    if (pitch <= 0)
+        return out;
+    auto inColumn = [&](const reportkit::Word& w) {
+        return w.page == head->page && std::fabs(center(w) - center(*head)) < pitch / 2;
+    };
+    std::vector<const reportkit::Word*> rows;
+    for (const reportkit::Word& w : words)
+        if (w.page == head->page && w.yMin > head->yMax &&
+            std::find(names.begin(), names.end(), w.text) != names.end())
+            rows.push_back(&w);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->yMax < b->yMax; });
+    double above = head->yMax;
+    for (const reportkit::Word& w : words)
+        if (inColumn(w) && w.text.rfind('[', 0) == 0 && !rows.empty() && w.yMax < rows.front()->yMin)
+            above = std::max(above, w.yMax);
+    for (const reportkit::Word* row : rows) {
+        std::string cell;
+        for (const reportkit::Word& w : words)
+            if (inColumn(w) && w.yMax > above + 0.5 && w.yMax <= row->yMax + 0.5)
+                cell += w.text;
+        out[row->text] = cell;
+        above = row->yMax;
+    }
     return out;
 }
 
@@ -318,20 +410,46 @@ protected:
     std::map<std::string, double> Concentrations(IC_Chromatogram* chrom)
     {
         std::map<std::string, double> out;
-        for (const demoseed::Compound& compound : scenario.compounds)
-            for (ZrPeak* p : chrom->GetPeaks()) {
-                double c = 0;
-                if (std::fabs(p->RetainTime - compound.rt) < 0.05 && chrom->GetConcent(p, c))
-                    out[compound.name] = c;
-            }
+        for (const demoseed::Compound& compound : scenario.compounds) {
+            double c = 0;
+            if (ZrPeak* p = PeakOf(chrom, compound); p != nullptr && chrom->GetConcent(p, c))
+                out[compound.name] = c;
+        }
         return out;
     }
+    static ZrPeak* PeakOf(IC_Chromatogram* chrom, const demoseed::Compound& compound)
+    {
+        for (ZrPeak* p : chrom->GetPeaks())
+            if (std::fabs(p->RetainTime - compound.rt) < 0.05)
+                return p;
+        return nullptr;
+    }
 
+    // A value as the result tables show the column of key.
+    static std::string AsShown(const wchar_t* key, double value)
+    {
+        ZrResultColumnInfo* columns = ZrResultColumnInfo::GetInstance();
+        for (int i = 0; i < ZrResultColumnInfo::kColumns; ++i)
+            if (ZrResultColumnInfo::GetColumnKey(i) == key)
+                return columns->FormatValue(value, i);
+        return {};
+    }
+    static std::string Caption(const wchar_t* key)
+    {
+        return QString::fromStdWString(ZrPrintTempalteSingle::GetColumnCaption(key)).toStdString();
+    }
+
+    // The operation records but the sub-devices' as "object|content|reason".
+    static std::string Step(const std::string& object, const std::string& content, const std::string& reason = "")
+    {
+        return object + "|" + content + "|" + reason;
+    }
     std::vector<std::string> AuditTrail()
     {
         std::vector<std::string> out;
-        for (const auto& row : db.Rows("select Content from tb_useroperate order by ID"))
-            out.push_back(row[0]);
+        for (const auto& row : db.Rows("select coalesce(ClassName, ''), coalesce(Content, ''), coalesce(Reason, '')"
+                                       " from tb_useroperate where OperateModule <> 3 order by ID"))
+            out.push_back(Step(row[0], row[1], row[2]));
         return out;
     }
 
@@ -383,6 +501,9 @@ TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
               }),
               "ZrInstrumentOpenDlg");
     ASSERT_TRUE(PumpFor(30, [&] { return instrument->IsConnected(); }));
+    std::vector<std::string> devices;
+    for (ZrDevice* device : instrument->GetDevices())
+        devices.push_back(device->m_name);
     CZrInstrumentDoc* instrumentDoc = frame->GetDocs()->FindInstrumentDoc(instrument);
     ASSERT_NE(instrumentDoc, nullptr);
     auto* runtime = qobject_cast<CZrInstrumentRunTimeViewNew*>(instrumentDoc->GetFirstView());
@@ -392,6 +513,9 @@ TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
     // as they arrive.
     OpenFromTree(demoseed::kSeqName);
     ASSERT_NE(frame->GetDocs()->FindSeqTaskView(seq), nullptr);
+    std::vector<std::string> tasks;
+    for (IC_Task* task : seq->GetTasks())
+        tasks.push_back(task->m_name);
     Press(1623);
     IC_Task* first = seq->GetTasks()[0];
     ASSERT_TRUE(PumpFor(60, [&] { return first->State == TASK_RUNNING; })) << first->State;
@@ -435,13 +559,24 @@ TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
     QApplication::processEvents();
     EXPECT_EQ(sample->GetPeaks().size(), peaksBefore + 1);
     EXPECT_TRUE(ProcessWindow()->GetChartView()->GetProcessDoc()->IsModified());
+    const std::string reason = "a small peak before fluoride";
     {
-        ReasonAnswer reasons(QStringLiteral("a small peak before fluoride"));
+        ReasonAnswer reasons(QString::fromStdString(reason));
         Press(ID_PROCESS_SAVE);
         EXPECT_EQ(reasons.asked, 1);
     }
     EXPECT_FALSE(ProcessWindow()->GetChartView()->GetProcessDoc()->IsModified());
-    EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "a small peak before fluoride");
+    // The peak added between the two clicks, as its record names it.
+    std::vector<ZrIntegralOp*> manual;
+    sample->GetIntegral()->GetChromOpsManual(manual);
+    ASSERT_EQ(manual.size(), 1u);
+    ASSERT_EQ(manual.front()->GetType(), ChromOp_AddPositive);
+    const double from = manual.front()->GetPointA().x, to = manual.front()->GetPointB().x;
+    EXPECT_NEAR(from, 1.0, 0.02);
+    EXPECT_NEAR(to, 1.6, 0.02);
+    char times[64];
+    std::snprintf(times, sizeof times, "（时间A:%.6f,时间B:%.6f）", from, to);
+    const std::string addedPeak = "sample：添加正峰" + std::string(times);
 
     // The calibration from the standards: the three chosen in the new
     // calibration's chooser, their peaks taken as the scenario's compounds,
@@ -576,18 +711,44 @@ TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
     EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出pdf成功"}));
     const std::string reportText = reportkit::PdfText(report);
     EXPECT_NE(reportText.find("sample"), std::string::npos) << reportText;
-    for (const demoseed::Compound& compound : scenario.compounds)
-        EXPECT_FALSE(reportkit::LinesWith(reportText, compound.name).empty()) << compound.name << "\n" << reportText;
+    // Each compound's row of the result table: its name, its retention
+    // time and its amount in their columns, as the sample's peaks have them.
+    const LayoutTable results = TableUnder(reportText, "结果表", Caption(L"name"));
+    ASSERT_FALSE(results.rows.empty()) << reportText;
+    const std::map<std::string, double> sampleAmounts = Concentrations(sample);
+    for (const demoseed::Compound& compound : scenario.compounds) {
+        SCOPED_TRACE(compound.name);
+        ZrPeak* peak = PeakOf(sample, compound);
+        ASSERT_NE(peak, nullptr);
+        ASSERT_EQ(sampleAmounts.count(compound.name), 1u);
+        EXPECT_EQ(results.Cell(compound.name, Caption(L"retentiontime")),
+                  AsShown(L"retentiontime", peak->get_retentiontime()))
+            << reportText;
+        const std::string amount = results.Cell(compound.name, Caption(L"cententul"));
+        EXPECT_EQ(amount, AsShown(L"cententul", sampleAmounts.at(compound.name))) << reportText;
+        const double scenarioAmount = expected["sample"][compound.name];
+        EXPECT_NEAR(std::atof(amount.c_str()), scenarioAmount, 0.02 * scenarioAmount) << reportText;
+    }
 
     // The sequence summary exported from the processing window.
     OpenForProcessing(sample);
     const std::string summary = (files / "summary.pdf").string();
+    const std::string summaryCompound = scenario.compounds.front().name;
     boxes.texts.clear();
     EXPECT_EQ(Trigger(1703,
                       [&](QDialog* dlg) {
                           auto* exportDlg = dynamic_cast<ZrChromSummaryExportDlg*>(dlg);
                           ASSERT_NE(exportDlg, nullptr);
                           exportDlg->m_choosePath = [&](const QString&) { return QString::fromStdString(summary); };
+                          // One compound ticked, as the user clicks its box: its
+                          // quantities beside each chromatogram's name.
+                          CEditReport* grid = exportDlg->GetCompoundController()->GetEditReport();
+                          for (int i = 0; i < grid->GetRecords()->GetCount(); ++i) {
+                              auto* rec = dynamic_cast<CCompoundExportRecord*>(grid->GetRecords()->GetAt(i));
+                              ASSERT_NE(rec, nullptr);
+                              grid->ToggleCheck(grid->GetRows()->Find(rec), grid->GetColumns()->Find(0),
+                                                rec->m_pCompound->m_name == summaryCompound);
+                          }
                           QTest::mouseClick(dlg->findChild<QPushButton*>("1"), Qt::LeftButton);
                           if (dlg->isVisible())
                               dlg->reject();
@@ -596,7 +757,26 @@ TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
     EXPECT_EQ(boxes.texts, (std::vector<QString>{"导出成功"}));
     const std::string summaryText = reportkit::PdfText(summary);
     EXPECT_EQ(reportkit::LinesWith(summaryText, "汇总表").size(), 1u) << summaryText;
-    EXPECT_FALSE(reportkit::LinesWith(summaryText, "sample").empty()) << summaryText;
+    // Each run's row: its name and the compound's amount in its column, as
+    // the run's peaks have it; the samples' as the scenario made them.
+    std::vector<std::string> runs;
+    for (const demoseed::Vial& vial : scenario.vials)
+        runs.push_back(vial.sample);
+    const std::map<std::string, std::string> summaryAmounts =
+        SummaryColumn(reportkit::PdfWords(summary), Caption(L"cententul"), summaryCompound, runs);
+    for (const std::string& run : runs) {
+        SCOPED_TRACE(run);
+        const std::map<std::string, double> amounts = Concentrations(ChromOf(run));
+        ASSERT_EQ(amounts.count(summaryCompound), 1u);
+        ASSERT_EQ(summaryAmounts.count(run), 1u) << summaryText;
+        const std::string& amount = summaryAmounts.at(run);
+        EXPECT_EQ(amount.rfind(AsShown(L"cententul", amounts.at(summaryCompound)), 0), 0u)
+            << amount << "\n" << summaryText;
+        if (expected.count(run) != 0) {
+            const double scenarioAmount = expected[run][summaryCompound];
+            EXPECT_NEAR(std::atof(amount.c_str()), scenarioAmount, 0.02 * scenarioAmount) << summaryText;
+        }
+    }
 
     // The sequence archived from the instrument tree's menu.
     const fs::path archived = files / "day.seq";
@@ -646,23 +826,28 @@ TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
     frame = nullptr;
     instrument = nullptr;
 
-    // The audit trail holds every step in order.
-    const std::vector<std::string> trail = AuditTrail();
-    std::string joined;
-    for (const std::string& line : trail)
-        joined += line + "\n";
-    const std::vector<std::string> steps = {"登录", "重新积分", "计算校准方法：Day anions",
-                                            "定量计算：方法‘Day anions’ 谱图‘sample’",
-                                            "定量计算：方法‘Day anions’ 谱图‘sample2’",
-                                            "退出登录"};
-    size_t at = 0;
-    for (const std::string& step : steps) {
-        const auto found = std::find(trail.begin() + static_cast<long>(at), trail.end(), step);
-        EXPECT_NE(found, trail.end()) << step << " after line " << at << " of\n" << joined;
-        if (found != trail.end())
-            at = static_cast<size_t>(found - trail.begin()) + 1;
-    }
-    EXPECT_EQ(trail.back(), "退出登录") << joined;
+    // The audit trail holds every step of the day in order: the login, the
+    // devices opened, each run's steps, the reintegration with its reason,
+    // the calibration, each sample's quantification, the devices closed and
+    // the logout. The printing, the summary and the sequence's export are not
+    // audited; the set points each method download sends are the devices'
+    // own records.
+    std::vector<std::string> steps = {Step("Ana Lyst", "登录")};
+    for (const std::string& device : devices)
+        steps.push_back(Step("", "打开设备" + device));
+    for (const std::string& task : tasks)
+        for (const char* runStep : {"运行中-等待设备空闲", "运行中-发送方法", "运行中-正在进样", "运行中-等待采集",
+                                    "运行中-开始采集", "运行中-正在采集", "运行中-当前针采集完成", "完成"})
+            steps.push_back(Step("", std::string(demoseed::kSeqName) + "-" + task + " " + runStep));
+    steps.push_back(Step("sample", addedPeak, reason));
+    steps.push_back(Step("sample", "重新积分", reason));
+    steps.push_back(Step("Day anions", "计算校准方法：Day anions"));
+    for (const std::string name : {"sample", "sample2"})
+        steps.push_back(Step(name, "定量计算：方法‘Day anions’ 谱图‘" + name + "’"));
+    for (const std::string& device : devices)
+        steps.push_back(Step("", "关闭设备" + device));
+    steps.push_back(Step("Ana Lyst", "退出登录"));
+    EXPECT_EQ(AuditTrail(), steps);
 
     // The archive viewer: its login, the import, the sequence as it was.
     AnswerLogin("analyst", "Day-Pw-42");
