@@ -767,9 +767,15 @@ TEST_F(DayInTheLab, RunCalibrateReportArchiveAndLogOut)
     for (const std::string& run : runs) {
         SCOPED_TRACE(run);
         const std::map<std::string, double> amounts = Concentrations(ChromOf(run));
-        ASSERT_EQ(amounts.count(summaryCompound), 1u);
         ASSERT_EQ(summaryAmounts.count(run), 1u) << summaryText;
         const std::string& amount = summaryAmounts.at(run);
+        if (amounts.count(summaryCompound) == 0) {
+            // A standard that its run's calibration does not list among its
+            // levels is not quantified: never a number.
+            EXPECT_EQ(expected.count(run), 0u);
+            EXPECT_EQ(amount, "NG") << summaryText;
+            continue;
+        }
         EXPECT_EQ(amount.rfind(AsShown(L"cententul", amounts.at(summaryCompound)), 0), 0u)
             << amount << "\n" << summaryText;
         if (expected.count(run) != 0) {
