@@ -50,6 +50,10 @@ TEST_P(InstrumentWait, EndsWithItsCodeReportedOnce)
     BuildRun();
     IC_Task* task = AddTask(1, 1);
     SimOk(c.before);
+    // The run starts once the poll has seen the autosampler not ready, or
+    // it would go on on the state read before the fault.
+    if (c.waitState == 4)
+        ASSERT_TRUE(WaitFor([&] { return !instrument->IsReadyRun(); }, 60));
     ASSERT_TRUE(instrument->StartSeq(seq.get()));
     ASSERT_TRUE(WaitFor([&] { return task->m_runState == c.waitState; }, 60));
     if (*c.then)

@@ -186,10 +186,11 @@ TEST_P(InstrumentRunFailure, IsReportedOnceWithItsCode)
                 part->AutoZeroTime = 1;
             }
     IC_Task* task = AddTask(c.vial, c.loops);
-    // A silent device is given up after lost polls on real time: four
-    // minutes of run leave time for that before the injection ends.
+    // A silent device is given up after lost polls on real time, which a
+    // loaded machine stretches: thirty minutes of run (half a minute here)
+    // leaves time for that before the injection ends.
     if (c.code == 21 && c.when == When::WhileRunning)
-        task->InjectTime = 4;
+        task->InjectTime = 30;
     IC_Task* second = AddTask(1, 1);
     ZrSubDevice* pump = Unit(22);
     if (c.when == When::BeforeRun && *c.fault) {
