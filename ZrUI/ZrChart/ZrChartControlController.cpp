@@ -225,7 +225,8 @@ bool ZrChartControlController::IsFitStale()
 int ZrChartControlController::PanePixels()
 {
     QCPAxisRect* pane = m_pChartControl ? m_pChartControl->GetPaneView() : nullptr;
-    return pane ? pane->height() : 0;
+    // A pane squeezed to nothing is not laid out yet.
+    return pane ? std::max(pane->height(), 0) : 0;
 }
 
 void ZrChartControlController::OnKillFocus(QWidget* newFocus)
