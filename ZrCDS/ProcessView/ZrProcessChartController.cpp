@@ -1,14 +1,17 @@
 #include "ZrCDS/ProcessView/ZrProcessChartController.h"
 
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QMenu>
 #include <algorithm>
+#include <cmath>
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ProcessView/IC_ChromViewMoreDlg.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesStyle.h"
+#include "ZrCDS/ProcessView/ZrProcessChartSeriesView.h"
 #include "ZrCDS/ProcessView/ZrSetRangeDlg.h"
 #include "ZrCDS/ProcessView/ZrSetSeriesColorDlg.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
@@ -244,6 +247,7 @@ bool ZrProcessChartController::AddLablePoints()
         label->m_index = static_cast<int>(i) + 1;
         series->AddLablePoint(label);
     }
+    FitLabels();
     return true;
 }
 
@@ -310,6 +314,13 @@ void ZrProcessChartController::ApplyLabelSwitch(bool ZrLabelPoint::*flag, bool s
             // A peak without a name never shows the name line.
             label.get()->*flag = show && (flag != &ZrLabelPoint::m_bShowName || !label->m_name.empty());
     SetLabelVisible(m_bShowName || m_bShowRetainTime || m_bShowIndex);
+    FitLabels();
+}
+
+void ZrProcessChartController::FitLabels()
+{
+    if (m_bAutoY)
+        ReDrawY(GetSeries());
 }
 
 void ZrProcessChartController::SetShowLableName(bool show)
@@ -618,6 +629,34 @@ void ZrProcessChartController::OnSize()
 {
     CalcMinSpace();
     ReDrawY(GetSeries());
+}
+
+void ZrProcessChartController::GetLabelPixels(int& above, int& below)
+{
+    above = below = 0;
+    ZrProcessChartSeries* series = GetProcessSeries();
+    if (!m_bLabelVisible || !series || !m_pChartControl)
+        return;
+    const QFontMetricsF fm(m_pChartControl->font());
+    for (const auto& label : series->GetLabels()) {
+        const QStringList lines = ZrProcessChartSeriesView::LabelLines(*label);
+        double x = 0, y = 0;
+        if (lines.isEmpty() || !series->GetPoint(label->m_point.index, x, y))
+            continue;
+        const QRectF box = ZrProcessChartSeriesView::LabelRect(fm, lines, label->m_angle, QPointF());
+        // A pixel clear of the pane's edge.
+        if (label->m_angle == 270)
+            below = std::max(below, static_cast<int>(std::ceil(box.bottom())) + 1);
+        else
+            above = std::max(above, static_cast<int>(std::ceil(-box.top())) + 1);
+    }
+}
+
+void ZrProcessChartController::OnPaneLaidOut()
+{
+    // The margins in pixels and the labels' room follow the pane's height.
+    if (IsFitStale())
+        OnSize();
 }
 
 bool ZrProcessChartController::CreateRClickMenus(QMenu& menu, QPoint)

@@ -53,6 +53,9 @@ public:
     void OnMouseMove(UINT flags, QPoint point) override;
     void OnRButtonDown(UINT flags, QPoint point) override;
     void OnSize() override;
+    // The tallest label of the current series, up and down.
+    void GetLabelPixels(int& above, int& below) override;
+    void OnPaneLaidOut() override;
     bool CreateRClickMenus(QMenu& menu, QPoint point) override;
 
     // Command host.
@@ -124,6 +127,8 @@ private:
     void Init();
     // Sets one switch on every label of the current series.
     void ApplyLabelSwitch(bool ZrLabelPoint::*flag, bool show);
+    // The automatic Y range makes room for the labels as they are now.
+    void FitLabels();
     // An undone (0) or redone (2) timed operation: its event, then a refill.
     void IntegralStep(ZrIntegralOp* op, int kind);
 

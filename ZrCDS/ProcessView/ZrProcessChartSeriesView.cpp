@@ -1,6 +1,8 @@
 #include "ZrCDS/ProcessView/ZrProcessChartSeriesView.h"
 
+#include <QFontMetricsF>
 #include <QStringList>
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
@@ -121,26 +123,60 @@ void ZrProcessChartSeriesView::draw(QCPPainter* painter)
         DrawLabels(painter, x, y);
 }
 
+QStringList ZrProcessChartSeriesView::LabelLines(const ZrLabelPoint& label)
+{
+    const QString text = QString::fromStdWString(label.GetLabelText());
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+}
+
+QRectF ZrProcessChartSeriesView::LabelRect(const QFontMetricsF& fm, const QStringList& lines, int angle,
+                                           QPointF at)
+{
+    qreal width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    const qreal height = fm.height() * lines.size();
+    // Above the apex, or below it for a peak pointing down.
+    const qreal top = angle == 270 ? at.y() + 4 : at.y() - 4 - height;
+    return QRectF(at.x() - width / 2, top, width, height);
+}
+
+std::vector<QRectF> ZrProcessChartSeriesView::GetLabelRects()
+{
+    std::vector<QRectF> rects;
+    QCPGraph* graph = m_series->GetGraph();
+    if (!graph)
+        return rects;
+    const QFontMetricsF fm(parentPlot()->font());
+    for (const auto& label : m_series->GetLabels()) {
+        double px = 0, py = 0;
+        const QStringList lines = LabelLines(*label);
+        if (!lines.isEmpty() && m_series->GetPoint(label->m_point.index, px, py))
+            rects.push_back(LabelRect(fm, lines, label->m_angle,
+                                      ToPixel(graph->keyAxis(), graph->valueAxis(), {px, py})));
+    }
+    return rects;
+}
+
 void ZrProcessChartSeriesView::DrawLabels(QCPPainter* painter, QCPAxis* x, QCPAxis* y)
 {
+    // The font the controller measures the labels with when it makes room
+    // for them.
+    painter->setFont(parentPlot()->font());
     painter->setPen(m_series->GetColor());
-    const QFontMetrics fm(painter->font());
+    const QFontMetricsF fm(painter->font());
     for (const auto& label : m_series->GetLabels()) {
         double px = 0, py = 0;
         if (!m_series->GetPoint(label->m_point.index, px, py))
             continue;
-        const QStringList lines =
-            QString::fromStdWString(label->GetLabelText()).split(QStringLiteral("\r\n"));
-        if (lines.size() == 1 && lines.front().isEmpty())
+        const QStringList lines = LabelLines(*label);
+        if (lines.isEmpty())
             continue;
         const QPointF at = ToPixel(x, y, {px, py});
-        const int h = fm.height();
-        // Above the apex, or below it for a peak pointing down.
-        double top = label->m_angle == 270 ? at.y() + 4 : at.y() - 4 - h * lines.size();
+        qreal top = LabelRect(fm, lines, label->m_angle, at).top();
         for (const QString& line : lines) {
-            painter->drawText(QPointF(at.x() - fm.horizontalAdvance(line) / 2.0, top + fm.ascent()),
-                              line);
-            top += h;
+            painter->drawText(QPointF(at.x() - fm.horizontalAdvance(line) / 2.0, top + fm.ascent()), line);
+            top += fm.height();
         }
     }
 }

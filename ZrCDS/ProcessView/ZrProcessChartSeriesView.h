@@ -3,6 +3,8 @@
 // area, the peak labels and the drag rectangle, on the series' axes. Its
 // children copy what they draw and are rebuilt when the overlays change.
 #include <QPointer>
+#include <QRectF>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -10,7 +12,9 @@
 
 #include "ZrCDS/ZrChromatogram/ZrProcessBaseLineCollection.h"
 
+class QFontMetricsF;
 class ZrChartControl;
+class ZrLabelPoint;
 class ZrProcessChartSeries;
 class ZrProcessChartSeriesStyle;
 
@@ -49,6 +53,15 @@ public:
     void Invalidate() { m_bDirty = true; }
     const std::vector<std::unique_ptr<ZrLineView>>& GetLineViews();
     const std::vector<std::unique_ptr<ZrAreaView>>& GetAreaViews();
+    // Where each label of the series is drawn now, in plot pixels (labels
+    // without text or without their signal point left out).
+    std::vector<QRectF> GetLabelRects();
+
+    // The lines of a label's text; none when the text is empty.
+    static QStringList LabelLines(const ZrLabelPoint& label);
+    // The box the lines take for a label whose point is drawn at `at`:
+    // centred above it, or below it for a peak pointing down.
+    static QRectF LabelRect(const QFontMetricsF& fm, const QStringList& lines, int angle, QPointF at);
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;

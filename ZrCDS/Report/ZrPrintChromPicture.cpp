@@ -10,6 +10,7 @@
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPicture>
 #include <QSaveFile>
@@ -26,6 +27,8 @@ constexpr int kLabelName = 0x8;
 constexpr int kLabelIndex = 0x10;
 constexpr int kLabelTime = 0x20;
 constexpr int kNoAxisTitles = 0x80;
+// Units between a peak's apex and its label, and above the label.
+constexpr double kLabelGap = 2;
 
 QString Label(IC_Chromatogram* chrom, ZrPeak* peak, int index, int flags)
 {
@@ -203,11 +206,22 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
         maxX = minX + 1;
     if (maxY <= minY)
         maxY = minY + 1;
-    // Room above the highest peak for its label.
-    maxY += (maxY - minY) * 0.12;
 
     const bool titles = (flags & kNoAxisTitles) == 0;
     const QRectF plot(titles ? 48 : 36, 8, w - (titles ? 56 : 44), h - (titles ? 40 : 28));
+    // The report places the default size at the writing width (495 of
+    // 595): 9 units print at about 7.5 points.
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(9);
+    const QFontMetricsF fm(font);
+    // Room above the highest peak: a share of the range, and at least its
+    // label's height in the plot's units, whatever the picture's height.
+    const bool labelled = (flags & (kLabelName | kLabelIndex | kLabelTime)) != 0;
+    const double labelHeight = labelled ? fm.height() + 2 * kLabelGap : 0;
+    double room = (maxY - minY) * 0.12;
+    if (labelHeight > 0 && plot.height() > labelHeight)
+        room = std::max(room, (maxY - minY) * labelHeight / (plot.height() - labelHeight));
+    maxY += room;
     auto map = [&](double x, double y) {
         return QPointF(plot.left() + (x - minX) / (maxX - minX) * plot.width(),
                        plot.bottom() - (y - minY) / (maxY - minY) * plot.height());
@@ -219,10 +233,6 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
     // bounds, and text alone does not count in them.
     painter.fillRect(QRectF(0, 0, w, h), Qt::white);
     painter.setClipRect(QRectF(0, 0, w, h));
-    // The report places the default size at the writing width (495 of
-    // 595): 9 units print at about 7.5 points.
-    QFont font(QStringLiteral("Sans"));
-    font.setPixelSize(9);
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 0.6));
     painter.drawRect(plot);
@@ -269,7 +279,8 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
         const QString label = Label(chrom, peak, int(i), flags);
         if (!label.isEmpty() && peak->GetFPoint(ZrFPoint::Apex, apex)) {
             const QPointF at = map(apex.x, apex.y);
-            painter.drawText(QRectF(at.x() - 40, at.y() - 12, 80, 10), Qt::AlignCenter, label);
+            painter.drawText(QRectF(at.x() - 40, at.y() - kLabelGap - fm.height(), 80, fm.height()),
+                             Qt::AlignCenter, label);
         }
     }
     painter.end();

@@ -726,6 +726,48 @@ TEST_F(ProcessChart, LabelSwitchesSetEveryLabelAndTheLabelsVisibility)
     EXPECT_TRUE(menu.actions()[1]->isChecked());
 }
 
+// Every peak's label stands inside the plot pane, the tallest peak's too
+// (it reaches the top of the automatic range): the range leaves room for
+// the tallest label in the pane's pixels as laid out, at every size of the
+// pane, on the processing chart and on the processing window's. A range
+// the user typed stays as typed.
+TEST_F(ProcessChart, EveryLabelLiesInsideThePlotPaneAtEverySize)
+{
+    chromop::Fixture f;
+    for (ZrPeak* peak : f.chrom->GetPeaks())
+        peak->ForceName = "Cl-";
+    StoreFinished(f.chrom.get());
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "processing window" : "processing chart");
+        QFile::remove(QString::fromStdString(ZrTool::GetApplicationPath() + "/processSetInfo.ini"));
+        if (window)
+            Show(std::make_unique<ZrMultiChromProcessChartController>(f.chrom.get(), nullptr));
+        else
+            Show(f.chrom.get());
+        ASSERT_EQ(ctl->GetLabelName(0).count(QStringLiteral("\r\n")), 2);   // three lines
+        for (const QSize size : {QSize(900, 500), QSize(700, 330), QSize(900, 250), QSize(600, 700)}) {
+            SCOPED_TRACE(size.height());
+            pane->resize(size);
+            QApplication::processEvents();
+            const QRectF inside(chart()->GetPaneView()->rect());
+            const std::vector<QRectF> labels = Series()->GetView()->GetLabelRects();
+            ASSERT_EQ(labels.size(), f.chrom->GetPeaks().size());
+            for (const QRectF& label : labels) {
+                EXPECT_TRUE(inside.contains(label))
+                    << "label (" << label.left() << ", " << label.top() << ", " << label.width() << " x "
+                    << label.height() << ") outside the pane from " << inside.top() << " to "
+                    << inside.bottom();
+            }
+        }
+        ctl->DoSetRange(2, 5, 0, 0);
+        pane->resize(800, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(Y()->GetViewMinValue(), 2);
+        EXPECT_EQ(Y()->GetViewMaxValue(), 5);
+        ctl->SetFullScreenYRClick();
+    }
+}
+
 TEST_F(ProcessChart, RangeDialogSetsTheShownAndStoredRange)
 {
     chromop::Fixture f;

@@ -10,6 +10,7 @@
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
 
 #include <QDir>
@@ -386,4 +387,57 @@ TEST(ReportChartPicture, ANarrowApexReachesTheTopOfThePrintedChart)
     // height down (the room kept for labels); the flat signal lies at the
     // bottom.
     EXPECT_LT(top, image.height() / 4);
+}
+
+// The peaks' labels (name, number, time) stand inside the plot at every
+// height the reports draw the chart at, the tallest peak's too: no pixel
+// of the labels' colour lies above the plot's frame, and the labels are
+// drawn above the apexes.
+TEST(ReportChartPicture, PeakLabelsStayInsideThePlotAtEveryHeight)
+{
+    reportkit::EnsureApp();
+    std::unique_ptr<IC_Chromatogram> chrom(reportkit::TwoPeakChrom("labels"));
+    ASSERT_FALSE(chrom->GetPeaks().empty());
+    for (ZrPeak* peak : chrom->GetPeaks())
+        peak->ForceName = "Cl-";
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/chart.pic";
+    for (int height : {-1, 180, 120, 90}) {
+        SCOPED_TRACE(height);
+        ASSERT_TRUE(ZrPrintChromPicture::Render(chrom.get(), 0x8 | 0x10 | 0x20, -1, height, path));
+        QPicture picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(path)));
+        const int h = height > 0 ? height : ZrPrintChromPicture::kDefaultHeight;
+        QImage image(ZrPrintChromPicture::kDefaultWidth * 2, h * 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.scale(2, 2);
+            painter.drawPicture(0, 0, picture);
+        }
+        auto count = [&image](int from, int to, auto is) {
+            int n = 0;
+            for (int row = from; row < to; ++row)
+                for (int col = 0; col < image.width(); ++col)
+                    n += is(image.pixelColor(col, row)) ? 1 : 0;
+            return n;
+        };
+        const auto red = [](const QColor& c) { return c.red() - std::max(c.green(), c.blue()) > 40; };
+        const auto blue = [](const QColor& c) { return c.blue() > 120 && c.red() < 100 && c.green() < 100; };
+        const auto dark = [](const QColor& c) { return c.red() < 128 && c.green() < 128 && c.blue() < 128; };
+        // The frame's top edge: the first row dark across most of the width.
+        int frame = -1;
+        for (int row = 0; row < image.height() && frame < 0; ++row)
+            if (count(row, row + 1, dark) > image.width() / 2)
+                frame = row;
+        ASSERT_GE(frame, 0);
+        // The signal's highest row: the tallest apex.
+        int apex = -1;
+        for (int row = frame; row < image.height() && apex < 0; ++row)
+            if (count(row, row + 1, blue) > 0)
+                apex = row;
+        ASSERT_GT(apex, frame);
+        EXPECT_EQ(count(0, frame, red), 0);
+        EXPECT_GT(count(frame, apex, red), 0);
+    }
 }

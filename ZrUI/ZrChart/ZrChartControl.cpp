@@ -69,6 +69,11 @@ ZrChartControl::~ZrChartControl()
 
 void ZrChartControl::SetController(ZrChartControlController* controller)
 {
+    // The controller left behind no longer reaches this chart.
+    if (m_pController && m_pController != controller && m_pController->m_pChartControl == this) {
+        m_pController->m_pChartControl = nullptr;
+        m_pController->m_pSeriesCollection = nullptr;
+    }
     m_pController = controller;
     if (controller)
         controller->m_pChartControl = this;
@@ -430,6 +435,21 @@ QByteArray ZrChartControl::FrameState(QByteArray* keyRanges)
     }
     out << background().cacheKey();
     return state;
+}
+
+void ZrChartControl::updateLayout()
+{
+    QCustomPlot::updateLayout();
+    ZrChartDiagram* diagram = m_content ? m_content->GetDiagram() : nullptr;
+    ZrChartAxis* y = diagram ? diagram->GetAxisY(0) : nullptr;
+    if (!m_pController || m_bFitting || !y || !BeCanOp())
+        return;
+    const QCPRange before = y->GetAxis()->range();
+    m_bFitting = true;
+    m_pController->OnPaneLaidOut();
+    m_bFitting = false;
+    if (y->GetAxis()->range() != before)
+        QCustomPlot::updateLayout();
 }
 
 UINT ZrChartControl::Flags(const QMouseEvent* event)

@@ -104,6 +104,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // After the layout the controller may fit its Y range to the plot
+    // pane's height; a new range is laid out once more (the pane's height
+    // stays: the Y range moves only its left edge).
+    void updateLayout() override;
 
 private:
     static UINT Flags(const QMouseEvent* event);
@@ -139,6 +143,7 @@ private:
     bool m_bLaidOut = false;
     bool m_bPanning = false;
     bool m_bReplotQueued = false;
+    bool m_bFitting = false;
     // FrameState() at the last whole redraw (GUI thread only).
     QByteArray m_frameState;
     QByteArray m_keyRanges;

@@ -22,7 +22,13 @@ bool Equal8(double a, double b)
 
 ZrChartControlController::ZrChartControlController() = default;
 
-ZrChartControlController::~ZrChartControlController() = default;
+ZrChartControlController::~ZrChartControlController()
+{
+    // The chart lays itself out after the controller is gone: it must not
+    // call it then.
+    if (m_pChartControl && m_pChartControl->GetController() == this)
+        m_pChartControl->SetController(nullptr);
+}
 
 void ZrChartControlController::InitXYValue()
 {
@@ -40,6 +46,7 @@ void ZrChartControlController::InitXYValue()
     m_dMinYStep = 100.0;
     m_dXSpan = 120.0;
     m_dYSpan = 100.0;
+    m_nFitPixels = -1;
 }
 
 void ZrChartControlController::CreateChart()
@@ -193,6 +200,34 @@ void ZrChartControlController::OnKeyDown(UINT, UINT, UINT) {}
 void ZrChartControlController::OnKeyUp(UINT, UINT, UINT) {}
 void ZrChartControlController::OnRButtonDown(UINT, QPoint) {}
 void ZrChartControlController::OnSize() {}
+
+void ZrChartControlController::GetLabelPixels(int& above, int& below)
+{
+    above = below = 0;
+}
+
+void ZrChartControlController::OnPaneLaidOut()
+{
+    if (IsFitStale())
+        ReDrawY(nullptr);
+}
+
+bool ZrChartControlController::IsFitStale()
+{
+    const int pixels = PanePixels();
+    if (!m_bAutoY || m_nFitPixels < 0 || pixels <= 0 || pixels == m_nFitPixels)
+        return false;
+    ZrChartDiagram* diagram = GetChartDiagram();
+    ZrChartAxis* y = diagram ? diagram->GetAxisY(0) : nullptr;
+    return y && y->GetViewMinValue() == m_dFitMin && y->GetViewMaxValue() == m_dFitMax;
+}
+
+int ZrChartControlController::PanePixels()
+{
+    QCPAxisRect* pane = m_pChartControl ? m_pChartControl->GetPaneView() : nullptr;
+    // A pane squeezed to nothing is not laid out yet.
+    return pane ? std::max(pane->height(), 0) : 0;
+}
 
 void ZrChartControlController::OnKillFocus(QWidget* newFocus)
 {
@@ -555,6 +590,7 @@ void ZrChartControlController::ReSetX(double min, double max)
 void ZrChartControlController::ReSetY(double min, double max)
 {
     m_bAutoY = false;
+    m_nFitPixels = -1;
     m_dYRangeMin = min;
     m_dYRangeMax = max;
     ZrChartDiagram* diagram = GetChartDiagram();
@@ -652,16 +688,40 @@ void ZrChartControlController::ReDrawY(ZrChartSeries* series)
         return;
     if (m_bAutoY) {
         const double pad = std::max(m_dBottomValue, m_dMinYStep);
-        y->SetMaxValue(m_dYDataMax + pad);
-        y->SetViewMaxValue(m_dYDataMax + pad);
-        y->SetMinValue(m_dYDataMin - pad);
-        y->SetViewMinValue(m_dYDataMin - pad);
+        double top = pad, bottom = pad;
+        // Before the first layout the control's height stands in for the
+        // pane's; the range is fitted again once the pane is laid out.
+        const int pane = PanePixels();
+        const double h = pane > 0 ? pane : (m_pChartControl ? m_pChartControl->height() : 0);
+        int above = 0, below = 0;
+        GetLabelPixels(above, below);
+        // The top of the range lies one pixel above the pane's top row.
+        if (above > 0)
+            ++above;
+        if ((above > 0 || below > 0) && h > above + below) {
+            // The smallest whole range whose share of the pane's pixels
+            // above the highest value holds the labels pointing up, and
+            // below the lowest those pointing down, margins kept.
+            const double d = m_dYDataMax - m_dYDataMin;
+            const double s = std::max({d + 2 * pad, (d + pad) * h / (h - above),
+                                       (d + pad) * h / (h - below), d * h / (h - above - below)});
+            top = std::max(pad, s * above / h);
+            bottom = std::max(pad, s * below / h);
+        }
+        y->SetMaxValue(m_dYDataMax + top);
+        y->SetViewMaxValue(m_dYDataMax + top);
+        y->SetMinValue(m_dYDataMin - bottom);
+        y->SetViewMinValue(m_dYDataMin - bottom);
         y->SetViewAutoRange(true);
+        m_nFitPixels = pane;
+        m_dFitMin = y->GetViewMinValue();
+        m_dFitMax = y->GetViewMaxValue();
     } else if (IsRangeY()) {
         y->SetMaxValue(m_dYRangeMax);
         y->SetViewMaxValue(m_dYRangeMax);
         y->SetMinValue(m_dYRangeMin);
         y->SetViewMinValue(m_dYRangeMin);
+        m_nFitPixels = -1;
     } else {
         return;
     }
@@ -678,6 +738,8 @@ void ZrChartControlController::ReDrawYY(ZrChartSeries* series, bool secondY, boo
         return;
     const double max = secondY ? m_dY2DataMax : m_dYDataMax;
     const double min = secondY ? m_dY2DataMin : m_dYDataMin;
+    if (!secondY)
+        m_nFitPixels = -1;
     y->SetMaxValue(max + 1);
     y->SetViewMaxValue(max + 1);
     y->SetMinValue(min - 1);

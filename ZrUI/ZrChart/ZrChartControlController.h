@@ -56,6 +56,12 @@ public:
     virtual void OnRButtonUp(UINT flags, QPoint point);
     virtual void OnSize();
     virtual bool CreateRClickMenus(QMenu& menu, QPoint point);
+    // Pixels the point labels reach above the highest value and below the
+    // lowest one; the automatic Y range keeps them inside the plot pane.
+    virtual void GetLabelPixels(int& above, int& below);
+    // The chart was laid out: an automatic Y range fitted to another height
+    // of the plot pane is fitted again.
+    virtual void OnPaneLaidOut();
 
     // Series access.
     ZrChartSeries* GetSeries();
@@ -125,6 +131,9 @@ public:
     double m_dMinYStep = 100.0;
     double m_dBottomValue = 0.0;
     int m_nBottomPixels = 0;
+    // Height of the plot pane the automatic Y range was last fitted to: 0
+    // before the chart was laid out, -1 when the Y range is not a fit.
+    int m_nFitPixels = -1;
     bool m_bGridVisible = true;
     bool m_bLabelVisible = false;
     bool m_bMarkVisible = false;
@@ -150,8 +159,17 @@ protected:
     bool RClickCopy();
     // Redraws the chart with the next turn of the event loop.
     void Redraw();
+    // The automatic Y range was fitted to another height of the plot pane
+    // than it has now, and nothing has moved the view since.
+    bool IsFitStale();
 
 private:
+    // Height of the laid-out plot pane; 0 before the first layout.
+    int PanePixels();
+
+    // The Y view range of the last fit: a view moved since is the user's.
+    double m_dFitMin = 0.0;
+    double m_dFitMax = 0.0;
     static int PointsPerUnit(ZrChartSeries* series);
     ZrChartSeries* SeriesOrCurrent(ZrChartSeries* series);
 };

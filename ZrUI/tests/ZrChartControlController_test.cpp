@@ -2,7 +2,9 @@
 // on a real chart control (offscreen).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <qcustomplot.h>
 #include <QMenu>
 #include <QSet>
@@ -14,6 +16,7 @@
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/ZrChart/ZrChartDiagram.h"
+#include "ZrUI/ZrChart/ZrChartPane.h"
 #include "ZrUI/ZrChart/ZrChartControlController.h"
 #include "ZrUI/ZrChart/ZrChartSeries.h"
 
@@ -398,6 +401,47 @@ TEST_F(ChartFixture, ScrollBarsHaveTheirOwnRoomBesideTicksAndLabels)
             EXPECT_LT(line - outward - a->tickLabelPadding(), xTrack.left());
         }
     }
+}
+
+// Point labels that reach 60 pixels over the highest value and 25 under
+// the lowest: the automatic range keeps them inside the plot pane as it is
+// laid out when shown and after each resize; a range set by the user stays.
+TEST(ZrChartControllerLabels, TheAutomaticRangeKeepsTheLabelsPixelsInsideThePane)
+{
+    struct Labelled : ZrChartControlController {
+        void GetLabelPixels(int& above, int& below) override
+        {
+            above = 60;
+            below = 25;
+        }
+    } ctl;
+    QWidget host;
+    ZrChartPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 600, 400), &host), 1);
+    std::vector<ZrPoint> points(900);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].y = 10 * std::sin(i * 0.01);
+    ctl.AddPoints(points, 0);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ZrChartControl* chart = pane.GetChart();
+    ZrChartAxis* y = chart->GetContent()->GetDiagram()->GetAxisY(0);
+    for (const QSize size : {QSize(600, 400), QSize(500, 200), QSize(800, 700)}) {
+        SCOPED_TRACE(size.height());
+        pane.resize(size);
+        QApplication::processEvents();
+        const QRect rect = chart->GetPaneView()->rect();
+        EXPECT_GE(y->ValueToPixel(ctl.m_dYDataMax) - rect.top(), 60 - 1e-6);
+        EXPECT_GE(rect.bottom() - y->ValueToPixel(ctl.m_dYDataMin), 25 - 1e-6);
+        // No more room than the labels and a grid step need.
+        EXPECT_LT(y->ValueToPixel(ctl.m_dYDataMax) - rect.top(), 120);
+    }
+    ctl.ReSetY(-2, 2);
+    pane.resize(600, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(y->GetViewMinValue(), -2);
+    EXPECT_EQ(y->GetViewMaxValue(), 2);
 }
 
 TEST_F(ChartFixture, MaxSeriesIsTheLongestAndGettersFallBackToTheFirst)
