@@ -79,6 +79,11 @@ void CMainFrame::InitProcessing()
             m_pDocs->ShowChromProcess(chrom);
         return 0;
     });
+    wnd->SetHandler(WM_CHROM_FINISHED, [this](WPARAM, LPARAM) -> LRESULT {
+        if (m_pChromPane)
+            m_pChromPane->AddNewChroms();
+        return 0;
+    });
     wnd->SetHandler(WM_CHART_CURSOR, [this](WPARAM w, LPARAM l) -> LRESULT {
         OnChartCursor(w, l);
         return 0;

@@ -29,9 +29,12 @@
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
 #include "ZrCDS/Instrument/ui/ZrInstrumentOpenDlg.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/SampleRunKit.h"
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
@@ -588,6 +591,67 @@ TEST_F(RunControl, TheTaskTableShowsEachTasksStateWhileTheSequenceRuns)
     ASSERT_TRUE(PumpFor([&] { return StateCell(view, 1) == "完成"; }, 120)) << StateCell(view, 1).toStdString();
     EXPECT_EQ(StateCell(view, 0), "完成");
     EXPECT_TRUE(PumpFor([&] { return TreeImage(seq) == IC_TreeInstrumentController::IMG_FINISHED; }, 10));
+}
+
+// The chromatogram list of the processing tab shows each run's
+// chromatogram under its sequence once the run has stored it, newest
+// first, without a refresh; a sequence row the user collapsed stays
+// collapsed.
+TEST_F(RunControl, TheChromatogramListShowsEachRunsChromatogramOnceStored)
+{
+    LogInAs(ADMIN);
+    const std::string guid = LoadSimInstrument();
+    ASSERT_FALSE(guid.empty());
+    IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
+    AddSeq("S-B", guid, {3});
+    ClearInstruments();
+    OpenFrame();
+    ZrInstrument* instrument = Instrument();
+    ASSERT_TRUE(instrument->ConnectDevice(false));
+    frame->SelectRibbonTab(ID_TAB_PROCESS);
+    ZrChromPane* pane = frame->GetChromPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(frame->GetPane(ID_PANE_CHROM)->isVisible());
+    CEditReport& grid = pane->GetListPane().GetReport();
+    // The list as sequence name: chromatogram names.
+    using Listing = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    auto shown = [&grid] {
+        Listing out;
+        for (int i = 0; i < grid.GetRecords()->GetCount(); ++i) {
+            CXTPReportRecord* rec = grid.GetRecords()->GetAt(i);
+            out.emplace_back(rec->GetItem(0)->GetCaption(nullptr).toStdString(), std::vector<std::string>());
+            for (int r = 0; r < rec->GetChilds()->GetCount(); ++r)
+                out.back().second.push_back(rec->GetChilds()->GetAt(r)->GetItem(0)->GetCaption(nullptr).toStdString());
+        }
+        return out;
+    };
+    ASSERT_EQ(shown(), (Listing{{"S-B", {}}, {"S-A", {}}}));
+    auto seqIndex = [&grid](int i) { return grid.IndexOf(grid.GetRows()->Find(grid.GetRecords()->GetAt(i)), 0); };
+
+    // The names the stored chromatograms of the sequence have, newest first.
+    auto stored = [&](size_t count) {
+        std::vector<IC_Chromatogram*> chroms;
+        IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seq->m_guid);
+        std::vector<std::string> names;
+        for (IC_Chromatogram* c : chroms)
+            if (c->IsFinished() && !db.Value("select Guid from tb_chromatogram where Guid = '" + c->m_guid +
+                                             "' and State = 1").empty())
+                names.push_back(c->m_name);
+        return names.size() == count ? names : std::vector<std::string>();
+    };
+    ASSERT_TRUE(instrument->StartSeq(seq));
+    std::vector<std::string> first;
+    ASSERT_TRUE(PumpFor([&] { return !(first = stored(1)).empty(); }, 120));
+    EXPECT_TRUE(PumpFor([&] { return shown() == Listing{{"S-B", {}}, {"S-A", first}}; }, 10))
+        << "listed: " << ::testing::PrintToString(shown());
+    EXPECT_TRUE(grid.isExpanded(seqIndex(1)));
+    grid.setExpanded(seqIndex(1), false);
+    std::vector<std::string> both;
+    ASSERT_TRUE(PumpFor([&] { return !(both = stored(2)).empty(); }, 120));
+    EXPECT_TRUE(PumpFor([&] { return shown() == Listing{{"S-B", {}}, {"S-A", both}}; }, 10))
+        << "listed: " << ::testing::PrintToString(shown());
+    EXPECT_EQ(both.back(), first.front());
+    EXPECT_FALSE(grid.isExpanded(seqIndex(1)));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "ZrCDS/Calibration/ui/IC_Calibrate_BatchWnd.h"
 #include "ZrCDS/ProcessView/IC_ChromBatchDlg.h"
@@ -60,7 +62,8 @@ ZrAllChromRecord::ZrAllChromRecord(IC_Chromatogram* chrom) : m_pChrom(chrom)
     AddText(this, QString::fromStdWString(chrom->GetStartTimeStrW()));
 }
 
-ZrSeqRecord::ZrSeqRecord(IC_Seq* seq, bool fill, const std::vector<IC_Chromatogram*>& chroms) : m_pSeq(seq)
+ZrSeqRecord::ZrSeqRecord(IC_Seq* seq, bool fill, const std::vector<IC_Chromatogram*>& chroms)
+    : m_pSeq(seq), m_bFill(fill)
 {
     AddText(this, Q(seq->m_name));
     AddText(this, QString());
@@ -100,6 +103,7 @@ bool ZrAllChromReportController::FillReport()
     std::vector<IC_Seq*> seqs;
     if (!ProjectSeqs(seqs))
         return false;
+    m_pShownQuery = nullptr;
     AddSeqRows(seqs);
     return true;
 }
@@ -151,6 +155,7 @@ void ZrAllChromReportController::Query(ZrChromQueryInfo* info)
         return;
     std::vector<IC_Chromatogram*> found;
     IC_ChromatogramMgr::GetInstance()->Query(info, found);
+    m_pShownQuery = info;
     m_pReport->ResetContent();
     ZrSeqRecord* first = nullptr;
     for (IC_Seq* seq : seqs) {
@@ -168,6 +173,100 @@ void ZrAllChromReportController::Query(ZrChromQueryInfo* info)
     if (first != nullptr)
         if (CXTPReportRow* row = m_pReport->GetRows()->Find(first))
             m_pReport->setExpanded(m_pReport->IndexOf(row, 0), true);
+    m_pReport->RedrawControl();
+}
+
+void ZrAllChromReportController::AddNewChroms()
+{
+    std::vector<IC_Seq*> seqs;
+    if (m_pReport == nullptr || !ProjectSeqs(seqs))
+        return;
+    std::vector<IC_Chromatogram*> found;
+    if (m_pShownQuery != nullptr)
+        IC_ChromatogramMgr::GetInstance()->Query(m_pShownQuery, found);
+    CXTPReportRecords* top = m_pReport->GetRecords();
+    auto childOf = [](CXTPReportRecords* records, auto match) {
+        for (int i = 0; i < records->GetCount(); ++i)
+            if (match(records->GetAt(i)))
+                return i;
+        return -1;
+    };
+    bool added = false;
+    // A new row goes right after the row of the one before it in the list's
+    // order.
+    int seqAt = 0;
+    for (IC_Seq* seq : seqs) {
+        std::vector<IC_Chromatogram*> chroms;
+        if (m_pShownQuery != nullptr)
+            GetChromsBySep(found, chroms, seq->m_guid);
+        else
+            IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seq->m_guid);
+        const int at = childOf(top, [seq](CXTPReportRecord* r) {
+            auto* rec = dynamic_cast<ZrSeqRecord*>(r);
+            return rec != nullptr && rec->m_pSeq == seq;
+        });
+        if (at < 0) {
+            if (m_pShownQuery != nullptr && chroms.empty())
+                continue;
+            auto* row = m_pShownQuery != nullptr ? new ZrSeqRecord(seq, false, chroms) : new ZrSeqRecord(seq, true);
+            row->SetReportController(this);
+            top->InsertAt(seqAt++, row);
+            added = true;
+            continue;
+        }
+        seqAt = at + 1;
+        CXTPReportRecords* rows = top->GetAt(at)->GetChilds();
+        int chromAt = 0;
+        for (IC_Chromatogram* chrom : chroms) {
+            const int shown = childOf(rows, [chrom](CXTPReportRecord* r) {
+                auto* rec = dynamic_cast<ZrAllChromRecord*>(r);
+                return rec != nullptr && rec->m_pChrom == chrom;
+            });
+            if (shown >= 0) {
+                chromAt = shown + 1;
+                continue;
+            }
+            rows->InsertAt(chromAt++, new ZrAllChromRecord(chrom));
+            added = true;
+        }
+    }
+    if (added)
+        Repopulate();
+}
+
+void ZrAllChromReportController::Repopulate()
+{
+    // The rows are made anew: what the user sees is kept by the records.
+    std::vector<CXTPReportRecord*> collapsed;
+    CXTPReportRecords* top = m_pReport->GetRecords();
+    for (int i = 0; i < top->GetCount(); ++i)
+        if (CXTPReportRow* row = m_pReport->GetRows()->Find(top->GetAt(i));
+            row != nullptr && !m_pReport->isExpanded(m_pReport->IndexOf(row, 0)))
+            collapsed.push_back(top->GetAt(i));
+    std::vector<CXTPReportRecord*> selected;
+    for (CXTPReportRow* row : m_pReport->GetSelectedRows())
+        selected.push_back(row->GetRecord());
+    const int scrolled = m_pReport->verticalScrollBar()->value();
+
+    // Keeps the focused row without telling the controller.
+    m_pReport->Populate();
+    for (int i = 0; i < top->GetCount(); ++i) {
+        CXTPReportRow* row = m_pReport->GetRows()->Find(top->GetAt(i));
+        if (row == nullptr)
+            continue;
+        const QModelIndex index = m_pReport->IndexOf(row, 0);
+        if (std::find(collapsed.begin(), collapsed.end(), top->GetAt(i)) != collapsed.end())
+            m_pReport->setExpanded(index, false);
+        if (auto* rec = dynamic_cast<ZrSeqRecord*>(top->GetAt(i)); rec != nullptr && rec->m_bFill)
+            m_pReport->setFirstColumnSpanned(index.row(), index.parent(), true);
+    }
+    QItemSelection selection;
+    for (CXTPReportRecord* rec : selected)
+        if (CXTPReportRow* row = m_pReport->GetRows()->Find(rec))
+            selection.select(m_pReport->IndexOf(row, 0), m_pReport->IndexOf(row, 0));
+    m_pReport->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_pReport->doItemsLayout();
+    m_pReport->verticalScrollBar()->setValue(scrolled);
     m_pReport->RedrawControl();
 }
 

@@ -20,6 +20,8 @@ public:
     // otherwise the given ones, in their order.
     ZrSeqRecord(IC_Seq* seq, bool fill, const std::vector<IC_Chromatogram*>& chroms = {});
     IC_Seq* m_pSeq;
+    // A row of the whole project's list: its name spans both columns.
+    bool m_bFill;
 };
 
 class ZrAllChromRecord : public CEditRecord {
@@ -45,6 +47,11 @@ public:
 
     void Query(ZrChromQueryInfo* info);
     void QueryAll();
+    // Adds the rows of the chromatograms finished since the list was made,
+    // as it was made (the whole project or the last query), in its order.
+    // The rows it has stay, with the expanded sequences, the selection and
+    // the focused row.
+    void AddNewChroms();
     void OnSearch();
     virtual void OnSync();
     void OpenChrom(IC_Chromatogram* chrom);
@@ -86,6 +93,13 @@ private:
     static bool ProjectSeqs(std::vector<IC_Seq*>& seqs);
     // The chromatogram rows of the selection, in selection order.
     std::vector<ZrAllChromRecord*> SelectedChromRecords();
+    // Rows made anew from the records, with the expanded sequences, the
+    // merged sequence names, the selection, the focused row and the scroll
+    // position kept.
+    void Repopulate();
 
     IC_Chromatogram* m_pOpenChrom = nullptr;
+    // The query the list shows (the chromatogram manager's); null while it
+    // shows the whole project.
+    ZrChromQueryInfo* m_pShownQuery = nullptr;
 };

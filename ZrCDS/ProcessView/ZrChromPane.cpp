@@ -1,5 +1,6 @@
 #include "ZrCDS/ProcessView/ZrChromPane.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
@@ -15,6 +16,9 @@ ZrChromPane::ZrChromPane()
     m_pController->m_cbSearch = [this] { OnSearch(); };
     m_pQueryDlg->m_cbQuery = [this](ZrChromQueryInfo* info) { Query(info); };
     m_pQueryDlg->m_cbShowAll = [this] { QueryAll(); };
+    m_addLater.setSingleShot(true);
+    m_addLater.setInterval(200);
+    connect(&m_addLater, &QTimer::timeout, this, &ZrChromPane::AddNewChroms);
 }
 
 ZrChromPane::~ZrChromPane()
@@ -142,4 +146,13 @@ void ZrChromPane::OnSearch()
 {
     if (m_pQueryDlg != nullptr)
         m_pQueryDlg->show();
+}
+
+void ZrChromPane::AddNewChroms()
+{
+    if (QApplication::activePopupWidget() != nullptr) {
+        m_addLater.start();
+        return;
+    }
+    m_pController->AddNewChroms();
 }

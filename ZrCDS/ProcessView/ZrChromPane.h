@@ -3,6 +3,7 @@
 // a preview of the chromatogram selected in it below (16:9 of the pane's
 // width), and the search dialog.
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     void Query(ZrChromQueryInfo* info);
     void QueryAll();
     void OnSearch();
+    // A chromatogram was finished: the list adds the new ones. Under an
+    // open menu it waits for the menu to close, since the menu's action
+    // takes the row under the click.
+    void AddNewChroms();
 
     ZrAllChromReportController* GetController() const { return m_pController; }
     CEditReportPane& GetListPane() { return m_listPane; }
@@ -59,4 +64,6 @@ private:
     ZrChromQueryDlg* m_pQueryDlg;
     std::function<void(QString&)> m_cbTitle;
     std::function<void(IC_Chromatogram*)> m_cbPreview;
+    // Runs AddNewChroms again while a menu holds it back.
+    QTimer m_addLater;
 };

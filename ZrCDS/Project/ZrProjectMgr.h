@@ -4,6 +4,7 @@
 // deletion. Used on the user-interface thread.
 #include "ZrCDS/Instrument/ZrInstrumentMessages.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ public:
     const std::vector<ZrProject*>& GetProjects() const { return m_projects; }
 
     // The workstation's main window: receives WM_PROJECT_DELETE and
-    // WM_SEQ_DELETE.
+    // WM_SEQ_DELETE. Set on the user-interface thread; run threads read it
+    // to post to the window.
     void SetMainWnd(HWND wnd) { m_mainWnd = wnd; }
     HWND GetMainWnd() const { return m_mainWnd; }
     // The queue of an instrument, by its GUID, or null; set by the
@@ -59,6 +61,6 @@ private:
 
     std::vector<ZrProject*> m_projects;
     ZrProject* m_cur = nullptr;
-    HWND m_mainWnd = nullptr;
+    std::atomic<HWND> m_mainWnd{nullptr};
     QueueLookup m_queueLookup;
 };

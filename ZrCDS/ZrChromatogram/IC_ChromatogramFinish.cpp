@@ -11,6 +11,7 @@
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_SeqMgr_Archival.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
@@ -55,7 +56,11 @@ bool IC_Chromatogram::FinishAndStore(std::time_t end)
     m_lastModifyTime = std::time(nullptr);
     m_state = 1;
     IC_ChromatogramMgr::GetInstance()->StorePending();
-    return ZrDBTool::GetInstance().UpdateStopInfo(this);
+    const bool stored = ZrDBTool::GetInstance().UpdateStopInfo(this);
+    // Finished, it belongs in the chromatogram list, stored or kept for a
+    // later store. Posted: the run never waits on the window.
+    PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CHROM_FINISHED, 0, 0);
+    return stored;
 }
 
 void IC_Chromatogram::StopCollect()

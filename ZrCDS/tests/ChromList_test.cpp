@@ -39,9 +39,11 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,83 @@ TEST_F(ChromList, ShowsTheProjectsSequencesAndFollowsItsChromatograms)
     IC_Chromatogram* reloaded = IC_ChromatogramMgr::GetInstance()->GetChrom(renamed, false);
     ASSERT_NE(reloaded, nullptr);
     EXPECT_FALSE(reloaded->IsFalsified());
+}
+
+// A chromatogram finished while the list is open is added under its
+// sequence, newest first, and a new sequence gets its row; the rows the
+// user collapsed, the selection and the focused row stay. Under an open
+// menu the list waits for the menu to close. A query's list adds only
+// what the query finds, as its refresh would.
+TEST_F(ChromList, AddsTheChromatogramsFinishedWhileItIsOpen)
+{
+    IC_Chromatogram* a1 = Stored(seq1, "a1", t0);
+    Stored(seq2, "b1", t0 + 10);
+    QWidget host;
+    host.resize(400, 1200);
+    ZrChromPane pane;
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 400, 1000), &host), 1);
+    pane.SetCurProject(project);
+    CEditReport& grid = pane.GetListPane().GetReport();
+    ASSERT_EQ(Shown(grid), (Listing{{"序列B", {"b1"}}, {"序列A", {"a1"}}}));
+    auto seqIndex = [&grid](int i) { return grid.IndexOf(grid.GetRows()->Find(grid.GetRecords()->GetAt(i)), 0); };
+    grid.setExpanded(seqIndex(0), false);
+    grid.SetFocusedRow(RowOf(grid, a1));
+    Select(grid, {a1});
+
+    Stored(seq1, "a2", t0 + 60);
+    Stored(seq2, "b0", t0 - 60);
+    IC_Seq* seq3 = MakeSeq(project, "序列C");
+    Stored(seq3, "c1", t0 + 5);
+    auto* running = chromkit::MakeChrom({1, 2, 3}, 5);
+    running->SetIds(project->m_guid, seq1->m_guid, "");
+    running->m_name = "running";
+    IC_ChromatogramMgr::GetInstance()->AppendChrom(running);
+    pane.AddNewChroms();
+    const Listing all{{"序列C", {"c1"}}, {"序列B", {"b1", "b0"}}, {"序列A", {"a2", "a1"}}};
+    EXPECT_EQ(Shown(grid), all);
+    EXPECT_TRUE(grid.isExpanded(seqIndex(0)));
+    EXPECT_FALSE(grid.isExpanded(seqIndex(1)));
+    EXPECT_TRUE(grid.isExpanded(seqIndex(2)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(grid.isFirstColumnSpanned(seqIndex(i).row(), seqIndex(i).parent())) << i;
+    std::vector<IC_Chromatogram*> selected;
+    pane.GetController()->GetSelChrom(selected);
+    EXPECT_EQ(selected, std::vector<IC_Chromatogram*>{a1});
+    auto* focused = dynamic_cast<ZrAllChromRecord*>(pane.GetController()->GetFocusRecord());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->m_pChrom, a1);
+    pane.AddNewChroms();
+    EXPECT_EQ(Shown(grid), all) << "each chromatogram is listed once";
+
+    {
+        QMenu menu(&host);
+        menu.addAction(QStringLiteral("修改名称"));
+        menu.popup(QPoint(10, 10));
+        ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+        Stored(seq1, "a3", t0 + 120);
+        pane.AddNewChroms();
+        EXPECT_EQ(Shown(grid), all) << "the row under the menu's click stays where it was";
+        menu.close();
+    }
+    const Listing more{{"序列C", {"c1"}}, {"序列B", {"b1", "b0"}}, {"序列A", {"a3", "a2", "a1"}}};
+    for (int i = 0; i < 100 && Shown(grid) != more; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(Shown(grid), more);
+
+    ZrChromQueryInfo* query = IC_ChromatogramMgr::GetInstance()->GetQueryInfo();
+    query->bName = true;
+    query->NameText = L"a";
+    pane.Query(query);
+    ASSERT_EQ(Shown(grid), (Listing{{"序列A", {"a3", "a2", "a1"}}}));
+    Stored(seq1, "a4", t0 + 180);
+    Stored(seq2, "b2", t0 + 180);
+    Stored(seq3, "ca", t0 + 180);
+    pane.AddNewChroms();
+    const Listing found{{"序列C", {"ca"}}, {"序列A", {"a4", "a3", "a2", "a1"}}};
+    EXPECT_EQ(Shown(grid), found);
+    EXPECT_FALSE(grid.isFirstColumnSpanned(seqIndex(0).row(), seqIndex(0).parent()));
+    pane.GetController()->OnSync();
+    EXPECT_EQ(Shown(grid), found);
 }
 
 // Every selected chromatogram is deleted, each recorded once with the one
