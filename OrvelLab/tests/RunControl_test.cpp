@@ -194,6 +194,16 @@ protected:
 
     ZrInstrument* Instrument() { return ZrInstrumentMgr::GetInstance()->GetInstruments().front(); }
 
+    // The frame opened on the stored instruments, the first one connected;
+    // null when it did not connect.
+    ZrInstrument* OpenFrameConnected()
+    {
+        ClearInstruments();
+        OpenFrame();
+        ZrInstrument* instrument = Instrument();
+        return instrument->ConnectDevice(false) ? instrument : nullptr;
+    }
+
     bool Enabled(int id)
     {
         frame->UpdateCommandUI();
@@ -472,10 +482,8 @@ TEST_F(RunControl, AnEmptyVialGoesOnAndAnotherFailureStopsWhicheverWindowIsOpen)
     ASSERT_FALSE(guid.empty());
     IC_Seq* seqA = AddSeq("S-A", guid, {9, 1});
     IC_Seq* seqB = AddSeq("S-B", guid, {2});
-    ClearInstruments();
-    OpenFrame();
-    ZrInstrument* instrument = Instrument();
-    ASSERT_TRUE(instrument->ConnectDevice(false));
+    ZrInstrument* instrument = OpenFrameConnected();
+    ASSERT_NE(instrument, nullptr);
 
     // The empty vial of the first task: the table moves on, the second
     // task runs to its end.
@@ -518,10 +526,8 @@ TEST_F(RunControl, AFailureWhileAManualInjectionIsAskedAnswersTheQuestionBeforeS
         if (auto* valve = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(method->GetMethodAt(i)))
             valve->m_bWash = 0;
     IC_Seq* seq = AddSeq("S-M", guid, {1});
-    ClearInstruments();
-    OpenFrame();
-    ZrInstrument* instrument = Instrument();
-    ASSERT_TRUE(instrument->ConnectDevice(false));
+    ZrInstrument* instrument = OpenFrameConnected();
+    ASSERT_NE(instrument, nullptr);
     OpenFromTree("S-M");
     IC_Task* task = seq->GetTasks()[0];
 
@@ -558,10 +564,8 @@ TEST_F(RunControl, TheTaskTableShowsEachTasksStateWhileTheSequenceRuns)
     const std::string guid = LoadSimInstrument();
     ASSERT_FALSE(guid.empty());
     IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
-    ClearInstruments();
-    OpenFrame();
-    ZrInstrument* instrument = Instrument();
-    ASSERT_TRUE(instrument->ConnectDevice(false));
+    ZrInstrument* instrument = OpenFrameConnected();
+    ASSERT_NE(instrument, nullptr);
     OpenFromTree("S-A");
     CZrSeqTaskReportView* view = frame->GetDocs()->FindSeqTaskView(seq);
     ASSERT_NE(view, nullptr);
@@ -604,10 +608,8 @@ TEST_F(RunControl, TheChromatogramListShowsEachRunsChromatogramOnceStored)
     ASSERT_FALSE(guid.empty());
     IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
     AddSeq("S-B", guid, {3});
-    ClearInstruments();
-    OpenFrame();
-    ZrInstrument* instrument = Instrument();
-    ASSERT_TRUE(instrument->ConnectDevice(false));
+    ZrInstrument* instrument = OpenFrameConnected();
+    ASSERT_NE(instrument, nullptr);
     frame->SelectRibbonTab(ID_TAB_PROCESS);
     ZrChromPane* pane = frame->GetChromPane();
     ASSERT_NE(pane, nullptr);
