@@ -876,6 +876,45 @@ TEST_F(CalibPrint, PrintingBeforeAnyReportWasWrittenOnlySaysNoTemplateWasChosen)
     EXPECT_EQ(printers, 1);
 }
 
+// A print window narrower than the page keeps the page at its left edge and
+// scrolls it sideways; wide enough, the page stands in the middle.
+TEST_F(CalibPrint, APrintWindowNarrowerThanThePageScrollsItSideways)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ZrPrintTemplateMgr::GetInstance().Reload();
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    CZrChromPrintView* view = frame->GetActivePrintView();
+    ASSERT_NE(view, nullptr);
+    ZrPdfRenderPane* pane = view->GetPane();
+    ASSERT_NE(pane, nullptr);
+    const int page = pane->GetPageWidth();
+    QMdiSubWindow* window = frame->GetMdiClient()->currentSubWindow();
+    window->showNormal();
+    QScrollBar* across = view->GetHScrollBar();
+
+    window->resize(page / 2, 600);
+    QApplication::processEvents();
+    const int client = view->width() - view->GetScrollBar()->width();
+    ASSERT_LT(client, page);
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_EQ(across->maximum(), page - client);
+    EXPECT_EQ(pane->geometry(), QRect(0, 0, page, view->height() - across->height()));
+
+    // The bar's right end: the page moves left under the window.
+    QTest::mouseClick(across, Qt::LeftButton, Qt::NoModifier, QPoint(across->width() - 3, across->height() / 2));
+    QApplication::processEvents();
+    ASSERT_GT(across->value(), 0);
+    EXPECT_EQ(pane->x(), -across->value());
+
+    window->resize(page * 2, 600);
+    QApplication::processEvents();
+    const int wide = view->width() - view->GetScrollBar()->width();
+    EXPECT_FALSE(across->isVisible());
+    EXPECT_EQ(pane->geometry(), QRect((wide - page) / 2, 0, page, view->height()));
+}
+
 // "新增" hands the new template to the manager, which stores it; a
 // cancelled one leaves nothing. "查看" lists it as the store has it.
 TEST_F(CalibPrint, ANewTemplateIsStoredUnlessCancelledAndListedForViewing)
