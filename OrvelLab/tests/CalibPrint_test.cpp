@@ -1012,3 +1012,52 @@ TEST_F(CalibPrint, AChangedTemplateRewritesTheOpenReportThatUsesIt)
     EXPECT_TRUE(reportkit::LinesWith(text, "保留时间[min]").empty()) << text;
     EXPECT_EQ(view->GetScrollBar()->value(), 0);
 }
+
+// A click on a peak's area of the processing chart makes its compound the
+// summary compound of the window's summary tables.
+TEST_F(CalibPrint, ThePeakAreaClickedOnTheProcessingChartBecomesTheSummaryCompound)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    ASSERT_NE(doc, nullptr);
+    EditCalibration(doc->GetEditor());
+    ASSERT_FALSE(HasFatalFailure());
+    AnswerName("标准曲线E");
+    frame->OnCommand(1709);
+    ASSERT_FALSE(doc->IsModified());
+    // Quantified by it, as at the end of its run.
+    stds[0]->SetCalibrateGuid(doc->GetCalibrate()->m_guid);
+    stds[0]->DoCalibrate(true);
+
+    ZrChromPane* list = frame->GetChromPane();
+    ASSERT_NE(list, nullptr);
+    list->QueryAll();
+    list->OpenChrom(stds[0]);
+    list->GetController()->OnLButtonDblClk(0, QPoint());
+    QApplication::processEvents();
+    CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+    ASSERT_NE(window, nullptr);
+    ZrProcessSummaryWnd* summary = window->GetTabView()->GetTabs()->GetSummary();
+    ASSERT_NE(summary, nullptr);
+    auto shown = [summary] {
+        CEditReport& header = summary->GetCompoundPane().m_report;
+        return header.GetRecords()->GetCount() > 0 ? header.GetRecords()->GetAt(0)->GetItem(2)->GetCaption(nullptr)
+                                                   : QString();
+    };
+    EXPECT_EQ(summary->GetSummaryController()->GetSummaryName(), "氟");
+    EXPECT_EQ(shown(), "氟");
+
+    // Inside the area of the peak at 3.0 min, halfway up to its apex.
+    ZrChartControl* chart = window->GetChartView()->GetPane().GetChart();
+    chart->SafeReplot();
+    ZrChartDiagram* diagram = chart->GetContent()->GetDiagram();
+    const QPoint at(static_cast<int>(std::lround(diagram->GetAxisX(0)->ValueToPixel(3.0))),
+                    static_cast<int>(std::lround(diagram->GetAxisY(0)->ValueToPixel(3.0))));
+    QTest::mouseMove(chart, at);
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    EXPECT_EQ(summary->GetSummaryController()->GetSummaryName(), "氯");
+    EXPECT_EQ(summary->GetCompoundController()->GetSummaryName(), "氯");
+    EXPECT_EQ(shown(), "氯");
+}
