@@ -629,10 +629,17 @@ void BindProcessPaneMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFrame
         return 0;
     });
     wnd->SetHandler(WM_CHART_AREA_CHANGED, [split](WPARAM, LPARAM l) -> LRESULT {
-        if (CZrSplitChildFrame_Process* frame = split()) {
-            const QString name = frame->GetChartView()->GetLabelName(static_cast<int>(l));
-            frame->GetTabView()->ShowSummaryCompound(name.toStdString());
-        }
+        CZrSplitChildFrame_Process* frame = split();
+        ZrMultiChromProcessChartController* chart = frame ? frame->GetChartView()->GetChart() : nullptr;
+        IC_Chromatogram* chrom = chart ? chart->ZrProcessChartController::GetChrom() : nullptr;
+        if (chrom == nullptr)
+            return 0;
+        // The compound is the name of the area's peak (its label's name), not
+        // the label's shown lines with number and retention time.
+        std::vector<ZrPeak*> peaks;
+        chrom->GetAllPeaks(peaks);
+        const bool found = l >= 0 && static_cast<size_t>(l) < peaks.size();
+        frame->GetTabView()->ShowSummaryCompound(found ? chrom->GetPeakName(peaks[l]) : std::string());
         return 0;
     });
     wnd->SetHandler(WM_SUMMARY_RECORD, [tabs](WPARAM w, LPARAM l) -> LRESULT {

@@ -129,19 +129,29 @@ bool CZrChromPrintDoc::Print()
     return ok;
 }
 
-CZrChromPrintView::CZrChromPrintView(CZrICDoc* doc) : CZrView(doc), m_pScroll(new QScrollBar(Qt::Vertical, this))
+CZrChromPrintView::CZrChromPrintView(CZrICDoc* doc)
+    : CZrView(doc), m_pScroll(new QScrollBar(Qt::Vertical, this)), m_pHScroll(new QScrollBar(Qt::Horizontal, this))
 {
     m_pScroll->setObjectName(QStringLiteral("PrintScroll"));
-    m_pScroll->setRange(0, 0);
-    m_pScroll->setSingleStep(20);
-    m_pScroll->setPageStep(20);
+    m_pHScroll->setObjectName(QStringLiteral("PrintHScroll"));
+    for (QScrollBar* bar : {m_pScroll, m_pHScroll}) {
+        bar->setRange(0, 0);
+        bar->setSingleStep(20);
+        bar->setPageStep(20);
+    }
+    m_pHScroll->hide();
     connect(m_pScroll, &QScrollBar::valueChanged, this, [this](int position) {
         if (m_pPane)
             m_pPane->UpdateScrollPos(position, 0);
     });
+    connect(m_pHScroll, &QScrollBar::valueChanged, this, [this](int position) {
+        if (m_pPane && m_pHScroll->maximum() > 0)
+            m_pPane->move(-position, 0);
+    });
     // The pane tells the page width and the height of all pages.
-    ZrWndBinding::Of(this)->SetHandler(WM_PDF_PAGES_SIZE, [this](WPARAM, LPARAM height) {
-        m_pScroll->setRange(0, std::max(0, static_cast<int>(height) - this->height()));
+    ZrWndBinding::Of(this)->SetHandler(WM_PDF_PAGES_SIZE, [this](WPARAM width, LPARAM height) {
+        m_total = QSize(static_cast<int>(width), static_cast<int>(height));
+        Layout();
         return LRESULT(0);
     });
 }
@@ -158,6 +168,7 @@ void CZrChromPrintView::OnInitialUpdate()
     CZrChromPrintDoc* doc = GetPrintDoc();
     m_pPane = std::make_unique<ZrPdfRenderPane>();
     m_pPane->CreatePaneWnd(QRect(0, 0, m_pPane->GetPageWidth(), m_pPane->GetPageHeight()), this);
+    m_total = QSize(m_pPane->GetPageWidth(), m_pPane->GetPageHeight());
     Layout();
     if (doc && doc->HasPdf())
         m_pPane->FlushPdf(doc->GetPdfPath());
@@ -186,14 +197,22 @@ void CZrChromPrintView::RefreshFromTemplate()
 void CZrChromPrintView::Layout()
 {
     const int bar = m_pScroll->sizeHint().width();
-    m_pScroll->setGeometry(width() - bar, 0, bar, height());
+    const int clientWidth = std::max(0, width() - bar);
+    const int page = m_pPane ? m_pPane->GetPageWidth() : 0;
+    // Narrower than the page: the page starts at the left edge and the
+    // horizontal bar brings its right part into view.
+    const bool narrow = std::max(page, m_total.width()) > clientWidth;
+    m_pHScroll->setVisible(narrow);
+    const int hbar = narrow ? m_pHScroll->sizeHint().height() : 0;
+    const int clientHeight = std::max(0, height() - hbar);
+    m_pScroll->setGeometry(clientWidth, 0, bar, clientHeight);
+    m_pHScroll->setGeometry(0, clientHeight, clientWidth, hbar);
+    m_pScroll->setRange(0, std::max(0, m_total.height() - clientHeight));
+    m_pHScroll->setRange(0, narrow ? std::max(page, m_total.width()) - clientWidth : 0);
     if (!m_pPane)
         return;
-    const int client = width() - bar;
-    const int page = m_pPane->GetPageWidth();
-    // Narrower than the page: the page stays at the left edge.
-    const int x = page < client ? (client - page) / 2 : 0;
-    m_pPane->setGeometry(x, 0, page, height());
+    const int x = narrow ? -m_pHScroll->value() : (clientWidth - page) / 2;
+    m_pPane->setGeometry(x, 0, page, clientHeight);
 }
 
 void CZrChromPrintView::resizeEvent(QResizeEvent* e)

@@ -46,8 +46,9 @@ private:
     bool m_bPdf = false;
 };
 
-// The pages of the report one below the other; the scroll bar moves the
-// pages inside the preview pane.
+// The pages of the report one below the other; the vertical bar moves the
+// pages inside the preview pane, the horizontal one (shown while the window
+// is narrower than the page) moves the pane.
 class CZrChromPrintView : public CZrView {
     Q_OBJECT
 public:
@@ -60,6 +61,7 @@ public:
     void RefreshFromTemplate();
     ZrPdfRenderPane* GetPane() const { return m_pPane.get(); }
     QScrollBar* GetScrollBar() const { return m_pScroll; }
+    QScrollBar* GetHScrollBar() const { return m_pHScroll; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -70,4 +72,6 @@ private:
 
     std::unique_ptr<ZrPdfRenderPane> m_pPane;
     QScrollBar* m_pScroll;
+    QScrollBar* m_pHScroll;
+    QSize m_total;   // the scroll sizes: page width, height of all pages
 };

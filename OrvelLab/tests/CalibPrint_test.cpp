@@ -1,18 +1,27 @@
 // The calibration and print windows on the real main frame: a calibration
 // made from stored standards through the product's choosers, calculated,
-// named, saved, read back as after a restart and exported; the print
-// window of a stored chromatogram with its template, header and PDF; and
-// the calibration and report commands enabled by state and rights.
+// named, saved, read back as after a restart and exported, its name
+// dialog cancelled, its store failing and its change event; the print
+// window of a stored chromatogram with its template, header and PDF, its
+// refusal to print without a report and its sideways scrolling; new,
+// viewed and changed print templates; the summary compound picked on the
+// processing chart; and the calibration and report commands enabled by
+// state and rights.
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
@@ -20,6 +29,7 @@
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
@@ -35,6 +45,11 @@
 #include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
 #include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/ProcessView/ZrAllChromReportController.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryCompoundReportController.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
+#include "ZrCDS/ProcessView/ZrProcessSummaryWnd.h"
 #include "ZrCDS/ProcessView/ZrProcessChartController.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -43,14 +58,17 @@
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/Report/ui/ZrPrintPdfChooser.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateNew_Dlg.h"
 #include "ZrCDS/Report/ui/ZrPrintTemplateOpenDlg.h"
 #include "ZrCDS/Report/ui/ZrPrintTemplateRTDlg.h"
+#include "ZrCDS/Report/ui/ZrPrintTemplateTabController.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/CalibTestKit.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrCDS/tests/support/DialogScript.h"
+#include "ZrCDS/tests/support/ReasonAnswer.h"
 #include "ZrCDS/tests/support/ReportTestKit.h"
 #include "ZrUI/Dialog/ZrSetNameDlg.h"
 #include "ZrUI/Preview/ZrPdfRenderPane.h"
@@ -58,6 +76,7 @@
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUser/tests/support/ZrUserTestAccess.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +132,7 @@ protected:
     {
         ZrPrintPdfChooser::SaveFile() = nullptr;
         ZrPrintPdfChooser::Printer() = nullptr;
+        ZrPrintTemplateNew_Dlg::BeforeRun() = nullptr;
         LabFrameTest::TearDown();
     }
 
@@ -697,4 +717,347 @@ TEST_F(CalibPrint, TheCalibrationAndReportCommandsFollowRights)
             EXPECT_TRUE(boxes.texts.empty()) << who;
         }
     }
+}
+
+TEST_F(CalibPrint, ACancelledNameSavesUnderTheCurrentNameButCalculatesNothing)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    ASSERT_NE(doc, nullptr);
+    IC_CalibrateData* cal = doc->GetCalibrate();
+    EditCalibration(doc->GetEditor());
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string current = cal->m_name;
+    ASSERT_FALSE(current.empty());
+
+    // Calculating: a cancelled name stops before anything is calculated.
+    AnswerName("不用的名字", false);
+    frame->OnCommand(1709);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_LT(cal->m_id, 0);
+    EXPECT_FALSE(cal->BCalculate);
+    EXPECT_EQ(cal->m_name, current);
+    EXPECT_TRUE(StoredCompounds(cal->m_guid).empty());
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like '%校准方法：%'"), "0");
+
+    // Saving: a cancelled name keeps the current one and the save goes on.
+    AnswerName("不用的名字", false);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_GE(cal->m_id, 0);
+    std::string storedName;
+    EXPECT_EQ(StoredCompounds(cal->m_guid, nullptr, &storedName), Compounds(cal));
+    EXPECT_EQ(storedName, current);
+    EXPECT_EQ(Records("保存校准方法：" + current), (std::vector<std::string>{current}));
+}
+
+// A store that fails: the user is told, the changes stay marked, nothing is
+// recorded; once the store works again the save goes through.
+TEST_F(CalibPrint, AFailedStoreKeepsTheCalibrationMarkedAndRecordsNothing)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    ASSERT_NE(doc, nullptr);
+    IC_CalibrateData* cal = doc->GetCalibrate();
+    EditCalibration(doc->GetEditor());
+    ASSERT_FALSE(HasFatalFailure());
+    AnswerName("标准曲线D");
+    frame->OnCommand(1709);
+    ASSERT_FALSE(doc->IsModified());
+    const std::vector<StoredCompound> stored = StoredCompounds(cal->m_guid);
+
+    EditConcent(doc, 1, "5");
+    ASSERT_TRUE(doc->IsModified());
+    ASSERT_TRUE(db.Exec("rename table tb_calibrate to tb_calibrate_away"));
+    boxes.texts.clear();
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"校准方法保存失败"}));
+    frame->OnCommand(1710);
+    ASSERT_TRUE(db.Exec("rename table tb_calibrate_away to tb_calibrate"));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetTitle().endsWith(" *"));
+    EXPECT_TRUE(cal->BChanged);
+    EXPECT_TRUE(Records("保存校准方法：标准曲线D").empty());
+    EXPECT_TRUE(Records("重新计算校准方法：标准曲线D").empty());
+    EXPECT_EQ(StoredCompounds(cal->m_guid), stored);
+
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(StoredCompounds(cal->m_guid), Compounds(cal));
+    EXPECT_EQ(Records("保存校准方法：标准曲线D").size(), 1u);
+}
+
+// The change event names no calibration: every open calibration document
+// takes the mark, and a closed one no longer listens.
+TEST_F(CalibPrint, OneChangeEventMarksEveryOpenCalibration)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    CZrChromCalculateDoc* first = NewCalibration({stds[0]});
+    ASSERT_NE(first, nullptr);
+    IC_CalibrateData* other = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    other->ChromGuid = stds[1]->m_guid;
+    auto* second =
+        static_cast<CZrChromCalculateDoc*>(frame->GetDocs()->GetCalibrateTemplate()->OpenDocumentFile(other));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    for (CZrChromCalculateDoc* doc : {first, second}) {
+        ASSERT_FALSE(doc->IsModified());
+        doc->GetCalibrate()->BChanged = false;
+    }
+
+    ZrCalibrate_Event_Changed changed;
+    ZrEventDispatcher::GetInstance().DispatchEvent(&changed);
+    for (CZrChromCalculateDoc* doc : {first, second}) {
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(doc->GetTitle().endsWith(" *")) << doc->GetTitle().toStdString();
+        EXPECT_TRUE(doc->GetCalibrate()->BChanged);
+    }
+
+    {
+        MessageBoxRecorder no(IDNO);
+        second->GetFrames().front()->close();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(frame->GetDocs()->GetCalibrateTemplate()->GetDocuments().size(), 1u);
+    first->SetModifiedFlag(false);
+    ZrEventDispatcher::GetInstance().DispatchEvent(&changed);
+    EXPECT_TRUE(first->IsModified());
+}
+
+// No report was written (its file cannot be made): printing only says that
+// no template was chosen, and the preview stays empty.
+TEST_F(CalibPrint, PrintingBeforeAnyReportWasWrittenOnlySaysNoTemplateWasChosen)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ZrPrintTemplateMgr::GetInstance().Reload();
+    // A folder where the report's file goes.
+    const std::string temp = stds[0]->GetTempPdfPath();
+    fs::create_directories(fs::path(temp) / "in-the-way");
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    CZrChromPrintView* view = frame->GetActivePrintView();
+    ASSERT_NE(view, nullptr);
+    auto* doc = static_cast<CZrChromPrintDoc*>(view->GetDocument());
+    EXPECT_FALSE(doc->HasPdf());
+    ASSERT_NE(view->GetPane(), nullptr);
+    EXPECT_EQ(view->GetPane()->GetPageCount(), 0);
+
+    int printers = 0;
+    ZrPrintPdfChooser::Printer() = [&](QPrinter&) {
+        ++printers;
+        return false;
+    };
+    boxes.texts.clear();
+    frame->OnCommand(1739);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"尚未选择打印模板"}));
+    EXPECT_EQ(printers, 0);
+
+    // Once the report can be written, the chosen template makes it and
+    // printing asks for the printer.
+    fs::remove_all(temp);
+    OnNextDialog<ZrPrintTemplateOpenDlg>([](ZrPrintTemplateOpenDlg& dlg) {
+        CEditReport* grid = dlg.GetTemplateList()->GetEditReport();
+        ASSERT_GT(grid->GetRows()->GetCount(), 0);
+        grid->SetFocusedRow(grid->GetRows()->GetAt(0));
+        dlg.GetTemplateList()->OnLButtonDblClk(0, QPoint());
+    });
+    auto* chosen = new ZrPrintTempalteSingle();
+    chosen->m_name = "甲模板";
+    ASSERT_TRUE(ZrPrintTemplateMgr::GetInstance().AddPrintTemplate(chosen));
+    frame->OnCommand(1733);
+    EXPECT_TRUE(doc->HasPdf());
+    boxes.texts.clear();
+    frame->OnCommand(1739);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(printers, 1);
+}
+
+// A print window narrower than the page keeps the page at its left edge and
+// scrolls it sideways; wide enough, the page stands in the middle.
+TEST_F(CalibPrint, APrintWindowNarrowerThanThePageScrollsItSideways)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ZrPrintTemplateMgr::GetInstance().Reload();
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    CZrChromPrintView* view = frame->GetActivePrintView();
+    ASSERT_NE(view, nullptr);
+    ZrPdfRenderPane* pane = view->GetPane();
+    ASSERT_NE(pane, nullptr);
+    const int page = pane->GetPageWidth();
+    QMdiSubWindow* window = frame->GetMdiClient()->currentSubWindow();
+    window->showNormal();
+    QScrollBar* across = view->GetHScrollBar();
+
+    window->resize(page / 2, 600);
+    QApplication::processEvents();
+    const int client = view->width() - view->GetScrollBar()->width();
+    ASSERT_LT(client, page);
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_EQ(across->maximum(), page - client);
+    EXPECT_EQ(pane->geometry(), QRect(0, 0, page, view->height() - across->height()));
+
+    // The bar's right end: the page moves left under the window.
+    QTest::mouseClick(across, Qt::LeftButton, Qt::NoModifier, QPoint(across->width() - 3, across->height() / 2));
+    QApplication::processEvents();
+    ASSERT_GT(across->value(), 0);
+    EXPECT_EQ(pane->x(), -across->value());
+
+    window->resize(page * 2, 600);
+    QApplication::processEvents();
+    const int wide = view->width() - view->GetScrollBar()->width();
+    EXPECT_FALSE(across->isVisible());
+    EXPECT_EQ(pane->geometry(), QRect((wide - page) / 2, 0, page, view->height()));
+}
+
+// "新增" hands the new template to the manager, which stores it; a
+// cancelled one leaves nothing. "查看" lists it as the store has it.
+TEST_F(CalibPrint, ANewTemplateIsStoredUnlessCancelledAndListedForViewing)
+{
+    StartAs(ADMIN);
+    ZrPrintTemplateMgr& templates = ZrPrintTemplateMgr::GetInstance();
+    templates.Reload();
+    for (bool ok : {false, true}) {
+        ZrPrintTemplateNew_Dlg::BeforeRun() = [ok](ZrPrintTemplateNew_Dlg& dlg) {
+            QTimer::singleShot(0, &dlg, [&dlg, ok] {
+                QLineEdit* name = dlg.Page<ZrPrintTemplateName_Dlg>(0)->m_edit;
+                name->setText(ok ? "丁模板" : "戊模板");
+                emit name->textEdited(name->text());
+                if (ok)
+                    dlg.OnOk();
+                else
+                    static_cast<QDialog&>(dlg).reject();
+            });
+        };
+        frame->OnCommand(1730);
+    }
+    ZrPrintTemplateNew_Dlg::BeforeRun() = nullptr;
+    EXPECT_EQ(db.Value("select count(*) from tb_printtemplate where Name = '戊模板'"), "0");
+    ASSERT_EQ(templates.GetPrintTemplates().size(), 1u);
+    const std::string guid = templates.GetPrintTemplates()[0]->m_guid;
+
+    // A fresh manager, as after a restart.
+    templates.Reload();
+    ASSERT_EQ(templates.GetPrintTemplates().size(), 1u);
+    EXPECT_EQ(templates.GetPrintTemplates()[0]->m_guid, guid);
+    EXPECT_EQ(templates.GetPrintTemplates()[0]->m_name, "丁模板");
+
+    QString title;
+    QStringList listed;
+    OnNextDialog<ZrPrintTemplateOpenDlg>([&](ZrPrintTemplateOpenDlg& dlg) {
+        title = dlg.windowTitle();
+        CEditReport* grid = dlg.GetTemplateList()->GetEditReport();
+        for (int i = 0; i < grid->GetRecords()->GetCount(); ++i)
+            listed << grid->GetRecords()->GetAt(i)->GetItem(0)->GetCaption(nullptr);
+        static_cast<QDialog&>(dlg).reject();
+    });
+    frame->OnCommand(1731);
+    EXPECT_EQ(title, "查看 打印模板");
+    EXPECT_EQ(listed, QStringList{"丁模板"});
+}
+
+// "修改": a change stored for the open report's template writes the report
+// anew; a change of another template leaves it.
+TEST_F(CalibPrint, AChangedTemplateRewritesTheOpenReportThatUsesIt)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ZrPrintTemplateMgr& templates = ZrPrintTemplateMgr::GetInstance();
+    templates.Reload();
+    for (const char* name : {"乙模板", "丙模板"}) {
+        auto* t = new ZrPrintTempalteSingle();
+        t->m_name = name;
+        ASSERT_TRUE(templates.AddPrintTemplate(t));
+    }
+    ZrPrintTemplate* used = templates.GetPrintTemplates()[0];
+    stds[0]->SetPrintTemplateGuid(used->m_guid);
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    CZrChromPrintView* view = frame->GetActivePrintView();
+    ASSERT_NE(view, nullptr);
+    const std::string pdf = stds[0]->GetTempPdfPath();
+    ASSERT_EQ(reportkit::LinesWith(reportkit::PdfText(pdf), "保留时间[min]").size(), 1u);
+
+    // The retention-time column taken out of one template, with a reason.
+    auto change = [](const char* name) {
+        OnNextDialog<ZrPrintTemplateOpenDlg>([name](ZrPrintTemplateOpenDlg& dlg) {
+            CEditReport* grid = dlg.GetTemplateList()->GetEditReport();
+            for (int i = 0; i < grid->GetRows()->GetCount(); ++i)
+                if (grid->GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr) == name)
+                    grid->SetFocusedRow(grid->GetRows()->GetAt(i));
+            QApplication::processEvents();
+            ASSERT_EQ(dlg.GetTemplateTabs()->GetPrintTemplate()->m_name, name);
+            auto* result = dynamic_cast<ZrPrintTemplateResult_Dlg*>(dlg.GetTemplateTabs()->GetPage(3));
+            ASSERT_NE(result, nullptr);
+            result->m_columns->item(1)->setCheckState(Qt::Unchecked);
+            AnswerReason(QStringLiteral("不要保留时间"));
+            dlg.OnOk();
+        });
+    };
+    fs::remove(pdf);
+    change("丙模板");
+    frame->OnCommand(1732);
+    EXPECT_FALSE(fs::exists(pdf)) << "the report of another template was written";
+
+    view->GetScrollBar()->setValue(view->GetScrollBar()->maximum());
+    change("乙模板");
+    frame->OnCommand(1732);
+    const std::string text = reportkit::PdfText(pdf);
+    EXPECT_NE(text.find("std1"), std::string::npos) << text;
+    EXPECT_TRUE(reportkit::LinesWith(text, "保留时间[min]").empty()) << text;
+    EXPECT_EQ(view->GetScrollBar()->value(), 0);
+}
+
+// A click on a peak's area of the processing chart makes its compound the
+// summary compound of the window's summary tables.
+TEST_F(CalibPrint, ThePeakAreaClickedOnTheProcessingChartBecomesTheSummaryCompound)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    ASSERT_NE(doc, nullptr);
+    EditCalibration(doc->GetEditor());
+    ASSERT_FALSE(HasFatalFailure());
+    AnswerName("标准曲线E");
+    frame->OnCommand(1709);
+    ASSERT_FALSE(doc->IsModified());
+    // Quantified by it, as at the end of its run.
+    stds[0]->SetCalibrateGuid(doc->GetCalibrate()->m_guid);
+    stds[0]->DoCalibrate(true);
+
+    ZrChromPane* list = frame->GetChromPane();
+    ASSERT_NE(list, nullptr);
+    list->QueryAll();
+    list->OpenChrom(stds[0]);
+    list->GetController()->OnLButtonDblClk(0, QPoint());
+    QApplication::processEvents();
+    CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+    ASSERT_NE(window, nullptr);
+    ZrProcessSummaryWnd* summary = window->GetTabView()->GetTabs()->GetSummary();
+    ASSERT_NE(summary, nullptr);
+    auto shown = [summary] {
+        CEditReport& header = summary->GetCompoundPane().m_report;
+        return header.GetRecords()->GetCount() > 0 ? header.GetRecords()->GetAt(0)->GetItem(2)->GetCaption(nullptr)
+                                                   : QString();
+    };
+    EXPECT_EQ(summary->GetSummaryController()->GetSummaryName(), "氟");
+    EXPECT_EQ(shown(), "氟");
+
+    // Inside the area of the peak at 3.0 min, halfway up to its apex.
+    ZrChartControl* chart = window->GetChartView()->GetPane().GetChart();
+    chart->SafeReplot();
+    ZrChartDiagram* diagram = chart->GetContent()->GetDiagram();
+    const QPoint at(static_cast<int>(std::lround(diagram->GetAxisX(0)->ValueToPixel(3.0))),
+                    static_cast<int>(std::lround(diagram->GetAxisY(0)->ValueToPixel(3.0))));
+    QTest::mouseMove(chart, at);
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    EXPECT_EQ(summary->GetSummaryController()->GetSummaryName(), "氯");
+    EXPECT_EQ(summary->GetCompoundController()->GetSummaryName(), "氯");
+    EXPECT_EQ(shown(), "氯");
 }
