@@ -41,8 +41,12 @@ bool ZrPrintTemplateMgr::AddPrintTemplate(ZrPrintTemplate* t)
 {
     if (t == nullptr)
         return false;
+    // Listed only once stored: a template the store refused would vanish at
+    // the next start while it looked saved.
+    if (!AddPrintTemplate_Sql(t))
+        return false;
     m_templates.push_back(t);
-    return AddPrintTemplate_Sql(t);
+    return true;
 }
 
 bool ZrPrintTemplateMgr::DelPrintTemplate(ZrPrintTemplate* t)

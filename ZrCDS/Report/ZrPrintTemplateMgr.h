@@ -16,8 +16,8 @@ public:
     ZrPrintTemplateMgr& operator=(const ZrPrintTemplateMgr&) = delete;
 
     std::vector<ZrPrintTemplate*>& GetPrintTemplates() { return m_templates; }
-    // Takes ownership and stores the template; false (still listed) when the
-    // store failed.
+    // Stores the template and takes ownership; false when the store failed,
+    // and then the template is not listed and stays the caller's.
     bool AddPrintTemplate(ZrPrintTemplate* t);
     // Deletes the stored template and unlists it; the object lives on (the
     // caller owns it now).

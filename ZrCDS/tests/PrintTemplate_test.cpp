@@ -247,5 +247,14 @@ TEST(PrintTemplateMgr, LooksUpNamesAndDeletes)
     mgr.Reload();
     ASSERT_EQ(mgr.GetPrintTemplates().size(), 1u);
     EXPECT_EQ(mgr.GetPrintTemplates()[0]->m_name, "Beta");
+
+    // A template the store refuses is not listed as if it were saved: it
+    // stays the caller's, and a fresh load agrees with the list.
+    auto refused = Custom();
+    refused->GetHeader()->FooterInfos[1] = std::string(5000, 'y');
+    EXPECT_FALSE(mgr.AddPrintTemplate(refused.get()));
+    EXPECT_EQ(mgr.GetPrintTemplates().size(), 1u);
+    EXPECT_EQ(mgr.GetPrintTemplate(refused->m_guid)->m_name, "default");
     mgr.Reload();
+    EXPECT_EQ(mgr.GetPrintTemplates().size(), 1u);
 }

@@ -530,11 +530,11 @@ ZrPrintTempalteSingle* ZrPrintTemplateNew_Dlg::EditTemplate(ZrPrintTempalteSingl
         if (dlg.DoModal() != IDOK)
             return nullptr;
         fresh->InitTime();
-        ZrPrintTempalteSingle* added = fresh.release();
-        if (!ZrPrintTemplateMgr::GetInstance().AddPrintTemplate(added)) {
+        if (!ZrPrintTemplateMgr::GetInstance().AddPrintTemplate(fresh.get())) {
             ZrMessageBox(parent, QStringLiteral("保存打印模板失败"));
             return nullptr;
         }
+        ZrPrintTempalteSingle* added = fresh.release();
         ZrUserOperateMgr::GetInstance()->AddOperate(MODULE_PRINT_TEMPLATE, added);
         return added;
     }
