@@ -188,12 +188,11 @@ bool ZrInstrument::StopRun(IC_Task* task, int state)
     std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
     IC_Task* runTask = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
     IC_Seq* runSeq = m_pRunSeq;
-    // A run still starting (waiting for readiness) is stopped too, or the
-    // stop would be lost until the run went on by itself; so is a sequence
-    // whose task has just ended and whose next task is not started yet.
-    const bool starting = m_pStateContext && m_pStateContext->GetCode() == ZrStateContext::CODE_INIT;
+    // A run still starting counts as running (IsRunning), or the stop would
+    // be lost until the run went on by itself; so does a sequence whose task
+    // has just ended and whose next task is not started yet.
     const bool between = task && task == runTask && runSeq && runSeq->GetState() == IC_Seq::SEQ_RUNNING;
-    const bool running = IsRunning() || starting || between;
+    const bool running = IsRunning() || between;
     // The pass in progress ends first: the task's state is settled then.
     if (running)
         StopStateThread();
@@ -405,7 +404,13 @@ bool ZrInstrument::IsRunning()
     for (ZrSubDevice* sub : subs)
         if (sub->GetState() && sub->GetState()->IsRunning())
             return true;
-    return m_pStateContext && m_pStateContext->GetCode() == ZrStateContext::CODE_RUNNING;
+    // A run counts from its start: until the run-state thread has entered
+    // the first state the context is only initialised, and a second start
+    // then would replace the run's sequence under it.
+    if (!m_pStateContext)
+        return false;
+    const int code = m_pStateContext->GetCode();
+    return code == ZrStateContext::CODE_RUNNING || code == ZrStateContext::CODE_INIT;
 }
 
 bool ZrInstrument::IsWaitingTrigger()

@@ -117,7 +117,11 @@ TEST_F(SeqQueueRun, FollowsARunAndItsStopThenStartsTheNextSequence)
     EXPECT_EQ(instrument->m_hQueueWnd, ZrWndBinding::HwndOf(window.get()));
     EXPECT_EQ(Rows(*window), (std::vector<std::string>{"A|等待运行|-", "B|等待运行|-"}));
 
+    // A double click starts one run: the second click comes while the run
+    // is still starting.
     Click(*window, 1030);
+    Click(*window, 1030);
+    EXPECT_EQ(instrument->GetRunSeq(), first);
     ASSERT_TRUE(PumpUntil([&] { return Rows(*window)[0] == "A|正在运行|t"; })) << Rows(*window)[0];
     EXPECT_EQ(Rows(*window)[1], "B|等待运行|-");
 
