@@ -11,6 +11,7 @@
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
@@ -216,7 +217,7 @@ bool CMainFrame::IsProcessCmdEnabled(int id) const
         return CanOperate(MODULE_CHROM, RIGHT_VIEW);
     case ID_FULL_TIME:
     case ID_FULL_RANGE:
-        return GetActiveProcessFrame() != nullptr;
+        return GetActiveProcessFrame() != nullptr || GetActiveRunTimeView() != nullptr;
     default:
         break;
     }
@@ -263,10 +264,14 @@ void CMainFrame::OnProcessCmd(int id)
         return;
     }
     case ID_PROCESS_OPEN_SST: {
-        IC_SSTChooseDlg dlg;
-        if (dlg.DoModal() != IDOK)
-            return;
-        ZrSST* sst = dlg.GetSelSST();
+        ZrSST* sst = nullptr;
+        {
+            ResourceChange res(QStringLiteral("ZrCDS.dll"));
+            IC_SSTChooseDlg dlg;
+            if (dlg.DoModal() != IDOK)
+                return;
+            sst = dlg.GetSelSST();
+        }
         if (IC_Chromatogram* chrom = sst ? sst->GetCanUseChrom() : nullptr)
             OpenChromProcess(chrom);
         return;
@@ -274,8 +279,17 @@ void CMainFrame::OnProcessCmd(int id)
     default:
         break;
     }
-    if (view == nullptr)
+    if (view == nullptr) {
+        // Without a processing window the display commands act on the live
+        // chart of an active instrument window.
+        CZrInstrumentRunTimeViewNew* runTime = GetActiveRunTimeView();
+        ZrCollectChartController* live = runTime ? runTime->GetCollectController() : nullptr;
+        if (live && id == ID_FULL_TIME)
+            live->SetFullScreenX();
+        else if (live && id == ID_FULL_RANGE)
+            live->SetFullScreenY();
         return;
+    }
     if (id == ID_FULL_TIME) {
         view->GetChart()->SetFullScreenX();
     } else if (id == ID_FULL_RANGE) {

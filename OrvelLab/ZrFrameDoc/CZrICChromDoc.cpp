@@ -454,8 +454,10 @@ void ZrProcessTabController::RefreshGrids()
 {
     if (m_pResults)
         m_pResults->ReFreshReport();
+    // The chromatogram's first operation may have made its operation
+    // manager since the list was built.
     if (m_pOps)
-        m_pOps->ReFreshReport();
+        m_pOps->UpdateChromOpMgr(m_pChrom ? m_pChrom->GetChromOpMgr() : nullptr);
     if (m_pSummary && m_pSummary->GetSummaryController())
         m_pSummary->GetSummaryController()->ReFreshReport();
 }
@@ -489,10 +491,15 @@ void CZrChromProcessView2::OnUpdate(CZrView*)
     auto* doc = qobject_cast<CZrChromProcessDoc*>(GetDocument());
     if (doc == nullptr || m_pTabs == nullptr || m_pane.parentWidget() == nullptr)
         return;
-    if (m_pTabs->GetChrom() != doc->GetChrom())
+    if (m_pTabs->GetChrom() != doc->GetChrom()) {
         m_pTabs->UpdateChrom(doc->GetChrom());
-    else
-        m_pTabs->RefreshGrids();  // the same chromatogram, its results reloaded
+        return;
+    }
+    // The same chromatogram: its results reloaded, and its suitability test
+    // shown anew (it may have been made or changed since).
+    m_pTabs->RefreshGrids();
+    if (ZrProcessSSTWnd* sst = m_pTabs->GetSST())
+        sst->UpdateSST(doc->GetChrom());
 }
 
 void CZrChromProcessView2::ShowSummaryCompound(const std::string& name)

@@ -99,6 +99,7 @@ public:
     ZrProcessNoiseDriftWnd* GetNoise() const { return m_pNoise.get(); }
     IntegralParameter_DlgProcess* GetIntegral() const { return m_pIntegral.get(); }
     ZrChromOpReportController* GetOps() const { return m_pOps.get(); }
+    ZrProcessSSTWnd* GetSST() const { return m_pSST.get(); }
 
     std::function<void()> m_fnModified;
 

@@ -37,23 +37,27 @@
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
+#include "ZrCDS/Calibration/ui/ZrProcessSSTWnd.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
 #include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/ProcessView/ZrChromResultReportController.h"
 #include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
 #include "ZrCDS/ProcessView/ZrNoiseDriftMessages.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakShape.h"
+#include "ZrCDS/ZrChromatogram/ui/ZrChromOpReportController.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/CalibTestKit.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
@@ -65,6 +69,7 @@
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/ZrChart/ZrChartPane.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
+#include "ZrUI/RecourceChange/ZrResourceModule.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -92,6 +97,27 @@ std::string PeakTable(IC_Chromatogram* c)
     char line[96];
     for (ZrPeak* p : peaks) {
         std::snprintf(line, sizeof line, "%.4f:%.4f:%d;", p->get_retentiontime(), p->Area, p->HorzType);
+        out += line;
+    }
+    return out;
+}
+
+// Peaks as their outline: start, apex and end time of each, how it ends
+// (E an end, V a valley), R for a rider, P for a peak others ride on and
+// - for a negative peak.
+std::string Outline(IC_Chromatogram* c)
+{
+    std::vector<ZrPeak*> peaks;
+    c->GetAllPeaks(peaks);
+    std::string out;
+    char line[64];
+    for (ZrPeak* p : peaks) {
+        ZrFPoint s, e;
+        p->GetFPoint(ZrFPoint::Start, s);
+        p->GetEndPoint(e);
+        std::snprintf(line, sizeof line, "%s%.2f-%.2f-%.2f%c%s%s", out.empty() ? "" : " ", s.x,
+                      p->get_retentiontime(), e.x, e.type == ZrFPoint::Valley ? 'V' : 'E',
+                      p->IsRidingChild() ? "R" : p->IsRidingParent() ? "P" : "", p->IsNegativePeak() ? "-" : "");
         out += line;
     }
     return out;
@@ -145,14 +171,17 @@ protected:
         OpenFrame();
     }
 
-    // A finished run of three peaks, stored by the store's own calls and
-    // integrated by the end-of-run path.
-    IC_Chromatogram* Stored(const std::string& name, IC_Task* of = nullptr)
+    // A finished run of three peaks (or of the signal given), stored by the
+    // store's own calls and integrated by the end-of-run path.
+    IC_Chromatogram* Stored(const std::string& name, IC_Task* of = nullptr, double (*shape)(double) = nullptr)
     {
-        std::vector<double> y = chromkit::Sample(5, 8, [](double t) {
-            return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.06) + chromkit::Gauss(t, 6, 3.0, 0.06) +
-                   chromkit::Gauss(t, 4, 5.0, 0.06);
-        });
+        std::function<double(double)> signal = shape;
+        if (!signal)
+            signal = [](double t) {
+                return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.06) + chromkit::Gauss(t, 6, 3.0, 0.06) +
+                       chromkit::Gauss(t, 4, 5.0, 0.06);
+            };
+        std::vector<double> y = chromkit::Sample(5, 8, signal);
         IC_Chromatogram* c = chromkit::MakeChrom(y, 5);
         IC_Task* t = of ? of : task;
         c->SetIds(t->GetProjectGuid(), t->GetSeq()->m_guid, t->m_guid);
@@ -234,6 +263,35 @@ protected:
         return cal;
     }
 
+    // A suitability test of the chromatograms, quantified first, made and
+    // named through the list's "SST" as the user makes one.
+    ZrSST* MakeTest(const std::vector<IC_Chromatogram*>& chroms, const char* name)
+    {
+        Quantify(chroms);
+        OnModal<ZrSSTName_Dlg>([name](ZrSSTName_Dlg* dlg) {
+            dlg->GetEdit()->setText(QString::fromUtf8(name));
+            Click(dlg, 1);
+        });
+        ListMenu(chroms, "SST");
+        std::vector<ZrSST*>& tests = ZrSSTManager::GetInstance()->GetSSTs();
+        return tests.empty() ? nullptr : tests.back();
+    }
+
+    // The frame anew with one instrument stored before it loads them, as at
+    // a start.
+    ZrInstrument* FrameWithStoredInstrument()
+    {
+        delete frame;
+        frame = nullptr;
+        auto* stored = new ZrInstrument;
+        stored->m_name = "IC-1";
+        ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
+        ClearInstruments();
+        OpenFrame();
+        std::vector<ZrInstrument*>& all = ZrInstrumentMgr::GetInstance()->GetInstruments();
+        return all.size() == 1 ? all.front() : nullptr;
+    }
+
     CZrSplitChildFrame_Process* Window() { return frame->GetActiveProcessFrame(); }
     CZrChromProcessDoc* Doc() { return Window() ? Window()->GetChartView()->GetProcessDoc() : nullptr; }
     ZrMultiChromProcessChartController* Chart() { return Window()->GetChartView()->GetChart(); }
@@ -248,12 +306,12 @@ protected:
         return QPoint(static_cast<int>(std::lround(x->ValueToPixel(minutes))), r.top() + r.height() / 2);
     }
 
-    // The stored chromatogram as read after a restart: its row, then its
-    // details.
-    std::unique_ptr<IC_Chromatogram> Reopened()
+    // The stored chromatogram (by default the first one) as read after a
+    // restart: its row, then its details.
+    std::unique_ptr<IC_Chromatogram> Reopened(const std::string& guid = {})
     {
         // By the guid kept aside: a reload of the manager frees `chrom`.
-        std::unique_ptr<IC_Chromatogram> c = chromkit::LoadStored(chromGuid);
+        std::unique_ptr<IC_Chromatogram> c = chromkit::LoadStored(guid.empty() ? chromGuid : guid);
         if (c)
             EXPECT_TRUE(c->InitData());
         return c;
@@ -271,6 +329,56 @@ protected:
         QApplication::processEvents();
         QTest::keyClick(Control(), static_cast<Qt::Key>(key), modifiers);
         QApplication::processEvents();
+    }
+
+    // A manual operation picked on the processing tab and placed by clicks
+    // on the chart; a part of the outline of the peaks it leaves (Outline),
+    // null where any change will do.
+    struct ManualOp {
+        const char* name;
+        int command;
+        double first, second;  // second 0: one click
+        const char* shows = nullptr;
+    };
+
+    // Each operation in turn on the active window's chromatogram changes
+    // the peaks in memory only, marks the document, and undoes and redoes
+    // by keys; each stays applied for the next.
+    void ApplyByClicks(const std::vector<ManualOp>& ops)
+    {
+        IC_Chromatogram* c = Doc()->GetChrom();
+        const std::string stored = PeakTable(c);
+        const std::string shapesSql = "select group_concat(HorzType) from tb_peakShape where ChromGuid = '" + c->m_guid + "'";
+        const std::string storedShapes = db.Value(shapesSql);
+        for (const ManualOp& k : ops) {
+            SCOPED_TRACE(k.name);
+            const std::string before = PeakTable(c);
+            frame->UpdateCommandUI();
+            ASSERT_TRUE(frame->GetAction(k.command)->isEnabled());
+            frame->GetAction(k.command)->trigger();
+            ASSERT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+            Click(Control(), AtTime(k.first));
+            if (k.second != 0)
+                Click(Control(), AtTime(k.second));
+            QApplication::processEvents();
+            EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr) << "the finished command ends";
+            const std::string after = PeakTable(c);
+            EXPECT_NE(after, before);
+            if (k.shows)
+                EXPECT_NE(Outline(c).find(k.shows), std::string::npos) << Outline(c);
+            // Only the save stores: the chromatogram is marked and nothing
+            // of the stored integration changed.
+            EXPECT_TRUE(Doc()->IsModified());
+            EXPECT_TRUE(c->IsUnsaved());
+            EXPECT_TRUE(Doc()->GetTitle().endsWith(QStringLiteral(" *")));
+            EXPECT_EQ(PeakTable(Reopened(c->m_guid).get()), stored);
+            EXPECT_EQ(db.Value(shapesSql), storedShapes);
+
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(PeakTable(c), before);
+            Key(Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(PeakTable(c), after);
+        }
     }
 
     ZrProject* project = nullptr;
@@ -317,56 +425,48 @@ TEST_F(ChromProcess, OpensFromTheListAndFromATaskWithTheChartAboveNineTabs)
     EXPECT_EQ(frame->GetChromPane()->GetController()->GetOpenChrom(), other);
 }
 
-// Each manual operation through its command and its clicks changes the
-// peaks in memory only, marks the document, and undoes and redoes by keys.
 TEST_F(ChromProcess, ManualOperationsByClicksChangeThePeaksUntilSavedAndUndoRedo)
 {
-    struct Case {
-        const char* name;
-        int command;
-        double first, second;  // second 0: one click
-    };
-    const Case cases[] = {
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    ApplyByClicks({
         {"delete peak", 1680, 1.2, 1.8},
         {"horizontal forward", 1683, 2.6, 3.5},
         {"horizontal backward", 1684, 2.6, 3.5},
         {"add positive peak", 1693, 3.9, 4.3},
         {"peak start", 1690, 4.85, 0},
         {"peak end", 1691, 5.2, 0},
-    };
-    OpenFromList(chrom);
-    ASSERT_NE(Window(), nullptr);
-    const std::string stored = PeakTable(chrom);
-    const std::string storedShapes = db.Value("select group_concat(HorzType) from tb_peakShape where ChromGuid = '" +
-                                              chrom->m_guid + "'");
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const std::string before = PeakTable(chrom);
-        frame->UpdateCommandUI();
-        ASSERT_TRUE(frame->GetAction(k.command)->isEnabled());
-        frame->GetAction(k.command)->trigger();
-        ASSERT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr);
-        Click(Control(), AtTime(k.first));
-        if (k.second != 0)
-            Click(Control(), AtTime(k.second));
-        QApplication::processEvents();
-        EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr) << "the finished command ends";
-        const std::string after = PeakTable(chrom);
-        EXPECT_NE(after, before);
-        // Only the save stores: the chromatogram is marked and nothing of
-        // the stored integration changed.
-        EXPECT_TRUE(Doc()->IsModified());
-        EXPECT_TRUE(chrom->IsUnsaved());
-        EXPECT_TRUE(Doc()->GetTitle().endsWith(QStringLiteral(" *")));
-        EXPECT_EQ(PeakTable(Reopened().get()), stored);
-        EXPECT_EQ(db.Value("select group_concat(HorzType) from tb_peakShape where ChromGuid = '" + chrom->m_guid + "'"),
-                  storedShapes);
+    });
+}
 
-        Key(Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(PeakTable(chrom), before);
-        Key(Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_EQ(PeakTable(chrom), after);
-    }
+// The operations on fused peaks: a pair split at its valley and joined
+// again by a perpendicular drop, skimmed by a tangent from either side and
+// given a new boundary; a dip added as a negative peak.
+TEST_F(ChromProcess, SplitsSkimsJoinsAndNegativePeaksByClicks)
+{
+    using chromkit::Gauss;
+    IC_Chromatogram* fused = Stored("IC-002", nullptr, [](double t) {
+        return 0.001 * t + Gauss(t, 8, 1.0, 0.06) + Gauss(t, 6, 1.25, 0.06)  // split and joined
+               + Gauss(t, 10, 2.2, 0.1) + Gauss(t, 2, 2.45, 0.04)             // a rider on the tail
+               + Gauss(t, 2, 3.35, 0.04) + Gauss(t, 10, 3.6, 0.1)             // a rider on the front
+               + Gauss(t, 8, 4.5, 0.06) + Gauss(t, 6, 4.75, 0.06)             // a boundary moved
+               - Gauss(t, 3, 7.3, 0.06);                                      // a dip
+    });
+    OpenFromList(fused);
+    ASSERT_NE(Window(), nullptr);
+    // As integrated: each pair one group, meeting in a valley.
+    const std::string integrated = Outline(fused);
+    for (const char* valley : {"-1.00-1.13V 1.13-1.25-", "-2.20-2.40V 2.40-2.44-", "-3.36-3.40V 3.40-3.60-",
+                               "-4.50-4.63V 4.63-4.75-"})
+        ASSERT_NE(integrated.find(valley), std::string::npos) << integrated;
+    ApplyByClicks({
+        {"valley separation", 1681, 0.85, 1.4, "-1.00-1.13E 1.13-1.25-"},
+        {"vertical separation", 1682, 0.85, 1.4, "-1.00-1.13V 1.13-1.25-"},
+        {"backward tangent", 1686, 2.1, 2.55, "-2.20-2.72EP 2.40-2.44-"},
+        {"forward tangent", 1685, 3.25, 3.7, "-3.36-3.40ER 3.12-3.60-4.12EP"},
+        {"separation point", 1692, 4.7, 0, "-4.50-4.70V 4.70-4.75-"},
+        {"add negative peak", 1694, 7.1, 7.5, "7.10-7.30-7.50E-"},
+    });
 }
 
 TEST_F(ChromProcess, SaveAsksAReasonStoresAndTheReopenedChromatogramHasTheNewPeaks)
@@ -652,6 +752,293 @@ TEST_F(ChromProcess, ThePointerReadoutUsesTheChromatogramsUnit)
     EXPECT_TRUE(text.contains(QStringLiteral(" min  "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" mV</Run>"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("μS/cm"))) << text.toStdString();
+
+    // Off the chart's pane the readout hides; its text still follows the
+    // pointer, and shows again back on the pane.
+    Send(Control(), QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->GetReadout()->isVisibleTo(frame));
+    EXPECT_NE(frame->GetReadout()->text(), text);
+    Send(Control(), QEvent::MouseMove, AtTime(2.0), Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->GetReadout()->isVisibleTo(frame));
+    EXPECT_EQ(frame->GetReadout()->text(), text);
+}
+
+// "满屏时间" shows the whole time axis of the active chart again and keeps
+// the signal's zoom: on the processing chart after a drag, on the live
+// chart of an instrument window; "满屏量程" there the whole signal.
+TEST_F(ChromProcess, FullTimeAndRangeShowTheWholeAxisOfTheActiveChart)
+{
+    ZrInstrument* instrument = FrameWithStoredInstrument();
+    ASSERT_NE(instrument, nullptr);
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    ZrChartDiagram* diagram = Control()->GetContent()->GetDiagram();
+    ZrChartAxis* x = diagram->GetAxisX(0);
+    ZrChartAxis* y = diagram->GetAxisY(0);
+    const double xMin = x->GetViewMinValue(), xMax = x->GetViewMaxValue();
+    // A drag over a part of the chart zooms both axes.
+    const QRect pane = Control()->GetPaneView()->rect();
+    QPoint from = AtTime(2.0), to = AtTime(4.0);
+    from.setY(pane.top() + pane.height() / 4);
+    to.setY(pane.top() + pane.height() * 3 / 4);
+    Send(Control(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Send(Control(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    Send(Control(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_NEAR(x->GetViewMinValue(), 2.0, 0.05);
+    ASSERT_NEAR(x->GetViewMaxValue(), 4.0, 0.05);
+    const double yMin = y->GetViewMinValue(), yMax = y->GetViewMaxValue();
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(frame->GetAction(ID_FULL_TIME)->isEnabled());
+    frame->GetAction(ID_FULL_TIME)->trigger();
+    EXPECT_DOUBLE_EQ(x->GetViewMinValue(), xMin);
+    EXPECT_DOUBLE_EQ(x->GetViewMaxValue(), xMax);
+    EXPECT_DOUBLE_EQ(y->GetViewMinValue(), yMin);
+    EXPECT_DOUBLE_EQ(y->GetViewMaxValue(), yMax);
+
+    // The instrument window's live chart, narrowed on both axes.
+    auto* doc = dynamic_cast<CZrInstrumentDoc*>(frame->GetDocs()->OpenInstrument(instrument));
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+    auto* view = qobject_cast<CZrInstrumentRunTimeViewNew*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ZrCollectChartController* live = view->GetCollectController();
+    live->ReSetX(0.5, 1.0);
+    live->ReSetY(0.0, 0.1);
+    struct Case {
+        int command;
+        bool autoX, autoY;
+    };
+    const Case cases[] = {{ID_FULL_TIME, true, false}, {ID_FULL_RANGE, true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        frame->UpdateCommandUI();
+        ASSERT_TRUE(frame->GetAction(k.command)->isEnabled());
+        frame->GetAction(k.command)->trigger();
+        EXPECT_EQ(live->m_bAutoX, k.autoX);
+        EXPECT_EQ(live->m_bAutoY, k.autoY);
+    }
+}
+
+// A range pick ends when the focus leaves the chart for another pane of
+// its window, with nothing picked; a click into the chart keeps it. After
+// the window took another chromatogram, undo and redo on the chart step
+// that one's operation list.
+TEST_F(ChromProcess, FocusLeavingTheChartEndsAPickAndUndoFollowsTheShownChromatogram)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    frame->activateWindow();
+    QApplication::processEvents();
+    ReasonAnswer reasons;
+    const int noiseStart = chrom->GetNoiseDrift().NoiseStartIndex;
+    SendMessage(frame->GetSafeHwnd(), WM_PICK_NOISE_RANGE, 0, 0);
+    ASSERT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+    Send(Control(), QEvent::MouseMove, AtTime(6.0), Qt::NoButton, Qt::NoButton);
+    QTest::mouseClick(Control(), Qt::LeftButton, Qt::NoModifier, AtTime(6.0));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), Control());
+    EXPECT_NE(Window()->GetChartView()->GetCurrentCommand(), nullptr) << "a click into the chart keeps the pick";
+    CEditReport* results = Window()->GetTabView()->GetTabs()->GetResults()->GetEditReport();
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), Control());
+    EXPECT_EQ(Window()->GetChartView()->GetCurrentCommand(), nullptr);
+    Click(Control(), AtTime(7.0));
+    QApplication::processEvents();
+    EXPECT_EQ(reasons.asked, 0);
+    EXPECT_EQ(chrom->GetNoiseDrift().NoiseStartIndex, noiseStart);
+
+    IC_Chromatogram* other = Stored("IC-002");
+    OpenFromList(other);
+    ASSERT_EQ(Doc()->GetChrom(), other);
+    CEditReport* ops = Window()->GetTabView()->GetTabs()->GetOps()->GetEditReport();
+    auto rows = [ops] { return ops->GetRecords()->GetCount(); };
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    // Checked before the posted refresh of the panes: the operation
+    // listener steps the list.
+    EXPECT_EQ(rows(), 1);
+    QApplication::processEvents();
+    frame->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(Control(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 0);
+    QTest::keyClick(Control(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), 1);
+    // The first chromatogram took no part.
+    EXPECT_FALSE(chrom->IsUnsaved());
+    if (IC_ChromOpMgr* mine = chrom->GetChromOpMgr()) {
+        std::vector<IC_ChromOp*> first;
+        mine->GetChromOps(first);
+        EXPECT_TRUE(first.empty());
+    }
+}
+
+// A task with several chromatograms asks which one to open: the one
+// double-clicked opens with its details, the processing tab and its row
+// in the list; cancelled, everything stays as it was.
+TEST_F(ChromProcess, ATaskWithSeveralChromatogramsAsksWhichOneToOpen)
+{
+    const std::string second = Stored("IC-002")->m_guid;
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    IC_Chromatogram* one = mgr->GetChrom(chromGuid, false);
+    IC_Chromatogram* two = mgr->GetChrom(second, false);
+    ASSERT_TRUE(one && two);
+    OpenFromList(one);
+    ASSERT_NE(Doc(), nullptr);
+
+    struct Case {
+        const char* what;
+        IC_Chromatogram* chosen;  // null: cancelled
+    };
+    const Case cases[] = {{"cancelled", nullptr}, {"chosen", two}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        frame->SelectRibbonTab(ID_TAB_SYSTEM);
+        QStringList offered;
+        OnModal<IC_TaskChooseChromDlg>([&offered, chosen = k.chosen](IC_TaskChooseChromDlg* dlg) {
+            CEditReport& grid = dlg->GetPane().m_report;
+            QRect at;
+            for (int r = 0; r < grid.GetRows()->GetCount(); ++r) {
+                CXTPReportRow* row = grid.GetRows()->GetAt(r);
+                auto* rec = dynamic_cast<ZrTaskChromRecord*>(row->GetRecord());
+                ASSERT_NE(rec, nullptr);
+                offered << QString::fromStdString(rec->m_pChrom->m_name);
+                if (rec->m_pChrom == chosen)
+                    at = grid.visualRect(grid.IndexOf(row, 0));
+            }
+            if (at.isEmpty())
+                static_cast<QDialog*>(dlg)->reject();
+            else
+                QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        });
+        PostMessage(frame->GetSafeHwnd(), WM_TASK_OPEN_CHROM, reinterpret_cast<WPARAM>(task), 0);
+        QApplication::processEvents();
+        offered.sort();
+        EXPECT_EQ(offered, (QStringList{"IC-001", "IC-002"}));
+        IC_Chromatogram* shown = k.chosen ? k.chosen : one;
+        ASSERT_NE(Doc(), nullptr);
+        EXPECT_EQ(Doc()->GetChrom(), shown);
+        EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+        EXPECT_TRUE(shown->IsDetailsLoaded());
+        EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), k.chosen ? ID_TAB_PROCESS : ID_TAB_SYSTEM);
+        EXPECT_EQ(frame->GetChromPane()->GetController()->GetOpenChrom(), shown);
+    }
+}
+
+// "打开SST" opens the chromatogram of the chosen test that still belongs
+// to it, its details loaded; cancelled, nothing opens.
+TEST_F(ChromProcess, OpenSSTOpensTheChosenTestsUsableChromatogram)
+{
+    ZrSST* sst = MakeTest({chrom, Stored("IC-002")}, "日常SST");
+    ASSERT_NE(sst, nullptr);
+    ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty()) << "made with no window active, none opens";
+    // As after a start: the rows read, the details not yet.
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    frame->GetChromPane()->QueryAll();
+    const std::map<std::string, std::string>& members = sst->GetChromCalibrate();
+    ASSERT_EQ(members.size(), 2u);
+    IC_Chromatogram* left = mgr->GetChrom(members.begin()->first, false);
+    IC_Chromatogram* usable = mgr->GetChrom(std::next(members.begin())->first, false);
+    ASSERT_TRUE(left && usable);
+    // The first of them by GUID has left the test since.
+    left->SetSSTGuid("");
+    ASSERT_FALSE(usable->IsDetailsLoaded());
+
+    struct Case {
+        const char* what;
+        bool chosen;
+    };
+    const Case cases[] = {{"cancelled", false}, {"chosen", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        frame->SelectRibbonTab(ID_TAB_SYSTEM);
+        const QString seen = Trigger(ID_PROCESS_OPEN_SST, [&](QDialog* shown) {
+            EXPECT_EQ(ZrResourceModule::GetCurrent(), ZrResourceModule::GetModuleHandle(QStringLiteral("ZrCDS.dll")));
+            if (!k.chosen) {
+                shown->reject();
+                return;
+            }
+            auto* dlg = static_cast<IC_SSTChooseDlg*>(shown);
+            CEditReport& grid = dlg->GetSSTPane().m_report;
+            CXTPReportRow* row = grid.GetRows()->Find(dlg->GetSSTController()->RecordOf(sst));
+            ASSERT_NE(row, nullptr);
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid.visualRect(grid.IndexOf(row, 0)).center());
+            dlg->findChild<QPushButton*>("1")->click();
+        });
+        EXPECT_EQ(seen, QStringLiteral("IC_SSTChooseDlg"));
+        if (!k.chosen) {
+            EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+            EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_SYSTEM);
+            continue;
+        }
+        ASSERT_NE(Doc(), nullptr);
+        EXPECT_EQ(Doc()->GetChrom(), usable);
+        EXPECT_TRUE(usable->IsDetailsLoaded());
+        EXPECT_EQ(frame->GetRibbon()->CurrentTabId(), ID_TAB_PROCESS);
+    }
+}
+
+// 8634 shows a test's chromatogram: the active processing window showing
+// one of them is only refreshed, its SST tab then listing the test;
+// otherwise the test's first chromatogram by GUID is shown; nothing
+// without an active window or without a test that lists chromatograms.
+TEST_F(ChromProcess, ShowingATestsChromatogramRefreshesOrRetargetsTheWindow)
+{
+    IC_Chromatogram* b = Stored("IC-002");
+    IC_Chromatogram* raw = Stored("IC-003");
+    IC_Chromatogram* first = chrom->m_guid < b->m_guid ? chrom : b;
+    IC_Chromatogram* second = first == chrom ? b : chrom;
+    auto compounds = [this] {
+        ZrProcessSSTWnd* page = Window()->GetTabView()->GetTabs()->GetSST();
+        return page->GetCompoundController()->GetEditReport()->GetRecords()->GetCount();
+    };
+    // Made while the window shows its second chromatogram.
+    OpenFromList(second);
+    ASSERT_EQ(compounds(), 0);
+    ZrSST* sst = MakeTest({chrom, b}, "日常SST");
+    ASSERT_NE(sst, nullptr);
+    EXPECT_EQ(Doc()->GetChrom(), second);
+    EXPECT_EQ(compounds(), 1);
+
+    ZrSST none;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        ZrSST* test;
+        IC_Chromatogram* shown;  // by the active window
+        int windows;
+    };
+    const Case cases[] = {
+        {"a member shown", [] {}, sst, second, 1},
+        {"another shown", [&] { OpenFromList(raw); }, sst, first, 1},
+        {"no test", [&] { OpenFromList(raw); }, nullptr, raw, 1},
+        {"a test without chromatograms", [] {}, &none, raw, 1},
+        {"a sequence window active", [&] { frame->GetDocs()->ShowSeq(seq); }, sst, first, 2},
+        {"no window", [&] { frame->GetMdiClient()->closeAllSubWindows(); }, sst, nullptr, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.arrange();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PostMessage(frame->GetSafeHwnd(), WM_SST_SHOW_CHROM, reinterpret_cast<WPARAM>(k.test), 0);
+        QApplication::processEvents();
+        EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), k.windows);
+        if (k.shown != nullptr) {
+            ASSERT_NE(Doc(), nullptr);
+            EXPECT_EQ(Doc()->GetChrom(), k.shown);
+        }
+    }
 }
 
 // The chart shows the signal at its own scale: the Y axis spans the
@@ -980,21 +1367,14 @@ TEST_F(ChromProcess, ChoosingFromTheListLoadsTheDetailsForTheCalibrationWindowOn
 // mode box), a right press nothing more.
 TEST_F(ChromProcess, PressingAnMdiTabBringsTheRibbonTabOfItsWindowsKind)
 {
-    // An instrument stored before the frame loads it, as at a start.
-    delete frame;
-    frame = nullptr;
-    auto* stored = new ZrInstrument;
-    stored->m_name = "IC-1";
-    ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
-    ClearInstruments();
-    OpenFrame();
+    ZrInstrument* stored = FrameWithStoredInstrument();
+    ASSERT_NE(stored, nullptr);
     ZrLabDocs* docs = frame->GetDocs();
     OpenFromList(chrom);
     CZrICDoc* processing = Doc();
     seq->Mode = IC_Seq::SEQ_PASSIVE;
     CZrICDoc* sequence = docs->ShowSeq(seq);
-    ASSERT_EQ(ZrInstrumentMgr::GetInstance()->GetInstruments().size(), 1u);
-    CZrICDoc* instrument = docs->OpenInstrument(ZrInstrumentMgr::GetInstance()->GetInstruments().front());
+    CZrICDoc* instrument = docs->OpenInstrument(stored);
     IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
     cal->ChromGuid = chromGuid;
     CZrICDoc* calibration = docs->ShowCalibrate(cal);
