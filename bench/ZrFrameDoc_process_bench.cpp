@@ -3,8 +3,9 @@
 // chart and tabs drawn) against the detail load plus the automatic
 // integration alone; and the redraw of the chart after one manual
 // operation on a run of 10^6 points.
-// Counter "of_reference": BM_OpenProcessWindow as a multiple of
-// BM_LoadAndIntegrate (goal: at most 2).
+// Counter "of_reference": BM_OpenProcessWindow as a multiple of the load
+// and integration timed in the same iteration (the median of the
+// iterations' ratios; goal: at most 2).
 #include "bench/BenchDatabase.h"
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
@@ -26,11 +27,9 @@
 namespace {
 
 using benchdb::Clock;
-using benchdb::PerIteration;
-using benchdb::Ratio;
+using benchdb::Paired;
 
 std::string g_guid;
-double g_reference = 0;
 
 std::vector<double> Run(size_t n, int peaks, int hz)
 {
@@ -92,22 +91,31 @@ std::unique_ptr<IC_Chromatogram> Row()
     return std::unique_ptr<IC_Chromatogram>(list[0]);
 }
 
+// The details of a stored row loaded and integrated automatically.
+bool LoadAndIntegrate(IC_Chromatogram* c)
+{
+    if (!c || !c->InitData())
+        return false;
+    c->PeakIntegral(false, false);
+    return true;
+}
+
 void BM_LoadAndIntegrate(benchmark::State& state)
 {
-    Clock::duration total{};
     for (auto _ : state) {
         std::unique_ptr<IC_Chromatogram> c = Row();
-        const auto start = Clock::now();
-        if (!c || !c->InitData()) {
+        bool ok = false;
+        const Clock::duration time = benchdb::Timed([&] { return LoadAndIntegrate(c.get()); }, ok);
+        if (!ok) {
             state.SkipWithError("not loaded");
             break;
         }
-        c->PeakIntegral(false, false);
-        total += Clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(time).count());
     }
-    g_reference = PerIteration(state, total);
 }
 
+// The window opened over a stored row, each iteration against the detail
+// load and integration of another copy of the row.
 void BM_OpenProcessWindow(benchmark::State& state)
 {
     QMdiArea client;
@@ -115,29 +123,33 @@ void BM_OpenProcessWindow(benchmark::State& state)
     client.show();
     CZrMDITemplate kind(103, &client, [] { return new CZrChromProcessDoc; },
                         [](CZrICDoc* d) { return new CZrSplitChildFrame_Process(d); });
-    Clock::duration total{};
+    Paired paired;
     for (auto _ : state) {
-        std::unique_ptr<IC_Chromatogram> c = Row();
-        const auto start = Clock::now();
-        if (!c || !c->InitData()) {
-            state.SkipWithError("not loaded");
-            break;
-        }
-        c->PeakIntegral(false, false);
-        CZrICDoc* doc = kind.OpenDocumentFile(c.get());
-        QApplication::processEvents();
-        auto* split = doc ? dynamic_cast<CZrSplitChildFrame_Process*>(doc->GetViews().front()) : nullptr;
-        if (split == nullptr) {
+        std::unique_ptr<IC_Chromatogram> own = Row();
+        std::unique_ptr<IC_Chromatogram> reference = Row();
+        CZrICDoc* doc = nullptr;
+        auto open = [&] {
+            if (!LoadAndIntegrate(own.get()))
+                return false;
+            doc = kind.OpenDocumentFile(own.get());
+            QApplication::processEvents();
+            auto* split = doc ? dynamic_cast<CZrSplitChildFrame_Process*>(doc->GetViews().front()) : nullptr;
+            if (split == nullptr)
+                return false;
+            split->GetChartView()->GetPane().GetChart()->SafeReplot();
+            return true;
+        };
+        const bool ok = paired.Time(state, open, [&] { return LoadAndIntegrate(reference.get()); });
+        // The window goes before its chromatogram.
+        if (doc)
+            doc->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!ok) {
             state.SkipWithError("no window");
             break;
         }
-        split->GetChartView()->GetPane().GetChart()->SafeReplot();
-        total += Clock::now() - start;
-        // The window goes before its chromatogram.
-        doc->OnCloseDocument();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    Ratio(state, total, g_reference);
+    paired.Report(state);
 }
 
 // One manual operation on 10^6 points: the baselines and areas drawn anew
@@ -171,8 +183,8 @@ void BM_ManualOperationRedraw_1M(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadAndIntegrate)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OpenProcessWindow)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadAndIntegrate)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenProcessWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ManualOperationRedraw_1M)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)

@@ -145,16 +145,13 @@ void ZrMultiChromProcessChartController::AddChrom(IC_Chromatogram* chrom)
         ZrProcessChartController::CreateSeries(QString::fromStdString(chrom->m_name), chrom->GetRadio());
     if (!series)
         return;
-    // The current chromatogram's points stay for redrawing its areas.
-    std::vector<ZrPoint> other;
-    std::vector<ZrPoint>& points = IsCurrent(chrom) ? m_points : other;
-    points.clear();
-    chrom->GetPoints(points);
-    if (points.empty())
-        return;
-    AddPoints(series, points);
-    AddBaseLines(series, chrom);
-    AddAreas(series, chrom, points);
+    chrom->ReadPoints([this, series, chrom](const std::vector<ZrPoint>& points) {
+        if (points.empty())
+            return;
+        AddPoints(series, points);
+        AddBaseLines(series, chrom);
+        AddAreas(series, chrom, points);
+    });
 }
 
 bool ZrMultiChromProcessChartController::IsCurrent(IC_Chromatogram* chrom) const

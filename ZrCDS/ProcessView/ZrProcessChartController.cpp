@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <qcustomplot.h>
+
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ProcessView/IC_ChromViewMoreDlg.h"
 #include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
@@ -180,13 +182,19 @@ void ZrProcessChartController::FillPoints()
     if (!m_pChrom)
         return;
     m_points.clear();
-    m_pChrom->GetPoints(m_points);
-    if (m_points.empty())
-        return;
-    AddPoints(m_points, 0);
-    AddPointsBase();
-    AddPointsArea();
-    AddLablePoints();
+    bool filled = false;
+    // The signal and the areas over it are drawn from the chromatogram's
+    // own points, not from a copy of them.
+    m_pChrom->ReadPoints([this, &filled](const std::vector<ZrPoint>& points) {
+        if (points.empty())
+            return;
+        filled = true;
+        AddPoints(points, 0);
+        AddBaseLines(GetProcessSeries(), m_pChrom);
+        AddAreas(GetProcessSeries(), m_pChrom, points);
+    });
+    if (filled)
+        AddLablePoints();
 }
 
 bool ZrProcessChartController::AddPointsBase()
@@ -199,11 +207,24 @@ bool ZrProcessChartController::AddPointsArea()
 {
     if (!m_pChrom)
         return true;
-    // The areas lie over the points the series was filled with.
-    if (m_points.empty())
-        m_pChrom->GetPoints(m_points);
-    AddAreas(GetProcessSeries(), m_pChrom, m_points);
+    AddAreas(GetProcessSeries(), m_pChrom, SeriesPoints());
     return true;
+}
+
+const std::vector<ZrPoint>& ZrProcessChartController::SeriesPoints()
+{
+    // The areas lie over the points the series was filled with; they are
+    // read back from it once, at the first redraw of the areas.
+    ZrChartSeries* series = GetProcessSeries();
+    QCPGraph* graph = series ? series->GetGraph() : nullptr;
+    if (m_points.empty() && graph) {
+        const QSharedPointer<QCPGraphDataContainer> data = graph->data();
+        m_points.reserve(static_cast<size_t>(data->size()));
+        int index = 0;
+        for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+            m_points.push_back(ZrPoint{index++, it->key, it->value});
+    }
+    return m_points;
 }
 
 void ZrProcessChartController::AddBaseLines(ZrProcessChartSeries* series, IC_Chromatogram* chrom)

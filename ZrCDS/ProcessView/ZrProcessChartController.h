@@ -118,9 +118,11 @@ protected:
     static void AddAreas(ZrProcessChartSeries* series, IC_Chromatogram* chrom,
                          const std::vector<ZrPoint>& points);
 
+    // The current series' points, read back from it for the areas' redraws
+    // (empty until then: a build draws from the chromatogram's own points).
+    const std::vector<ZrPoint>& SeriesPoints();
+
     IC_Chromatogram* m_pChrom = nullptr;
-    // The current chromatogram's points as its series shows them, read once
-    // per build and shared by the signal and the areas over it.
     std::vector<ZrPoint> m_points;
 
 private:

@@ -524,6 +524,12 @@ void IC_Chromatogram::GetPoints(std::vector<ZrPoint>& out)
     out = CachedPoints();
 }
 
+void IC_Chromatogram::ReadPoints(const std::function<void(const std::vector<ZrPoint>&)>& read)
+{
+    ZrCSLock peaks(m_peakLock);
+    read(CachedPoints());
+}
+
 std::vector<ZrPoint>& IC_Chromatogram::CachedPoints()
 {
     int filter = 0;

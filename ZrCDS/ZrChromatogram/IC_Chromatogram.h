@@ -199,6 +199,9 @@ public:
 
     // Display signal.
     void GetPoints(std::vector<ZrPoint>& out);
+    // Hands the display points to read without copying them, the peak lock
+    // held meanwhile (read takes no calibration lock).
+    void ReadPoints(const std::function<void(const std::vector<ZrPoint>&)>& read);
     void GetPoints_Original(std::vector<ZrPoint>& out);
     IC_Chromatogram* GetBaseLineChrom();
     void EraseBaseLine(std::vector<ZrPoint>& points);

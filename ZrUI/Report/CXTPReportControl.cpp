@@ -553,6 +553,13 @@ void CXTPReportControl::AdjustColumnWidths()
 {
     if (m_bSizing)
         return;
+    // A grid not shown sizes its columns once it is: the columns and rows
+    // added before then take one pass over the cells, not one each.
+    if (!isVisible()) {
+        m_bWidthsPending = true;
+        return;
+    }
+    m_bWidthsPending = false;
     m_bSizing = true;
     long weight = 0;
     const int room = AutoSizeRoom(&weight);
@@ -618,6 +625,13 @@ bool CXTPReportControl::viewportEvent(QEvent* e)
     if (e->type() == QEvent::Resize)
         AdjustColumnWidths();
     return done;
+}
+
+void CXTPReportControl::showEvent(QShowEvent* e)
+{
+    QTreeView::showEvent(e);
+    if (m_bWidthsPending)
+        AdjustColumnWidths();
 }
 
 void CXTPReportControl::SetMultipleSelection(bool b)

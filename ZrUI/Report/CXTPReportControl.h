@@ -111,6 +111,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool viewportEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
     // Tab on a focused row; answers whether it was taken.
     bool HandleTab(bool backwards);
@@ -145,6 +146,7 @@ private:
     bool m_bCreated = false;
     bool m_bPopulating = false;
     bool m_bSizing = false;   // the widths pass resizes sections
+    bool m_bWidthsPending = false;   // asked for while not shown
     unsigned m_nRebuilds = 0;   // counts Populate and ResetContent: rows made before are gone
     unsigned m_nResets = 0;
     UINT m_nID = 0;

@@ -423,13 +423,13 @@ void ZrChartControlController::AddPoint(const ZrPoint& sample, int series)
     ReDrawY(s);
 }
 
-void ZrChartControlController::AddPoints(std::vector<ZrPoint>& samples, int series)
+void ZrChartControlController::AddPoints(const std::vector<ZrPoint>& samples, int series)
 {
     if (m_pSeriesCollection)
         AddPoints(m_pSeriesCollection->GetAt(series), samples);
 }
 
-void ZrChartControlController::AddPoints(ZrChartSeries* series, std::vector<ZrPoint>& samples)
+void ZrChartControlController::AddPoints(ZrChartSeries* series, const std::vector<ZrPoint>& samples)
 {
     if (!series)
         return;
@@ -437,12 +437,13 @@ void ZrChartControlController::AddPoints(ZrChartSeries* series, std::vector<ZrPo
     const int before = series->GetPointCount();
     if (!samples.empty()) {
         // The plot's own container takes the points: an empty one adopts
-        // the vector without copying it.
-        QVector<QCPGraphData> data(static_cast<qsizetype>(samples.size()));
+        // the vector without copying it. Written once, not cleared first.
+        QVector<QCPGraphData> data;
+        data.reserve(static_cast<qsizetype>(samples.size()));
         double low = samples.front().y, high = low;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const double y = samples[i].y;
-            data[static_cast<qsizetype>(i)] = QCPGraphData(static_cast<double>(before + static_cast<int>(i)) / ppu, y);
+            data.emplaceBack(static_cast<double>(before + static_cast<int>(i)) / ppu, y);
             low = std::min(low, y);
             high = std::max(high, y);
         }

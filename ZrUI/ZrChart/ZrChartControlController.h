@@ -75,8 +75,8 @@ public:
 
     // Data.
     void AddPoint(const ZrPoint& sample, int series);
-    void AddPoints(std::vector<ZrPoint>& samples, int series);
-    void AddPoints(ZrChartSeries* series, std::vector<ZrPoint>& samples);
+    void AddPoints(const std::vector<ZrPoint>& samples, int series);
+    void AddPoints(ZrChartSeries* series, const std::vector<ZrPoint>& samples);
     void AddPoint(double x, double y, int series);  // a ready-made point, no range update
     void AddValue(double x, double y, int series, bool secondY);
     void RemoveAllPoint(int series);

@@ -356,6 +356,24 @@ TEST_F(EditReportTest, AutoSizeColumnsShareTheGridWidthInProportion)
     EXPECT_EQ(grid->header()->sectionSize(6), 60);
 }
 
+TEST_F(EditReportTest, AGridChangedWhileHiddenSizesItsColumnsWhenShown)
+{
+    // Hidden, as on a tab page behind another: a column goes and the pane
+    // narrows; the widths follow once the grid shows again.
+    pane.hide();
+    grid->GetColumns()->GetAt(6)->SetVisible(false);
+    pane.resize(600, 280);
+    grid->Populate();
+    pane.show();
+    QApplication::processEvents();
+    const int room = grid->viewport()->width();
+    EXPECT_EQ(ReportView::ShownColumnsWidth(*grid), room);
+    const int given[] = {90, 60, 60, 70, 40, 90};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(grid->header()->sectionSize(i), room * given[i] / 410.0, 1.0) << i;
+    EXPECT_EQ(ReportView::CutCells(*grid).join(" | "), QString());
+}
+
 TEST_F(EditReportTest, GridLinesFollowTheGridStyle)
 {
     // Rows of light grey pixels: the horizontal lines between the rows.
