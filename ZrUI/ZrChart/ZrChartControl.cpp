@@ -43,6 +43,10 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
     setMouseTracking(true);
     setInteractions(QCP::Interactions());
     m_content = std::make_unique<ZrChartContent>(this);
+    // Nothing of the chart is drawn on the overlay alone: it shares the axes'
+    // buffer, and redrawing it redraws the whole chart.
+    if (QCPLayer* overlay = layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     connect(this, &QCustomPlot::afterLayout, this, [this] {
         if (m_content->GetPanelCount() > 0)
             m_bLaidOut = true;
@@ -445,23 +449,22 @@ int ZrChartControl::CurvesBuffer() const
 {
     // The plot's own assignment: logical layers share the current buffer, a
     // buffered layer takes the next one and the logical layers after it the
-    // one after that.
+    // one after that. Only the curves' layer may be redrawn alone, so that
+    // every other buffer stays as the last whole redraw left it.
     const QCPLayer* curves = layer(QStringLiteral("main"));
     int index = 0;
+    int found = -1;
     for (int i = 0; i < mLayers.size(); ++i) {
         const QCPLayer* l = mLayers.at(i);
-        if (l->mode() != QCPLayer::lmBuffered) {
-            if (l == curves)
-                return -1;
+        if (l->mode() != QCPLayer::lmBuffered)
             continue;
-        }
-        ++index;
-        if (l == curves)
-            return index;
+        if (l != curves)
+            return -1;
+        found = ++index;
         if (i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical)
             ++index;
     }
-    return -1;
+    return found;
 }
 
 void ZrChartControl::KeepPaint(int curvesBuffer)

@@ -130,7 +130,7 @@ private:
     // key axes' labels could change the layout.
     bool ScrollTicks();
     // Index of the curves' own buffer among the paint buffers; -1 while the
-    // curves share a buffer with other layers.
+    // curves share a buffer with other layers or another layer has its own.
     int CurvesBuffer() const;
     // Paints the kept picture under the curves' buffer, that buffer, and the
     // kept parts of the buffers over it; false when nothing is kept for the
