@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 #include <malloc.h>
@@ -124,6 +125,13 @@ void BM_FourLiveCharts(benchmark::State& state)
         charts.push_back(chart);
     }
     window.show();
+    // Without its first expose the window paints nothing.
+    for (int i = 0; i < 500 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!window.windowHandle() || !window.windowHandle()->isExposed()) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
     int value = 0;
     auto restart = [&] {
         value = 0;

@@ -43,6 +43,10 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
     setMouseTracking(true);
     setInteractions(QCP::Interactions());
     m_content = std::make_unique<ZrChartContent>(this);
+    // Nothing of the chart is drawn on the overlay alone: it shares the axes'
+    // buffer, and redrawing it redraws the whole chart.
+    if (QCPLayer* overlay = layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     connect(this, &QCustomPlot::afterLayout, this, [this] {
         if (m_content->GetPanelCount() > 0)
             m_bLaidOut = true;
@@ -54,6 +58,10 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
         m_keyRanges.clear();
         m_frameState = FrameState(&m_keyRanges);
         m_bScrollable = KeyLabelsKeepTheMargins();
+        m_bKeptStale = true;
+        // The background brush covers every pixel: nothing under the chart
+        // needs painting first.
+        setAttribute(Qt::WA_OpaquePaintEvent, mBackgroundBrush.isOpaque() && mViewport == rect());
     });
 }
 
@@ -437,6 +445,97 @@ QByteArray ZrChartControl::FrameState(QByteArray* keyRanges)
     return state;
 }
 
+int ZrChartControl::CurvesBuffer() const
+{
+    // The plot's own assignment: logical layers share the current buffer, a
+    // buffered layer takes the next one and the logical layers after it the
+    // one after that. Only the curves' layer may be redrawn alone, so that
+    // every other buffer stays as the last whole redraw left it.
+    const QCPLayer* curves = layer(QStringLiteral("main"));
+    int index = 0;
+    int found = -1;
+    for (int i = 0; i < mLayers.size(); ++i) {
+        const QCPLayer* l = mLayers.at(i);
+        if (l->mode() != QCPLayer::lmBuffered)
+            continue;
+        if (l != curves)
+            return -1;
+        found = ++index;
+        if (i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical)
+            ++index;
+    }
+    return found;
+}
+
+void ZrChartControl::KeepPaint(int curvesBuffer)
+{
+    const double ratio = mBufferDevicePixelRatio;
+    const QSize pixels = mViewport.size() * ratio;
+    auto compose = [&](QImage& image, int from, int to, bool background) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QCPPainter painter(&image);
+        if (background) {
+            if (mBackgroundBrush.style() != Qt::NoBrush)
+                painter.fillRect(mViewport, mBackgroundBrush);
+            drawBackground(&painter);
+        }
+        for (int i = from; i < to; ++i)
+            mPaintBuffers.at(i)->draw(&painter);
+    };
+    compose(m_under, 0, curvesBuffer, true);
+    compose(m_over, curvesBuffer + 1, mPaintBuffers.size(), false);
+    // The blocks of the upper picture that show anything, a run of them in
+    // a row as one rectangle.
+    m_overRects.clear();
+    constexpr int kBlock = 32;
+    for (int top = 0; top < m_over.height(); top += kBlock) {
+        const int bottom = std::min(top + kBlock, m_over.height());
+        int runStart = -1;
+        for (int left = 0; left <= m_over.width(); left += kBlock) {
+            bool shows = false;
+            const int right = std::min(left + kBlock, m_over.width());
+            for (int y = top; y < bottom && !shows && left < m_over.width(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(m_over.constScanLine(y));
+                for (int x = left; x < right; ++x) {
+                    if (line[x] != 0) {
+                        shows = true;
+                        break;
+                    }
+                }
+            }
+            if (shows && runStart < 0)
+                runStart = left;
+            if (!shows && runStart >= 0) {
+                m_overRects << QRect(runStart, top, std::min(left, m_over.width()) - runStart, bottom - top);
+                runStart = -1;
+            }
+        }
+    }
+    if (mBackgroundBrush.isOpaque())
+        m_under = m_under.convertToFormat(QImage::Format_RGB32);
+    m_underBrush = mBackgroundBrush;
+    m_underPixmap = mBackgroundPixmap.cacheKey();
+    m_bKeptStale = false;
+}
+
+bool ZrChartControl::PaintKept(QCPPainter& painter)
+{
+    const int curves = CurvesBuffer();
+    if (curves < 0 || curves >= mPaintBuffers.size() || mViewport != rect())
+        return false;
+    if (m_bKeptStale || m_underBrush != mBackgroundBrush || m_underPixmap != mBackgroundPixmap.cacheKey() ||
+        m_under.size() != mViewport.size() * mBufferDevicePixelRatio)
+        KeepPaint(curves);
+    painter.drawImage(QPoint(0, 0), m_under);
+    mPaintBuffers.at(curves)->draw(&painter);
+    const double ratio = m_over.devicePixelRatio();
+    for (const QRect& r : m_overRects)
+        painter.drawImage(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio), m_over, r);
+    return true;
+}
+
 void ZrChartControl::updateLayout()
 {
     QCustomPlot::updateLayout();
@@ -697,7 +796,13 @@ void ZrChartControl::focusOutEvent(QFocusEvent* event)
 void ZrChartControl::paintEvent(QPaintEvent* event)
 {
     try {
-        QCustomPlot::paintEvent(event);
+        bool kept = false;
+        {
+            QCPPainter painter(this);
+            kept = painter.isActive() && PaintKept(painter);
+        }
+        if (!kept)
+            QCustomPlot::paintEvent(event);
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }

@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QCursor>
+#include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -127,6 +129,14 @@ private:
     // Places the ticks of every axis for its current range; false when the
     // key axes' labels could change the layout.
     bool ScrollTicks();
+    // Index of the curves' own buffer among the paint buffers; -1 while the
+    // curves share a buffer with other layers or another layer has its own.
+    int CurvesBuffer() const;
+    // Paints the kept picture under the curves' buffer, that buffer, and the
+    // kept parts of the buffers over it; false when nothing is kept for the
+    // current buffers (the plot then paints them all).
+    bool PaintKept(QCPPainter& painter);
+    void KeepPaint(int curvesBuffer);
 
     std::function<void(QPoint, UINT, UINT)> m_MouseCB;
     ZrChartControlController* m_pController = nullptr;
@@ -155,4 +165,15 @@ private:
     QList<QCPLayerable*> m_gridOrder;
     QList<QCPLayerable*> m_axesOrder;
     QPoint m_ptPan;
+    // What the buffers other than the curves' one show, composed at the
+    // first paint after a whole redraw: a frame that redraws the curves'
+    // layer alone blends only that buffer over m_under, and m_over only
+    // where it is not transparent (GUI thread only).
+    bool m_bKeptStale = true;
+    QImage m_under;
+    QImage m_over;
+    QVector<QRect> m_overRects;
+    QBrush m_underBrush;
+    qint64 m_underPixmap = 0;
 };
+

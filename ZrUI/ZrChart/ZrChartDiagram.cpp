@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 
 #include <qcustomplot.h>
 
@@ -84,14 +85,32 @@ public:
         if (subTicks)
             *subTicks = m_minor;
         if (tickLabels) {
-            for (double v : m_major)
-                tickLabels->push_back(m_owner->FormatNumber(v));
+            // A scrolling range keeps most of its ticks: a label the last call
+            // wrote for the same value in the same format is taken again.
+            const int format = m_owner->LabelFormatKey();
+            const bool reuse = format >= 0 && format == m_labelFormat;
+            int j = 0;
+            for (double v : m_major) {
+                while (reuse && j < m_labelTicks.size() && m_labelTicks[j] < v)
+                    ++j;
+                if (reuse && j < m_labelTicks.size() && m_labelTicks[j] == v)
+                    tickLabels->push_back(m_labels[j]);
+                else
+                    tickLabels->push_back(m_owner->FormatNumber(v));
+            }
+            m_labelTicks = m_major;
+            m_labels = *tickLabels;
+            m_labelFormat = format;
         }
     }
 
     ZrChartAxis* m_owner;
     QVector<double> m_major;
     QVector<double> m_minor;
+    // The labels of the last call, for its major ticks, and their format.
+    QVector<double> m_labelTicks;
+    QVector<QString> m_labels;
+    int m_labelFormat = -1;
 };
 
 QString ZrChartNumberFormat::FormatNumber(double value) const
@@ -261,6 +280,19 @@ QString ZrChartAxis::FormatNumber(double value) const
     if (ZrAxisLable* label = GetLabel())
         return label->GetFormat()->FormatNumber(value);
     return ZrChartNumberFormat().FormatNumber(value);
+}
+
+int ZrChartAxis::LabelFormatKey() const
+{
+    const ZrAxisLable* label = GetLabel();
+    if (!label)
+        return 0;
+    const ZrChartNumberFormat* format = label->GetFormat();
+    if (typeid(*format) == typeid(ZrChartNumberFormat))
+        return 0;
+    if (typeid(*format) == typeid(ZrAxisNumber))
+        return std::max(static_cast<const ZrAxisNumber*>(format)->m_divisor, 1);
+    return -1;
 }
 
 double ZrChartAxis::PixelToValue(double pixel) const

@@ -90,6 +90,9 @@ public:
 
     virtual ZrAxisLable* GetLabel() const { return nullptr; }
     QString FormatNumber(double value) const;
+    // What a label's text depends on besides its value: equal keys write a
+    // value alike; -1 for a format not known to do so.
+    int LabelFormatKey() const;
 
     // Pixel (plot coordinates) to axis value and back, through the view.
     double PixelToValue(double pixel) const;

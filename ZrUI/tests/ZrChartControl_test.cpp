@@ -564,8 +564,8 @@ int MaxDifference(const QImage& one, const QImage& other)
 }
 
 // A full rolling window moves its X range with every value: such a frame
-// draws without a new layout, and shows what a chart drawn afresh from the
-// same values shows, tick labels included (the curve's own buffer may round
+// draws without a new layout, and shows what a chart drawn and painted
+// afresh from the same values shows, tick labels included (the curve's own buffer may round
 // the blend of its smoothed edge one level apart). Any other change of the look
 // (a new extreme) lays the chart out again and draws it as before.
 TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshChart)
@@ -597,6 +597,9 @@ TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshCha
         }
     };
     auto freshImage = [&] {
+        // Its curves share the grid's buffer: the plot paints every buffer
+        // itself, nothing kept from an earlier frame.
+        fresh.chart->layer(QStringLiteral("main"))->setMode(QCPLayer::lmLogical);
         fresh.chart->replot(QCustomPlot::rpImmediateRefresh);
         return fresh.chart->grab().toImage();
     };
