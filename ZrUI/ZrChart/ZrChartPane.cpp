@@ -7,17 +7,10 @@
 
 ZrChartPane::ZrChartPane() : CPaneWnd(QStringLiteral("PaneWnd")) {}
 
-ZrChartPane::~ZrChartPane()
-{
-    if (m_pController && m_pController->m_pChartControl == &m_chart) {
-        m_pController->m_pChartControl = nullptr;
-        m_pController->m_pSeriesCollection = nullptr;
-    }
-}
+ZrChartPane::~ZrChartPane() = default;
 
 void ZrChartPane::SetController(ZrChartControlController* controller)
 {
-    m_pController = controller;
     m_chart.SetController(controller);
 }
 
@@ -30,8 +23,8 @@ int ZrChartPane::CreatePaneWnd(const QRect& rect, QWidget* parent)
     m_chart.setFocusPolicy(Qt::StrongFocus);
     m_chart.setGeometry(QRect(QPoint(0, 0), size()));
     m_chart.show();
-    if (m_pController)
-        m_pController->CreateChart();
+    if (ZrChartControlController* controller = GetController())
+        controller->CreateChart();
     return 1;
 }
 
@@ -43,8 +36,8 @@ void ZrChartPane::resizeEvent(QResizeEvent* event)
     const QSize size = event->size();
     m_chart.resize(std::max(size.width() - 2, 0), std::max(size.height() - 2, 0));
     m_chart.show();
-    if (m_pController)
-        m_pController->OnSize();
+    if (ZrChartControlController* controller = GetController())
+        controller->OnSize();
 }
 
 bool ZrChartPane_Image::ToImg(const std::string& path)

@@ -6,7 +6,9 @@
 
 class ZrChartControlController;
 
-// A pane hosting one chart control driven by one controller.
+// A pane hosting one chart control driven by one controller. The pane owns
+// neither: the link lives in the chart control alone, which the controller's
+// destructor and the chart's own each clear, so either may go first.
 class ZrChartPane : public CPaneWnd {
     Q_OBJECT
 public:
@@ -15,7 +17,8 @@ public:
 
     // Call before CreatePaneWnd: the chart and the controller meet here.
     void SetController(ZrChartControlController* controller);
-    ZrChartControlController* GetController() const { return m_pController; }
+    // The chart's controller; null once it is gone.
+    ZrChartControlController* GetController() const { return m_chart.GetController(); }
     ZrChartControl* GetChart() { return &m_chart; }
 
     // 1 created (the controller has built the chart), 0 not.
@@ -27,7 +30,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
     ZrChartControl m_chart;
-    ZrChartControlController* m_pController = nullptr;
 };
 
 // A chart pane whose picture can be written to a file and whose copy

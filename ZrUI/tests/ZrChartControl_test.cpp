@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "ZrTool/ZrTool/ZrMementoMgr.h"
@@ -423,6 +424,37 @@ TEST(ZrChartPane, ResizeLeavesAOnePixelFrameAndTellsTheController)
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.GetChart()->size(), QSize(298, 198));
     EXPECT_EQ(ctl.sizes, before + 1);
+}
+
+// The pane owns neither its controller nor is owned by it: whichever goes
+// first, the other no longer reaches it (a view holding both may destroy
+// them in either order).
+TEST(ZrChartPane, EitherThePaneOrItsControllerMayGoFirst)
+{
+    QWidget host;
+    host.resize(200, 200);
+    host.show();
+    {
+        auto ctl = std::make_unique<ZrChartControlController>();
+        ZrChartPane pane;
+        pane.SetController(ctl.get());
+        ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 100, 100), &host), 1);
+        ctl.reset();
+        EXPECT_EQ(pane.GetController(), nullptr);
+        EXPECT_EQ(pane.GetChart()->GetController(), nullptr);
+        pane.resize(150, 120);   // lays out without a controller
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane.GetChart()->size(), QSize(148, 118));
+    }
+    ZrChartControlController ctl;
+    {
+        ZrChartPane pane;
+        pane.SetController(&ctl);
+        ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 100, 100), &host), 1);
+        EXPECT_EQ(ctl.GetControl(), pane.GetChart());
+    }
+    EXPECT_EQ(ctl.GetControl(), nullptr);
+    EXPECT_EQ(ctl.m_pSeriesCollection, nullptr);
 }
 
 // A live curve: a worker posts one value per message; the GUI thread adds
