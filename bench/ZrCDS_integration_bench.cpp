@@ -7,7 +7,8 @@
 // Re-integration after one change of the method's operations (what the
 // integration-parameter panel runs on each accepted change) is measured
 // against the automatic integration of the same run, as a ratio, and the
-// first integration of a fresh chromatogram against a repeated one.
+// first integration of a chromatogram freshly loaded from the store against
+// a repeated one (the program starts a database server of its own for it).
 #include "bench/BenchDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/PeakIdentify.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
@@ -220,22 +222,68 @@ long MinorFaults()
     return usage.ru_minflt;
 }
 
-// The first integration of a freshly made 10^6-point chromatogram against
-// the next one of the same chromatogram (derivatives included in both),
-// side by side in each iteration. Counter "of_warm": the median of the
-// iterations' ratios of the cold time to the warm (goal: below 1.3);
-// "of_warm_summed" the summed times' ratio; "cold_faults" and
-// "warm_faults" the minor page faults of each (fresh pages are most of
-// what a cold run pays more).
+// The chromatogram the cold integrations load: a finished 10^6-point run
+// with its integration (method, peaks, derivatives) saved, as the store
+// keeps it.
+std::string g_storedGuid;
+
+bool StoreRun()
+{
+    auto chrom = Chrom(Run(1000000, 50, 100), 100);
+    chrom->m_guid = ZrTool::FormatGuid(ZrTool::NewGuid());
+    chrom->m_name = "1M";
+    chrom->SetIds("P", "S", "T");
+    chrom->SetDetailsLoaded(true);
+    ZrDBTool& store = ZrDBTool::GetInstance();
+    if (!store.AddChrom(chrom.get()))
+        return false;
+    chrom->SetState(1);
+    if (!store.UpdateStopInfo(chrom.get()))
+        return false;
+    chrom->PeakIntegral(false, false);
+    if (chrom->GetPeaks().empty() || !chrom->SaveIntegral())
+        return false;
+    g_storedGuid = chrom->m_guid;
+    return true;
+}
+
+// The stored run as the chromatogram list gives it, its details loaded as
+// opening it loads them; null when either fails.
+std::unique_ptr<IC_Chromatogram> LoadRun()
+{
+    std::vector<ZrQueryResult> rows;
+    if (!benchdb::Pool().Query("select * from tb_chromatogram where Guid = ?", {g_storedGuid}, rows))
+        return nullptr;
+    std::vector<IC_Chromatogram*> list;
+    ZrDBTool::GetInstance().FillChroms(rows, list);
+    std::vector<std::unique_ptr<IC_Chromatogram>> owned(list.begin(), list.end());
+    if (owned.size() != 1 || !owned[0]->InitData() || !owned[0]->GetDetectorNode()
+        || owned[0]->GetDetectorNode()->values.size() != 1000000)
+        return nullptr;
+    return std::move(owned[0]);
+}
+
+// The first integration of a 10^6-point chromatogram freshly loaded from
+// the store (the load untimed) against the next one of the same
+// chromatogram (derivatives included in both), side by side in each
+// iteration. Counter "of_warm": the median of the iterations' ratios of
+// the cold time to the warm (goal: below 1.3); "of_warm_summed" the summed
+// times' ratio; "cold_faults" and "warm_faults" the minor page faults of
+// each (fresh pages are most of what a cold run pays more).
 void BM_Integration_1M_ColdOfWarm(benchmark::State& state)
 {
-    const std::vector<double> y = Run(1000000, 50, 100);
     std::chrono::steady_clock::duration cold{}, warm{};
     std::vector<double> ratios;
     long coldFaults = 0, warmFaults = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto chrom = Chrom(y, 100);
+        std::unique_ptr<IC_Chromatogram> chrom = LoadRun();
+        if (!chrom) {
+            state.SkipWithError("the stored run could not be loaded");
+            break;
+        }
+        // The stored derivatives would spare the cold run their work.
+        chrom->SetSlopeCurves({}, {});
         state.ResumeTiming();
         const long faults0 = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
@@ -269,4 +317,10 @@ BENCHMARK(BM_Integration_1M_ColdOfWarm)->Unit(benchmark::kMillisecond)->Iteratio
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchdb::Main(argc, argv, __FILE__, [](TestServer&) {
+        ZrDBTool::InstallLoaders();
+        return StoreRun();
+    });
+}

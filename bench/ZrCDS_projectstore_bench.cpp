@@ -1,14 +1,18 @@
-// A project of 100 sequences with 50 tasks each loaded (the project load,
-// then every sequence's tasks), and a sequence of 200 tasks saved (its old
+// A project of 100 sequences with 50 tasks each, every tenth task with its
+// own copy of an analysis method, loaded (the project load, then every
+// sequence's tasks with their copies), and a sequence of 200 tasks saved (its old
 // tasks cleared, the new ones inserted), each against the same rows read and
 // written by a loop of prepared statements over the bare client library, run
 // in the same iteration (the order alternating). Counter "of_reference": the
 // median of the iterations' ratios of the store's time to the reference's.
 #include "bench/BenchDatabase.h"
+#include "ZrCDS/Instrument/ZrInstrument.h"
+#include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/ModelDevice.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 
@@ -23,6 +27,9 @@ using benchdb::Pool;
 constexpr int kSeqs = 100;
 constexpr int kTasksPerSeq = 50;
 constexpr int kSavedTasks = 200;
+// One task in this many carries a method copy.
+constexpr int kCopyEvery = 10;
+constexpr int kCopies = kSeqs * kTasksPerSeq / kCopyEvery;
 
 ZrDBTool& Store() { return ZrDBTool::GetInstance(); }
 
@@ -60,6 +67,17 @@ bool Prepare()
     user->m_guid = "ADMIN-GUID";
     if (!Pool().Do("insert into tb_Instrument(Guid, Name, bDel) values('I1', 'ic', 0)"))
         return false;
+    // The method the copies are made of: a pump and an autosampler's.
+    ZrInstrument instrument;
+    for (const char* model : {"VQ7", "ASK3"})
+        if (ZrDevice* device = MakeDevice(model))
+            instrument.AddDevice(device);
+        else
+            return false;
+    std::unique_ptr<ZrMethod_Analyse> method(instrument.CreateAnalyseMed());
+    if (method->GetCount() < 2)
+        return false;
+    method->m_name = "anions";
     auto project = std::make_unique<ZrProject>();
     project->m_guid = NewGuid();
     project->m_name = "benchmark";
@@ -84,6 +102,8 @@ bool Prepare()
         for (int t = 0; t < kTasksPerSeq; ++t) {
             IC_Task task(&seq);
             FillTask(&task, t);
+            if (t % kCopyEvery == 0)
+                task.SetMed(method.get());
             if (!Store().AddTask(seq.m_guid, &task))
                 return false;
         }
@@ -103,13 +123,29 @@ const char* const kProjectSql =
     "where p.bDel = 0";
 const char* const kTasksSql = "select * from tb_Task where SeqGuid = ? and bDel = 0 "
                               "order by SortIndex asc";
+// A sequence's method copies, as the store reads them: heads, values and
+// user programs.
+const std::string kCopyOwners = "TaskGuid in (select Guid from tb_Task where SeqGuid = ? and bDel = 0)";
+const std::string kCopyHeadsSql =
+    "select TaskGuid, Guid, Name, InstrumentGuid, ColumnParam, MobilePhase from tb_taskmedmain where "
+    + kCopyOwners;
+const std::string kCopyValuesSql = "select * from tb_taskMed where " + kCopyOwners;
+const std::string kCopyProgsSql = "select TaskGuid, AnalyseGuid, ModuleGuid, `Index`, Module, VarName, "
+                                  "Value from tb_TaskMedUserProg where " + kCopyOwners + " order by `Index`";
 
-// The project's sequences and every task row of them, read as the store
-// reads them.
+// The project's sequences, every task row of them and the rows of their
+// method copies, read as the store reads them.
 class ReferenceLoad {
 public:
-    explicit ReferenceLoad(MYSQL* mysql) : m_projects(mysql, kProjectSql), m_tasks(mysql, kTasksSql) {}
-    bool Ok() const { return m_projects.Ok() && m_tasks.Ok(); }
+    explicit ReferenceLoad(MYSQL* mysql)
+        : m_projects(mysql, kProjectSql), m_tasks(mysql, kTasksSql), m_heads(mysql, kCopyHeadsSql),
+          m_values(mysql, kCopyValuesSql), m_progs(mysql, kCopyProgsSql)
+    {
+    }
+    bool Ok() const
+    {
+        return m_projects.Ok() && m_tasks.Ok() && m_heads.Ok() && m_values.Ok() && m_progs.Ok();
+    }
     bool operator()()
     {
         std::vector<std::string> seqs;
@@ -118,14 +154,24 @@ public:
                 seqs.push_back(row[6]);
         });
         size_t count = 0;
+        size_t heads = 0;
+        size_t values = 0;
+        const auto none = [](const std::vector<std::string>&) {};
         for (const std::string& seq : seqs)
-            ok = ok && m_tasks.Query({seq}, [&](const std::vector<std::string>&) { ++count; });
-        return ok && seqs.size() == kSeqs && count == kSeqs * kTasksPerSeq;
+            ok = ok && m_tasks.Query({seq}, [&](const std::vector<std::string>&) { ++count; })
+                && m_heads.Query({seq}, [&](const std::vector<std::string>&) { ++heads; })
+                && m_values.Query({seq}, [&](const std::vector<std::string>&) { ++values; })
+                && m_progs.Query({seq}, none);
+        return ok && seqs.size() == kSeqs && count == kSeqs * kTasksPerSeq && heads == kCopies
+            && values > 0;
     }
 
 private:
     benchdb::Statement m_projects;
     benchdb::Statement m_tasks;
+    benchdb::Statement m_heads;
+    benchdb::Statement m_values;
+    benchdb::Statement m_progs;
 };
 
 void BM_LoadProject(benchmark::State& state)
@@ -144,11 +190,15 @@ void BM_LoadProject(benchmark::State& state)
             [&] {
                 bool loaded = Store().GetProjects(projects);
                 size_t count = 0;
+                size_t copies = 0;
                 for (ZrProject* p : projects)
                     for (IC_Seq* seq : p->Seqs())
-                        count += seq->GetTasks().size();
+                        for (IC_Task* task : seq->GetTasks()) {
+                            ++count;
+                            copies += task->GetAnalyseMed() != nullptr;
+                        }
                 return loaded && projects.size() == 1 && projects[0]->Seqs().size() == kSeqs + 2 &&
-                       count == kSeqs * kTasksPerSeq;
+                       count == kSeqs * kTasksPerSeq && copies == kCopies;
             },
             reference);
         for (ZrProject* p : projects)

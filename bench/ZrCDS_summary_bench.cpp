@@ -189,8 +189,8 @@ void BM_SummaryLoad(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DetailLoads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_SummaryLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_DetailLoads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_SummaryLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 
 int main(int argc, char** argv)
 {

@@ -290,9 +290,9 @@ bool ZrDBTool::WriteRow(const std::string& sql, const ZrDBParams& params, const 
 }
 
 int ZrDBTool::Insert(const std::string& sql, const ZrDBParams& params, const char* okText,
-                     const char* failedText)
+                     const char* failedText, bool kept)
 {
-    const int id = GetDBObj().Insert(sql, params);
+    const int id = kept ? GetDBObj().InsertKept(sql, params) : GetDBObj().Insert(sql, params);
     if (id < 0)
         ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
     else
@@ -314,14 +314,18 @@ bool ZrDBTool::Query(const std::string& sql, const ZrDBParams& params,
 bool ZrDBTool::BinaryQuery(const std::string& sql, const ZrDBParams& params,
                            const ZrDBRowVisitor& visit, bool kept)
 {
+    if (kept) {
+        // The pool has logged the reason.
+        if (GetDBObj().Visit(sql, params, visit))
+            return true;
+        ZRLOG(ZrDBTool, kModule, WARNING) << sql;
+        return false;
+    }
     ZrDBHeldConnect held(GetDBObj());
     if (!held.Ok())
         return false;
     std::string error;
-    unsigned code = 0;
-    if (kept ? !ZrDBStatement::RunBinary(held.Get(), sql, params, &visit, error, code, nullptr,
-                                         &held.Prepared())
-             : !ZrDBStatement::Query(held.Get(), sql, params, visit, error)) {
+    if (!ZrDBStatement::Query(held.Get(), sql, params, visit, error)) {
         ZRLOG(ZrDBTool, kModule, WARNING) << sql << " (" << error << ")";
         return false;
     }

@@ -389,15 +389,17 @@ protected:
     // hands each row to visit with every value read by its length (blob
     // columns) where the client library received it; it logs its failure.
     // kept: the statement stays prepared on its connection, so a query run
-    // again there (once per sequence of a project) is only executed.
+    // again there (once per sequence of a project) is only executed; it is
+    // sent again after a failure as the pool's statements are.
     bool Write(const std::string& sql, const ZrDBParams& params, const char* okText,
                const char* failedText);
     // As Write, and false (logged) also when the statement reached no row
     // (an update or delete of a row that does not exist).
     bool WriteRow(const std::string& sql, const ZrDBParams& params, const char* okText,
                   const char* failedText);
+    // kept: as BinaryQuery's, for an insert run many times in a row.
     int Insert(const std::string& sql, const ZrDBParams& params, const char* okText,
-               const char* failedText);
+               const char* failedText, bool kept = false);
     bool Exists(const std::string& sql, const ZrDBParams& params, bool& exist);
     bool Query(const std::string& sql, const ZrDBParams& params, std::vector<ZrQueryResult>& rows);
     bool BinaryQuery(const std::string& sql, const ZrDBParams& params,

@@ -382,7 +382,7 @@ bool ZrDBTool::AddTask(std::string seqGuid, IC_Task* task)
     int id = -1;
     // The row alone is one statement; with a method copy, both or neither.
     const bool ok = task->GetAnalyseMed() == nullptr
-        ? (id = Insert(sql, row, "新增任务成功", "新增任务失败")) >= 0
+        ? (id = Insert(sql, row, "新增任务成功", "新增任务失败", true)) >= 0
         : Transaction(
               [&](ZrDBTransaction& t) {
                   id = t.Insert(sql, row, "新增任务成功", "新增任务失败");
@@ -612,13 +612,13 @@ bool ZrDBTool::ReadTaskMedCopies(const std::string& seqGuid,
                "tb_TaskMedUserProg where " + owners + " order by `Index`",
                {seqGuid}, progs))
         return false;
-    // Each task's rows of its copy, in the order received.
-    auto rowsOf = [&headOf](const std::vector<ZrQueryResult>& rows) {
+    // Each task's rows of its copy, in the order received (moved there).
+    auto rowsOf = [&headOf](std::vector<ZrQueryResult>& rows) {
         std::map<std::string, std::vector<ZrQueryResult>> byTask;
-        for (const ZrQueryResult& row : rows) {
+        for (ZrQueryResult& row : rows) {
             const auto head = headOf.find(row.GetValue("TaskGuid"));
             if (head != headOf.end() && row.GetValue("AnalyseGuid") == head->second->GetValue("Guid"))
-                byTask[head->first].push_back(row);
+                byTask[head->first].push_back(std::move(row));
         }
         return byTask;
     };

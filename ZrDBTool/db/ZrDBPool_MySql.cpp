@@ -527,6 +527,21 @@ bool ZrDBPool_MySql::IsExist(const std::string& sql, const ZrDBParams& params, b
                    [&](const std::string& bound, MYSQL& mysql) { return RunExist(bound, sql, exist, mysql); });
 }
 
+bool ZrDBPool_MySql::Visit(const std::string& sql, const ZrDBParams& params, const ZrDBRowVisitor& visit)
+{
+    return OnLeased(false, [&](DBConnect& c) {
+        return RunBinary(sql, params, c.m_mysql, &visit, nullptr, &c.m_prepared);
+    });
+}
+
+int ZrDBPool_MySql::InsertKept(const std::string& sql, const ZrDBParams& params)
+{
+    return OnLeased(-1, [&](DBConnect& c) {
+        int id = -1;
+        return RunBinary(sql, params, c.m_mysql, nullptr, &id, &c.m_prepared) ? id : -1;
+    });
+}
+
 bool ZrDBPool_MySql::QueryBlob(const std::string& sql, const ZrDBParams& params, int count,
                                char** data, std::vector<unsigned long>* lengths)
 {

@@ -74,6 +74,14 @@ public:
                MYSQL& mysql);
     int Insert(const std::string& sql, const ZrDBParams& params);
     bool IsExist(const std::string& sql, const ZrDBParams& params, bool& exist);
+    // A query kept prepared on the leased connection (binary protocol), each
+    // row handed to visit with every value read by its length where the
+    // client library received it: a query run again on that connection is
+    // only executed. Sent twice, raised and logged as RunBinary.
+    bool Visit(const std::string& sql, const ZrDBParams& params, const ZrDBRowVisitor& visit);
+    // As Insert, the statement kept prepared on the leased connection: an
+    // insert run again there (a task of a sequence) is only executed.
+    int InsertKept(const std::string& sql, const ZrDBParams& params);
     // As QueryBlob; lengths (when given) receives each buffer's byte count.
     bool QueryBlob(const std::string& sql, const ZrDBParams& params, int count, char** data,
                    std::vector<unsigned long>* lengths = nullptr);

@@ -33,7 +33,7 @@ void ZrDBPrepared::Drop(MYSQL_STMT* stmt)
         }
 }
 
-MYSQL_STMT* ZrDBPrepared::Get(MYSQL& mysql, const std::string& sql, std::string& error)
+MYSQL_STMT* ZrDBPrepared::Get(MYSQL& mysql, const std::string& sql, std::string& error, unsigned* code)
 {
     // Another connection on the same handle: the kept statements are gone.
     if (mysql_thread_id(&mysql) != m_threadId) {
@@ -51,10 +51,16 @@ MYSQL_STMT* ZrDBPrepared::Get(MYSQL& mysql, const std::string& sql, std::string&
     MYSQL_STMT* stmt = mysql_stmt_init(&mysql);
     if (!stmt) {
         error = mysql_error(&mysql);
+        if (code)
+            *code = mysql_errno(&mysql);
         return nullptr;
     }
     if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) {
+        // The number goes with the statement: a lost connection must still
+        // read as lost.
         error = mysql_stmt_error(stmt);
+        if (code)
+            *code = mysql_stmt_errno(stmt);
         mysql_stmt_close(stmt);
         return nullptr;
     }

@@ -23,8 +23,8 @@ public:
     ZrDBPrepared& operator=(const ZrDBPrepared&) = delete;
 
     // The statement prepared on mysql, kept or prepared now; null with the
-    // client's reason in error.
-    MYSQL_STMT* Get(MYSQL& mysql, const std::string& sql, std::string& error);
+    // client's reason in error and its error number in code (when given).
+    MYSQL_STMT* Get(MYSQL& mysql, const std::string& sql, std::string& error, unsigned* code = nullptr);
     // Closes and forgets a statement Get handed out (after it failed).
     void Drop(MYSQL_STMT* stmt);
     // Closes every kept statement.

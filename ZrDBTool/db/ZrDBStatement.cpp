@@ -248,10 +248,10 @@ bool RunBinary(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
     std::unique_ptr<MYSQL_STMT, StatementCloser> own;
     MYSQL_STMT* stmt = nullptr;
     if (kept) {
-        stmt = kept->Get(mysql, sql, error);
+        stmt = kept->Get(mysql, sql, error, &code);
         if (!stmt) {
-            // The refused statement's own number went with it.
-            code = mysql_errno(&mysql) != 0 ? mysql_errno(&mysql) : CR_UNKNOWN_ERROR;
+            if (code == 0)
+                code = CR_UNKNOWN_ERROR;
             return false;
         }
     } else {

@@ -775,3 +775,53 @@ TEST_F(PoolTest, AProcedureThatFailsAfterItsFirstResultIsAFailure)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].GetValue("N"), "6");
 }
+
+TEST_F(PoolTest, KeptStatementsArePreparedOnceAndSentAgainAfterALostConnection)
+{
+    m_db.SetIni("maxConnectCount", "1");
+    DBEventRecorder events;
+    ASSERT_TRUE(Pool().InitConnect());
+    auto asked = [](const char* name) {
+        std::vector<ZrQueryResult> rows;
+        EXPECT_TRUE(Pool().Query(std::string("show session status like '") + name + "'", rows));
+        return rows.empty() ? -1 : std::atoi(rows[0].GetValue("Value").c_str());
+    };
+    const std::string marker = Marker("kept");
+    const std::string insert = "insert into tb_dbprobe(Name, Note) values(?, ?)";
+    const std::string select = "select Name, Note, ID from tb_dbprobe where Name like ? order by ID";
+    std::vector<std::string> names;
+    const ZrDBRowVisitor visit = [&names](const ZrDBRowView& r) {
+        names.emplace_back(r.Value(0));
+        names.back() += "=" + std::string(r.Value(1));
+    };
+
+    const int first = Pool().InsertKept(insert, {marker, "it's"});
+    ASSERT_GT(first, 0);
+    const int prepares = asked("Com_stmt_prepare");
+    EXPECT_EQ(Pool().InsertKept(insert, {marker + "2", nullptr}), first + 1);
+    ASSERT_TRUE(Pool().Visit(select, {marker + "%"}, visit));
+    ASSERT_TRUE(Pool().Visit(select, {marker + "%"}, visit));
+    EXPECT_EQ(names, (std::vector<std::string>{marker + "=it's", marker + "2=", marker + "=it's", marker + "2="}));
+    EXPECT_EQ(asked("Com_stmt_prepare") - prepares, 1) << "each statement prepared once";
+
+    // The connection dies between two runs: the next run answers all the same.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<ZrQueryResult> rows;
+        ASSERT_TRUE(Pool().Query("select CONNECTION_ID() as Id", rows));
+        KillConnection(rows.at(0).GetValue("Id"));
+        if (round == 0) {
+            names.clear();
+            EXPECT_TRUE(Pool().Visit(select, {marker + "%"}, visit));
+            EXPECT_EQ(names.size(), 2u);
+        } else {
+            EXPECT_EQ(Pool().InsertKept(insert, {marker + "3", "3"}), first + 2);
+        }
+    }
+    EXPECT_EQ(events.Count(), 0u);
+
+    // A statement the server refuses is sent twice, then reported.
+    const std::string bad = "select Nope from tb_dbprobe where Name = ? /* " + marker + " */";
+    EXPECT_FALSE(Pool().Visit(bad, {marker}, visit));
+    EXPECT_EQ(events.Count(), 1u);
+    EXPECT_EQ(m_db.LogLines(marker, kErrorLog).size(), 2u);
+}
