@@ -298,6 +298,35 @@ protected:
         Press(tabs->GetPages()[0]->GetLevelPane(), ZrCalcChromSubController::ID_CONC);
     }
 
+    // A new calibration of the stored standards, edited as EditCalibration
+    // does; null (with the failure reported) when that did not work.
+    CZrChromCalculateDoc* EditedCalibration()
+    {
+        StoreStandards();
+        CZrChromCalculateDoc* doc = HasFatalFailure() ? nullptr : NewCalibration(stds);
+        if (doc == nullptr) {
+            ADD_FAILURE() << "no calibration window";
+            return nullptr;
+        }
+        EditCalibration(doc->GetEditor());
+        return HasFatalFailure() ? nullptr : doc;
+    }
+
+    // The same, then calculated and stored under name (1709).
+    CZrChromCalculateDoc* CalculatedCalibration(const QString& name)
+    {
+        CZrChromCalculateDoc* doc = EditedCalibration();
+        if (doc == nullptr)
+            return nullptr;
+        AnswerName(name);
+        frame->OnCommand(1709);
+        if (doc->IsModified()) {
+            ADD_FAILURE() << "the calculated calibration was not stored";
+            return nullptr;
+        }
+        return doc;
+    }
+
     // The export command through the product's save chooser, which is
     // expected to offer fileName and is answered with that name in pdfDir;
     // the one message expected, then the report's text.
@@ -514,15 +543,9 @@ TEST_F(CalibPrint, AReportThatCannotBeWrittenIsAFailedExportNotAnOldFile)
 TEST_F(CalibPrint, NoOnClosingAChangedCalibrationBringsTheStoredOneBack)
 {
     StartAs(ADMIN);
-    StoreStandards();
-    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    CZrChromCalculateDoc* doc = CalculatedCalibration("标准曲线B");
     ASSERT_NE(doc, nullptr);
     IC_CalibrateData* cal = doc->GetCalibrate();
-    EditCalibration(doc->GetEditor());
-    ASSERT_FALSE(HasFatalFailure());
-    AnswerName("标准曲线B");
-    frame->OnCommand(1709);
-    ASSERT_FALSE(doc->IsModified());
     const std::vector<StoredCompound> saved = Compounds(cal);
 
     // Changed and taken into the calibration by a calculation that fails
@@ -551,12 +574,9 @@ TEST_F(CalibPrint, CalculatingNeedsTheModifyRightAndNewOrOpenWaitsForTheSave)
 {
     const int role = ROLE_OPERATOR;
     StartWith(role, [](int) { return int(RIGHT_ALL); });
-    StoreStandards();
-    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    CZrChromCalculateDoc* doc = EditedCalibration();
     ASSERT_NE(doc, nullptr);
     IC_CalibrateData* cal = doc->GetCalibrate();
-    EditCalibration(doc->GetEditor());
-    ASSERT_FALSE(HasFatalFailure());
     // A changed calibration is kept before another one comes.
     boxes.texts.clear();
     frame->OnCommand(1706);
@@ -722,12 +742,9 @@ TEST_F(CalibPrint, TheCalibrationAndReportCommandsFollowRights)
 TEST_F(CalibPrint, ACancelledNameSavesUnderTheCurrentNameButCalculatesNothing)
 {
     StartAs(ADMIN);
-    StoreStandards();
-    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    CZrChromCalculateDoc* doc = EditedCalibration();
     ASSERT_NE(doc, nullptr);
     IC_CalibrateData* cal = doc->GetCalibrate();
-    EditCalibration(doc->GetEditor());
-    ASSERT_FALSE(HasFatalFailure());
     const std::string current = cal->m_name;
     ASSERT_FALSE(current.empty());
 
@@ -757,15 +774,9 @@ TEST_F(CalibPrint, ACancelledNameSavesUnderTheCurrentNameButCalculatesNothing)
 TEST_F(CalibPrint, AFailedStoreKeepsTheCalibrationMarkedAndRecordsNothing)
 {
     StartAs(ADMIN);
-    StoreStandards();
-    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    CZrChromCalculateDoc* doc = CalculatedCalibration("标准曲线D");
     ASSERT_NE(doc, nullptr);
     IC_CalibrateData* cal = doc->GetCalibrate();
-    EditCalibration(doc->GetEditor());
-    ASSERT_FALSE(HasFatalFailure());
-    AnswerName("标准曲线D");
-    frame->OnCommand(1709);
-    ASSERT_FALSE(doc->IsModified());
     const std::vector<StoredCompound> stored = StoredCompounds(cal->m_guid);
 
     EditConcent(doc, 1, "5");
@@ -1018,14 +1029,8 @@ TEST_F(CalibPrint, AChangedTemplateRewritesTheOpenReportThatUsesIt)
 TEST_F(CalibPrint, ThePeakAreaClickedOnTheProcessingChartBecomesTheSummaryCompound)
 {
     StartAs(ADMIN);
-    StoreStandards();
-    CZrChromCalculateDoc* doc = NewCalibration(stds);
+    CZrChromCalculateDoc* doc = CalculatedCalibration("标准曲线E");
     ASSERT_NE(doc, nullptr);
-    EditCalibration(doc->GetEditor());
-    ASSERT_FALSE(HasFatalFailure());
-    AnswerName("标准曲线E");
-    frame->OnCommand(1709);
-    ASSERT_FALSE(doc->IsModified());
     // Quantified by it, as at the end of its run.
     stds[0]->SetCalibrateGuid(doc->GetCalibrate()->m_guid);
     stds[0]->DoCalibrate(true);
