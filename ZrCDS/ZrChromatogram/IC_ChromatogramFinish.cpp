@@ -130,7 +130,11 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
     CheckStoredCode();
     ZrDBTool& store = ZrDBTool::ChromStore();
     if (!m_integrated) {
-        m_integrated = store.AddChromIntegral(m_guid, GetIntegral(), store.GetCheckCode(this));
+        // The row's code covers the flag this statement sets, so a save cut
+        // short after it does not leave the row looking falsified.
+        m_integrated = true;
+        const std::string code = store.GetCheckCode(this);
+        m_integrated = store.AddChromIntegral(m_guid, GetIntegral(), code);
         return m_integrated;
     }
     return !update || store.UpdateChromIntegral(m_guid, GetIntegral());

@@ -87,6 +87,25 @@ protected:
 
 } // namespace
 
+// The first stored integration sets the row's flag with the code that
+// covers it: a save refused after that step leaves no falsified row.
+TEST_F(ChromReload, AFirstIntegrationCutShortAfterItsFlagLoadsIntact)
+{
+    std::unique_ptr<IC_Chromatogram> c(Stored(TwoPeaks(), 5));
+    c->PeakIntegral(false, false);
+    ASSERT_TRUE(db.Exec("create trigger refuse_after_flag before update on tb_chromatogram for each row "
+                        "if old.BIntegral = 1 then signal sqlstate '45000' "
+                        "set message_text = 'refused by the test'; end if"));
+    EXPECT_FALSE(c->SaveIntegral());
+    ASSERT_TRUE(db.Exec("drop trigger refuse_after_flag"));
+    EXPECT_EQ(db.Value("select BIntegral from tb_chromatogram where Guid = '" + c->m_guid + "'"), "1");
+    FalsifyWatch watch;
+    auto loaded = chromkit::LoadStored(c->m_guid);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(loaded->IsFalsified());
+    EXPECT_EQ(watch.count, 0);
+}
+
 // Every print stores the template it used; a rename afterwards must find
 // the row holding what its new check code covers.
 TEST_F(ChromReload, APrintedAndRenamedChromatogramLoadsIntact)
