@@ -3,14 +3,31 @@
 // load reads, the reference of the benchmarks that load chromatograms.
 #include "bench/BenchDatabase.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace benchdb {
+
+// The stored chromatogram row as the chromatogram list reads it; null when
+// the query fails or the GUID does not name exactly one row.
+inline std::unique_ptr<IC_Chromatogram> LoadRow(const std::string& guid)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Pool().Query("select * from tb_chromatogram where Guid = ?", {guid}, rows))
+        return nullptr;
+    std::vector<IC_Chromatogram*> list;
+    ZrDBTool::GetInstance().FillChroms(rows, list);
+    std::vector<std::unique_ptr<IC_Chromatogram>> owned(list.begin(), list.end());
+    if (owned.size() != 1)
+        return nullptr;
+    return std::move(owned[0]);
+}
 
 using Rows = std::vector<std::vector<std::string>>;
 

@@ -369,21 +369,6 @@ void BM_ReferenceLoad(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
-std::unique_ptr<IC_Chromatogram> LoadRow(const std::string& guid)
-{
-    std::vector<ZrQueryResult> rows;
-    if (!Pool().Query("select * from tb_chromatogram where Guid = ?", {guid}, rows))
-        return nullptr;
-    std::vector<IC_Chromatogram*> list;
-    Store().FillChroms(rows, list);
-    if (list.size() != 1) {
-        for (IC_Chromatogram* c : list)
-            delete c;
-        return nullptr;
-    }
-    return std::unique_ptr<IC_Chromatogram>(list[0]);
-}
-
 // Each iteration loads the details of a listed chromatogram through the
 // store and the same rows through the reference.
 void BM_LoadChrom(benchmark::State& state)
@@ -396,7 +381,7 @@ void BM_LoadChrom(benchmark::State& state)
     Paired paired;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<IC_Chromatogram> chrom = LoadRow(g_loadGuid);
+        std::unique_ptr<IC_Chromatogram> chrom = benchdb::LoadRow(g_loadGuid);
         state.ResumeTiming();
         if (!chrom) {
             state.SkipWithError("no stored chromatogram");
@@ -440,7 +425,7 @@ void BM_LoadSeriesOnly(benchmark::State& state)
     Paired paired;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<IC_Chromatogram> chrom = LoadRow(stored->m_guid);
+        std::unique_ptr<IC_Chromatogram> chrom = benchdb::LoadRow(stored->m_guid);
         state.ResumeTiming();
         if (!chrom) {
             state.SkipWithError("no stored chromatogram");

@@ -9,6 +9,7 @@
 // against the automatic integration of the same run, as a ratio, and the
 // first integration of a chromatogram freshly loaded from the store against
 // a repeated one (the program starts a database server of its own for it).
+#include "bench/BenchChromLoader.h"
 #include "bench/BenchDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -251,16 +252,11 @@ bool StoreRun()
 // opening it loads them; null when either fails.
 std::unique_ptr<IC_Chromatogram> LoadRun()
 {
-    std::vector<ZrQueryResult> rows;
-    if (!benchdb::Pool().Query("select * from tb_chromatogram where Guid = ?", {g_storedGuid}, rows))
+    std::unique_ptr<IC_Chromatogram> chrom = benchdb::LoadRow(g_storedGuid);
+    if (!chrom || !chrom->InitData() || !chrom->GetDetectorNode()
+        || chrom->GetDetectorNode()->values.size() != 1000000)
         return nullptr;
-    std::vector<IC_Chromatogram*> list;
-    ZrDBTool::GetInstance().FillChroms(rows, list);
-    std::vector<std::unique_ptr<IC_Chromatogram>> owned(list.begin(), list.end());
-    if (owned.size() != 1 || !owned[0]->InitData() || !owned[0]->GetDetectorNode()
-        || owned[0]->GetDetectorNode()->values.size() != 1000000)
-        return nullptr;
-    return std::move(owned[0]);
+    return chrom;
 }
 
 // The first integration of a 10^6-point chromatogram freshly loaded from

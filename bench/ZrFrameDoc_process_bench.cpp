@@ -6,6 +6,7 @@
 // Counter "of_reference": BM_OpenProcessWindow as a multiple of the load
 // and integration timed in the same iteration (the median of the
 // iterations' ratios; goal: at most 2).
+#include "bench/BenchChromLoader.h"
 #include "bench/BenchDatabase.h"
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
@@ -81,14 +82,7 @@ bool Prepare()
 // The stored row as the list reads it.
 std::unique_ptr<IC_Chromatogram> Row()
 {
-    std::vector<ZrQueryResult> rows;
-    if (!ZrDBPool_MySql::GetInstance().Query("select * from tb_chromatogram where Guid = ?", {g_guid}, rows))
-        return nullptr;
-    std::vector<IC_Chromatogram*> list;
-    ZrDBTool::GetInstance().FillChroms(rows, list);
-    if (list.size() != 1)
-        return nullptr;
-    return std::unique_ptr<IC_Chromatogram>(list[0]);
+    return benchdb::LoadRow(g_guid);
 }
 
 // The details of a stored row loaded and integrated automatically.
