@@ -345,6 +345,8 @@ private:
     std::vector<double> m_curvature;
     std::time_t m_createTime = 0;
     std::time_t m_endTime = 0;
+    // Set under the peak lock (integration and manual operations set it with
+    // the peaks); the store's rows read it under the same lock.
     std::time_t m_lastModifyTime = 0;
     std::atomic<int> m_state{0};
     int m_yUnit = 19;

@@ -44,6 +44,7 @@ ZrPrintTemplate* IC_Chromatogram::GetPrintTemplate() const
 
 void IC_Chromatogram::UpdateLastModifyTime(bool store)
 {
+    ZrCSLock peaks(m_peakLock);
     CheckStoredCode();
     m_lastModifyTime = std::time(nullptr);
     if (store)
@@ -53,7 +54,10 @@ void IC_Chromatogram::UpdateLastModifyTime(bool store)
 bool IC_Chromatogram::FinishAndStore(std::time_t end)
 {
     m_endTime = end;
-    m_lastModifyTime = std::time(nullptr);
+    {
+        ZrCSLock peaks(m_peakLock);
+        m_lastModifyTime = std::time(nullptr);
+    }
     m_state = 1;
     IC_ChromatogramMgr::GetInstance()->StorePending();
     const bool stored = ZrDBTool::GetInstance().UpdateStopInfo(this);

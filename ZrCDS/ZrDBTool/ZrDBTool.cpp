@@ -549,8 +549,15 @@ ZrDBParams NoiseDriftRow(const std::string& chromGuid, const ZrNoiseDriftData& d
 
 }  // namespace
 
+// Both rows are built under the peak lock, so the values and their check
+// code come from one state of the fields the user's integration sets under
+// it (modification time, integrated flag). Lock order: the manager's store
+// lock (the store-retry thread builds them holding it), then the peak lock,
+// then the row locks of a transaction. They are built before the
+// transaction: a thread holding the peak lock writes the row.
 ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
 {
+    ZrCSLock peaks(c->GetPeakLock());
     // The reals are kept as written, so the code covers the stored values;
     // the calibration GUID and the integrated flag are written as the
     // object holds them for the same reason.
@@ -571,6 +578,7 @@ ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
 
 ZrDBParams ZrDBTool::FinishRow(IC_Chromatogram* c)
 {
+    ZrCSLock peaks(c->GetPeakLock());
     return {c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name, c->m_sampleName,
             static_cast<int>(c->m_sampleType), TimeText(c->m_createTime), TimeText(c->m_endTime),
             c->GetState(), c->m_loopCount, c->m_injectVol, c->m_injectTime, c->m_vialNum,
@@ -581,9 +589,9 @@ ZrDBParams ZrDBTool::FinishRow(IC_Chromatogram* c)
             c->m_sampleID, GetCheckCode(c), c->m_guid};
 }
 
-bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c)
+bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c, const ZrDBParams& row)
 {
-    if (!t.Do(kInsertChromSql, ChromRow(c), "插入谱图信息成功", "插入谱图信息失败"))
+    if (!t.Do(kInsertChromSql, row, "插入谱图信息成功", "插入谱图信息失败"))
         return false;
     if (ZrMethod_Analyse* med = c->GetAnalyseMed())
         if (!WriteMedCopy(t, kChromMedTables, c->m_guid, med))
@@ -596,7 +604,8 @@ bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c)
 // missing here is written by the end-of-run store.
 bool ZrDBTool::AddChrom(IC_Chromatogram* c)
 {
-    return Transaction([&](ZrDBTransaction& t) { return WriteChromStart(t, c); }, "",
+    const ZrDBParams row = ChromRow(c);
+    return Transaction([&](ZrDBTransaction& t) { return WriteChromStart(t, c, row); }, "",
                        "插入谱图信息失败");
 }
 
@@ -913,6 +922,8 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
     c->m_state = 1;
     const std::vector<CValueNode*> nodes = c->GetNodes();
     bool inserted = false;
+    const ZrDBParams start = c->m_rowMissing ? ChromRow(c) : ZrDBParams();
+    const ZrDBParams finish = FinishRow(c);
     const std::string insert = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
                                "datas, Size, SubVarName, SubDeviceGuid) "
                                "values(?, ?, ?, ?, ?, ?, ?, ?)";
@@ -932,7 +943,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                 return false;
             // A row whose insert failed when the run began comes now.
             if (rows[0].GetValue_Int("rowCount") == 0 && c->m_rowMissing) {
-                if (!WriteChromStart(t, c))
+                if (!WriteChromStart(t, c, start))
                     return false;
                 inserted = true;
             }
@@ -948,7 +959,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
             }
-            return t.Do(kFinishChromSql, FinishRow(c), "更新谱图完成信息成功", "更新谱图完成信息失败");
+            return t.Do(kFinishChromSql, finish, "更新谱图完成信息成功", "更新谱图完成信息失败");
         },
         "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
     if (done && inserted)

@@ -363,13 +363,15 @@ private:
     template <class ValueAt>
     static IC_Chromatogram* ChromOfRow(const ChromColumns& columns, const ValueAt& at);
     // The values of a new tb_chromatogram row, its check code last (the
-    // reals rounded in the object first, as they are written).
+    // reals rounded in the object first, as they are written). Takes the
+    // peak lock: never called inside a transaction.
     ZrDBParams ChromRow(IC_Chromatogram* chrom);
     // The values of the end-of-run update: every column the check code
-    // covers, then the code and the GUID.
+    // covers, then the code and the GUID. Takes the peak lock, as ChromRow.
     ZrDBParams FinishRow(IC_Chromatogram* chrom);
-    // A new chromatogram's row, its method copy and its noise row, in t.
-    bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom);
+    // A new chromatogram's row (row, from ChromRow), its method copy and
+    // its noise row, in t.
+    bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom, const ZrDBParams& row);
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
                    const char* ok, const char* failed);
     bool ReadShowRange(IC_Chromatogram* chrom);
