@@ -97,16 +97,25 @@ public:
         return (v && *v) ? v : ORVEL_SOURCE_DIR_DEFAULT;
     }
 
+    // The state letter of a process or thread ("/proc/<pid>/stat" or
+    // "/proc/<pid>/task/<tid>/stat"): 'R', 'S', 'T', 'Z'...; '\0' when gone.
+    static char State(const std::string& statPath)
+    {
+        std::ifstream stat(statPath);
+        std::string text;
+        if (!std::getline(stat, text))
+            return '\0';
+        // The state follows the parenthesised command, which may hold ") ".
+        size_t close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '\0';
+    }
+
 private:
     // Gone, or a zombie nobody has reaped yet.
     static bool Alive(int pid)
     {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text))
-            return false;
-        size_t close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+        const char state = State("/proc/" + std::to_string(pid) + "/stat");
+        return state != '\0' && state != 'Z';
     }
 
     bool Script(const std::vector<std::string>& args)
