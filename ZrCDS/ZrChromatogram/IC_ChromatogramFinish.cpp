@@ -134,8 +134,11 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
     CheckStoredCode();
     ZrDBTool& store = ZrDBTool::ChromStore();
     if (!m_integrated) {
-        // The row's code covers the flag this statement sets, so a save cut
-        // short after it does not leave the row looking falsified.
+        // The row takes the integration's time first, then the flag with a
+        // code covering both: a save cut short after either step leaves a
+        // row that does not look falsified.
+        if (!store.UpdateLastModifyTime(this))
+            return false;
         m_integrated = true;
         const std::string code = store.GetCheckCode(this);
         m_integrated = store.AddChromIntegral(m_guid, GetIntegral(), code);

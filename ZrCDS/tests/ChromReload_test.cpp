@@ -6,11 +6,13 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ChromOpFixture.h"
@@ -92,6 +94,8 @@ protected:
 TEST_F(ChromReload, AFirstIntegrationCutShortAfterItsFlagLoadsIntact)
 {
     std::unique_ptr<IC_Chromatogram> c(Stored(TwoPeaks(), 5));
+    // The integration's time differs from the stored one by a second at least.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     c->PeakIntegral(false, false);
     ASSERT_TRUE(db.Exec("create trigger refuse_after_flag before update on tb_chromatogram for each row "
                         "if old.BIntegral = 1 then signal sqlstate '45000' "
