@@ -469,6 +469,58 @@ TEST_F(ChromProcess, SplitsSkimsJoinsAndNegativePeaksByClicks)
     });
 }
 
+// A perpendicular drop over two baseline-resolved peaks joins them in a
+// valley; the save keeps it, and the stored chromatogram read anew and
+// integrated again gives the same group.
+TEST_F(ChromProcess, PerpendicularDropJoinsSeparatePeaksThroughSaveAndReintegration)
+{
+    using chromkit::Gauss;
+    IC_Chromatogram* apart = Stored("IC-002", nullptr, [](double t) {
+        return 0.001 * t + Gauss(t, 10, 1.5, 0.06) + Gauss(t, 4, 5.4, 0.06) + Gauss(t, 5, 6.4, 0.06);
+    });
+    const std::string guid = apart->m_guid;
+    OpenFromList(apart);
+    ASSERT_NE(Window(), nullptr);
+    const std::string separate = Outline(apart);
+    ASSERT_NE(separate.find("-5.40-5.71E 6.11-6.40-6.72E"), std::string::npos) << separate;
+    const std::string areas = PeakTable(apart);
+    frame->OnCommand(1682);  // "垂直分离"
+    Click(Control(), AtTime(5.2));
+    Click(Control(), AtTime(6.6));
+    QApplication::processEvents();
+    // On a straight baseline the areas stay nearly the same; the pair now
+    // meets in a valley where the first peak ended.
+    const std::string joined = Outline(apart);
+    EXPECT_NE(joined.find("-5.40-5.71V 5.71-6.40-6.72E"), std::string::npos) << joined;
+    EXPECT_TRUE(Doc()->IsModified());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Outline(apart), separate);
+    EXPECT_EQ(PeakTable(apart), areas);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(Outline(apart), joined);
+    const std::string table = PeakTable(apart);
+    {
+        ReasonAnswer reasons(QStringLiteral("one group"));
+        frame->OnCommand(ID_PROCESS_SAVE);
+        ASSERT_EQ(reasons.asked, 1);
+    }
+    ASSERT_FALSE(Doc()->IsModified());
+    Doc()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+    std::unique_ptr<IC_Chromatogram> back = Reopened(guid);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Outline(back.get()), joined);
+    EXPECT_EQ(PeakTable(back.get()), table);
+    back->PeakIntegral(false, false);
+    EXPECT_EQ(Outline(back.get()), joined);
+    EXPECT_EQ(PeakTable(back.get()), table);
+    int groups = 0;
+    for (ZrPeakShape* shape : back->GetPeakShapes())
+        groups += shape->GetType() != 1;
+    EXPECT_EQ(groups, 1);
+}
+
 TEST_F(ChromProcess, SaveAsksAReasonStoresAndTheReopenedChromatogramHasTheNewPeaks)
 {
     OpenFromList(chrom);

@@ -184,10 +184,16 @@ bool IC_ChromOp_VerticalSeparation::Do(IC_ChromOpMgr* mgr, ShapeList& out,
             EraseShapeOf(mgr, y);
         }
     }
-    if (start != nullptr) {
+    std::vector<ZrPeak*>& list = mgr->GetPeakOps();
+    auto it = std::find(list.begin(), list.end(), start);
+    if (it != list.end()) {
         ShapeList built;
         ZrPeakShapeBuilder builder(&built, &points, ppm);
-        builder.BuildGroup(mgr->GetPeakOps(), start);
+        // The joined peaks stay one group: the adaptation's splits where a
+        // valley or the signal lies below the common baseline would part
+        // baseline-resolved peaks again at once.
+        const int f = static_cast<int>(it - list.begin());
+        builder.BuildOverlap(list, f, builder.FindGroupEnd(list, f));
         Publish(built, out);
     }
     return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -337,4 +338,103 @@ TEST(IC_ChromOp_Tangent, TouchingPointLeavesTheEarlierPeakOut)
     EXPECT_EQ(Table(chrom.get()), before);
     ASSERT_EQ(mgr.ReDo(), op);
     EXPECT_EQ(Table(chrom.get()), after);
+}
+
+// A perpendicular drop over two baseline-resolved peaks joins them into one
+// group meeting in a valley at the lowest (negative pair: highest; mixed:
+// the first peak's end) signal between them, measured on the common
+// baseline; undo brings the two singles back and the operation replayed
+// on the same peaks gives the same group.
+TEST(IC_ChromOp_VerticalSeparation, JoinsSeparatePeaksAtTheFarthestPointBetween)
+{
+    struct Case {
+        const char* name;
+        double first, second;  // heights of the peaks at 3 and 5 min
+        double between;        // a small dip (< 0) or bump (> 0) at 4.2 min
+        bool searched;         // the valley is looked for between the peaks
+    };
+    const Case cases[] = {
+        {"positive pair over a dip", 10, 8, -0.05, true},
+        {"negative pair under a bump", -10, -8, 0.05, true},
+        {"positive then negative", 10, -8, -0.05, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<double> values = chromkit::Sample(kHz, 8.0, [&k](double t) {
+            using chromkit::Gauss;
+            return 0.001 * t + Gauss(t, k.first, 3.0, 0.15) + Gauss(t, k.second, 5.0, 0.15)
+                   + Gauss(t, k.between, 4.2, 0.1);
+        });
+        // The two peaks as detected: their own baselines, each shape a single.
+        auto make = [&values](std::vector<ZrPoint>& points) {
+            std::unique_ptr<IC_Chromatogram> chrom(chromkit::MakeChrom(values, kHz));
+            chrom->GetPoints(points);
+            std::vector<ZrPeak*> peaks;
+            for (int apex : {180, 300}) {
+                auto* p = new ZrPeak(chrom->m_guid);
+                for (auto [i, type] : {std::pair{apex - 36, ZrFPoint::Start}, {apex, ZrFPoint::Apex},
+                                       {apex + 36, ZrFPoint::End}})
+                    p->AddFPoint(ZrFPoint(i, points[i].x, points[i].y, type));
+                p->RetainTime = points[apex].x;
+                peaks.push_back(p);
+            }
+            chrom->SetPeaks(peaks);
+            std::vector<ZrPeakShape*> shapes;
+            ZrPeakShapeBuilder(&shapes, &points, kPpm).BuildAll(chrom->GetPeaks());
+            chrom->AddPeakShapes(shapes, false);
+            return chrom;
+        };
+        std::vector<ZrPoint> points;
+        std::unique_ptr<IC_Chromatogram> chrom = make(points);
+        IC_ChromOpMgr mgr(chrom.get());
+        const std::string before = Table(chrom.get());
+        ASSERT_NE(before.find("| [180] [300]"), std::string::npos) << before;
+        const std::vector<double> areasBefore = Areas(chrom.get());
+        ZrFPoint e, s;
+        chrom->GetPeaks()[0]->GetEndPoint(e);
+        chrom->GetPeaks()[1]->GetFPoint(ZrFPoint::Start, s);
+        const int valley = !k.searched    ? e.index
+                           : k.first > 0 ? chromkit::ArgMin(values, e.index, s.index)
+                                         : chromkit::ArgMax(values, e.index, s.index);
+        if (k.searched)
+            ASSERT_GT(valley, e.index + 10) << "the fixture puts the valley between the peaks";
+
+        const ZrFPoint a(120, points[120].x, points[120].y, ZrFPoint::None);
+        const ZrFPoint b(360, points[360].x, points[360].y, ZrFPoint::None);
+        IC_ChromOp* op = mgr.AddOp(ChromOp_VertSplit, a, b);
+        ASSERT_TRUE(mgr.Do(op));
+        const std::string after = Table(chrom.get());
+        ZrFPoint S, E;
+        chrom->GetPeaks()[0]->GetFPoint(ZrFPoint::Start, S);
+        chrom->GetPeaks()[1]->GetEndPoint(E);
+        const std::string joined = std::to_string(S.index) + "/180/" + std::to_string(valley) + "V "
+                                   + std::to_string(valley) + "/300/" + std::to_string(E.index)
+                                   + "E | (180,300)";
+        EXPECT_EQ(after, joined);
+        // Each part measured against the group's one baseline, dropped at the valley.
+        auto under = [&](int from, int to) {
+            const double slope = (E.y - S.y) / (E.x - S.x);
+            auto h = [&](int i) { return points[i].y - (S.y + slope * (points[i].x - S.x)); };
+            double area = 0;
+            for (int i = from + 1; i <= to; ++i)
+                area += std::fabs((points[i].x - points[i - 1].x) * (h(i) + h(i - 1)) / 2);
+            return area;
+        };
+        const std::vector<double> areas = Areas(chrom.get());
+        EXPECT_NEAR(areas[0], under(S.index, valley), 1e-9);
+        EXPECT_NEAR(areas[1], under(valley, E.index), 1e-9);
+
+        ASSERT_EQ(mgr.UnDo(), op);
+        EXPECT_EQ(Table(chrom.get()), before);
+        EXPECT_EQ(Areas(chrom.get()), areasBefore);
+        ASSERT_EQ(mgr.ReDo(), op);
+        EXPECT_EQ(Table(chrom.get()), after);
+
+        // Stored with the integration and replayed over the detected peaks.
+        std::vector<ZrPoint> replayPoints;
+        std::unique_ptr<IC_Chromatogram> replayed = make(replayPoints);
+        replayed->AddIntegralOp(ChromOp_VertSplit, a, b);
+        IntegralHelper(replayed.get()).DoManualOp(replayPoints, kPpm);
+        EXPECT_EQ(Table(replayed.get()), after);
+    }
 }
