@@ -159,20 +159,39 @@ function(orvel_tests deliverable)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.h)
+  set(support_qobjects)
+  foreach(file IN LISTS support headers)
+    file(STRINGS ${file} qobjects REGEX "Q_OBJECT|Q_GADGET")
+    list(APPEND support_qobjects ${qobjects})
+  endforeach()
+  # Qt's test library puts its consumer's folders into the compile flags;
+  # taken without them, a test file compiles alike in every clone, so the
+  # compiler cache serves clones elsewhere too.
+  set(links)
+  set(qttest FALSE)
+  foreach(lib IN LISTS A_LINK)
+    if(lib STREQUAL "Qt6::Test")
+      list(APPEND links "$<LINK_ONLY:Qt6::Test>")
+      set(qttest TRUE)
+    else()
+      list(APPEND links ${lib})
+    endif()
+  endforeach()
   foreach(test IN LISTS tests)
     get_filename_component(stem ${test} NAME_WE)
     set(exe ${deliverable}_${stem})
     add_executable(${exe} ${test} ${support})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${exe} PRIVATE ${deliverable} ${A_LINK} OrvelTestKit
+    target_link_libraries(${exe} PRIVATE ${deliverable} ${links} OrvelTestKit
                           GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    if(qttest)
+      target_include_directories(${exe} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${exe} PRIVATE QT_TESTLIB_LIB)
+    endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestEnv.cpp)
     _orvel_sanitizer_options(${exe})
-    target_compile_definitions(${exe} PRIVATE
-      ORVEL_TEST_APP_DIR="${ORVEL_TEST_HOME}"
-      ORVEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      ORVEL_TEST_BIN_DIR="${ORVEL_APP_DIR}")
     set(props LABELS ${deliverable})
     # Runs on the simulator keep real-time channel limits: give them room
     # so that a full machine does not starve their device threads.
@@ -185,13 +204,17 @@ function(orvel_tests deliverable)
       add_dependencies(thread_tests ${exe})
     endif()
     if(A_QT)
-      set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+      # The meta-object compiler only for a program that declares Qt objects
+      # of its own: each run of it is a step of every build.
+      file(STRINGS ${test} qobjects REGEX "Q_OBJECT|Q_GADGET")
+      if(qobjects OR support_qobjects)
+        set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+      endif()
       target_compile_definitions(${exe} PRIVATE ORVEL_TEST_QT)
     endif()
     if(A_DB)
       list(APPEND props FIXTURES_REQUIRED orvel_db)
-      target_compile_definitions(${exe} PRIVATE
-        ORVEL_TEST_DB_INI_PATH="${ORVEL_TEST_DB_DIR}/db.ini")
+      target_compile_definitions(${exe} PRIVATE ORVEL_TEST_DB)
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST

@@ -4,15 +4,17 @@
 // a static initializer of its own, which can run before or after this one.
 #include <cstdlib>
 
+#include "testing/kit/Folders.h"
+
 namespace {
 struct TestEnv {
     TestEnv()
     {
-        setenv("ORVEL_APP_DIR", ORVEL_TEST_APP_DIR, 0);
-        setenv("ORVEL_SOURCE_DIR", ORVEL_TEST_SOURCE_DIR, 0);
-        setenv("ORVEL_BIN_DIR", ORVEL_TEST_BIN_DIR, 0);
-#ifdef ORVEL_TEST_DB_INI_PATH
-        setenv("ORVEL_TEST_DB_INI", ORVEL_TEST_DB_INI_PATH, 0);
+        setenv("ORVEL_APP_DIR", testkit::TestHome().c_str(), 0);
+        setenv("ORVEL_SOURCE_DIR", testkit::SourceDir().c_str(), 0);
+        setenv("ORVEL_BIN_DIR", testkit::BinDir().c_str(), 0);
+#ifdef ORVEL_TEST_DB
+        setenv("ORVEL_TEST_DB_INI", testkit::TestDbIni().c_str(), 0);
 #endif
 #ifdef ORVEL_TEST_QT
         setenv("QT_QPA_PLATFORM", "offscreen", 0);

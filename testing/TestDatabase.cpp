@@ -2,6 +2,7 @@
 
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "testing/kit/FileText.h"
+#include "testing/kit/Folders.h"
 
 #include <mysql.h>
 
@@ -22,13 +23,6 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-
-#ifndef ORVEL_SOURCE_DIR_DEFAULT
-#define ORVEL_SOURCE_DIR_DEFAULT ""
-#endif
-#ifndef ORVEL_TEST_DB_INI_DEFAULT
-#define ORVEL_TEST_DB_INI_DEFAULT ""
-#endif
 
 namespace {
 
@@ -132,12 +126,12 @@ TestDatabase::~TestDatabase()
 
 std::string TestDatabase::SourceDir()
 {
-    return Env("ORVEL_SOURCE_DIR", ORVEL_SOURCE_DIR_DEFAULT);
+    return testkit::SourceDir();
 }
 
 bool TestDatabase::Setup()
 {
-    std::string serverIni = Env("ORVEL_TEST_DB_INI", ORVEL_TEST_DB_INI_DEFAULT);
+    std::string serverIni = Env("ORVEL_TEST_DB_INI", testkit::TestDbIni().c_str());
     std::vector<std::pair<std::string, std::string>> facts;
     if (serverIni.empty() || !ReadDbSection(serverIni, facts)) {
         m_error = "no test database server: cannot read \"" + serverIni +

@@ -12,6 +12,7 @@
 // the database is "ZrDBPool", the user's facts lie in AppDir()/db.ini.
 // Destruction stops the server and removes the folder.
 #include "testing/kit/FileText.h"
+#include "testing/kit/Folders.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -25,10 +26,6 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#ifndef ORVEL_SOURCE_DIR_DEFAULT
-#define ORVEL_SOURCE_DIR_DEFAULT ""
-#endif
 
 class TestServer {
 public:
@@ -91,11 +88,7 @@ public:
         return false;
     }
 
-    static std::string SourceDir()
-    {
-        const char* v = std::getenv("ORVEL_SOURCE_DIR");
-        return (v && *v) ? v : ORVEL_SOURCE_DIR_DEFAULT;
-    }
+    static std::string SourceDir() { return testkit::SourceDir(); }
 
     // The state letter of a process or thread ("/proc/<pid>/stat" or
     // "/proc/<pid>/task/<tid>/stat"): 'R', 'S', 'T', 'Z'...; '\0' when gone.

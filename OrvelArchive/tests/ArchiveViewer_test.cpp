@@ -45,6 +45,7 @@
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
 #include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
+#include "testing/kit/Folders.h"
 
 namespace {
 
@@ -565,7 +566,7 @@ TEST_F(ArchiveViewer, TheImportTakesAnyFileNameAsOnePathAndRefusesWhatIsNoArchiv
         }
         EXPECT_FALSE(fs::exists(files / "pwned"));
         EXPECT_FALSE(fs::exists(db.AppDir() + "/pwned"));
-        EXPECT_FALSE(fs::exists(fs::path(ORVEL_TEST_BIN_DIR) / "pwned"));
+        EXPECT_FALSE(fs::exists(fs::path(testkit::BinDir()) / "pwned"));
     }
     fs::current_path(cwd);
     delete frame;

@@ -96,6 +96,7 @@
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
 #include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
 #include "testing/sim/SimFixture.h"
+#include "testing/kit/Folders.h"
 #include "tools/demoseed/ZrDemoSeed.h"
 
 namespace fs = std::filesystem;
@@ -244,7 +245,7 @@ protected:
         tzset();
         archive = db.Name() + "_arc";
         ASSERT_TRUE(MakeArchiveDatabase(db, archive)) << db.LastError();
-        IC_SeqArchival::GetInstance().SetScriptDir(ORVEL_TEST_BIN_DIR);
+        IC_SeqArchival::GetInstance().SetScriptDir(testkit::BinDir());
         files = fs::path(db.AppDir()) / "files";
         fs::create_directories(files);
     }
@@ -332,7 +333,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVEL_APP_DIR", QString::fromStdString(db.AppDir()));
         program.setProcessEnvironment(env);
-        program.start(QString::fromStdString(ORVEL_TEST_BIN_DIR "/demo-seed"), {QString::fromStdString(scenario)});
+        program.start(QString::fromStdString(testkit::BinDir() + "/demo-seed"), {QString::fromStdString(scenario)});
         ASSERT_TRUE(program.waitForFinished(60000));
         ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     }

@@ -20,6 +20,7 @@
 #include "OrvelLab/tests/support/LabFrameTest.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "testing/kit/Folders.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(SystemCommands, ClearingTheLogsIsForAdministratorsRunsBesideTheWindowAndI
 {
     // The shipped script, held until the test lets it go.
     const std::string app = db.AppDir();
-    ASSERT_TRUE(QFile::copy(ORVEL_TEST_BIN_DIR "/DelLog.sh", QString::fromStdString(app + "/DelLog.real.sh")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testkit::BinDir() + "/DelLog.sh"), QString::fromStdString(app + "/DelLog.real.sh")));
     {
         std::ofstream script(app + "/DelLog.sh");
         script << "#!/bin/sh\nwhile [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.05; done\n"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/kit/TempAppFolder.h"
+#include "testing/kit/Folders.h"
 
 namespace {
 // The text of every log file of the folder.
@@ -67,7 +68,7 @@ TEST(ASProgram, StartsItsFrameAndEndsWithStatusZeroWhenAskedToEnd)
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(ORVEL_TEST_BIN_DIR "/") + c.program, QStringList());
+        program.start(QString::fromStdString(testkit::BinDir() + "/") + c.program, QStringList());
         ASSERT_TRUE(program.waitForStarted());
         const QString started = QString::fromUtf8(c.title) + QStringLiteral(" 已启动");
         ASSERT_TRUE(WaitFor([&] { return Logs(folder).contains(started); })) << "the frame is up";

@@ -239,10 +239,12 @@ TEST_F(SampleRunOutage, KillingTheSimulatorEndsTheRunWithOfflineAndKeepsThePoint
     ASSERT_TRUE(WaitFor([&] { return online().empty(); }, 120)) << "still online: " << online();
     ZrTick::SetScale(kSpeed);
     ASSERT_TRUE(WaitFor([&] { return !Posted(WM_TASK_EXCEPTION).empty(); }, 300));
+    // The run-state thread tells the windows first and marks the run failed
+    // last, once the task's state and record are set.
+    ASSERT_TRUE(WaitFor([&] { return instrument_->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED; }, 60));
     EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{21});
     EXPECT_EQ(task->m_runState, 21);
     EXPECT_EQ(task->CurIndex, 1);
-    EXPECT_EQ(instrument_->GetStateContext()->GetCode(), ZrStateContext::CODE_FAILED);
     EXPECT_TRUE(Posted(WM_SEQ_FINISH).empty());
 
     // The main window stops a failed run; the injection's chromatogram

@@ -38,6 +38,14 @@ protected:
     {
         return m_db.Value("select count(*) from " + table + " where " + where);
     }
+    // Leaves the module catalogue to the rows a test writes: the shipped one
+    // names models whose libraries the test program may have loaded.
+    void ClearCatalogue()
+    {
+        ASSERT_TRUE(m_db.Exec("delete from tb_moduledeviceproxy; delete from tb_modulesubdevice;"
+                              "delete from tb_moduledevice"))
+            << m_db.LastError();
+    }
 
     TestDatabase m_db;
 };
@@ -469,6 +477,7 @@ struct Catalogue {
 
 TEST_F(ZrDeviceDBToolTest, CatalogueGivesOneDevicePerModuleWithItsUnitsAndProxies)
 {
+    ClearCatalogue();
     const std::string m = kModel, x = kNoFactory;
     ASSERT_TRUE(m_db.Exec(
         "insert into tb_moduledevice(Guid, Type, Name, ConnType, GroupID, GroupName) values('" + m +
@@ -506,6 +515,7 @@ TEST_F(ZrDeviceDBToolTest, CatalogueGivesOneDevicePerModuleWithItsUnitsAndProxie
 
 TEST_F(ZrDeviceDBToolTest, CatalogueUnitsComeInCatalogueOrder)
 {
+    ClearCatalogue();
     const std::string m = kModel;
     ASSERT_TRUE(m_db.Exec("insert into tb_moduledevice(Guid, Type, Name) values('" + m + "', 7, 'IC');"
                           "insert into tb_modulesubdevice(Guid, DeviceGuid, Type, Name) values"
@@ -524,6 +534,7 @@ TEST_F(ZrDeviceDBToolTest, CatalogueUnitsComeInCatalogueOrder)
 
 TEST_F(ZrDeviceDBToolTest, SecondCatalogueRowOfAModuleMakesNoSecondDevice)
 {
+    ClearCatalogue();
     const std::string m = kModel;
     ASSERT_TRUE(m_db.Exec("insert into tb_moduledevice(Guid, Type, Name) values('" + m + "', 7, 'IC'), ('" + m +
                           "', 7, 'IC');"
@@ -621,6 +632,7 @@ TEST_F(ZrDeviceDBToolTest, UnusedSourceRemovesItsRows)
 
 TEST_F(ZrDeviceDBToolTest, DeviceListIsBuiltFromTheCatalogueThroughTheRegistry)
 {
+    ClearCatalogue();
     testmodel::Register();
     const std::string model = testmodel::kTypeId;
     ASSERT_TRUE(m_db.Exec("insert into tb_moduledevice(Guid, Type, Name, ConnType) values('" + model +

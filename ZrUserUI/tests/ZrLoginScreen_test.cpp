@@ -3,6 +3,7 @@
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
 #include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
 #include "ZrUserUI/tests/support/UserUITest.h"
+#include "testing/kit/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ protected:
 
 TEST_F(ZrLoginScreenTest, TheShippedPictureFillsTheScreenAroundTheLabelledPane)
 {
-    const QString shipped = QStringLiteral(ORVEL_TEST_BIN_DIR "/Png/bg.png");
+    const QString shipped = QString::fromStdString(testkit::BinDir() + "/Png/bg.png");
     QImage picture(shipped);
     ASSERT_FALSE(picture.isNull()) << "the program folder holds " << shipped.toStdString();
     EXPECT_GE(picture.width(), 1280);

@@ -29,6 +29,7 @@
 #include "ZrCDS/tests/support/ArchiveDatabase.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "testing/kit/TableSums.h"
+#include "testing/kit/Folders.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 #include "ZrUserUI/tests/support/UserUITest.h"
 
@@ -57,7 +58,7 @@ protected:
         archive = db.Name() + "_arc";
         ASSERT_TRUE(MakeArchiveDatabase(db, archive)) << db.LastError();
         // The archive programs as the build lays them beside the programs.
-        IC_SeqArchival::GetInstance().SetScriptDir(ORVEL_TEST_BIN_DIR);
+        IC_SeqArchival::GetInstance().SetScriptDir(testkit::BinDir());
         files = fs::path(db.AppDir()) / "files";
         fs::create_directories(files);
     }

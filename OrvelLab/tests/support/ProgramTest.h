@@ -11,6 +11,7 @@
 
 #include "OrvelLab/tests/support/XDisplay.h"
 #include "ZrUser/tests/support/UserDbTest.h"
+#include "testing/kit/Folders.h"
 
 class ProgramTest : public UserDbTest {
 protected:
@@ -41,7 +42,7 @@ protected:
     {
         program.setProcessEnvironment(Env());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(ORVEL_TEST_BIN_DIR "/") + name, QStringList());
+        program.start(QString::fromStdString(testkit::BinDir() + "/") + name, QStringList());
     }
     // Polls for up to 30 s.
     template <class Pred>

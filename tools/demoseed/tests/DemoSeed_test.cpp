@@ -31,6 +31,7 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
 #include "testing/sim/SimFixture.h"
+#include "testing/kit/Folders.h"
 #include "tools/demoseed/ZrDemoSeed.h"
 
 namespace {
@@ -62,7 +63,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVEL_APP_DIR", QString::fromStdString(db.AppDir()));
         program.setProcessEnvironment(env);
-        program.start(QString::fromStdString(ORVEL_TEST_BIN_DIR "/demo-seed"), {QString::fromStdString(DemoScenario())});
+        program.start(QString::fromStdString(testkit::BinDir() + "/demo-seed"), {QString::fromStdString(DemoScenario())});
         EXPECT_TRUE(program.waitForFinished(60000));
         status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
         return QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
