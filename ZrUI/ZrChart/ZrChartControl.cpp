@@ -59,6 +59,7 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
         m_frameState = FrameState(&m_keyRanges);
         m_bScrollable = KeyLabelsKeepTheMargins();
         m_bKeptStale = true;
+        m_bCurvesDue = false;
         // The background brush covers every pixel: nothing under the chart
         // needs painting first.
         setAttribute(Qt::WA_OpaquePaintEvent, mBackgroundBrush.isOpaque() && mViewport == rect());
@@ -266,11 +267,13 @@ void ZrChartControl::SafeReplot()
         const bool scrolled = sameLook && keyRanges != m_keyRanges;
         const bool buffered = curves && curves->mode() == QCPLayer::lmBuffered;
         // Only values came, or the key range moved with them while the key
-        // axes and the grid are on the curves' layer: that layer alone is
-        // drawn again, over the kept rest, without a new layout.
-        if (sameLook && buffered && (!scrolled || (m_bScrollLayers && ScrollTicks()))) {
-            curves->replot();
+        // axes and the grid are on the curves' layer: the next paint draws
+        // that layer alone over the kept rest, without a new layout.
+        if (sameLook && buffered && !hasInvalidatedPaintBuffers() &&
+            (!scrolled || (m_bScrollLayers && ScrollTicks()))) {
+            m_bCurvesDue = true;
             m_keyRanges = keyRanges;
+            update();
             return;
         }
         // While the axes change with every frame, a buffer of the curves'
@@ -520,6 +523,16 @@ void ZrChartControl::KeepPaint(int curvesBuffer)
     m_bKeptStale = false;
 }
 
+namespace {
+
+// The plot draws a layer only into its paint buffers; a frame painted straight
+// onto the window draws the curves' layer through the same code.
+struct LayerDrawing : QCPLayer {
+    static void Draw(QCPLayer* layer, QCPPainter* painter) { (layer->*&LayerDrawing::draw)(painter); }
+};
+
+}  // namespace
+
 bool ZrChartControl::PaintKept(QCPPainter& painter)
 {
     const int curves = CurvesBuffer();
@@ -529,7 +542,15 @@ bool ZrChartControl::PaintKept(QCPPainter& painter)
         m_under.size() != mViewport.size() * mBufferDevicePixelRatio)
         KeepPaint(curves);
     painter.drawImage(QPoint(0, 0), m_under);
-    mPaintBuffers.at(curves)->draw(&painter);
+    // Drawn over the opaque picture under it, the curves blend as in a plot
+    // that paints all its layers into one buffer; their own buffer stays
+    // unused (and may be out of date).
+    painter.save();
+    painter.setPen(QPen());
+    painter.setBrush(Qt::NoBrush);
+    painter.setFont(QFont());
+    LayerDrawing::Draw(layer(QStringLiteral("main")), &painter);
+    painter.restore();
     const double ratio = m_over.devicePixelRatio();
     for (const QRect& r : m_overRects)
         painter.drawImage(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio), m_over, r);
@@ -801,8 +822,12 @@ void ZrChartControl::paintEvent(QPaintEvent* event)
             QCPPainter painter(this);
             kept = painter.isActive() && PaintKept(painter);
         }
-        if (!kept)
+        if (!kept) {
+            // The curves' buffer was skipped since the last whole redraw.
+            if (m_bCurvesDue)
+                replot(QCustomPlot::rpQueuedRefresh);
             QCustomPlot::paintEvent(event);
+        }
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }

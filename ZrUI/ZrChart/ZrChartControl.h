@@ -132,9 +132,10 @@ private:
     // Index of the curves' own buffer among the paint buffers; -1 while the
     // curves share a buffer with other layers or another layer has its own.
     int CurvesBuffer() const;
-    // Paints the kept picture under the curves' buffer, that buffer, and the
-    // kept parts of the buffers over it; false when nothing is kept for the
-    // current buffers (the plot then paints them all).
+    // Paints the kept picture under the curves' buffer, draws the curves'
+    // layer over it, and paints the kept parts of the buffers over it; false
+    // when nothing is kept for the current buffers (the plot then paints them
+    // all).
     bool PaintKept(QCPPainter& painter);
     void KeepPaint(int curvesBuffer);
 
@@ -167,9 +168,12 @@ private:
     QPoint m_ptPan;
     // What the buffers other than the curves' one show, composed at the
     // first paint after a whole redraw: a frame that redraws the curves'
-    // layer alone blends only that buffer over m_under, and m_over only
+    // layer alone draws only that layer over m_under, and blends m_over only
     // where it is not transparent (GUI thread only).
     bool m_bKeptStale = true;
+    // A frame that changed only the curves' layer left its buffer as it
+    // was: the kept paint draws that layer itself (GUI thread only).
+    bool m_bCurvesDue = false;
     QImage m_under;
     QImage m_over;
     QVector<QRect> m_overRects;
