@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -415,6 +416,8 @@ QByteArray ZrChartControl::FrameState(QByteArray* keyRanges)
                 << axis->grid()->subGridVisible();
             Pen(out, axis->basePen());
             Pen(out, axis->grid()->pen());
+            Pen(out, axis->grid()->zeroLinePen());
+            Pen(out, axis->grid()->subGridPen());
             Font(out, axis->labelFont());
             Font(out, axis->tickLabelFont());
         }
@@ -470,6 +473,121 @@ int ZrChartControl::CurvesBuffer() const
     return found;
 }
 
+namespace {
+
+// The plot draws its layerables only into its paint buffers; a frame painted
+// straight onto the window, or a picture of one layerable, draws each as a
+// layer does: clipped to its rectangle, with its own smoothing.
+struct LayerableDrawing : QCPLayerable {
+    static void Draw(QCPLayerable* layerable, QCPPainter* painter)
+    {
+        painter->save();
+        painter->setClipRect((layerable->*&LayerableDrawing::clipRect)().translated(0, -1));
+        (layerable->*&LayerableDrawing::applyDefaultAntialiasingHint)(painter);
+        (layerable->*&LayerableDrawing::draw)(painter);
+        painter->restore();
+    }
+};
+
+// The blocks of an image that show anything, a run of them in a row as one
+// rectangle.
+QVector<QRect> ShownBlocks(const QImage& image, QSize block)
+{
+    QVector<QRect> rects;
+    for (int top = 0; top < image.height(); top += block.height()) {
+        const int bottom = std::min(top + block.height(), image.height());
+        int runStart = -1;
+        for (int left = 0; left < image.width(); left += block.width()) {
+            const int right = std::min(left + block.width(), image.width());
+            bool shows = false;
+            for (int y = top; y < bottom && !shows; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                shows = std::any_of(line + left, line + right, [](QRgb pixel) { return pixel != 0; });
+            }
+            if (shows && runStart < 0)
+                runStart = left;
+            if (!shows && runStart >= 0) {
+                rects << QRect(runStart, top, left - runStart, bottom - top);
+                runStart = -1;
+            }
+        }
+        // A run that reaches the right edge ends there.
+        if (runStart >= 0)
+            rects << QRect(runStart, top, image.width() - runStart, bottom - top);
+    }
+    return rects;
+}
+
+// Every pixel is clear or opaque: painted over anything, the picture leaves
+// what drawing its content there leaves, to the last bit.
+bool ClearOrOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha != 0 && alpha != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+void PaintShown(QCPPainter& painter, const QImage& image, const QVector<QRect>& rects)
+{
+    const double ratio = image.devicePixelRatio();
+    for (const QRect& r : rects)
+        painter.drawImage(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio), image, r);
+}
+
+}  // namespace
+
+void ZrChartControl::KeepGrids()
+{
+    m_keptGrids.clear();
+    const QCPLayer* curves = layer(QStringLiteral("main"));
+    if (!m_bScrollLayers || !curves)
+        return;
+    // The value axes' grids stay while the key range moves: a picture of
+    // each, painted where it shows, stands in for drawing its lines.
+    for (QCPAxisRect* rect : axisRects()) {
+        for (QCPAxis* axis : rect->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
+            QCPGrid* grid = axis->grid();
+            if (!grid || grid->layer() != curves || !grid->realVisibility())
+                continue;
+            KeptGrid kept;
+            kept.grid = grid;
+            kept.picture = QImage(mViewport.size() * mBufferDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+            kept.picture.setDevicePixelRatio(mBufferDevicePixelRatio);
+            kept.picture.fill(Qt::transparent);
+            {
+                QCPPainter painter(&kept.picture);
+                LayerableDrawing::Draw(grid, &painter);
+            }
+            // Smoothed or translucent lines would blend one level apart.
+            if (!ClearOrOpaque(kept.picture))
+                continue;
+            kept.rects = ShownBlocks(kept.picture, QSize(32, 1));
+            m_keptGrids.push_back(std::move(kept));
+        }
+    }
+}
+
+void ZrChartControl::DrawCurves(QCPPainter& painter)
+{
+    const QCPLayer* curves = layer(QStringLiteral("main"));
+    for (QCPLayerable* child : curves->children()) {
+        if (!child->realVisibility())
+            continue;
+        const auto kept = std::find_if(m_keptGrids.begin(), m_keptGrids.end(),
+                                       [child](const KeptGrid& k) { return k.grid == child; });
+        if (kept != m_keptGrids.end())
+            PaintShown(painter, kept->picture, kept->rects);
+        else
+            LayerableDrawing::Draw(child, &painter);
+    }
+}
+
 void ZrChartControl::KeepPaint(int curvesBuffer)
 {
     const double ratio = mBufferDevicePixelRatio;
@@ -489,49 +607,14 @@ void ZrChartControl::KeepPaint(int curvesBuffer)
     };
     compose(m_under, 0, curvesBuffer, true);
     compose(m_over, curvesBuffer + 1, mPaintBuffers.size(), false);
-    // The blocks of the upper picture that show anything, a run of them in
-    // a row as one rectangle.
-    m_overRects.clear();
-    constexpr int kBlock = 32;
-    for (int top = 0; top < m_over.height(); top += kBlock) {
-        const int bottom = std::min(top + kBlock, m_over.height());
-        int runStart = -1;
-        for (int left = 0; left <= m_over.width(); left += kBlock) {
-            bool shows = false;
-            const int right = std::min(left + kBlock, m_over.width());
-            for (int y = top; y < bottom && !shows && left < m_over.width(); ++y) {
-                const QRgb* line = reinterpret_cast<const QRgb*>(m_over.constScanLine(y));
-                for (int x = left; x < right; ++x) {
-                    if (line[x] != 0) {
-                        shows = true;
-                        break;
-                    }
-                }
-            }
-            if (shows && runStart < 0)
-                runStart = left;
-            if (!shows && runStart >= 0) {
-                m_overRects << QRect(runStart, top, std::min(left, m_over.width()) - runStart, bottom - top);
-                runStart = -1;
-            }
-        }
-    }
+    m_overRects = ShownBlocks(m_over, QSize(32, 32));
+    KeepGrids();
     if (mBackgroundBrush.isOpaque())
         m_under = m_under.convertToFormat(QImage::Format_RGB32);
     m_underBrush = mBackgroundBrush;
     m_underPixmap = mBackgroundPixmap.cacheKey();
     m_bKeptStale = false;
 }
-
-namespace {
-
-// The plot draws a layer only into its paint buffers; a frame painted straight
-// onto the window draws the curves' layer through the same code.
-struct LayerDrawing : QCPLayer {
-    static void Draw(QCPLayer* layer, QCPPainter* painter) { (layer->*&LayerDrawing::draw)(painter); }
-};
-
-}  // namespace
 
 bool ZrChartControl::PaintKept(QCPPainter& painter)
 {
@@ -549,11 +632,9 @@ bool ZrChartControl::PaintKept(QCPPainter& painter)
     painter.setPen(QPen());
     painter.setBrush(Qt::NoBrush);
     painter.setFont(QFont());
-    LayerDrawing::Draw(layer(QStringLiteral("main")), &painter);
+    DrawCurves(painter);
     painter.restore();
-    const double ratio = m_over.devicePixelRatio();
-    for (const QRect& r : m_overRects)
-        painter.drawImage(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio), m_over, r);
+    PaintShown(painter, m_over, m_overRects);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -138,6 +139,11 @@ private:
     // all).
     bool PaintKept(QCPPainter& painter);
     void KeepPaint(int curvesBuffer);
+    // Pictures of the value axes' grids while they are on the curves' layer.
+    void KeepGrids();
+    // Draws the curves' layer as the plot draws a layer, a kept grid from
+    // its picture.
+    void DrawCurves(QCPPainter& painter);
 
     std::function<void(QPoint, UINT, UINT)> m_MouseCB;
     ZrChartControlController* m_pController = nullptr;
@@ -177,6 +183,12 @@ private:
     QImage m_under;
     QImage m_over;
     QVector<QRect> m_overRects;
+    struct KeptGrid {
+        const QCPLayerable* grid = nullptr;
+        QImage picture;
+        QVector<QRect> rects;   // where the picture shows anything
+    };
+    std::vector<KeptGrid> m_keptGrids;
     QBrush m_underBrush;
     qint64 m_underPixmap = 0;
 };
