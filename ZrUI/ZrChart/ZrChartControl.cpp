@@ -263,9 +263,10 @@ void ZrChartControl::SafeReplot()
     try {
         QCPLayer* curves = layer(QStringLiteral("main"));
         QByteArray keyRanges;
-        const bool sameLook =
-            curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState(&keyRanges) == m_frameState;
-        const bool scrolled = sameLook && keyRanges != m_keyRanges;
+        const QByteArray state =
+            curves && m_bLaidOut && !m_frameState.isEmpty() ? FrameState(&keyRanges) : QByteArray();
+        const bool sameLook = !state.isEmpty() && state == m_frameState;
+        const bool scrolled = !state.isEmpty() && keyRanges != m_keyRanges;
         const bool buffered = curves && curves->mode() == QCPLayer::lmBuffered;
         // Only values came, or the key range moved with them while the key
         // axes and the grid are on the curves' layer: the next paint draws
@@ -273,14 +274,19 @@ void ZrChartControl::SafeReplot()
         if (sameLook && buffered && !hasInvalidatedPaintBuffers() &&
             (!scrolled || (m_bScrollLayers && ScrollTicks()))) {
             m_bCurvesDue = true;
+            m_bLookChanged = false;
             m_keyRanges = keyRanges;
             update();
             return;
         }
-        // While the axes change with every frame, a buffer of the curves'
-        // own only costs one more blend: they share the grid's then.
+        // The axes changed once (a new extreme): the curves get their own
+        // buffer in this redraw already, so the frames after it draw them
+        // alone. While the axes change with every frame, that buffer only
+        // costs one more blend: they share the grid's then.
         if (curves)
-            curves->setMode(sameLook ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
+            curves->setMode(sameLook || (!state.isEmpty() && !m_bLookChanged) ? QCPLayer::lmBuffered
+                                                                               : QCPLayer::lmLogical);
+        m_bLookChanged = !sameLook;
         SetScrollLayers(scrolled);
         replot(QCustomPlot::rpRefreshHint);
     } catch (const std::exception&) {

@@ -164,6 +164,8 @@ private:
     // FrameState() at the last whole redraw (GUI thread only).
     QByteArray m_frameState;
     QByteArray m_keyRanges;
+    // The last whole redraw came from SafeReplot with axes that had changed.
+    bool m_bLookChanged = false;
     // The last whole redraw left key axes whose labels keep the margins.
     bool m_bScrollable = false;
     // The key axes and their grids are drawn on the curves' layer; the

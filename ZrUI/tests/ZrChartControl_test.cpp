@@ -673,14 +673,15 @@ TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshCha
     shown.chart->SafeReplot();
     EXPECT_GT(layouts, 0);
     expectFresh(shown.chart->grab().toImage(), -1);
-    // Scrolling on: one frame to take up the new axes, then none.
-    add(3, 9);
-    shown.chart->SafeReplot();
-    add(3, 9);
-    layouts = 0;
-    shown.chart->SafeReplot();
-    EXPECT_EQ(layouts, 0);
-    expectFresh(shown.chart->grab().toImage(), -2);
+    // Scrolling on: the redraw for the new axes gave the curves their own
+    // buffer, so no frame after it lays out again.
+    for (int frame = -2; frame > -4; --frame) {
+        add(3, 9);
+        layouts = 0;
+        shown.chart->SafeReplot();
+        EXPECT_EQ(layouts, 0) << frame;
+        expectFresh(shown.chart->grab().toImage(), frame);
+    }
 }
 
 }  // namespace
