@@ -105,8 +105,8 @@ void BM_LiveCurveHour(benchmark::State& state)
 BENCHMARK(BM_LiveCurveHour)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Four live detector charts side by side, as the live view shows them: each
-// frame appends one value to each chart, redraws them as their queued update
-// does and paints the window. Arg 0: the history window is still filling, so
+// frame appends one value to each chart, runs the redraws those values
+// queued and paints the window. Arg 0: the history window is still filling, so
 // the axes stay; arg 1: it is full and scrolls with every value.
 void BM_FourLiveCharts(benchmark::State& state)
 {
@@ -145,8 +145,7 @@ void BM_FourLiveCharts(benchmark::State& state)
                 for (size_t c = 0; c < controllers.size(); ++c)
                     controllers[c]->AddValue(value / 300.0, std::sin(value * 0.01 + c) * 10, 0, false);
         }
-        for (ZrChartControl* chart : charts)
-            chart->SafeReplot();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         window.repaint();
     };
     restart();
@@ -159,8 +158,7 @@ void BM_FourLiveCharts(benchmark::State& state)
         for (size_t c = 0; c < controllers.size(); ++c)
             controllers[c]->AddValue(value / 300.0, std::sin(value * 0.01 + c) * 10, 0, false);
         ++value;
-        for (ZrChartControl* chart : charts)
-            chart->SafeReplot();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         window.repaint();
     }
     state.counters["charts"] = 4;

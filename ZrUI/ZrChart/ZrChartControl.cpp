@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -59,6 +60,7 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
         m_frameState = FrameState(&m_keyRanges);
         m_bScrollable = KeyLabelsKeepTheMargins();
         m_bKeptStale = true;
+        m_bCurvesDue = false;
         // The background brush covers every pixel: nothing under the chart
         // needs painting first.
         setAttribute(Qt::WA_OpaquePaintEvent, mBackgroundBrush.isOpaque() && mViewport == rect());
@@ -261,22 +263,30 @@ void ZrChartControl::SafeReplot()
     try {
         QCPLayer* curves = layer(QStringLiteral("main"));
         QByteArray keyRanges;
-        const bool sameLook =
-            curves && m_bLaidOut && !m_frameState.isEmpty() && FrameState(&keyRanges) == m_frameState;
-        const bool scrolled = sameLook && keyRanges != m_keyRanges;
+        const QByteArray state =
+            curves && m_bLaidOut && !m_frameState.isEmpty() ? FrameState(&keyRanges) : QByteArray();
+        const bool sameLook = !state.isEmpty() && state == m_frameState;
+        const bool scrolled = !state.isEmpty() && keyRanges != m_keyRanges;
         const bool buffered = curves && curves->mode() == QCPLayer::lmBuffered;
         // Only values came, or the key range moved with them while the key
-        // axes and the grid are on the curves' layer: that layer alone is
-        // drawn again, over the kept rest, without a new layout.
-        if (sameLook && buffered && (!scrolled || (m_bScrollLayers && ScrollTicks()))) {
-            curves->replot();
+        // axes and the grid are on the curves' layer: the next paint draws
+        // that layer alone over the kept rest, without a new layout.
+        if (sameLook && buffered && !hasInvalidatedPaintBuffers() &&
+            (!scrolled || (m_bScrollLayers && ScrollTicks()))) {
+            m_bCurvesDue = true;
+            m_bLookChanged = false;
             m_keyRanges = keyRanges;
+            update();
             return;
         }
-        // While the axes change with every frame, a buffer of the curves'
-        // own only costs one more blend: they share the grid's then.
+        // The axes changed once (a new extreme): the curves get their own
+        // buffer in this redraw already, so the frames after it draw them
+        // alone. While the axes change with every frame, that buffer only
+        // costs one more blend: they share the grid's then.
         if (curves)
-            curves->setMode(sameLook ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
+            curves->setMode(sameLook || (!state.isEmpty() && !m_bLookChanged) ? QCPLayer::lmBuffered
+                                                                               : QCPLayer::lmLogical);
+        m_bLookChanged = !sameLook;
         SetScrollLayers(scrolled);
         replot(QCustomPlot::rpRefreshHint);
     } catch (const std::exception&) {
@@ -412,6 +422,8 @@ QByteArray ZrChartControl::FrameState(QByteArray* keyRanges)
                 << axis->grid()->subGridVisible();
             Pen(out, axis->basePen());
             Pen(out, axis->grid()->pen());
+            Pen(out, axis->grid()->zeroLinePen());
+            Pen(out, axis->grid()->subGridPen());
             Font(out, axis->labelFont());
             Font(out, axis->tickLabelFont());
         }
@@ -467,6 +479,121 @@ int ZrChartControl::CurvesBuffer() const
     return found;
 }
 
+namespace {
+
+// The plot draws its layerables only into its paint buffers; a frame painted
+// straight onto the window, or a picture of one layerable, draws each as a
+// layer does: clipped to its rectangle, with its own smoothing.
+struct LayerableDrawing : QCPLayerable {
+    static void Draw(QCPLayerable* layerable, QCPPainter* painter)
+    {
+        painter->save();
+        painter->setClipRect((layerable->*&LayerableDrawing::clipRect)().translated(0, -1));
+        (layerable->*&LayerableDrawing::applyDefaultAntialiasingHint)(painter);
+        (layerable->*&LayerableDrawing::draw)(painter);
+        painter->restore();
+    }
+};
+
+// The blocks of an image that show anything, a run of them in a row as one
+// rectangle.
+QVector<QRect> ShownBlocks(const QImage& image, QSize block)
+{
+    QVector<QRect> rects;
+    for (int top = 0; top < image.height(); top += block.height()) {
+        const int bottom = std::min(top + block.height(), image.height());
+        int runStart = -1;
+        for (int left = 0; left < image.width(); left += block.width()) {
+            const int right = std::min(left + block.width(), image.width());
+            bool shows = false;
+            for (int y = top; y < bottom && !shows; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                shows = std::any_of(line + left, line + right, [](QRgb pixel) { return pixel != 0; });
+            }
+            if (shows && runStart < 0)
+                runStart = left;
+            if (!shows && runStart >= 0) {
+                rects << QRect(runStart, top, left - runStart, bottom - top);
+                runStart = -1;
+            }
+        }
+        // A run that reaches the right edge ends there.
+        if (runStart >= 0)
+            rects << QRect(runStart, top, image.width() - runStart, bottom - top);
+    }
+    return rects;
+}
+
+// Every pixel is clear or opaque: painted over anything, the picture leaves
+// what drawing its content there leaves, to the last bit.
+bool ClearOrOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha != 0 && alpha != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+void PaintShown(QCPPainter& painter, const QImage& image, const QVector<QRect>& rects)
+{
+    const double ratio = image.devicePixelRatio();
+    for (const QRect& r : rects)
+        painter.drawImage(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio), image, r);
+}
+
+}  // namespace
+
+void ZrChartControl::KeepGrids()
+{
+    m_keptGrids.clear();
+    const QCPLayer* curves = layer(QStringLiteral("main"));
+    if (!m_bScrollLayers || !curves)
+        return;
+    // The value axes' grids stay while the key range moves: a picture of
+    // each, painted where it shows, stands in for drawing its lines.
+    for (QCPAxisRect* rect : axisRects()) {
+        for (QCPAxis* axis : rect->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
+            QCPGrid* grid = axis->grid();
+            if (!grid || grid->layer() != curves || !grid->realVisibility())
+                continue;
+            KeptGrid kept;
+            kept.grid = grid;
+            kept.picture = QImage(mViewport.size() * mBufferDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+            kept.picture.setDevicePixelRatio(mBufferDevicePixelRatio);
+            kept.picture.fill(Qt::transparent);
+            {
+                QCPPainter painter(&kept.picture);
+                LayerableDrawing::Draw(grid, &painter);
+            }
+            // Smoothed or translucent lines would blend one level apart.
+            if (!ClearOrOpaque(kept.picture))
+                continue;
+            kept.rects = ShownBlocks(kept.picture, QSize(32, 1));
+            m_keptGrids.push_back(std::move(kept));
+        }
+    }
+}
+
+void ZrChartControl::DrawCurves(QCPPainter& painter)
+{
+    const QCPLayer* curves = layer(QStringLiteral("main"));
+    for (QCPLayerable* child : curves->children()) {
+        if (!child->realVisibility())
+            continue;
+        const auto kept = std::find_if(m_keptGrids.begin(), m_keptGrids.end(),
+                                       [child](const KeptGrid& k) { return k.grid == child; });
+        if (kept != m_keptGrids.end())
+            PaintShown(painter, kept->picture, kept->rects);
+        else
+            LayerableDrawing::Draw(child, &painter);
+    }
+}
+
 void ZrChartControl::KeepPaint(int curvesBuffer)
 {
     const double ratio = mBufferDevicePixelRatio;
@@ -486,33 +613,8 @@ void ZrChartControl::KeepPaint(int curvesBuffer)
     };
     compose(m_under, 0, curvesBuffer, true);
     compose(m_over, curvesBuffer + 1, mPaintBuffers.size(), false);
-    // The blocks of the upper picture that show anything, a run of them in
-    // a row as one rectangle.
-    m_overRects.clear();
-    constexpr int kBlock = 32;
-    for (int top = 0; top < m_over.height(); top += kBlock) {
-        const int bottom = std::min(top + kBlock, m_over.height());
-        int runStart = -1;
-        for (int left = 0; left <= m_over.width(); left += kBlock) {
-            bool shows = false;
-            const int right = std::min(left + kBlock, m_over.width());
-            for (int y = top; y < bottom && !shows && left < m_over.width(); ++y) {
-                const QRgb* line = reinterpret_cast<const QRgb*>(m_over.constScanLine(y));
-                for (int x = left; x < right; ++x) {
-                    if (line[x] != 0) {
-                        shows = true;
-                        break;
-                    }
-                }
-            }
-            if (shows && runStart < 0)
-                runStart = left;
-            if (!shows && runStart >= 0) {
-                m_overRects << QRect(runStart, top, std::min(left, m_over.width()) - runStart, bottom - top);
-                runStart = -1;
-            }
-        }
-    }
+    m_overRects = ShownBlocks(m_over, QSize(32, 32));
+    KeepGrids();
     if (mBackgroundBrush.isOpaque())
         m_under = m_under.convertToFormat(QImage::Format_RGB32);
     m_underBrush = mBackgroundBrush;
@@ -529,10 +631,16 @@ bool ZrChartControl::PaintKept(QCPPainter& painter)
         m_under.size() != mViewport.size() * mBufferDevicePixelRatio)
         KeepPaint(curves);
     painter.drawImage(QPoint(0, 0), m_under);
-    mPaintBuffers.at(curves)->draw(&painter);
-    const double ratio = m_over.devicePixelRatio();
-    for (const QRect& r : m_overRects)
-        painter.drawImage(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio), m_over, r);
+    // Drawn over the opaque picture under it, the curves blend as in a plot
+    // that paints all its layers into one buffer; their own buffer stays
+    // unused (and may be out of date).
+    painter.save();
+    painter.setPen(QPen());
+    painter.setBrush(Qt::NoBrush);
+    painter.setFont(QFont());
+    DrawCurves(painter);
+    painter.restore();
+    PaintShown(painter, m_over, m_overRects);
     return true;
 }
 
@@ -801,8 +909,12 @@ void ZrChartControl::paintEvent(QPaintEvent* event)
             QCPPainter painter(this);
             kept = painter.isActive() && PaintKept(painter);
         }
-        if (!kept)
+        if (!kept) {
+            // The curves' buffer was skipped since the last whole redraw.
+            if (m_bCurvesDue)
+                replot(QCustomPlot::rpQueuedRefresh);
             QCustomPlot::paintEvent(event);
+        }
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }

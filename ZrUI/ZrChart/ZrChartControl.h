@@ -7,6 +7,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -132,11 +133,17 @@ private:
     // Index of the curves' own buffer among the paint buffers; -1 while the
     // curves share a buffer with other layers or another layer has its own.
     int CurvesBuffer() const;
-    // Paints the kept picture under the curves' buffer, that buffer, and the
-    // kept parts of the buffers over it; false when nothing is kept for the
-    // current buffers (the plot then paints them all).
+    // Paints the kept picture under the curves' buffer, draws the curves'
+    // layer over it, and paints the kept parts of the buffers over it; false
+    // when nothing is kept for the current buffers (the plot then paints them
+    // all).
     bool PaintKept(QCPPainter& painter);
     void KeepPaint(int curvesBuffer);
+    // Pictures of the value axes' grids while they are on the curves' layer.
+    void KeepGrids();
+    // Draws the curves' layer as the plot draws a layer, a kept grid from
+    // its picture.
+    void DrawCurves(QCPPainter& painter);
 
     std::function<void(QPoint, UINT, UINT)> m_MouseCB;
     ZrChartControlController* m_pController = nullptr;
@@ -157,6 +164,8 @@ private:
     // FrameState() at the last whole redraw (GUI thread only).
     QByteArray m_frameState;
     QByteArray m_keyRanges;
+    // The last whole redraw came from SafeReplot with axes that had changed.
+    bool m_bLookChanged = false;
     // The last whole redraw left key axes whose labels keep the margins.
     bool m_bScrollable = false;
     // The key axes and their grids are drawn on the curves' layer; the
@@ -167,12 +176,21 @@ private:
     QPoint m_ptPan;
     // What the buffers other than the curves' one show, composed at the
     // first paint after a whole redraw: a frame that redraws the curves'
-    // layer alone blends only that buffer over m_under, and m_over only
+    // layer alone draws only that layer over m_under, and blends m_over only
     // where it is not transparent (GUI thread only).
     bool m_bKeptStale = true;
+    // A frame that changed only the curves' layer left its buffer as it
+    // was: the kept paint draws that layer itself (GUI thread only).
+    bool m_bCurvesDue = false;
     QImage m_under;
     QImage m_over;
     QVector<QRect> m_overRects;
+    struct KeptGrid {
+        const QCPLayerable* grid = nullptr;
+        QImage picture;
+        QVector<QRect> rects;   // where the picture shows anything
+    };
+    std::vector<KeptGrid> m_keptGrids;
     QBrush m_underBrush;
     qint64 m_underPixmap = 0;
 };

@@ -575,19 +575,20 @@ TEST(ZrChartLiveCurve, DataFramesRedrawOnlyTheCurvesAndANewRangeTheAxes)
     EXPECT_EQ(rescaled, whole());
 }
 
-// Largest difference of one colour channel at one pixel; 255 for images of
-// different sizes.
-int MaxDifference(const QImage& one, const QImage& other)
+// Largest difference of one colour channel at one pixel (of area, when
+// given); 255 for images of different sizes.
+int MaxDifference(const QImage& one, const QImage& other, QRect area = QRect())
 {
     if (one.size() != other.size())
         return 255;
     const QImage a = one.convertToFormat(QImage::Format_ARGB32);
     const QImage b = other.convertToFormat(QImage::Format_ARGB32);
+    area = area.isNull() ? a.rect() : area & a.rect();
     int most = 0;
-    for (int y = 0; y < a.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             most = std::max({most, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
                              std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
         }
@@ -597,9 +598,11 @@ int MaxDifference(const QImage& one, const QImage& other)
 
 // A full rolling window moves its X range with every value: such a frame
 // draws without a new layout, and shows what a chart drawn and painted
-// afresh from the same values shows, tick labels included (the curve's own buffer may round
-// the blend of its smoothed edge one level apart). Any other change of the look
-// (a new extreme) lays the chart out again and draws it as before.
+// afresh from the same values shows, tick labels included: inside the plot
+// pane to the last bit (the smoothed edge of the curve blends over the same
+// pixels); outside it the fresh chart's buffer may round that blend one
+// level apart. Any other change of the look (a new extreme) lays the chart
+// out again and draws it as before.
 TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshChart)
 {
     struct Live {
@@ -635,6 +638,11 @@ TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshCha
         fresh.chart->replot(QCustomPlot::rpImmediateRefresh);
         return fresh.chart->grab().toImage();
     };
+    auto expectFresh = [&](const QImage& image, int frame) {
+        const QImage afresh = freshImage();
+        EXPECT_EQ(MaxDifference(image, afresh, fresh.chart->GetPaneView()->rect()), 0) << frame;
+        EXPECT_LE(MaxDifference(image, afresh), 2) << frame;
+    };
     int layouts = 0;
     QObject::connect(shown.chart, &QCustomPlot::afterLayout, [&] { ++layouts; });
 
@@ -652,7 +660,7 @@ TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshCha
         const QImage image = shown.chart->grab().toImage();
         EXPECT_NE(image, last) << frame;
         last = image;
-        EXPECT_LE(MaxDifference(image, freshImage()), 2) << frame;
+        expectFresh(image, frame);
         const QVector<QString> ticks = shown.chart->GetPaneView()->axis(QCPAxis::atBottom)->tickVectorLabels();
         labels.insert(QStringList(ticks.begin(), ticks.end()).join(QLatin1Char(' ')));
     }
@@ -664,15 +672,16 @@ TEST(ZrChartLiveCurve, AScrollingWindowRedrawsWithoutLayoutAndLooksLikeAFreshCha
     layouts = 0;
     shown.chart->SafeReplot();
     EXPECT_GT(layouts, 0);
-    EXPECT_LE(MaxDifference(shown.chart->grab().toImage(), freshImage()), 2);
-    // Scrolling on: one frame to take up the new axes, then none.
-    add(3, 9);
-    shown.chart->SafeReplot();
-    add(3, 9);
-    layouts = 0;
-    shown.chart->SafeReplot();
-    EXPECT_EQ(layouts, 0);
-    EXPECT_LE(MaxDifference(shown.chart->grab().toImage(), freshImage()), 2);
+    expectFresh(shown.chart->grab().toImage(), -1);
+    // Scrolling on: the redraw for the new axes gave the curves their own
+    // buffer, so no frame after it lays out again.
+    for (int frame = -2; frame > -4; --frame) {
+        add(3, 9);
+        layouts = 0;
+        shown.chart->SafeReplot();
+        EXPECT_EQ(layouts, 0) << frame;
+        expectFresh(shown.chart->grab().toImage(), frame);
+    }
 }
 
 }  // namespace
