@@ -169,6 +169,8 @@ void BM_ManualOperationRedraw_1M(benchmark::State& state)
     for (auto _ : state) {
         chart->ReFlushBaseArea();
         control->SafeReplot();
+        // A redraw of the curves alone is painted with the next paint.
+        control->repaint();
     }
     state.counters["points"] = 1e6;
     doc->OnCloseDocument();
