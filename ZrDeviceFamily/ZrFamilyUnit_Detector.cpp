@@ -58,12 +58,18 @@ bool ZrFamilyUnit_Detector::StartAcquisition()
         m_padPending = 0;
         m_hasLast = false;
     }
+    // The poll thread reads the run buffer too: its fields under the unit's lock.
+    auto locked = [this](const auto& field) {
+        ZrCSLock lock(*this);
+        return field;
+    };
     bool ok = protocol->ReadRunBuffer();
-    if (ok && !((state->m_runBits & kBitActive) && (state->m_runBits & kBitByContact))) {
+    const int bits = locked(state->m_runBits);
+    if (ok && !((bits & kBitActive) && (bits & kBitByContact))) {
         // No contact since arming (a baseline sample, an injection with no
         // wired contact): the run starts now. A stale software run is
         // dropped first.
-        if (state->m_runBits & kBitActive)
+        if (bits & kBitActive)
             ok = protocol->SetRunBuffer(2);
         ok = ok && protocol->SetRunBuffer(1) && protocol->ReadRunBuffer();
     }
@@ -73,8 +79,9 @@ bool ZrFamilyUnit_Detector::StartAcquisition()
     }
     auto* method = dynamic_cast<ZrMethod_Detector*>(GetMethod());
     const int hz = method && method->GetHZ() > 0 ? method->GetHZ() : ZrMethod_Detector::kDefaultHZ;
-    if (state->m_runHz != hz)
-        DETLOG(ERROR) << "检测器采集频率不符：" << m_name << " 方法" << hz << "Hz，仪器" << state->m_runHz << "Hz";
+    const int runHz = locked(state->m_runHz);
+    if (runHz != hz)
+        DETLOG(ERROR) << "检测器采集频率不符：" << m_name << " 方法" << hz << "Hz，仪器" << runHz << "Hz";
     // Run state 1 last: from then on the poll thread pushes points.
     return ZrFamilyUnit::StartAcquisition();
 }
@@ -96,10 +103,12 @@ void ZrFamilyUnit_Detector::PushData()
     auto* state = dynamic_cast<ZrFamilyState_Detector*>(ZrSubDevice::GetState());
     if (!protocol || !state || !protocol->ReadRunBuffer())
         return;
-    const long long count = state->m_runCount;
+    // The run-state thread reads the run buffer too (at a start).
+    long long count;
     long long next;
     {
         ZrCSLock lock(*this);
+        count = state->m_runCount;
         next = m_next;
     }
     if (count - next > ZrFamilyProtocol_Detector::kWindowPoints) {
