@@ -225,6 +225,18 @@ void IC_ChromOp::DealOverLap_GetFirstPeak(IC_ChromOpMgr* mgr, ShapeList& out,
     builder.BuildGroup(mgr->GetPeakOps(), first);
 }
 
+void IC_ChromOp::BuildJoinedGroup(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints& points,
+                                  int ppm, ZrPeak* first)
+{
+    std::vector<ZrPeak*>& list = mgr->GetPeakOps();
+    auto it = std::find(list.begin(), list.end(), first);
+    if (it == list.end())
+        return;
+    ZrPeakShapeBuilder builder(&out, &points, ppm);
+    const int f = static_cast<int>(it - list.begin());
+    builder.BuildOverlap(list, f, builder.FindGroupEnd(list, f));
+}
+
 void IC_ChromOp::DealEndPoint_NextPeak(ZrPeak* peak, bool wasGroupLast, IC_ChromOpMgr* mgr,
                                        ShapeList& out, const ChromPoints& points, int ppm)
 {
@@ -312,8 +324,7 @@ bool IC_ChromOp::DealHorz(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints&
         EraseShapeOf(mgr, peakA);
         EraseShapeOf(mgr, peakB);
         ShapeList built;
-        ZrPeakShapeBuilder builder(&built, &points, ppm);
-        builder.BuildGroup(mgr->GetPeakOps(), first);
+        BuildJoinedGroup(mgr, built, points, ppm, first);
         Publish(built, out);
     } else {
         ZrPeakShape* shape = mgr->FindPeakShape(peakA);

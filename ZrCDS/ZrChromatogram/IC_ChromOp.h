@@ -71,6 +71,12 @@ public:
 
     void DealOverLap_GetFirstPeak(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints& points,
                                   int ppm, ZrPeak* peak);
+    // Builds the group that begins at `first` as one overlapped shape. For
+    // peaks the user has just joined: the adaptation's splits where a valley
+    // or the signal lies below the common baseline would part
+    // baseline-resolved peaks again at once.
+    void BuildJoinedGroup(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints& points, int ppm,
+                          ZrPeak* first);
     void DealEndPoint_NextPeak(ZrPeak* peak, bool wasGroupLast, IC_ChromOpMgr* mgr,
                                ShapeList& out, const ChromPoints& points, int ppm);
     void DealEndPoint_PrevPeak(ZrPeak* peak, bool single, IC_ChromOpMgr* mgr, ShapeList& out,

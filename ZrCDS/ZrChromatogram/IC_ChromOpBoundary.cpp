@@ -102,13 +102,18 @@ bool IC_ChromOp_PeakStart::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoi
             RecordOld(mgr, n);
             p->UpdateEndPoint(v);
             n->UpdateFPoint(ZrFPoint::Start, As(v, ZrFPoint::Start));
+            ZrPeak* first = mgr->GetFirstPeak(p);
             EraseShapeOf(mgr, n);
-            DealOverLap_GetFirstPeak(mgr, built, points, ppm, p);
+            EraseShapeOf(mgr, p);
+            BuildJoinedGroup(mgr, built, points, ppm, first != nullptr ? first : p);
             Publish(built, out);
             return true;
         }
         if (block)
             return false;
+        // The start moves to the join as well, not only the previous end.
+        RecordOld(mgr, n);
+        n->UpdateFPoint(ZrFPoint::Start, As(v, ZrFPoint::Start));
         return DealHorz(mgr, out, points, ppm, n, p, type);
     }
     RecordOld(mgr, n);
@@ -206,7 +211,7 @@ bool IC_ChromOp_PeakEnd::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoint
                 f = p;
             EraseShapeOf(mgr, p);
             EraseShapeOf(mgr, n);
-            builder.BuildGroup(mgr->GetPeakOps(), f);
+            BuildJoinedGroup(mgr, built, points, ppm, f);
             Publish(built, out);
             return true;
         }

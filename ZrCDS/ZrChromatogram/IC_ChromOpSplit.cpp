@@ -184,18 +184,9 @@ bool IC_ChromOp_VerticalSeparation::Do(IC_ChromOpMgr* mgr, ShapeList& out,
             EraseShapeOf(mgr, y);
         }
     }
-    std::vector<ZrPeak*>& list = mgr->GetPeakOps();
-    auto it = std::find(list.begin(), list.end(), start);
-    if (it != list.end()) {
-        ShapeList built;
-        ZrPeakShapeBuilder builder(&built, &points, ppm);
-        // The joined peaks stay one group: the adaptation's splits where a
-        // valley or the signal lies below the common baseline would part
-        // baseline-resolved peaks again at once.
-        const int f = static_cast<int>(it - list.begin());
-        builder.BuildOverlap(list, f, builder.FindGroupEnd(list, f));
-        Publish(built, out);
-    }
+    ShapeList built;
+    BuildJoinedGroup(mgr, built, points, ppm, start);
+    Publish(built, out);
     return true;
 }
 

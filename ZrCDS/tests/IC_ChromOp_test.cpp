@@ -340,6 +340,56 @@ TEST(IC_ChromOp_Tangent, TouchingPointLeavesTheEarlierPeakOut)
     EXPECT_EQ(Table(chrom.get()), after);
 }
 
+namespace {
+
+// Two baseline-resolved peaks at 3 and 5 min on a rising baseline, with a
+// small dip (< 0) or bump (> 0) between them at 4.2 min.
+std::vector<double> PairSignal(double first, double second, double between)
+{
+    return chromkit::Sample(kHz, 8.0, [=](double t) {
+        using chromkit::Gauss;
+        return 0.001 * t + Gauss(t, first, 3.0, 0.15) + Gauss(t, second, 5.0, 0.15)
+               + Gauss(t, between, 4.2, 0.1);
+    });
+}
+
+// The two peaks as detected: their own baselines, each shape a single.
+std::unique_ptr<IC_Chromatogram> SeparatePair(const std::vector<double>& values,
+                                              std::vector<ZrPoint>& points)
+{
+    std::unique_ptr<IC_Chromatogram> chrom(chromkit::MakeChrom(values, kHz));
+    chrom->GetPoints(points);
+    std::vector<ZrPeak*> peaks;
+    for (int apex : {180, 300}) {
+        auto* p = new ZrPeak(chrom->m_guid);
+        for (auto [i, type] : {std::pair{apex - 36, ZrFPoint::Start}, {apex, ZrFPoint::Apex},
+                               {apex + 36, ZrFPoint::End}})
+            p->AddFPoint(ZrFPoint(i, points[i].x, points[i].y, type));
+        p->RetainTime = points[apex].x;
+        peaks.push_back(p);
+    }
+    chrom->SetPeaks(peaks);
+    std::vector<ZrPeakShape*> shapes;
+    ZrPeakShapeBuilder(&shapes, &points, kPpm).BuildAll(chrom->GetPeaks());
+    chrom->AddPeakShapes(shapes, false);
+    return chrom;
+}
+
+// The area between the signal and the baseline through S and E over the
+// indices from..to.
+double AreaOver(const std::vector<ZrPoint>& points, int from, int to, const ZrFPoint& S,
+                const ZrFPoint& E)
+{
+    const double slope = (E.y - S.y) / (E.x - S.x);
+    auto h = [&](int i) { return points[i].y - (S.y + slope * (points[i].x - S.x)); };
+    double area = 0;
+    for (int i = from + 1; i <= to; ++i)
+        area += std::fabs((points[i].x - points[i - 1].x) * (h(i) + h(i - 1)) / 2);
+    return area;
+}
+
+} // namespace
+
 // A perpendicular drop over two baseline-resolved peaks joins them into one
 // group meeting in a valley at the lowest (negative pair: highest; mixed:
 // the first peak's end) signal between them, measured on the common
@@ -360,32 +410,9 @@ TEST(IC_ChromOp_VerticalSeparation, JoinsSeparatePeaksAtTheFarthestPointBetween)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const std::vector<double> values = chromkit::Sample(kHz, 8.0, [&k](double t) {
-            using chromkit::Gauss;
-            return 0.001 * t + Gauss(t, k.first, 3.0, 0.15) + Gauss(t, k.second, 5.0, 0.15)
-                   + Gauss(t, k.between, 4.2, 0.1);
-        });
-        // The two peaks as detected: their own baselines, each shape a single.
-        auto make = [&values](std::vector<ZrPoint>& points) {
-            std::unique_ptr<IC_Chromatogram> chrom(chromkit::MakeChrom(values, kHz));
-            chrom->GetPoints(points);
-            std::vector<ZrPeak*> peaks;
-            for (int apex : {180, 300}) {
-                auto* p = new ZrPeak(chrom->m_guid);
-                for (auto [i, type] : {std::pair{apex - 36, ZrFPoint::Start}, {apex, ZrFPoint::Apex},
-                                       {apex + 36, ZrFPoint::End}})
-                    p->AddFPoint(ZrFPoint(i, points[i].x, points[i].y, type));
-                p->RetainTime = points[apex].x;
-                peaks.push_back(p);
-            }
-            chrom->SetPeaks(peaks);
-            std::vector<ZrPeakShape*> shapes;
-            ZrPeakShapeBuilder(&shapes, &points, kPpm).BuildAll(chrom->GetPeaks());
-            chrom->AddPeakShapes(shapes, false);
-            return chrom;
-        };
+        const std::vector<double> values = PairSignal(k.first, k.second, k.between);
         std::vector<ZrPoint> points;
-        std::unique_ptr<IC_Chromatogram> chrom = make(points);
+        std::unique_ptr<IC_Chromatogram> chrom = SeparatePair(values, points);
         IC_ChromOpMgr mgr(chrom.get());
         const std::string before = Table(chrom.get());
         ASSERT_NE(before.find("| [180] [300]"), std::string::npos) << before;
@@ -396,8 +423,9 @@ TEST(IC_ChromOp_VerticalSeparation, JoinsSeparatePeaksAtTheFarthestPointBetween)
         const int valley = !k.searched    ? e.index
                            : k.first > 0 ? chromkit::ArgMin(values, e.index, s.index)
                                          : chromkit::ArgMax(values, e.index, s.index);
-        if (k.searched)
+        if (k.searched) {
             ASSERT_GT(valley, e.index + 10) << "the fixture puts the valley between the peaks";
+        }
 
         const ZrFPoint a(120, points[120].x, points[120].y, ZrFPoint::None);
         const ZrFPoint b(360, points[360].x, points[360].y, ZrFPoint::None);
@@ -412,17 +440,9 @@ TEST(IC_ChromOp_VerticalSeparation, JoinsSeparatePeaksAtTheFarthestPointBetween)
                                    + "E | (180,300)";
         EXPECT_EQ(after, joined);
         // Each part measured against the group's one baseline, dropped at the valley.
-        auto under = [&](int from, int to) {
-            const double slope = (E.y - S.y) / (E.x - S.x);
-            auto h = [&](int i) { return points[i].y - (S.y + slope * (points[i].x - S.x)); };
-            double area = 0;
-            for (int i = from + 1; i <= to; ++i)
-                area += std::fabs((points[i].x - points[i - 1].x) * (h(i) + h(i - 1)) / 2);
-            return area;
-        };
         const std::vector<double> areas = Areas(chrom.get());
-        EXPECT_NEAR(areas[0], under(S.index, valley), 1e-9);
-        EXPECT_NEAR(areas[1], under(valley, E.index), 1e-9);
+        EXPECT_NEAR(areas[0], AreaOver(points, S.index, valley, S, E), 1e-9);
+        EXPECT_NEAR(areas[1], AreaOver(points, valley, E.index, S, E), 1e-9);
 
         ASSERT_EQ(mgr.UnDo(), op);
         EXPECT_EQ(Table(chrom.get()), before);
@@ -432,9 +452,91 @@ TEST(IC_ChromOp_VerticalSeparation, JoinsSeparatePeaksAtTheFarthestPointBetween)
 
         // Stored with the integration and replayed over the detected peaks.
         std::vector<ZrPoint> replayPoints;
-        std::unique_ptr<IC_Chromatogram> replayed = make(replayPoints);
+        std::unique_ptr<IC_Chromatogram> replayed = SeparatePair(values, replayPoints);
         replayed->AddIntegralOp(ChromOp_VertSplit, a, b);
         IntegralHelper(replayed.get()).DoManualOp(replayPoints, kPpm);
         EXPECT_EQ(Table(replayed.get()), after);
+    }
+}
+
+// Moving a peak's end into the next peak, or a start into the previous one,
+// joins two baseline-resolved peaks at the point into one group measured on
+// its common baseline (level with the first start when the first peak has a
+// forward horizontal baseline); undo brings the two singles back and the
+// stored operations replayed over the detected peaks give the same group.
+TEST(IC_ChromOp_PeakBoundary, MovedIntoTheNeighbourJoinsAtThePoint)
+{
+    struct Case {
+        const char* name;
+        ChromOpType type;
+        int at;                        // the point, inside the neighbour
+        double first, second, between; // as for PairSignal
+        bool horizontal;               // the first peak is given a forward horizontal baseline
+        const char* after;
+    };
+    const Case cases[] = {
+        {"end into the next peak", ChromOp_PeakEnd, 280, 10, 8, -0.05, false,
+         "144/180/280V 280/300/336E | (180,300)"},
+        {"start into the previous peak", ChromOp_PeakStart, 200, 10, 8, -0.05, false,
+         "144/180/200V 200/300/336E | (180,300)"},
+        {"negative end into the next peak", ChromOp_PeakEnd, 280, -10, -8, 0.05, false,
+         "144/180/280V 280/300/336E | (180,300)"},
+        {"negative start into the previous peak", ChromOp_PeakStart, 200, -10, -8, 0.05, false,
+         "144/180/200V 200/300/336E | (180,300)"},
+        {"end into the next peak, horizontal", ChromOp_PeakEnd, 280, 10, 8, -0.05, true,
+         "144/180/280Vh1 280/300/336E | (180,300)"},
+        {"start into the previous peak, horizontal", ChromOp_PeakStart, 200, 10, 8, -0.05, true,
+         "144/180/200Vh1 200/300/336E | (180,300)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<double> values = PairSignal(k.first, k.second, k.between);
+        std::vector<ZrPoint> points;
+        std::unique_ptr<IC_Chromatogram> chrom = SeparatePair(values, points);
+        auto at = [&points](int i) { return ZrFPoint(i, points[i].x, points[i].y, ZrFPoint::None); };
+        IC_ChromOpMgr mgr(chrom.get());
+        if (k.horizontal) {
+            ASSERT_TRUE(mgr.Do(mgr.AddOp(ChromOp_HorzForward, at(120), at(190))));
+        }
+        const std::string before = Table(chrom.get());
+        ASSERT_NE(before.find("E | [180] [300]"), std::string::npos) << before;
+
+        IC_ChromOp* op = mgr.AddOp(k.type, at(k.at), at(k.at));
+        ASSERT_TRUE(mgr.Do(op));
+        const std::string after = Table(chrom.get());
+        EXPECT_EQ(after, k.after);
+        const std::vector<double> areas = Areas(chrom.get());
+        // The baseline through the first start and the last end, or level
+        // with the first start.
+        auto baseline = [&](ZrPeak* first, ZrPeak* last, ZrFPoint& S, ZrFPoint& E) {
+            first->GetFPoint(ZrFPoint::Start, S);
+            last->GetEndPoint(E);
+            if (k.horizontal && first == chrom->GetPeaks()[0])
+                E.y = S.y;
+        };
+        ZrFPoint S, E;
+        baseline(chrom->GetPeaks()[0], chrom->GetPeaks()[1], S, E);
+        EXPECT_NEAR(areas[0], AreaOver(points, S.index, k.at, S, E), 1e-9);
+        EXPECT_NEAR(areas[1], AreaOver(points, k.at, E.index, S, E), 1e-9);
+
+        ASSERT_EQ(mgr.UnDo(), op);
+        EXPECT_EQ(Table(chrom.get()), before);
+        // Each single measured on its own baseline again.
+        for (int i : {0, 1}) {
+            ZrPeak* peak = chrom->GetPeaks()[i];
+            baseline(peak, peak, S, E);
+            EXPECT_NEAR(peak->Area, AreaOver(points, S.index, E.index, S, E), 1e-9) << i;
+        }
+        ASSERT_EQ(mgr.ReDo(), op);
+        EXPECT_EQ(Table(chrom.get()), after);
+
+        std::vector<ZrPoint> replayPoints;
+        std::unique_ptr<IC_Chromatogram> replayed = SeparatePair(values, replayPoints);
+        if (k.horizontal)
+            replayed->AddIntegralOp(ChromOp_HorzForward, at(120), at(190));
+        replayed->AddIntegralOp(k.type, at(k.at), at(k.at));
+        IntegralHelper(replayed.get()).DoManualOp(replayPoints, kPpm);
+        EXPECT_EQ(Table(replayed.get()), after);
+        EXPECT_EQ(Areas(replayed.get()), areas);
     }
 }
