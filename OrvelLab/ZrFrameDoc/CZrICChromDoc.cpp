@@ -338,10 +338,13 @@ ZrProcessTabController::~ZrProcessTabController()
 {
     StopListening();
     Release();
-    m_methodPane.SetController(nullptr);
+    if (m_pMethodPane)
+        m_pMethodPane->SetController(nullptr);
     m_resultPane.SetController(nullptr);
-    m_opPane.SetController(nullptr);
-    m_taskPane.SetController(nullptr);
+    if (m_pOpPane)
+        m_pOpPane->SetController(nullptr);
+    if (m_pTaskPane)
+        m_pTaskPane->SetController(nullptr);
 }
 
 void ZrProcessTabController::InitTab()
@@ -367,6 +370,9 @@ void ZrProcessTabController::InitTab()
     AppendWnd(8, QStringLiteral("序列"), nullptr);
     ZrMethod_Analyse* method = m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr;
     m_pTabCtrl->GetTabBar()->setTabToolTip(4, method ? QString::fromStdString(method->m_name) : QString());
+    // The integration page re-integrates the chromatogram after each manual
+    // operation on the chart, so it is there from the start.
+    Page(2);
     Listen();
 }
 
@@ -392,10 +398,11 @@ QWidget* ZrProcessTabController::MakePage(int index)
         return m_pCalibrate.get();
     case 4:
         m_pMethod = std::make_unique<ZrMethodTabController>(m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr, OPEN_VIEW);
-        m_methodPane.SetController(m_pMethod.get());
-        m_methodPane.CreatePaneWnd(QRect(), m_pTabCtrl);
+        m_pMethodPane = std::make_unique<CTabCtrlPane>();
+        m_pMethodPane->SetController(m_pMethod.get());
+        m_pMethodPane->CreatePaneWnd(QRect(), m_pTabCtrl);
         m_pMethod->SetCurSel(0);
-        return &m_methodPane;
+        return m_pMethodPane.get();
     case 5:
         m_pSST = std::make_unique<ZrProcessSSTWnd>(m_pChrom, m_pTabCtrl);
         m_pSST->CreateWnd(m_pTabCtrl);
@@ -406,15 +413,17 @@ QWidget* ZrProcessTabController::MakePage(int index)
         return m_pNoise.get();
     case 7:
         m_pOps = std::make_unique<ZrChromOpReportController>(m_pChrom ? m_pChrom->GetChromOpMgr() : nullptr);
-        m_opPane.SetController(m_pOps.get());
-        m_opPane.CreatePaneWnd(QRect(), m_pTabCtrl);
-        return &m_opPane;
+        m_pOpPane = std::make_unique<CEditReportPane>();
+        m_pOpPane->SetController(m_pOps.get());
+        m_pOpPane->CreatePaneWnd(QRect(), m_pTabCtrl);
+        return m_pOpPane.get();
     case 8:
         m_pTasks = std::make_unique<CICTaskReportControler>(m_pSeq);
         m_pTasks->m_bReadOnly = true;
-        m_taskPane.SetController(m_pTasks.get());
-        m_taskPane.CreatePaneWnd(QRect(), m_pTabCtrl);
-        return &m_taskPane;
+        m_pTaskPane = std::make_unique<CEditReportPane>();
+        m_pTaskPane->SetController(m_pTasks.get());
+        m_pTaskPane->CreatePaneWnd(QRect(), m_pTabCtrl);
+        return m_pTaskPane.get();
     default:
         return nullptr;
     }

@@ -82,8 +82,9 @@ private:
     ZrProcessCmd* m_pCmd = nullptr;  // owned
 };
 
-// The tabs below the chart. The result table is made with the tabs; every
-// other page when its tab is first chosen or the page is first asked for.
+// The tabs below the chart. The result table and the integration page are
+// made with the tabs; every other page when its tab is first chosen or the
+// page is first asked for.
 class ZrProcessTabController : public CTabCtrlController {
 public:
     // Untracked, the integration page gets no process callback.
@@ -123,12 +124,12 @@ private:
     std::unique_ptr<ZrProcessNoiseDriftWnd> m_pNoise;
     std::unique_ptr<IntegralParameter_DlgProcess> m_pIntegral;
     std::unique_ptr<IC_Calibrate_ProcessWnd> m_pCalibrate;
-    CTabCtrlPane m_methodPane;
+    std::unique_ptr<CTabCtrlPane> m_pMethodPane;
     std::unique_ptr<ZrMethodTabController> m_pMethod;
-    CEditReportPane m_opPane;
+    std::unique_ptr<CEditReportPane> m_pOpPane;
     std::unique_ptr<ZrChromOpReportController> m_pOps;
     std::unique_ptr<ZrProcessSSTWnd> m_pSST;
-    CEditReportPane m_taskPane;
+    std::unique_ptr<CEditReportPane> m_pTaskPane;
     std::unique_ptr<CICTaskReportControler> m_pTasks;
     // The sequence the tabs were made for (the sequence page's).
     IC_Seq* m_pSeq = nullptr;
