@@ -338,10 +338,13 @@ ZrProcessTabController::~ZrProcessTabController()
 {
     StopListening();
     Release();
-    m_methodPane.SetController(nullptr);
+    if (m_pMethodPane)
+        m_pMethodPane->SetController(nullptr);
     m_resultPane.SetController(nullptr);
-    m_opPane.SetController(nullptr);
-    m_taskPane.SetController(nullptr);
+    if (m_pOpPane)
+        m_pOpPane->SetController(nullptr);
+    if (m_pTaskPane)
+        m_pTaskPane->SetController(nullptr);
 }
 
 void ZrProcessTabController::InitTab()
@@ -350,48 +353,133 @@ void ZrProcessTabController::InitTab()
     if (m_pTabCtrl == nullptr)
         return;
     m_pTabCtrl->GetTabBar()->setAttribute(Qt::WA_AlwaysShowToolTips);
-    m_pSummary = std::make_unique<ZrProcessSummaryWnd>(m_pChrom, nullptr);
-    m_pSummary->CreateWnd(m_pTabCtrl);
+    m_pSeq = m_pChrom ? m_pChrom->GetSeq() : nullptr;
     m_pResults = std::make_unique<ZrChromResultReportController>(m_pChrom);
     m_resultPane.SetController(m_pResults.get());
     m_resultPane.CreatePaneWnd(QRect(), m_pTabCtrl);
-    m_pIntegral = std::make_unique<IntegralParameter_DlgProcess>(m_pChrom, m_pTabCtrl);
-    if (m_bTracked)
-        m_pIntegral->SetProcessFunc([this] {
-            if (m_fnModified)
-                m_fnModified();
-        });
-    m_pIntegral->CreateWnd(m_pTabCtrl);
-    m_pCalibrate = std::make_unique<IC_Calibrate_ProcessWnd>(m_pChrom, m_pTabCtrl);
-    m_pCalibrate->CreateWnd(m_pTabCtrl);
-    m_pMethod = std::make_unique<ZrMethodTabController>(m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr, OPEN_VIEW);
-    m_methodPane.SetController(m_pMethod.get());
-    m_methodPane.CreatePaneWnd(QRect(), m_pTabCtrl);
-    m_pMethod->SetCurSel(0);
-    m_pOps = std::make_unique<ZrChromOpReportController>(m_pChrom ? m_pChrom->GetChromOpMgr() : nullptr);
-    m_opPane.SetController(m_pOps.get());
-    m_opPane.CreatePaneWnd(QRect(), m_pTabCtrl);
-    m_pSST = std::make_unique<ZrProcessSSTWnd>(m_pChrom, m_pTabCtrl);
-    m_pSST->CreateWnd(m_pTabCtrl);
-    m_pNoise = std::make_unique<ZrProcessNoiseDriftWnd>(m_pChrom, m_pTabCtrl);
-    m_pNoise->CreateWnd(m_pTabCtrl);
-    m_pTasks = std::make_unique<CICTaskReportControler>(m_pChrom ? m_pChrom->GetSeq() : nullptr);
-    m_pTasks->m_bReadOnly = true;
-    m_taskPane.SetController(m_pTasks.get());
-    m_taskPane.CreatePaneWnd(QRect(), m_pTabCtrl);
 
-    AppendWnd(0, QStringLiteral("汇总表"), m_pSummary.get());
+    // The pages behind the other tabs are made when first wanted.
+    AppendWnd(0, QStringLiteral("汇总表"), nullptr);
     AppendWnd(1, QStringLiteral("结果表"), &m_resultPane);
-    AppendWnd(2, QStringLiteral("积分参数"), m_pIntegral.get());
-    AppendWnd(3, QStringLiteral("校准方法"), m_pCalibrate.get());
-    AppendWnd(4, QStringLiteral("分析方法"), &m_methodPane);
-    AppendWnd(5, QStringLiteral("SST"), m_pSST.get());
-    AppendWnd(6, QStringLiteral("噪声&&漂移"), m_pNoise.get());
-    AppendWnd(7, QStringLiteral("操作列表"), &m_opPane);
-    AppendWnd(8, QStringLiteral("序列"), &m_taskPane);
+    AppendWnd(2, QStringLiteral("积分参数"), nullptr);
+    AppendWnd(3, QStringLiteral("校准方法"), nullptr);
+    AppendWnd(4, QStringLiteral("分析方法"), nullptr);
+    AppendWnd(5, QStringLiteral("SST"), nullptr);
+    AppendWnd(6, QStringLiteral("噪声&&漂移"), nullptr);
+    AppendWnd(7, QStringLiteral("操作列表"), nullptr);
+    AppendWnd(8, QStringLiteral("序列"), nullptr);
     ZrMethod_Analyse* method = m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr;
     m_pTabCtrl->GetTabBar()->setTabToolTip(4, method ? QString::fromStdString(method->m_name) : QString());
+    // The integration page re-integrates the chromatogram after each manual
+    // operation on the chart, so it is there from the start.
+    Page(2);
     Listen();
+}
+
+QWidget* ZrProcessTabController::MakePage(int index)
+{
+    switch (index) {
+    case 0:
+        m_pSummary = std::make_unique<ZrProcessSummaryWnd>(m_pChrom, nullptr);
+        m_pSummary->CreateWnd(m_pTabCtrl);
+        return m_pSummary.get();
+    case 2:
+        m_pIntegral = std::make_unique<IntegralParameter_DlgProcess>(m_pChrom, m_pTabCtrl);
+        if (m_bTracked)
+            m_pIntegral->SetProcessFunc([this] {
+                if (m_fnModified)
+                    m_fnModified();
+            });
+        m_pIntegral->CreateWnd(m_pTabCtrl);
+        return m_pIntegral.get();
+    case 3:
+        m_pCalibrate = std::make_unique<IC_Calibrate_ProcessWnd>(m_pChrom, m_pTabCtrl);
+        m_pCalibrate->CreateWnd(m_pTabCtrl);
+        return m_pCalibrate.get();
+    case 4:
+        m_pMethod = std::make_unique<ZrMethodTabController>(m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr, OPEN_VIEW);
+        m_pMethodPane = std::make_unique<CTabCtrlPane>();
+        m_pMethodPane->SetController(m_pMethod.get());
+        m_pMethodPane->CreatePaneWnd(QRect(), m_pTabCtrl);
+        m_pMethod->SetCurSel(0);
+        return m_pMethodPane.get();
+    case 5:
+        m_pSST = std::make_unique<ZrProcessSSTWnd>(m_pChrom, m_pTabCtrl);
+        m_pSST->CreateWnd(m_pTabCtrl);
+        return m_pSST.get();
+    case 6:
+        m_pNoise = std::make_unique<ZrProcessNoiseDriftWnd>(m_pChrom, m_pTabCtrl);
+        m_pNoise->CreateWnd(m_pTabCtrl);
+        return m_pNoise.get();
+    case 7:
+        m_pOps = std::make_unique<ZrChromOpReportController>(m_pChrom ? m_pChrom->GetChromOpMgr() : nullptr);
+        m_pOpPane = std::make_unique<CEditReportPane>();
+        m_pOpPane->SetController(m_pOps.get());
+        m_pOpPane->CreatePaneWnd(QRect(), m_pTabCtrl);
+        return m_pOpPane.get();
+    case 8:
+        m_pTasks = std::make_unique<CICTaskReportControler>(m_pSeq);
+        m_pTasks->m_bReadOnly = true;
+        m_pTaskPane = std::make_unique<CEditReportPane>();
+        m_pTaskPane->SetController(m_pTasks.get());
+        m_pTaskPane->CreatePaneWnd(QRect(), m_pTabCtrl);
+        return m_pTaskPane.get();
+    default:
+        return nullptr;
+    }
+}
+
+QWidget* ZrProcessTabController::Page(int index)
+{
+    if (m_pTabCtrl == nullptr || index < 0 || index >= GetCount())
+        return nullptr;
+    if (m_pages[index] != nullptr)
+        return m_pages[index];
+    QWidget* page = MakePage(index);
+    if (page == nullptr)
+        return nullptr;
+    m_pages[index] = page;
+    m_pTabCtrl->SetItemWindow(index, page);
+    // A page asked for behind the shown one stays hidden.
+    if (m_pTabCtrl->GetCurSel() != index)
+        page->hide();
+    return page;
+}
+
+void ZrProcessTabController::OnSelChanged(int index)
+{
+    Page(index);
+    CTabCtrlController::OnSelChanged(index);
+}
+
+ZrProcessSummaryWnd* ZrProcessTabController::GetSummary()
+{
+    Page(0);
+    return m_pSummary.get();
+}
+
+IntegralParameter_DlgProcess* ZrProcessTabController::GetIntegral()
+{
+    Page(2);
+    return m_pIntegral.get();
+}
+
+ZrProcessSSTWnd* ZrProcessTabController::GetSST()
+{
+    Page(5);
+    return m_pSST.get();
+}
+
+ZrProcessNoiseDriftWnd* ZrProcessTabController::GetNoise()
+{
+    Page(6);
+    return m_pNoise.get();
+}
+
+ZrChromOpReportController* ZrProcessTabController::GetOps()
+{
+    Page(7);
+    return m_pOps.get();
 }
 
 void ZrProcessTabController::Listen()
@@ -401,13 +489,15 @@ void ZrProcessTabController::Listen()
     m_pListener = new ZrChrom_EventListenerOpCmd;
     m_pListener->m_callback = [this](ZrEvent* event) {
         auto* opEvent = dynamic_cast<ZrChrom_Event_OpCmd*>(event);
-        if (opEvent == nullptr || !m_pOps)
+        if (opEvent == nullptr || opEvent->m_flag < 0 || opEvent->m_flag > 2)
             return;
-        switch (opEvent->m_flag) {
-        case 1: m_pOps->Do(opEvent->m_op); break;
-        case 0: m_pOps->UnDo(opEvent->m_op); break;
-        case 2: m_pOps->ReDo(opEvent->m_op); break;
-        default: return;
+        // An operation list not made yet reads the operations when it is.
+        if (m_pOps) {
+            switch (opEvent->m_flag) {
+            case 1: m_pOps->Do(opEvent->m_op); break;
+            case 0: m_pOps->UnDo(opEvent->m_op); break;
+            default: m_pOps->ReDo(opEvent->m_op); break;
+            }
         }
         // A manual operation, its undo and its redo change the unsaved
         // integration.
@@ -448,6 +538,12 @@ void ZrProcessTabController::UpdateChrom(IC_Chromatogram* chrom)
     if (m_pSST)
         m_pSST->UpdateSST(chrom);
     Listen();
+}
+
+void ZrProcessTabController::RefreshSST()
+{
+    if (m_pSST)
+        m_pSST->UpdateSST(m_pChrom);
 }
 
 void ZrProcessTabController::RefreshGrids()
@@ -498,8 +594,7 @@ void CZrChromProcessView2::OnUpdate(CZrView*)
     // The same chromatogram: its results reloaded, and its suitability test
     // shown anew (it may have been made or changed since).
     m_pTabs->RefreshGrids();
-    if (ZrProcessSSTWnd* sst = m_pTabs->GetSST())
-        sst->UpdateSST(doc->GetChrom());
+    m_pTabs->RefreshSST();
 }
 
 void CZrChromProcessView2::ShowSummaryCompound(const std::string& name)

@@ -16,6 +16,7 @@
 class CICTaskReportControler;
 class IC_Calibrate_ProcessWnd;
 class IC_Chromatogram;
+class IC_Seq;
 class IntegralParameter_DlgProcess;
 class ZrChromOpReportController;
 class ZrChromResultReportController;
@@ -81,7 +82,9 @@ private:
     ZrProcessCmd* m_pCmd = nullptr;  // owned
 };
 
-// The tabs below the chart.
+// The tabs below the chart. The result table and the integration page are
+// made with the tabs; every other page when its tab is first chosen or the
+// page is first asked for.
 class ZrProcessTabController : public CTabCtrlController {
 public:
     // Untracked, the integration page gets no process callback.
@@ -89,21 +92,27 @@ public:
     ~ZrProcessTabController() override;
 
     void InitTab() override;
+    void OnSelChanged(int index) override;
     void UpdateChrom(IC_Chromatogram* chrom);
     // The result table, operation list and summary table show anew.
     void RefreshGrids();
+    // The suitability test page, once made, shows the chromatogram's anew.
+    void RefreshSST();
 
     IC_Chromatogram* GetChrom() const { return m_pChrom; }
-    ZrProcessSummaryWnd* GetSummary() const { return m_pSummary.get(); }
+    ZrProcessSummaryWnd* GetSummary();
     ZrChromResultReportController* GetResults() const { return m_pResults.get(); }
-    ZrProcessNoiseDriftWnd* GetNoise() const { return m_pNoise.get(); }
-    IntegralParameter_DlgProcess* GetIntegral() const { return m_pIntegral.get(); }
-    ZrChromOpReportController* GetOps() const { return m_pOps.get(); }
-    ZrProcessSSTWnd* GetSST() const { return m_pSST.get(); }
+    ZrProcessNoiseDriftWnd* GetNoise();
+    IntegralParameter_DlgProcess* GetIntegral();
+    ZrChromOpReportController* GetOps();
+    ZrProcessSSTWnd* GetSST();
 
     std::function<void()> m_fnModified;
 
 private:
+    // The page of tab index, made now if it was not yet.
+    QWidget* Page(int index);
+    QWidget* MakePage(int index);
     void Listen();
     void StopListening();
 
@@ -115,13 +124,15 @@ private:
     std::unique_ptr<ZrProcessNoiseDriftWnd> m_pNoise;
     std::unique_ptr<IntegralParameter_DlgProcess> m_pIntegral;
     std::unique_ptr<IC_Calibrate_ProcessWnd> m_pCalibrate;
-    CTabCtrlPane m_methodPane;
+    std::unique_ptr<CTabCtrlPane> m_pMethodPane;
     std::unique_ptr<ZrMethodTabController> m_pMethod;
-    CEditReportPane m_opPane;
+    std::unique_ptr<CEditReportPane> m_pOpPane;
     std::unique_ptr<ZrChromOpReportController> m_pOps;
     std::unique_ptr<ZrProcessSSTWnd> m_pSST;
-    CEditReportPane m_taskPane;
+    std::unique_ptr<CEditReportPane> m_pTaskPane;
     std::unique_ptr<CICTaskReportControler> m_pTasks;
+    // The sequence the tabs were made for (the sequence page's).
+    IC_Seq* m_pSeq = nullptr;
     ZrChrom_EventListenerOpCmd* m_pListener = nullptr;  // owned
     IC_Chromatogram* m_pListened = nullptr;
 };

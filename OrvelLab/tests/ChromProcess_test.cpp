@@ -425,6 +425,44 @@ TEST_F(ChromProcess, OpensFromTheListAndFromATaskWithTheChartAboveNineTabs)
     EXPECT_EQ(frame->GetChromPane()->GetController()->GetOpenChrom(), other);
 }
 
+// The pages behind the tabs are made when their tab is first chosen, with
+// what the chromatogram holds by then: an operation made before its list
+// was shown is listed (and marked the window changed), and each page shows
+// alone over the tabs' client area.
+TEST_F(ChromProcess, EveryTabShowsItsPageWithTheStateWhenItIsFirstChosen)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    QApplication::processEvents();
+    EXPECT_TRUE(Doc()->IsModified());
+    ZrTabControl* tabs = Window()->GetTabView()->GetTabs()->GetTabCtrl();
+    QTabBar* bar = tabs->GetTabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+        QApplication::processEvents();
+        ASSERT_EQ(tabs->GetCurSel(), i);
+        QWidget* page = tabs->GetItemWindow(i);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(page->geometry(), tabs->GetClientRect());
+        for (int j = 0; j < bar->count(); ++j) {
+            if (j != i && tabs->GetItemWindow(j))
+                EXPECT_FALSE(tabs->GetItemWindow(j)->isVisible()) << j;
+        }
+    }
+    std::vector<IC_ChromOp*> made;
+    chrom->GetChromOpMgr()->GetChromOps(made);
+    ASSERT_EQ(made.size(), 1u);
+    CEditReport* ops = Window()->GetTabView()->GetTabs()->GetOps()->GetEditReport();
+    ASSERT_EQ(ops->GetRecords()->GetCount(), 1);
+    EXPECT_EQ(ops->GetRecords()->GetAt(0)->GetItem(1)->GetCaption(nullptr),
+              QString::fromStdWString(made[0]->GetName()));
+}
+
 TEST_F(ChromProcess, ManualOperationsByClicksChangeThePeaksUntilSavedAndUndoRedo)
 {
     OpenFromList(chrom);

@@ -554,8 +554,9 @@ void CXTPReportControl::AdjustColumnWidths()
     if (m_bSizing)
         return;
     // A grid not shown sizes its columns once it is: the columns and rows
-    // added before then take one pass over the cells, not one each.
-    if (!isVisible()) {
+    // added before then take one pass over the cells, not one each. One
+    // squeezed to nothing sizes them when it gets room.
+    if (!isVisible() || viewport()->width() <= 0 || viewport()->height() <= 0) {
         m_bWidthsPending = true;
         return;
     }

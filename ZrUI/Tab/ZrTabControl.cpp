@@ -143,6 +143,15 @@ QWidget* ZrTabControl::GetItemWindow(int index) const
     return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[index].data() : nullptr;
 }
 
+void ZrTabControl::SetItemWindow(int index, QWidget* page)
+{
+    if (index < 0 || index >= static_cast<int>(m_pages.size()))
+        return;
+    m_pages[index] = page;
+    if (page)
+        PlacePage(page);
+}
+
 void ZrTabControl::SetCurSel(int index)
 {
     m_bSilent = true;

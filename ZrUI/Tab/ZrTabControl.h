@@ -45,6 +45,8 @@ public:
     int GetItemCount() const { return m_bar->count(); }
     QString GetItemCaption(int index) const { return m_bar->tabText(index); }
     QWidget* GetItemWindow(int index) const;
+    // Gives the tab at index the page made for it after the tab was added.
+    void SetItemWindow(int index, QWidget* page);
     int GetCurSel() const { return m_bar->currentIndex(); }
     void SetCurSel(int index);
     void SetPosition(XTPTabPosition pos);

@@ -43,6 +43,11 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setInteractions(QCP::Interactions());
+    // The plot queued a whole replot of its own; the chart's queued replot
+    // takes its place, so a chart filled before its first paint is drawn
+    // once.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    mReplotQueued = false;
     m_content = std::make_unique<ZrChartContent>(this);
     // Nothing of the chart is drawn on the overlay alone: it shares the axes'
     // buffer, and redrawing it redraws the whole chart.
@@ -61,10 +66,12 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
         m_bScrollable = KeyLabelsKeepTheMargins();
         m_bKeptStale = true;
         m_bCurvesDue = false;
+        m_bSizeDue = false;
         // The background brush covers every pixel: nothing under the chart
         // needs painting first.
         setAttribute(Qt::WA_OpaquePaintEvent, mBackgroundBrush.isOpaque() && mViewport == rect());
     });
+    UpdateChart();
 }
 
 ZrChartControl::~ZrChartControl()
@@ -254,12 +261,29 @@ void ZrChartControl::UpdateChart()
     if (m_bReplotQueued)
         return;
     m_bReplotQueued = true;
-    QMetaObject::invokeMethod(this, [this] { SafeReplot(); }, Qt::QueuedConnection);
+    // Nothing to do when a direct replot came first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_bReplotQueued)
+                SafeReplot();
+        },
+        Qt::QueuedConnection);
 }
 
 void ZrChartControl::SafeReplot()
 {
+    Replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZrChartControl::Replot(QCustomPlot::RefreshPriority priority)
+{
     m_bReplotQueued = false;
+    // Drawn when it gets a size (resizeEvent).
+    if (size().isEmpty()) {
+        m_bSizeDue = true;
+        return;
+    }
     try {
         QCPLayer* curves = layer(QStringLiteral("main"));
         QByteArray keyRanges;
@@ -279,16 +303,16 @@ void ZrChartControl::SafeReplot()
             update();
             return;
         }
-        // The axes changed once (a new extreme): the curves get their own
-        // buffer in this redraw already, so the frames after it draw them
-        // alone. While the axes change with every frame, that buffer only
-        // costs one more blend: they share the grid's then.
+        // The first whole redraw, or the axes changed once (a new extreme):
+        // the curves get their own buffer in this redraw already, so the
+        // frames after it draw them alone. While the axes change with every
+        // frame, that buffer only costs one more blend: they share the
+        // grid's then.
         if (curves)
-            curves->setMode(sameLook || (!state.isEmpty() && !m_bLookChanged) ? QCPLayer::lmBuffered
-                                                                               : QCPLayer::lmLogical);
+            curves->setMode(sameLook || !m_bLookChanged ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
         m_bLookChanged = !sameLook;
         SetScrollLayers(scrolled);
-        replot(QCustomPlot::rpRefreshHint);
+        replot(priority);
     } catch (const std::exception&) {
         ZRLOG_NOMODULE(NullType, ERROR) << "绘制chart 失败";
     }
@@ -652,9 +676,14 @@ void ZrChartControl::updateLayout()
     if (!m_pController || m_bFitting || !y || !BeCanOp())
         return;
     const QCPRange before = y->GetAxis()->range();
+    const bool queued = m_bReplotQueued;
     m_bFitting = true;
     m_pController->OnPaneLaidOut();
     m_bFitting = false;
+    // A replot under way draws the fitted range: the replot the fit asked
+    // for has nothing left to do.
+    if (mReplotting)
+        m_bReplotQueued = queued;
     if (y->GetAxis()->range() != before)
         QCustomPlot::updateLayout();
 }
@@ -901,9 +930,23 @@ void ZrChartControl::focusOutEvent(QFocusEvent* event)
         m_pController->OnKillFocus(QApplication::focusWidget());
 }
 
+void ZrChartControl::resizeEvent(QResizeEvent* event)
+{
+    // Nothing is drawn without a size; with a replot queued, that replot
+    // draws the new size (or the paint that comes before it).
+    if (m_bReplotQueued || size().isEmpty()) {
+        setViewport(rect());
+        m_bSizeDue = true;
+        return;
+    }
+    QCustomPlot::resizeEvent(event);
+}
+
 void ZrChartControl::paintEvent(QPaintEvent* event)
 {
     try {
+        if (m_bSizeDue && m_bReplotQueued)
+            Replot(QCustomPlot::rpQueuedRefresh);
         bool kept = false;
         {
             QCPPainter painter(this);

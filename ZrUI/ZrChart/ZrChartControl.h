@@ -107,12 +107,17 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Resized with a replot queued, the chart waits for that replot; it is
+    // not drawn without a size.
+    void resizeEvent(QResizeEvent* event) override;
     // After the layout the controller may fit its Y range to the plot
     // pane's height; a new range is laid out once more (the pane's height
     // stays: the Y range moves only its left edge).
     void updateLayout() override;
 
 private:
+    // SafeReplot with the plot's refresh priority (queued from a paint).
+    void Replot(QCustomPlot::RefreshPriority priority);
     static UINT Flags(const QMouseEvent* event);
     QPoint ClampToPane(QPoint point) const;
     bool CanScroll() const;
@@ -160,6 +165,8 @@ private:
     bool m_bLaidOut = false;
     bool m_bPanning = false;
     bool m_bReplotQueued = false;
+    // Resized, or asked to draw without a size, since the last whole redraw.
+    bool m_bSizeDue = false;
     bool m_bFitting = false;
     // FrameState() at the last whole redraw (GUI thread only).
     QByteArray m_frameState;

@@ -438,12 +438,13 @@ void ZrChartControlController::AddPoints(ZrChartSeries* series, const std::vecto
     if (!samples.empty()) {
         // The plot's own container takes the points: an empty one adopts
         // the vector without copying it. Written once, not cleared first.
-        QVector<QCPGraphData> data;
-        data.reserve(static_cast<qsizetype>(samples.size()));
+        QVector<QCPGraphData> data(static_cast<qsizetype>(samples.size()));
+        QCPGraphData* out = data.data();
         double low = samples.front().y, high = low;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const double y = samples[i].y;
-            data.emplaceBack(static_cast<double>(before + static_cast<int>(i)) / ppu, y);
+            out[i].key = static_cast<double>(before + static_cast<int>(i)) / ppu;
+            out[i].value = y;
             low = std::min(low, y);
             high = std::max(high, y);
         }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -424,6 +425,69 @@ TEST(ZrChartPane, ResizeLeavesAOnePixelFrameAndTellsTheController)
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.GetChart()->size(), QSize(298, 198));
     EXPECT_EQ(ctl.sizes, before + 1);
+}
+
+// Painter faults Qt reports while a chart draws into a buffer it cannot
+// paint (one without a size).
+std::atomic<int> g_painterFaults{0};
+
+void CountPainterFaults(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("QPainter::begin")) || message.contains(QLatin1String("inactive painter")))
+        ++g_painterFaults;
+}
+
+// What a chart is asked to draw before its first paint is drawn once, for
+// the size it has then: made without a size it is not drawn, resized with a
+// replot queued it waits for that replot, and a paint that comes first (a
+// grab of a window not yet shown) draws the new size itself.
+TEST(ZrChartPane, AChartResizedBeforeItsFirstReplotIsDrawnOnceForItsSize)
+{
+    g_painterFaults = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(CountPainterFaults);
+    ZrChartControlController ctl;
+    QWidget host;
+    host.resize(640, 480);
+    ZrChartPane pane;
+    pane.SetController(&ctl);
+    ASSERT_EQ(pane.CreatePaneWnd(QRect(), &host), 1);
+    ZrChartControl* chart = pane.GetChart();
+    std::vector<ZrPoint> points(3000);
+    for (int i = 0; i < 3000; ++i)
+        points[i].y = std::sin(i / 200.0) * 50;
+    ctl.AddPoints(points, 0);
+    int replots = 0;
+    QObject::connect(chart, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+
+    pane.resize(402, 302);
+    const QImage shot = chart->grab().toImage();
+    EXPECT_EQ(replots, 1);
+    ASSERT_EQ(chart->size(), QSize(400, 300));
+    ASSERT_TRUE(chart->BeCanOp());
+    const QRect view = chart->GetPaneView()->rect();
+    EXPECT_GT(view.width(), 300);
+    EXPECT_GT(view.height(), 200);
+    EXPECT_TRUE(chart->rect().contains(view));
+    // The curve runs across the pane laid out for that size, and the grab
+    // shows it there.
+    EXPECT_NEAR(chart->GetScreenPoint(0).x(), view.left(), 2);
+    EXPECT_NEAR(chart->GetScreenPoint(2999).x(), view.right(), 2);
+    const QPointF top = chart->GetScreenPoint(314);  // sin = 1
+    const QRgb background = shot.pixel(view.left() + 2, view.bottom() - 2);
+    bool drawn = false;
+    for (int dy = -3; dy <= 3 && !drawn; ++dy) {
+        const QPoint at(qRound(top.x()), qRound(top.y()) + dy);
+        drawn = view.contains(at) && shot.pixel(at) != background;
+    }
+    EXPECT_TRUE(drawn);
+
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(replots, 1);
+    EXPECT_EQ(chart->GetPaneView()->rect(), view);
+    EXPECT_EQ(g_painterFaults, 0);
 }
 
 // The pane owns neither its controller nor is owned by it: whichever goes
