@@ -359,31 +359,31 @@ void ZrProcessTabController::InitTab()
     m_resultPane.CreatePaneWnd(QRect(), m_pTabCtrl);
 
     // The pages behind the other tabs are made when first wanted.
-    AppendWnd(0, QStringLiteral("汇总表"), nullptr);
-    AppendWnd(1, QStringLiteral("结果表"), &m_resultPane);
-    AppendWnd(2, QStringLiteral("积分参数"), nullptr);
-    AppendWnd(3, QStringLiteral("校准方法"), nullptr);
-    AppendWnd(4, QStringLiteral("分析方法"), nullptr);
-    AppendWnd(5, QStringLiteral("SST"), nullptr);
-    AppendWnd(6, QStringLiteral("噪声&&漂移"), nullptr);
-    AppendWnd(7, QStringLiteral("操作列表"), nullptr);
-    AppendWnd(8, QStringLiteral("序列"), nullptr);
+    AppendWnd(kSummary, QStringLiteral("汇总表"), nullptr);
+    AppendWnd(kResults, QStringLiteral("结果表"), &m_resultPane);
+    AppendWnd(kIntegral, QStringLiteral("积分参数"), nullptr);
+    AppendWnd(kCalibrate, QStringLiteral("校准方法"), nullptr);
+    AppendWnd(kMethod, QStringLiteral("分析方法"), nullptr);
+    AppendWnd(kSST, QStringLiteral("SST"), nullptr);
+    AppendWnd(kNoise, QStringLiteral("噪声&&漂移"), nullptr);
+    AppendWnd(kOps, QStringLiteral("操作列表"), nullptr);
+    AppendWnd(kTasks, QStringLiteral("序列"), nullptr);
     ZrMethod_Analyse* method = m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr;
-    m_pTabCtrl->GetTabBar()->setTabToolTip(4, method ? QString::fromStdString(method->m_name) : QString());
+    m_pTabCtrl->GetTabBar()->setTabToolTip(kMethod, method ? QString::fromStdString(method->m_name) : QString());
     // The integration page re-integrates the chromatogram after each manual
     // operation on the chart, so it is there from the start.
-    Page(2);
+    Page(kIntegral);
     Listen();
 }
 
 QWidget* ZrProcessTabController::MakePage(int index)
 {
     switch (index) {
-    case 0:
+    case kSummary:
         m_pSummary = std::make_unique<ZrProcessSummaryWnd>(m_pChrom, nullptr);
         m_pSummary->CreateWnd(m_pTabCtrl);
         return m_pSummary.get();
-    case 2:
+    case kIntegral:
         m_pIntegral = std::make_unique<IntegralParameter_DlgProcess>(m_pChrom, m_pTabCtrl);
         if (m_bTracked)
             m_pIntegral->SetProcessFunc([this] {
@@ -392,32 +392,32 @@ QWidget* ZrProcessTabController::MakePage(int index)
             });
         m_pIntegral->CreateWnd(m_pTabCtrl);
         return m_pIntegral.get();
-    case 3:
+    case kCalibrate:
         m_pCalibrate = std::make_unique<IC_Calibrate_ProcessWnd>(m_pChrom, m_pTabCtrl);
         m_pCalibrate->CreateWnd(m_pTabCtrl);
         return m_pCalibrate.get();
-    case 4:
+    case kMethod:
         m_pMethod = std::make_unique<ZrMethodTabController>(m_pChrom ? m_pChrom->GetAnalyseMed() : nullptr, OPEN_VIEW);
         m_pMethodPane = std::make_unique<CTabCtrlPane>();
         m_pMethodPane->SetController(m_pMethod.get());
         m_pMethodPane->CreatePaneWnd(QRect(), m_pTabCtrl);
         m_pMethod->SetCurSel(0);
         return m_pMethodPane.get();
-    case 5:
+    case kSST:
         m_pSST = std::make_unique<ZrProcessSSTWnd>(m_pChrom, m_pTabCtrl);
         m_pSST->CreateWnd(m_pTabCtrl);
         return m_pSST.get();
-    case 6:
+    case kNoise:
         m_pNoise = std::make_unique<ZrProcessNoiseDriftWnd>(m_pChrom, m_pTabCtrl);
         m_pNoise->CreateWnd(m_pTabCtrl);
         return m_pNoise.get();
-    case 7:
+    case kOps:
         m_pOps = std::make_unique<ZrChromOpReportController>(m_pChrom ? m_pChrom->GetChromOpMgr() : nullptr);
         m_pOpPane = std::make_unique<CEditReportPane>();
         m_pOpPane->SetController(m_pOps.get());
         m_pOpPane->CreatePaneWnd(QRect(), m_pTabCtrl);
         return m_pOpPane.get();
-    case 8:
+    case kTasks:
         m_pTasks = std::make_unique<CICTaskReportControler>(m_pSeq);
         m_pTasks->m_bReadOnly = true;
         m_pTaskPane = std::make_unique<CEditReportPane>();
@@ -454,31 +454,31 @@ void ZrProcessTabController::OnSelChanged(int index)
 
 ZrProcessSummaryWnd* ZrProcessTabController::GetSummary()
 {
-    Page(0);
+    Page(kSummary);
     return m_pSummary.get();
 }
 
 IntegralParameter_DlgProcess* ZrProcessTabController::GetIntegral()
 {
-    Page(2);
+    Page(kIntegral);
     return m_pIntegral.get();
 }
 
 ZrProcessSSTWnd* ZrProcessTabController::GetSST()
 {
-    Page(5);
+    Page(kSST);
     return m_pSST.get();
 }
 
 ZrProcessNoiseDriftWnd* ZrProcessTabController::GetNoise()
 {
-    Page(6);
+    Page(kNoise);
     return m_pNoise.get();
 }
 
 ZrChromOpReportController* ZrProcessTabController::GetOps()
 {
-    Page(7);
+    Page(kOps);
     return m_pOps.get();
 }
 
@@ -579,7 +579,7 @@ void CZrChromProcessView2::OnInitialUpdate()
         };
     m_pane.SetController(m_pTabs.get());
     m_pane.CreatePaneWnd(QRect(), this);
-    m_pTabs->SetCurSel(1);
+    m_pTabs->SetCurSel(ZrProcessTabController::kResults);
 }
 
 void CZrChromProcessView2::OnUpdate(CZrView*)

@@ -87,6 +87,8 @@ private:
 // page is first asked for.
 class ZrProcessTabController : public CTabCtrlController {
 public:
+    // The tabs, in their order.
+    enum Tab { kSummary, kResults, kIntegral, kCalibrate, kMethod, kSST, kNoise, kOps, kTasks };
     // Untracked, the integration page gets no process callback.
     explicit ZrProcessTabController(IC_Chromatogram* chrom, bool tracked = true);
     ~ZrProcessTabController() override;

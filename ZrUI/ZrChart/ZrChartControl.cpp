@@ -285,7 +285,7 @@ void ZrChartControl::Replot(QCustomPlot::RefreshPriority priority)
         return;
     }
     try {
-        QCPLayer* curves = layer(QStringLiteral("main"));
+        QCPLayer* curves = CurvesLayer();
         QByteArray keyRanges;
         const QByteArray state =
             curves && m_bLaidOut && !m_frameState.isEmpty() ? FrameState(&keyRanges) : QByteArray();
@@ -334,7 +334,7 @@ void AppendTo(QCPLayer* layer, const QList<QCPLayerable*>& layerables, QCPLayer*
 
 void ZrChartControl::SetScrollLayers(bool on)
 {
-    QCPLayer* curves = layer(QStringLiteral("main"));
+    QCPLayer* curves = CurvesLayer();
     QCPLayer* grid = layer(QStringLiteral("grid"));
     QCPLayer* axes = layer(QStringLiteral("axes"));
     QCPLayer* detour = layer(QStringLiteral("overlay"));
@@ -465,7 +465,7 @@ QByteArray ZrChartControl::FrameState(QByteArray* keyRanges)
     out << (legend && legend->visible());
     // Whatever moves with the data outside the curves' layer has no kept
     // picture: no state, so every frame is redrawn whole.
-    const QCPLayer* curves = layer(QStringLiteral("main"));
+    const QCPLayer* curves = CurvesLayer();
     for (int i = 0; i < plottableCount(); ++i) {
         const QCPAbstractPlottable* p = plottable(i);
         if (p->layer() != curves)
@@ -481,13 +481,18 @@ QByteArray ZrChartControl::FrameState(QByteArray* keyRanges)
     return state;
 }
 
+QCPLayer* ZrChartControl::CurvesLayer() const
+{
+    return layer(QStringLiteral("main"));
+}
+
 int ZrChartControl::CurvesBuffer() const
 {
     // The plot's own assignment: logical layers share the current buffer, a
     // buffered layer takes the next one and the logical layers after it the
     // one after that. Only the curves' layer may be redrawn alone, so that
     // every other buffer stays as the last whole redraw left it.
-    const QCPLayer* curves = layer(QStringLiteral("main"));
+    const QCPLayer* curves = CurvesLayer();
     int index = 0;
     int found = -1;
     for (int i = 0; i < mLayers.size(); ++i) {
@@ -575,7 +580,7 @@ void PaintShown(QCPPainter& painter, const QImage& image, const QVector<QRect>& 
 void ZrChartControl::KeepGrids()
 {
     m_keptGrids.clear();
-    const QCPLayer* curves = layer(QStringLiteral("main"));
+    const QCPLayer* curves = CurvesLayer();
     if (!m_bScrollLayers || !curves)
         return;
     // The value axes' grids stay while the key range moves: a picture of
@@ -605,7 +610,7 @@ void ZrChartControl::KeepGrids()
 
 void ZrChartControl::DrawCurves(QCPPainter& painter)
 {
-    const QCPLayer* curves = layer(QStringLiteral("main"));
+    const QCPLayer* curves = CurvesLayer();
     for (QCPLayerable* child : curves->children()) {
         if (!child->realVisibility())
             continue;

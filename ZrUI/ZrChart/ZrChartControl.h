@@ -135,6 +135,8 @@ private:
     // Places the ticks of every axis for its current range; false when the
     // key axes' labels could change the layout.
     bool ScrollTicks();
+    // The plot's layer that holds the curves.
+    QCPLayer* CurvesLayer() const;
     // Index of the curves' own buffer among the paint buffers; -1 while the
     // curves share a buffer with other layers or another layer has its own.
     int CurvesBuffer() const;

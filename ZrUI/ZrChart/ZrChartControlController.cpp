@@ -437,7 +437,8 @@ void ZrChartControlController::AddPoints(ZrChartSeries* series, const std::vecto
     const int before = series->GetPointCount();
     if (!samples.empty()) {
         // The plot's own container takes the points: an empty one adopts
-        // the vector without copying it. Written once, not cleared first.
+        // the vector without copying it. Filled in place, without a check
+        // per point.
         QVector<QCPGraphData> data(static_cast<qsizetype>(samples.size()));
         QCPGraphData* out = data.data();
         double low = samples.front().y, high = low;
