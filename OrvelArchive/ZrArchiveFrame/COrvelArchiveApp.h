@@ -20,10 +20,15 @@ public:
     COrvelArchiveApp& operator=(const COrvelArchiveApp&) = delete;
 
     // The start-up steps on a running QApplication; true when the main
-    // window is up, false ends the program with ExitCode().
+    // window is up, false ends the program with ExitCode(): without an
+    // archive database, before the login.
     bool InitInstance();
     int ExitCode() const { return m_nExitCode; }
     CArchiveMainFrame* GetMainWnd() const { return m_pMainWnd; }
+
+    // Whether "db.ini" names the archive database (section [dbimport]);
+    // otherwise the user is told what is missing.
+    static bool HasArchiveDatabase();
 
     // Puts the process in archive mode; set once, before any window.
     static void EnterArchiveMode();

@@ -1,7 +1,9 @@
 // Both programs against the database server named in db.ini: a server on
 // another port serves the login and the frame; an unreachable server, a
 // wrong password, an unknown host or a server that never answers end the
-// start-up with one message naming the server and a non-zero status.
+// start-up with one message naming the server and a non-zero status, and
+// so does, for the viewer, a db.ini that names no archive database.
+#include <fstream>
 #include <functional>
 
 #include "OrvelArchive/ZrArchiveFrame/COrvelArchiveApp.h"
@@ -108,6 +110,47 @@ TEST_F(StartDatabase, AServerThatCannotBeHadEndsTheStartWithOneMessageNamingItAn
         }
     }
     EXPECT_FALSE(IC_ChromatogramMgr::bArchive) << "the viewer stopped before its archive mode";
+}
+
+TEST_F(StartDatabase, TheViewerWithoutAnArchiveDatabaseSaysWhatIsMissingBeforeTheLogin)
+{
+    // db.ini as the working database's set-up leaves it: no [dbimport].
+    {
+        std::ifstream in(db.IniPath());
+        std::string kept, line;
+        bool skip = false;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[')
+                skip = line == "[dbimport]";
+            if (!skip)
+                kept += line + "\n";
+        }
+        in.close();
+        std::ofstream(db.IniPath()) << kept;
+    }
+    {
+        ZrIniFile ini;
+        ASSERT_TRUE(ini.Load(db.IniPath()));
+        ASSERT_TRUE(ini.GetSection("dbimport").empty());
+        ASSERT_FALSE(ini.GetSection("db").empty());
+    }
+    bool asked = false;
+    OnModal<ZrUserFullScreenLoginDlg>([&asked](ZrUserFullScreenLoginDlg* dlg) {
+        asked = true;
+        dlg->close();
+    });
+    boxes.texts.clear();
+    int exitCode = 0;
+    bool frame = true;
+    EXPECT_FALSE(StartApp<COrvelArchiveApp>(exitCode, frame));
+    EXPECT_EQ(exitCode, ZrDBStartCheck::kExitNoDatabase);
+    EXPECT_FALSE(frame);
+    EXPECT_FALSE(asked) << "no login without an archive";
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].contains("[dbimport]")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(db.IniPath()))) << boxes.texts[0].toStdString();
+    EXPECT_FALSE(IC_ChromatogramMgr::bArchive);
+    EXPECT_TRUE(ZrSingleInstance(COrvelArchiveApp::kInstanceName).IsFirst());
 }
 
 TEST_F(StartDatabase, BothProgramsLogInAndOpenTheirFramesOnAServerOnAnotherPort)
