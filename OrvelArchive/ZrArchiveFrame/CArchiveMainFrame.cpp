@@ -2,6 +2,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/Project/IC_SeqMgr_Archival.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
@@ -36,6 +38,7 @@
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
+#include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 namespace {
@@ -59,6 +62,8 @@ CArchiveMainFrame::~CArchiveMainFrame()
     // Reports queued but not yet shown are dropped with the frame.
     m_pNotices.reset();
     m_pDocs.reset();
+    if (ZrProjectMgr::GetInstance().GetMainWnd() == m_hWnd)
+        ZrProjectMgr::GetInstance().SetMainWnd(m_hPrevMainWnd);
     if (m_bCreated)
         Profile()->setValue(QStringLiteral("RunLayout"), saveState());
     if (m_pTreePane)
@@ -88,6 +93,10 @@ bool CArchiveMainFrame::OnCreate()
     CreateRibbon();
     CreatePanes();
     BindProcessMessages();
+    // The processing panes, the summary loader and the task table post to
+    // the main window.
+    m_hPrevMainWnd = ZrProjectMgr::GetInstance().GetMainWnd();
+    ZrProjectMgr::GetInstance().SetMainWnd(m_hWnd);
     m_bCreated = true;
     IC_CalibrateDataMgr::GetInstance()->InitDatas();
     ZrLabTheme::Apply(kWordLook);
@@ -300,10 +309,18 @@ void CArchiveMainFrame::OnImport()
 void CArchiveMainFrame::ReloadArchive()
 {
     m_pDocs->CloseAll();
+    // The closed windows go now, and with them their summary loaders.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete m_pAuditTrailView;
     m_pAuditTrailView = nullptr;
-    IC_SeqMgr_Archival::GetInstance().Reload();
-    IC_ChromatogramMgr::GetInstance()->Reload();
+    // Nothing shown points into the old lists while they are read again.
+    m_pTreePane->GetTreeCtrl().DeleteAllItems();
+    m_pChromPane->Clear();
+    ZrArchiveImport::RunBehindProgress(this, QStringLiteral("正在读取归档…"), [] {
+        const bool seqs = IC_SeqMgr_Archival::GetInstance().Reload();
+        const bool chroms = IC_ChromatogramMgr::GetInstance()->Reload();
+        return seqs && chroms;
+    });
     m_pTreeController->Reload();
     m_pChromPane->Reload();
 }
@@ -331,6 +348,8 @@ bool CArchiveMainFrame::OnClose()
 {
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
         return false;
+    // The login was recorded in the working database; so is its end.
+    ZrUserOperateMgr::GetInstance()->Logout();
     Profile()->setValue(QStringLiteral("CommandBars"), m_pRibbon ? m_pRibbon->CurrentTabId() : 0);
     return true;
 }

@@ -3,7 +3,9 @@
 // tabbed MDI client, the status bar, and two docking panes, the tree of
 // archived sequences and the archive's chromatogram list. Its commands
 // switch the panes, import a sequence archive (then every window closes
-// and both lists are read again) and show the audit trail. A failed
+// and both lists are read again; import and reading run off this thread
+// behind a progress dialog) and show the audit trail. It is the window the
+// processing panes and the task table post to. A failed
 // statement and a falsified chromatogram, reported on any thread, are shown
 // to the user on the frame's thread. It has no instruments, no timer and no
 // theme command.
@@ -65,7 +67,8 @@ public:
     // overlaid.
     void OnBatchOverlap(std::vector<IC_Chromatogram*>& chroms);
     // After an import: every window closed, the audit trail view dropped,
-    // the archived sequences and chromatograms read again.
+    // the lists emptied, the archived sequences and chromatograms read
+    // again on a worker behind a progress dialog, the lists made anew.
     void ReloadArchive();
 
     // The user's profile of the program (command bars, pane layout).
@@ -73,8 +76,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    // Asks once; then the ribbon is kept. Nothing is written to the
-    // working database.
+    // Asks once; then the logout is recorded and the ribbon is kept.
     bool OnClose();
 
 private:
@@ -92,6 +94,9 @@ private:
     void ShowAuditTrail();
 
     HWND m_hWnd = nullptr;
+    // The main window before this one (a workstation in the same process),
+    // given back when this one goes.
+    HWND m_hPrevMainWnd = nullptr;
     ZrRibbon* m_pRibbon = nullptr;
     QMdiArea* m_pMdiClient = nullptr;
     QLabel* m_pLogo = nullptr;

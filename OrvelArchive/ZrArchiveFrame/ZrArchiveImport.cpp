@@ -1,9 +1,14 @@
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveImport.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <thread>
 
 #include "ZrCDS/Project/IC_SeqArchival.h"
+#include "ZrCDS/ZrDBTool/ZrDBToolImport.h"
 #include "OrvelArchive/ZrArchiveFrame/ArchiveLog.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 
@@ -58,10 +63,38 @@ bool ZrArchiveImport::ImportFile(const QString& path, QWidget* parent)
     IC_SeqArchival& archival = IC_SeqArchival::GetInstance();
     // The import program loads the file in one transaction: a failure
     // leaves nothing staged, and nothing reaches the archive tables.
-    if (!archival.ImportFromFile(file.absoluteFilePath().toStdString())) {
+    const std::string absolute = file.absoluteFilePath().toStdString();
+    if (!RunBehindProgress(parent, QStringLiteral("正在读入归档文件…"),
+                           [&archival, absolute] { return archival.ImportFromFile(absolute); })) {
         ARCLOG(ERROR) << "the archive file was not loaded: " << path.toStdString();
         ZrMessageBox(parent, QStringLiteral("导入失败：文件不是序列归档文件，或无法读入归档数据库。\n%1").arg(path));
         return false;
     }
-    return archival.ImportSeq();
+    const bool replace = ZrDBToolImport::GetInstance().IsSeqExist();
+    if (replace && ZrMessageBox(parent, QStringLiteral("序列已存在，是否覆盖?"), QString(), MB_OKCANCEL) != IDOK)
+        return false;
+    return RunBehindProgress(parent, QStringLiteral("正在导入序列…"),
+                             [&archival, replace] { return archival.MoveStaged(replace); });
+}
+
+bool ZrArchiveImport::RunBehindProgress(QWidget* parent, const QString& label, const std::function<bool()>& job)
+{
+    QProgressDialog progress(label, QString(), 0, 0, parent);
+    progress.setObjectName(QStringLiteral("ArchiveProgress"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    QEventLoop loop;
+    bool ok = false;
+    // The worker only posts to this thread and never waits on it.
+    std::thread worker([&] {
+        ok = job();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    progress.show();
+    loop.exec();
+    worker.join();
+    progress.close();
+    return ok;
 }

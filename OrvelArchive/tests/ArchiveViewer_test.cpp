@@ -3,8 +3,9 @@
 // database: sequences exported by the data system's own export and imported
 // through the viewer's import command appear in its lists with their
 // chromatograms, sequence windows belong to instruments, the import refuses
-// what is no archive and leaves nothing half imported, and nothing the
-// viewer does writes the working database.
+// what is no archive and leaves nothing half imported, runs behind a
+// progress dialog while the window answers, and the viewer writes nothing
+// to the working database but its logout.
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QFile>
@@ -16,8 +17,18 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveDocs.h"
 #include "OrvelArchive/tests/support/ArchiveViewerTest.h"
@@ -32,7 +43,12 @@
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tab/ZrTabControl.h"
+#include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
+#include "ZrCDS/ProcessView/ZrProcessSummaryWnd.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrCDS/ProcessView/ZrProcessNoiseDriftWnd.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/ProjectView/IC_TreeSeqController_Archival.h"
@@ -470,14 +486,16 @@ TEST_F(ArchiveViewer, ImportedSequencesAppearWithTheirChromatogramsAndTheWorking
         EXPECT_EQ(ChangedTables(archiveBefore, TableSums(db, archive)), std::vector<std::string>{});
     }
 
-    // Closing asks once.
+    // Closing asks once and records the logout, the one row the session
+    // writes to the working database.
     boxes.texts.clear();
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("确定关闭程序？")});
     delete frame;
     frame = nullptr;
     const auto after = TableSums(db, db.Name());
-    EXPECT_EQ(ChangedTables(before, after), std::vector<std::string>{});
+    EXPECT_EQ(ChangedTables(before, after), std::vector<std::string>{db.Name() + ".tb_useroperate"});
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = '退出登录'"), "1");
 }
 
 // File names that a shell would read otherwise, files that are no archive,
@@ -601,4 +619,211 @@ TEST_F(ArchiveViewer, ReportsOfOtherThreadsAreShownOnTheFramesThread)
     report(&failed);
     QApplication::processEvents();
     EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+namespace {
+
+// The archive's chromatogram of that name.
+IC_Chromatogram* Archived(TestDatabase& db, const std::string& archive, const std::string& name)
+{
+    return IC_ChromatogramMgr::GetInstance()->GetChrom(
+        db.Value("select Guid from `" + archive + "`.tb_chromatogram where Name = '" + name + "'"), false);
+}
+
+// The chromatograms of the summary table's rows.
+std::vector<IC_Chromatogram*> SummaryChroms(ZrProcessSummaryWnd* summary)
+{
+    std::vector<IC_Chromatogram*> out;
+    CXTPReportRecords* records = summary->GetSummaryPane().m_report.GetRecords();
+    for (int i = 0; i < records->GetCount(); ++i)
+        if (auto* rec = dynamic_cast<ZrChromSummaryRecord*>(records->GetAt(i)))
+            out.push_back(rec->GetChrom());
+    return out;
+}
+
+}  // namespace
+
+// The viewer in a process that never made the workstation's frame: the
+// task table and the processing panes post to the viewer's own frame, so a
+// double click on a task opens its chromatogram and the summary fills.
+TEST_F(ArchiveViewer, WithoutTheWorkstationADoubleClickedTaskOpensItsChromatogramAndTheSummaryFills)
+{
+    ASSERT_EQ(ZrProjectMgr::GetInstance().GetMainWnd(), nullptr) << "no workstation frame in this process";
+    IC_Seq* seq = MakeSeq("序列", "I1", {{"谱图 a", Signal(3)}, {"谱图 b", Signal(5)}});
+    const fs::path file = Export(seq, "seq.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+    ImportThroughCommand(file);
+    ASSERT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    IC_Chromatogram* chosen = Archived(db, archive, "谱图 b");
+    ASSERT_NE(chosen, nullptr);
+
+    OpenFromTree("序列");
+    ASSERT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+    auto* view = qobject_cast<CZrSeqTaskReportView*>(frame->GetMdiClient()->subWindowList()[0]->widget());
+    ASSERT_NE(view, nullptr);
+    CEditReport& tasks = view->GetPane().GetReport();
+    ASSERT_EQ(tasks.GetRows()->GetCount(), 1);
+    // The task ran twice: the viewer asks which run; the user double-clicks one.
+    bool asked = false;
+    OnModal<IC_TaskChooseChromDlg>([&asked, chosen](IC_TaskChooseChromDlg* dlg) {
+        asked = true;
+        CEditReport& grid = dlg->GetPane().m_report;
+        for (int r = 0; r < grid.GetRows()->GetCount(); ++r) {
+            CXTPReportRow* row = grid.GetRows()->GetAt(r);
+            auto* rec = dynamic_cast<ZrTaskChromRecord*>(row->GetRecord());
+            if (rec && rec->m_pChrom == chosen) {
+                const QRect at = grid.visualRect(grid.IndexOf(row, 0));
+                QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "the run is not offered";
+        static_cast<QDialog*>(dlg)->reject();
+    });
+    const QRect at = tasks.visualRect(tasks.IndexOf(tasks.GetRows()->GetAt(0), 0));
+    QTest::mouseDClick(tasks.viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    ASSERT_TRUE(PumpUntil([&] { return ProcessDoc() != nullptr; })) << "the double click opened nothing";
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ProcessDoc()->GetChrom(), chosen);
+    EXPECT_EQ(frame->GetChromPane()->GetController().GetOpenChrom(), chosen);
+
+    // The summary lists every run of the sequence.
+    ZrProcessSummaryWnd* summary = ProcessTabs()->GetSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return SummaryChroms(summary).size() == 2; }))
+        << SummaryChroms(summary).size() << " rows";
+    std::vector<IC_Chromatogram*> rows = SummaryChroms(summary);
+    std::sort(rows.begin(), rows.end());
+    std::vector<IC_Chromatogram*> runs{Archived(db, archive, "谱图 a"), chosen};
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(rows, runs);
+}
+
+// An import reads the archive again and frees the old lists: neither the
+// list's open chromatogram nor a summary still loading reads one of them
+// afterwards (the sanitized build reports any such read), and the new
+// list opens and sums up its own chromatograms.
+TEST_F(ArchiveViewer, AfterAReloadNothingReadsAFreedChromatogram)
+{
+    std::vector<std::pair<std::string, std::vector<double>>> runs;
+    for (int i = 0; i < 12; ++i)
+        runs.emplace_back("谱图 " + std::to_string(i), ThreePeaks());
+    IC_Seq* seq = MakeSeq("序列", "I1", runs);
+    const fs::path file = Export(seq, "seq.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+    ImportThroughCommand(file);
+    ASSERT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    const Listing listed = ChromList();
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed[0].second.size(), 12u);
+
+    // A chromatogram open from the list, its summary loading the others.
+    frame->OnCommand(1601);
+    IC_Chromatogram* old = Archived(db, archive, "谱图 0");
+    ASSERT_NE(old, nullptr);
+    OpenFromList(old);
+    ASSERT_NE(ProcessDoc(), nullptr);
+    ASSERT_NE(ProcessTabs()->GetSummary(), nullptr);
+
+    // The same archive again, replacing the copy.
+    {
+        MessageBoxRecorder ok(IDOK);
+        ImportThroughCommand(file);
+        EXPECT_EQ(ok.texts, std::vector<QString>{QStringLiteral("序列已存在，是否覆盖?")});
+    }
+    EXPECT_EQ(frame->GetDocs()->GetProcessDoc(), nullptr);
+    EXPECT_EQ(frame->GetChromPane()->GetController().GetOpenChrom(), nullptr);
+    EXPECT_EQ(ChromList(), listed);
+    // The list's refresh reveals what is open: nothing of the old list.
+    frame->GetChromPane()->GetListPane().GetToolBar().FindButton(ZrAllChromReportController::ID_SYNC)->Execute();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->GetChromPane()->GetController().GetOpenChrom(), nullptr);
+    EXPECT_EQ(ChromList(), listed);
+
+    IC_Chromatogram* again = Archived(db, archive, "谱图 0");
+    ASSERT_NE(again, nullptr);
+    OpenFromList(again);
+    ASSERT_NE(ProcessDoc(), nullptr);
+    EXPECT_EQ(ProcessDoc()->GetChrom(), again);
+    ZrProcessSummaryWnd* summary = ProcessTabs()->GetSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return SummaryChroms(summary).size() == 12; }))
+        << SummaryChroms(summary).size() << " rows";
+    for (IC_Chromatogram* chrom : SummaryChroms(summary))
+        EXPECT_TRUE(IC_ChromatogramMgr::GetInstance()->FindChrom(chrom));
+}
+
+// The import program and the reading of the archive run off the window's
+// thread: while the program runs, a progress dialog shows and a timer of
+// the window goes on firing.
+TEST_F(ArchiveViewer, AnImportRunsBehindAProgressDialogWhileTheWindowAnswers)
+{
+    IC_Seq* seq = MakeSeq("序列", "I1", {{"谱图", Signal(3)}});
+    const fs::path file = Export(seq, "seq.seq");
+    // An import program that waits at a gate, then runs the real one.
+    const fs::path scripts = files / "scripts";
+    fs::create_directories(scripts);
+    const fs::path gate = scripts / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    {
+        std::ofstream out(scripts / "seq-import");
+        out << "#!/bin/sh\nread line < '" << gate.string() << "'\nexec '" << testkit::BinDir()
+            << "/seq-import' \"$@\"\n";
+    }
+    fs::permissions(scripts / "seq-import", fs::perms::owner_all);
+    IC_SeqArchival::GetInstance().SetScriptDir(scripts.string());
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+
+    // Opens the gate once the program waits at it.
+    auto openGate = [&gate](int flags) {
+        const int fd = open(gate.c_str(), O_WRONLY | flags);
+        if (fd < 0)
+            return false;
+        const bool written = write(fd, "\n", 1) == 1;
+        close(fd);
+        return written;
+    };
+    std::atomic<bool> opened{false};
+    int ticks = 0;  // with the progress dialog shown
+    QString label;
+    QTimer timer(frame);
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* progress = frame->findChild<QProgressDialog*>(QStringLiteral("ArchiveProgress"));
+        if (progress == nullptr || !progress->isVisible() || opened)
+            return;
+        label = progress->labelText();
+        if (++ticks >= 5 && openGate(O_NONBLOCK))
+            opened = true;
+    });
+    timer.start();
+    // Were the window's thread held up, the gate opens after a while all the
+    // same and the import ends.
+    std::mutex lock;
+    std::condition_variable done;
+    bool imported = false;
+    std::thread watchdog([&] {
+        std::unique_lock held(lock);
+        if (!done.wait_for(held, std::chrono::seconds(20), [&] { return imported; }) && !opened)
+            openGate(0);
+    });
+    ImportThroughCommand(file);
+    {
+        std::lock_guard held(lock);
+        imported = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    timer.stop();
+
+    EXPECT_TRUE(opened) << "the window's timer stood still while the import program ran";
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(label, QStringLiteral("正在读入归档文件…"));
+    EXPECT_EQ(frame->findChild<QProgressDialog*>(QStringLiteral("ArchiveProgress")), nullptr);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_EQ(TreeItems(), std::vector<std::string>{"序列"});
+    EXPECT_EQ(ChromList(), (Listing{{"序列", {"谱图"}}}));
 }

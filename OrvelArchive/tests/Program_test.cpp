@@ -1,6 +1,6 @@
 // The built viewer itself on a private X server, application folder and
 // databases: it asks for a login first, opens its frame after it and ends
-// cleanly with status 0 when closed.
+// cleanly with status 0 when closed, its login and logout recorded.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -86,7 +86,8 @@ TEST_F(Program, AsksForALoginOpensItsFrameAndClosesWithStatusZero)
     ASSERT_TRUE(Answer(question, program)) << "the program ends when its question is answered";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(Count("登录"), "1") << "the login is the only record the viewer writes";
+    EXPECT_EQ(Count("登录"), "1");
+    EXPECT_EQ(Count("退出登录"), "1") << "closing ends the login";
     EXPECT_TRUE(QFile::exists(home + "/config/Local AppWizard-Generated Applications/OrvelArchive.ini"));
 }
 

@@ -87,6 +87,8 @@ protected:
     // A double click refuses to leave an open chromatogram with unsaved
     // changes.
     bool m_bRefuseUnsaved = true;
+    // Nothing open: the chromatogram manager drops the list it was of.
+    void ForgetOpenChrom() { m_pOpenChrom = nullptr; }
 
 private:
     // The current project's sequences, highest row id first.

@@ -25,6 +25,21 @@ bool ZrChromController_Archive::CreateRClickMenus(QMenu& menu, QPoint point)
     return true;
 }
 
+void ZrChromController_Archive::Clear()
+{
+    ForgetOpenChrom();
+    if (m_pReport == nullptr)
+        return;
+    m_pReport->ResetContent();
+    m_pReport->Populate();
+}
+
+void ZrChromController_Archive::Reload()
+{
+    ForgetOpenChrom();
+    ReFreshReport();
+}
+
 void ZrChromController_Archive::OnSync()
 {
     ReFreshReport();

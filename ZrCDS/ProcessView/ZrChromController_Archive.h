@@ -15,4 +15,10 @@ public:
     // The list filled anew from the archive manager, the open chromatogram
     // revealed again.
     void OnSync() override;
+    // No rows and nothing open, before the archive managers read their
+    // lists again: every row points into the old ones.
+    void Clear();
+    // The rows made anew once the managers have read their lists again;
+    // nothing is open.
+    void Reload();
 };

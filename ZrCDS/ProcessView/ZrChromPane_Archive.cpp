@@ -84,8 +84,14 @@ void ZrChromPane_Archive::UpdateChrom(IC_Chromatogram* chrom)
         m_chartController.UpdateChrom(chrom);
 }
 
+void ZrChromPane_Archive::Clear()
+{
+    UpdateChrom(nullptr);
+    m_controller.Clear();
+}
+
 void ZrChromPane_Archive::Reload()
 {
-    m_controller.ReFreshReport();
     UpdateChrom(nullptr);
+    m_controller.Reload();
 }

@@ -29,7 +29,10 @@ public:
     void OpenChrom(IC_Chromatogram* chrom);
     // The chromatogram on the chart, or an empty chart for null.
     void UpdateChrom(IC_Chromatogram* chrom);
-    // The list filled anew from the archive, the chart emptied.
+    // The list and the chart emptied, nothing open: the archive is about to
+    // be read again.
+    void Clear();
+    // The list filled anew from the archive, the chart emptied, nothing open.
     void Reload();
 
     ZrChromController_Archive& GetController() { return m_controller; }

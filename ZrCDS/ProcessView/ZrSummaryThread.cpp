@@ -20,8 +20,12 @@ void ZrSummaryThread::LoopFun()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
     }
+    // The chromatograms taken stay alive until the load ends, whatever
+    // the list does meanwhile.
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const IC_ChromatogramMgr::Hold hold(mgr);
     std::vector<IC_Chromatogram*> chroms;
-    IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, seqGuid);
+    mgr->GetChromsBySeq(chroms, seqGuid);
     const HWND wnd = m_pOwner->GetMessageWnd();
     for (size_t i = 0; i < chroms.size(); ++i) {
         chroms[i]->InitData();

@@ -101,11 +101,16 @@ bool IC_SeqArchival::ImportSeq()
     if (ZrDBToolImport::GetInstance().IsSeqExist()) {
         if (ZrMessageBox(QString::fromUtf8("序列已存在，是否覆盖?"), MB_OKCANCEL) != IDOK)
             return false;
-        // The delete and the import are one transaction: a replacement that
-        // fails leaves the archived copy whole.
-        return ZrDBToolImport::GetInstance().Do("call SeqImportReplace()");
+        return MoveStaged(true);
     }
-    return Import2Seq();
+    return MoveStaged(false);
+}
+
+bool IC_SeqArchival::MoveStaged(bool replace)
+{
+    // The delete and the import are one transaction: a replacement that
+    // fails leaves the archived copy whole.
+    return replace ? ZrDBToolImport::GetInstance().Do("call SeqImportReplace()") : Import2Seq();
 }
 
 bool IC_SeqArchival::Import(const std::string& path)

@@ -26,6 +26,10 @@ public:
     // naming a sequence or chromatogram the file does not hold refuse the
     // whole import.
     bool ImportSeq();
+    // Moves the loaded sequence into the archive tables without asking;
+    // replace: an archived copy of it goes in the same transaction. Any
+    // thread.
+    bool MoveStaged(bool replace);
     bool Import(const std::string& path);
     bool ClearSeqBeforeImport();
     bool Import2Seq();

@@ -122,10 +122,32 @@ bool IC_ChromatogramMgr::Reload()
             (chrom->m_kept || !chrom->IsFinished() ? kept : dropped).push_back(chrom);
         m_chroms = kept;
         m_listed = std::unordered_set<IC_Chromatogram*>(kept.begin(), kept.end());
+        if (m_holds > 0) {
+            m_retired.insert(m_retired.end(), dropped.begin(), dropped.end());
+            dropped.clear();
+        }
     }
     for (IC_Chromatogram* chrom : dropped)
         delete chrom;
     return GetChroms_Sql();
+}
+
+IC_ChromatogramMgr::Hold::Hold(IC_ChromatogramMgr* mgr) : m_pMgr(mgr)
+{
+    std::lock_guard lock(m_pMgr->m_lock);
+    ++m_pMgr->m_holds;
+}
+
+IC_ChromatogramMgr::Hold::~Hold()
+{
+    std::vector<IC_Chromatogram*> retired;
+    {
+        std::lock_guard lock(m_pMgr->m_lock);
+        if (--m_pMgr->m_holds == 0)
+            retired.swap(m_pMgr->m_retired);
+    }
+    for (IC_Chromatogram* chrom : retired)
+        delete chrom;
 }
 
 IC_ChromatogramMgr::IC_ChromatogramMgr() : m_query(std::make_unique<ZrChromQueryInfo>()) {}
@@ -140,6 +162,8 @@ IC_ChromatogramMgr::~IC_ChromatogramMgr()
     if (m_retry.joinable())
         m_retry.join();
     for (IC_Chromatogram* chrom : m_chroms)
+        delete chrom;
+    for (IC_Chromatogram* chrom : m_retired)
         delete chrom;
 }
 

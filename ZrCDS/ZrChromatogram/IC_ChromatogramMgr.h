@@ -64,7 +64,25 @@ public:
     bool GetChroms_Sql();
     // The list as stored: every chromatogram is dropped and loaded again,
     // but those of a running acquisition and those kept for a later store.
+    // A dropped chromatogram is freed at once, or, while a hold is out,
+    // when the last hold ends. Whoever shows rows of the old list makes
+    // them anew after it.
     bool Reload();
+
+    // While a hold lives, no chromatogram is freed by Reload: a reader off
+    // the user-interface thread (the summary loader) keeps one for as long
+    // as it uses the chromatograms it took from the list. The last hold to
+    // end frees what was dropped meanwhile, on its thread.
+    class Hold {
+    public:
+        explicit Hold(IC_ChromatogramMgr* mgr);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        IC_ChromatogramMgr* m_pMgr;
+    };
     // The chromatogram of the task's current injection, with its own copy
     // of the task's analysis method, appended and stored. The instrument is
     // the one of the task's sequence; running stands in when the sequence
@@ -130,6 +148,9 @@ private:
 
     std::mutex m_lock;
     std::vector<IC_Chromatogram*> m_chroms;
+    // Holds out, and what Reload dropped while one was (guarded by m_lock).
+    int m_holds = 0;
+    std::vector<IC_Chromatogram*> m_retired;
     // The members of m_chroms, for a constant-time test on append.
     std::unordered_set<IC_Chromatogram*> m_listed;
     std::unique_ptr<ZrChromQueryInfo> m_query;
