@@ -95,6 +95,9 @@ TEST_F(StartDatabase, AServerThatCannotBeHadEndsTheStartWithOneMessageNamingItAn
             db.SetIni("host", c.host);
             db.SetIni("port", std::to_string(c.port));
             db.SetIni("pwd", c.pwd);
+            // The test's db.ini is written anew with [db] alone; the viewer
+            // also needs its archive named.
+            ZrTool::SetIniString("dbimport", "dbname", archive, db.IniPath());
             boxes.texts.clear();
             int exitCode = 0;
             bool frame = true;
