@@ -66,7 +66,10 @@ void CMainFrame::InitProcessing()
         m_pChromPane->SetCBDblClk([this](IC_Chromatogram* chrom) { OpenChromProcess(chrom); });
         m_pChromPane->SetCBBatchSST([this](std::vector<IC_Chromatogram*>& chroms) { CreateSST(chroms); });
         m_pChromPane->SetCBBatchOverLap([this](std::vector<IC_Chromatogram*>& chroms) { OpenChromOverlap(chroms); });
-        m_pChromPane->SetCBSetTitle([dock](QString& title) { dock->setWindowTitle(title); });
+        m_pChromPane->SetCBSetTitle([dock](QString& project) {
+            dock->setWindowTitle(project.isEmpty() ? QStringLiteral("谱图列表")
+                                                   : QStringLiteral("谱图列表[项目:%1]").arg(project));
+        });
         m_pChromPane->SetCurProject(ZrProjectMgr::GetInstance().GetCurProject());
         dock->setWidget(m_pChromPane);
         delete stand;
