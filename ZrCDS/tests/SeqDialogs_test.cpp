@@ -467,12 +467,15 @@ TEST_F(SeqDialogs, IntegrationPageShowsTheChosenMethodsOperations)
     other->MinArea = 0.75;
     // The minimum area's value, in the table's third row.
     auto shown = [](ZrSeqIntegral_Dlg* page) {
+        if (page->GetOpsTable() == nullptr)
+            return QString();
         CEditReport* grid = page->GetOpsTable()->GetEditReport();
         CXTPReportRow* row = grid->GetRows()->GetAt(2);
         return row ? grid->model()->data(grid->IndexOf(row, 3)).toString() : QString();
     };
     auto expectShownReadOnly = [](ZrSeqIntegral_Dlg* page) {
         ASSERT_NE(page->GetView(), nullptr);
+        ASSERT_NE(page->GetOpsTable(), nullptr);
         EXPECT_TRUE(page->GetView()->isVisibleTo(page));
         EXPECT_TRUE(page->GetView()->isEnabled());
         CEditReport* grid = page->GetOpsTable()->GetEditReport();
