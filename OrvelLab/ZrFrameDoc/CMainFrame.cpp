@@ -188,6 +188,7 @@ void CMainFrame::CreateRibbon()
     r.AddButton(1753, S("清空日志"));
     r.AddButton(1756, S("系统设置"));
     r.AddButton(1755, S("归档查看"));
+    r.AddButton(1754, S("虚拟色谱柱"));
 
     r.AddTab(ID_TAB_INSTRUMENT, S("仪器"));
     r.AddGroup(ID_TAB_INSTRUMENT, 4, S("仪器管理"));

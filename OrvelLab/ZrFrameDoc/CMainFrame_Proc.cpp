@@ -11,6 +11,7 @@
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/CZrICSeqDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrRunTimeView.h"
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
@@ -21,6 +22,7 @@
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
 #include "ZrCDS/Instrument/ZrProcessMessages.h"
 #include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
@@ -66,7 +68,10 @@ void CMainFrame::InitProcessing()
         m_pChromPane->SetCBDblClk([this](IC_Chromatogram* chrom) { OpenChromProcess(chrom); });
         m_pChromPane->SetCBBatchSST([this](std::vector<IC_Chromatogram*>& chroms) { CreateSST(chroms); });
         m_pChromPane->SetCBBatchOverLap([this](std::vector<IC_Chromatogram*>& chroms) { OpenChromOverlap(chroms); });
-        m_pChromPane->SetCBSetTitle([dock](QString& title) { dock->setWindowTitle(title); });
+        m_pChromPane->SetCBSetTitle([dock](QString& project) {
+            dock->setWindowTitle(project.isEmpty() ? QStringLiteral("谱图列表")
+                                                   : QStringLiteral("谱图列表[项目:%1]").arg(project));
+        });
         m_pChromPane->SetCurProject(ZrProjectMgr::GetInstance().GetCurProject());
         dock->setWidget(m_pChromPane);
         delete stand;
@@ -83,6 +88,14 @@ void CMainFrame::InitProcessing()
     wnd->SetHandler(WM_CHROM_FINISHED, [this](WPARAM, LPARAM) -> LRESULT {
         if (m_pChromPane)
             m_pChromPane->AddNewChroms();
+        // The sequence windows name the chromatogram beside its task.
+        std::vector<IC_Seq*> seqs;
+        if (ZrProject* project = ZrProjectMgr::GetInstance().GetCurProject())
+            project->GetSeqs(seqs);
+        for (IC_Seq* seq : seqs)
+            if (CZrSeqTaskReportView* view = m_pDocs->FindSeqTaskView(seq))
+                if (CICTaskReportControler* table = view->GetTaskController())
+                    table->UpdateChromNames();
         return 0;
     });
     wnd->SetHandler(WM_CHART_CURSOR, [this](WPARAM w, LPARAM l) -> LRESULT {

@@ -14,6 +14,7 @@
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
 #include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/ProcessView/ZrColumnDlg.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
@@ -104,6 +105,12 @@ void CMainFrame::OnSystemCmd(int id)
     case ID_CLEAR_LOG:
         ClearLogs();
         break;
+    case ID_COLUMN_SIMULATOR: {
+        ResourceChange change(QStringLiteral("ZrCDS.dll"));
+        ZrColumnDlg dlg(this);
+        dlg.DoModal();
+        break;
+    }
     case ID_ARCHIVE_VIEW:
         QProcess::startDetached(QString::fromStdString(ZrTool::GetApplicationPath() + "/OrvelArchive"), {});
         break;

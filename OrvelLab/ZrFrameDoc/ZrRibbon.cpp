@@ -27,6 +27,7 @@ constexpr IconEntry kIcons[] = {
     {1745, "document-new"}, {1746, "document-open"}, {1747, "document-preview"}, {1748, "document-edit"},
     {1749, "view-list-details"}, {1750, "view-list-tree"}, {1752, "view-history"},
     {1753, "edit-clear-history"}, {1755, "archive-extract"}, {1756, "configure"},
+    {1754, "office-chart-line-forecast"},
     {1654, "list-add"}, {1655, "document-open"}, {1656, "document-edit"}, {1657, "network-connect"},
     {1658, "configure"}, {1659, "chronometer"}, {1660, "system-run"}, {1661, "system-shutdown"},
     {1662, "network-disconnect"}, {1663, "document-new"}, {1664, "document-preview"},

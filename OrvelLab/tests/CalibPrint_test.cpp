@@ -7,6 +7,7 @@
 // viewed and changed print templates; the summary compound picked on the
 // processing chart; and the calibration and report commands enabled by
 // state and rights.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -75,6 +76,7 @@
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUser/tests/support/ZrUserTestAccess.h"
@@ -100,6 +102,31 @@ void Edit(CEditReport& grid, CXTPReportRecord* record, int column, const QString
 void Tick(CEditReport& grid, CXTPReportRecord* record, bool on)
 {
     grid.ToggleCheck(grid.GetRows()->Find(record), grid.GetColumns()->Find(0), on);
+}
+
+// Ticks one chromatogram with a click on its box and another with the space
+// bar on its row (focused by a click on its time), as the user does; answers
+// the chromatograms the dialog then holds ticked.
+std::vector<IC_Chromatogram*> TickByClickAndSpace(IC_ChromChooseDlg& dlg, IC_Chromatogram* clicked,
+                                                  IC_Chromatogram* spaced)
+{
+    CEditReport& grid = dlg.GetPane().m_report;
+    auto cell = [&grid](IC_Chromatogram* chrom, int column) {
+        for (int i = 0; i < grid.GetRows()->GetCount(); ++i)
+            if (auto* rec = dynamic_cast<ZrAllChromRecord2*>(grid.GetRows()->GetAt(i)->GetRecord());
+                rec && rec->m_pChrom == chrom)
+                return grid.IndexOf(grid.GetRows()->GetAt(i), column);
+        ADD_FAILURE() << chrom->m_name << " is not offered";
+        return QModelIndex();
+    };
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      ReportView::CheckBoxRect(grid, cell(clicked, 0)).center());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualRect(cell(spaced, 1)).center());
+    QTest::keyClick(&grid, Qt::Key_Space);
+    std::vector<IC_Chromatogram*> ticked;
+    for (ZrAllChromRecord2* rec : dlg.GetController()->CheckedRecords())
+        ticked.push_back(rec->m_pChrom);
+    return ticked;
 }
 
 void Press(CEditReportPane& pane, int id)
@@ -707,6 +734,48 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
     ASSERT_EQ(frame->GetDocs()->GetPrintTemplate()->GetDocuments().size(), 1u);
     ASSERT_NE(frame->GetActivePrintView(), nullptr);
     EXPECT_EQ(frame->GetActivePrintView()->GetDocument()->GetTitle(), "打印 - std2");
+}
+
+// The chromatogram choosers of printing, of a new calibration's standards
+// and of an overlay take the rows the user ticks by a click on the box and
+// by the space bar, and "确定" hands them on (newest first, as listed).
+TEST_F(CalibPrint, TheChoosersTakeTheRowsTickedByClickAndSpace)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    const std::vector<IC_Chromatogram*> expected{stds[2], stds[0]};
+    std::vector<IC_Chromatogram*> ticked;
+    auto choose = [&](IC_ChromChooseDlg& dlg) {
+        ticked = TickByClickAndSpace(dlg, stds[0], stds[2]);
+        ClickOk(dlg);
+    };
+
+    OnNextDialog<IC_ChromChooseDlg>(choose);
+    frame->OnCommand(1735);
+    EXPECT_EQ(ticked, expected);
+    ASSERT_NE(frame->GetActivePrintView(), nullptr);
+    EXPECT_EQ(frame->GetActivePrintView()->GetDocument()->GetTitle(), "打印 - std3");
+
+    ticked.clear();
+    OnNextDialog<IC_ChromChooseDlg>(choose);
+    frame->OnCommand(1706);
+    EXPECT_EQ(ticked, expected);
+    CZrChromCalculateDoc* calibration = frame->GetActiveCalibrateDoc();
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(calibration->GetCalibrate()->ChromGuid, stds[2]->m_guid);
+
+    ticked.clear();
+    OnNextDialog<IC_ChromProcessChooseDlg>([&](IC_ChromProcessChooseDlg& dlg) {
+        QTest::mouseClick(dlg.findChild<QCheckBox*>("1109"), Qt::LeftButton);
+        choose(dlg);
+    });
+    frame->OnCommand(1674);
+    EXPECT_EQ(ticked, expected);
+    CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+    ASSERT_NE(window, nullptr);
+    CZrChromProcessDoc* overlay = window->GetChartView()->GetProcessDoc();
+    EXPECT_TRUE(overlay->m_bOverlap);
+    EXPECT_EQ(overlay->m_overlap, expected);
 }
 
 TEST_F(CalibPrint, TheCalibrationAndReportCommandsFollowRights)

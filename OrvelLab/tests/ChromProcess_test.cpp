@@ -68,6 +68,7 @@
 #include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/ZrChart/ZrChartPane.h"
+#include "ZrUI/ZrChart/ZrChartSeries.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/RecourceChange/ZrResourceModule.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
@@ -1172,7 +1173,8 @@ TEST_F(ChromProcess, PrintShowsTheProcessedChromatogramInThePrintWindow)
 }
 
 // Switching the project through the frame's command lists the new
-// project's chromatograms under its name.
+// project's chromatograms under its name; the preview below the list
+// shows the chromatogram clicked in it and is emptied by the switch.
 TEST_F(ChromProcess, TheChromatogramListFollowsAProjectSwitch)
 {
     auto listed = [this] {
@@ -1189,6 +1191,32 @@ TEST_F(ChromProcess, TheChromatogramListFollowsAProjectSwitch)
     QDockWidget* dock = frame->GetPane(ID_PANE_CHROM);
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(listed(), std::vector<std::string>{"IC-001"});
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("谱图列表[项目:项目一]"));
+
+    // The preview: 9/16 of the pane's width at its bottom, a chart of the
+    // chromatogram clicked in the list.
+    frame->GetAction(1749)->trigger();  // "谱图列表"
+    ZrChromPane* pane = frame->GetChromPane();
+    CEditReport& grid = pane->GetListPane().GetReport();
+    grid.expandAll();
+    QApplication::processEvents();
+    ZrChartPane& preview = pane->GetPreviewPane();
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_EQ(preview.geometry(), QRect(0, pane->height() - pane->width() * 9 / 16, pane->width(),
+                                        pane->width() * 9 / 16));
+    auto points = [&preview] {
+        int n = 0;
+        ZrChartSeriesCollection* series = preview.GetChart()->GetContent()->GetSeries();
+        for (int i = 0; i < series->GetCount(); ++i)
+            n += series->GetAt(i)->GetPointCount();
+        return n;
+    };
+    EXPECT_EQ(points(), 0);
+    ASSERT_EQ(grid.GetRows()->GetCount(), 2);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(1), 0)).center());
+    EXPECT_EQ(pane->GetPreviewChrom(), chrom);
+    EXPECT_GT(points(), 0);
 
     auto* other = new ZrProject();
     other->m_name = "项目二";
@@ -1204,7 +1232,9 @@ TEST_F(ChromProcess, TheChromatogramListFollowsAProjectSwitch)
     QApplication::processEvents();
     ASSERT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), other);
     EXPECT_EQ(listed(), std::vector<std::string>{"IC-B1"});
-    EXPECT_EQ(dock->windowTitle(), QStringLiteral("项目二"));
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("谱图列表[项目:项目二]"));
+    EXPECT_EQ(pane->GetPreviewChrom(), nullptr);
+    EXPECT_EQ(points(), 0);
 }
 
 // The program itself installs the store its chromatograms read their

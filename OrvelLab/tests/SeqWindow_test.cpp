@@ -23,6 +23,8 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/ProjectView/ZrProjectSelectDlg.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
 
@@ -252,6 +254,46 @@ TEST_F(SeqWindow, TheRunStateLabelsFollowTheSequenceOfTheActiveWindow)
     other->SetTaskState(TASK_WAIT);
     QTest::qWait(1200);
     EXPECT_EQ(RunLabel(1), QString("暂停"));
+}
+
+// Each chromatogram an injection stores is named in its task's "谱图名称"
+// cell as it is stored, unless the task has a name template, which the cell
+// keeps showing; the cell's editor starts with the template.
+TEST_F(SeqWindow, TheChromatogramNameCellNamesEachStoredChromatogram)
+{
+    OpenFromTree("S-A");
+    ASSERT_EQ(Windows().size(), 1);
+    CEditReport& grid = View(Windows()[0])->GetPane().GetReport();
+    auto cell = [&grid](int row) {
+        return grid.model()->data(grid.IndexOf(grid.GetRows()->GetAt(row), CICTaskRecord::COL_CHROMNAME)).toString();
+    };
+    IC_Task* plain = seqA->GetTasks()[0];
+    IC_Task* templated = seqA->GetTasks()[1];
+    templated->ChromName = "%s-%i";
+    View(Windows()[0])->GetTaskController()->UpdateChromNames();
+    EXPECT_EQ(cell(0), "");
+    EXPECT_EQ(cell(1), "%s-%i");
+
+    plain->LoopCount = 2;
+    for (int injection : {1, 2}) {
+        plain->CurIndex = injection;
+        IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(plain);
+        ASSERT_NE(chrom, nullptr);
+        const QString name = QString::fromStdString(chrom->m_name);
+        EXPECT_EQ(name, QString("S-A-t1_%1").arg(injection));
+        EXPECT_EQ(cell(0), injection == 1 ? QString() : QString("S-A-t1_1")) << "not before it is stored";
+        // The templated task's chromatogram is stored first: its notice is
+        // handled by the time the plain one shows.
+        if (injection == 2)
+            IC_ChromatogramMgr::GetInstance()->CreateChromatogram(templated)->DoStop();
+        chrom->DoStop();
+        EXPECT_TRUE(PumpUntil([&] { return cell(0) == name; })) << cell(0).toStdString();
+    }
+    EXPECT_EQ(cell(1), "%s-%i");
+    EXPECT_EQ(grid.model()->data(grid.IndexOf(grid.GetRows()->GetAt(0), CICTaskRecord::COL_CHROMNAME), Qt::EditRole)
+                  .toString(),
+              "")
+        << "the editor starts with the (empty) template";
 }
 
 // A ribbon tab of a window kind brings the first window of that kind to the

@@ -84,6 +84,7 @@ TEST_F(SystemCommands, EachCommandIsEnabledByRightsAndOpensItsWindow)
         {1750, {true, true, true}, ""},
         {1752, {true, true, true}, nullptr},  // below
         {1753, {true, false, false}, nullptr},  // its own test below
+        {1754, {true, true, true}, "ZrColumnDlg"},
         {1755, {true, true, true}, nullptr},    // starts the archive viewer
         {1756, {true, false, false}, "ZrSystemSetupDlg"},
         {57664, {true, true, true}, "CAboutDlg"},

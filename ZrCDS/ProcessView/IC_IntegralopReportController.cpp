@@ -154,7 +154,7 @@ IC_IntegralopReportController::~IC_IntegralopReportController() = default;
 
 void IC_IntegralopReportController::OnOpCmd()
 {
-    m_nSelIndex = -1;
+    m_pFocusOp = nullptr;
     ReFreshReport();
 }
 
@@ -227,7 +227,7 @@ bool IC_IntegralopReportController::FillReport()
 void IC_IntegralopReportController::ReFreshReport()
 {
     CommitEdits();
-    m_nSelIndex = -1;
+    m_pFocusOp = nullptr;
     m_pSelRecord = nullptr;
     CEditReportController::ReFreshReport();
 }
@@ -253,7 +253,7 @@ IntegralOpRecord* IC_IntegralopReportController::GetRecord(ZrIntegralOp* op)
 
 void IC_IntegralopReportController::DealOp(ZrIntegralOp*)
 {
-    m_nSelIndex = -1;
+    m_pFocusOp = nullptr;
     ReFreshReport();
 }
 
@@ -267,7 +267,7 @@ void IC_IntegralopReportController::UpdateChromIntegral(IC_Chromatogram* chrom, 
     if (method == m_pIntegral)
         return;
     m_pIntegral = method;
-    m_nSelIndex = -1;
+    m_pFocusOp = nullptr;
     ReFreshReport();
 }
 
@@ -325,17 +325,19 @@ void IC_IntegralopReportController::OnReportSelChanged(int row)
 {
     if (row == -1 || m_pReport == nullptr)
         return;
-    if (m_nSelIndex != -1) {
+    // Rows are told by their operation: a sort moves them, and the commit's
+    // event refreshes the grid.
+    CXTPReportRow* focused = m_pReport->GetRows()->GetAt(row);
+    auto* now = focused ? dynamic_cast<IntegralOpRecord*>(focused->GetRecord()) : nullptr;
+    if (m_pFocusOp != nullptr) {
         CHROMLOG(INFO) << "积分项selChanged";
-        CXTPReportRecord* previous = m_pReport->GetRecords()->GetAt(m_nSelIndex);
-        if (auto* record = dynamic_cast<IntegralOpRecord*>(previous)) {
+        if (IntegralOpRecord* record = GetRecord(m_pFocusOp)) {
             m_pSelRecord = record;
             Commit(record);
             m_pSelRecord = nullptr;
         }
     }
-    // The commit's event refreshes the grid; the new row keeps its place.
-    m_nSelIndex = row;
+    m_pFocusOp = now ? now->GetOp() : nullptr;
 }
 
 void IC_IntegralopReportController::CommitEdits()

@@ -100,7 +100,7 @@ private:
     std::unique_ptr<ZrIntegralOp_Min> m_minHeight;
     std::unique_ptr<ZrIntegralOp_Min> m_minArea;
     std::unique_ptr<ZrIntegralOp_Min> m_minSlope;
-    int m_nSelIndex = -1;
+    ZrIntegralOp* m_pFocusOp = nullptr;   // the operation of the row focused last
     IntegralOpRecord* m_pSelRecord = nullptr;
     bool m_bCommitting = false;
     integralview::OpCmdListening m_listener;

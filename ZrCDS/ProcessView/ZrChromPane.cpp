@@ -12,6 +12,9 @@ ZrChromPane::ZrChromPane()
     : CPaneWnd(QStringLiteral("PaneWnd")), m_pController(new ZrAllChromReportController),
       m_pQueryDlg(new ZrChromQueryDlg(IC_ChromatogramMgr::GetInstance()->GetQueryInfo()))
 {
+    m_previewController.m_bTitleVisible = false;
+    m_previewController.m_bLegendVisible = false;
+    m_previewController.m_bAxisTitleVisible = false;
     m_pController->m_cbSelect = [this](IC_Chromatogram* chrom) { UpdateChrom(chrom); };
     m_pController->m_cbSearch = [this] { OnSearch(); };
     m_pQueryDlg->m_cbQuery = [this](ZrChromQueryInfo* info) { Query(info); };
@@ -24,6 +27,7 @@ ZrChromPane::ZrChromPane()
 ZrChromPane::~ZrChromPane()
 {
     m_listPane.SetController(nullptr);
+    m_previewPane.SetController(nullptr);
     delete m_pController;
     delete m_pQueryDlg;
 }
@@ -38,12 +42,11 @@ int ZrChromPane::CreatePaneWnd(const QRect& rect, QWidget* parent)
     const int w = width();
     const int h = height();
     const int preview = w * 9 / 16;
-    m_pPreview = new QWidget(this);
-    m_pPreview->setObjectName(QStringLiteral("preview"));
-    m_pPreview->setGeometry(0, h - preview, w, preview);
-    m_pPreview->show();
+    m_previewPane.SetController(&m_previewController);
+    m_previewPane.CreatePaneWnd(QRect(0, h - preview, w, preview), this);
     m_listPane.SetController(m_pController);
     m_listPane.CreatePaneWnd(QRect(0, 0, w, h - preview), this);
+    m_bCreated = true;
     IC_ChromatogramMgr::GetInstance()->GetQueryInfo()->bProject = true;
     return 1;
 }
@@ -56,13 +59,13 @@ void ZrChromPane::resizeEvent(QResizeEvent* e)
 
 void ZrChromPane::Resize(int cx, int cy)
 {
-    if (m_pPreview == nullptr)
+    if (!m_bCreated)
         return;
     const int preview = cx * 9 / 16;
     m_listPane.setGeometry(0, 0, cx, cy - preview);
-    m_pPreview->setGeometry(0, cy - preview, cx, preview);
+    m_previewPane.setGeometry(0, cy - preview, cx, preview);
     m_listPane.update();
-    m_pPreview->update();
+    m_previewPane.update();
 }
 
 void ZrChromPane::SetCBSetTitle(std::function<void(QString&)> func)
@@ -119,17 +122,13 @@ void ZrChromPane::RenameProject(ZrProject* project)
 void ZrChromPane::OpenChrom(IC_Chromatogram* chrom)
 {
     m_pController->OpenChrom(chrom);
-    if (m_pPreview != nullptr)
-        UpdateChrom(chrom);
+    UpdateChrom(chrom);
 }
 
 void ZrChromPane::UpdateChrom(IC_Chromatogram* chrom)
 {
-    if (m_pPreview == nullptr)
-        return;
-    m_pPreviewChrom = chrom;
-    if (m_cbPreview)
-        m_cbPreview(chrom);
+    if (m_bCreated)
+        m_previewController.UpdateChrom(chrom);
 }
 
 void ZrChromPane::Query(ZrChromQueryInfo* info)

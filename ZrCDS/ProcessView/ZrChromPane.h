@@ -7,8 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "ZrCDS/ProcessView/ZrProcessChartController.h"
 #include "ZrUI/Pane/CPaneWnd.h"
 #include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/ZrChart/ZrChartPane.h"
 
 class IC_Chromatogram;
 class ZrAllChromReportController;
@@ -31,12 +33,11 @@ public:
     void SetCBBatchSST(std::function<void(std::vector<IC_Chromatogram*>&)> func);
     void SetCBBatchOverLap(std::function<void(std::vector<IC_Chromatogram*>&)> func);
     void SetCBSearch(std::function<void()> func);
-    // Draws the preview: the chromatogram, or nothing for null.
-    void SetCBPreview(std::function<void(IC_Chromatogram*)> func) { m_cbPreview = std::move(func); }
 
     void SetCurProject(ZrProject* project);
     void RenameProject(ZrProject* project);
     void OpenChrom(IC_Chromatogram* chrom);
+    // The preview shows the chromatogram; null empties it.
     void UpdateChrom(IC_Chromatogram* chrom);
     void Query(ZrChromQueryInfo* info);
     void QueryAll();
@@ -48,10 +49,11 @@ public:
 
     ZrAllChromReportController* GetController() const { return m_pController; }
     CEditReportPane& GetListPane() { return m_listPane; }
-    QWidget* GetPreviewPane() const { return m_pPreview; }
+    ZrChartPane& GetPreviewPane() { return m_previewPane; }
+    ZrProcessChartController& GetPreviewController() { return m_previewController; }
     ZrChromQueryDlg* GetQueryDlg() const { return m_pQueryDlg; }
     // What the preview shows, or null.
-    IC_Chromatogram* GetPreviewChrom() const { return m_pPreviewChrom; }
+    IC_Chromatogram* GetPreviewChrom() const { return m_previewController.GetChrom(); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -59,11 +61,11 @@ protected:
 private:
     CEditReportPane m_listPane;
     ZrAllChromReportController* m_pController;
-    QWidget* m_pPreview = nullptr;
-    IC_Chromatogram* m_pPreviewChrom = nullptr;
+    ZrProcessChartController m_previewController;
+    ZrChartPane m_previewPane;
+    bool m_bCreated = false;
     ZrChromQueryDlg* m_pQueryDlg;
     std::function<void(QString&)> m_cbTitle;
-    std::function<void(IC_Chromatogram*)> m_cbPreview;
     // Runs AddNewChroms again while a menu holds it back.
     QTimer m_addLater;
 };

@@ -1,6 +1,8 @@
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
@@ -10,6 +12,8 @@
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
 #include "ZrCDS/ProjectView/ZrTaskOp.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
@@ -43,6 +47,27 @@ const char* const kSampleTypes[4] = {"未知样品", "标准样品", "基线", "
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// The chromatogram-name cell: the task's name template, or without one the
+// name of the task's newest stored chromatogram; its editor starts with the
+// template.
+class CChromNameItem : public CRecordItemWithString {
+public:
+    CChromNameItem() : CRecordItemWithString(QString()) {}
+    QString GetEditText(CXTPReportColumn*) override { return m_strText; }
+};
+
+// The name of the task's newest stored chromatogram: the latest made, of
+// injections made in the same second the last one.
+QString StoredChromName(IC_Task* task)
+{
+    std::vector<IC_Chromatogram*> chroms;
+    IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, task->m_guid);
+    const auto newest = std::max_element(chroms.begin(), chroms.end(), [](IC_Chromatogram* a, IC_Chromatogram* b) {
+        return std::pair(a->GetCreateTime(), a->GetCurIndex()) < std::pair(b->GetCreateTime(), b->GetCurIndex());
+    });
+    return newest == chroms.end() ? QString() : Q((*newest)->m_name);
 }
 
 // The stored values of a task a cell can change, to compare and put back.
@@ -128,7 +153,7 @@ void CICTaskRecord::CreateItems()
     auto* vial = new CXTPReportRecordItemText;
     vial->SetTooltip(QStringLiteral("请点击下方托盘"));
     AddItem(vial);
-    auto* chromName = new CRecordItemWithString(QString());
+    auto* chromName = new CChromNameItem;
     chromName->SetMaxLen(50);
     chromName->SetTooltip(QStringLiteral("最大长度50"));
     AddItem(chromName);
@@ -173,7 +198,11 @@ void CICTaskRecord::RefreshItem(int column)
     case COL_INJECTVOL: setNumber(t->InjectVol); break;
     case COL_INJECTTIME: setNumber(t->InjectTime); break;
     case COL_VIAL: setText(m_pController->GetVialText(t, t->VialNum)); break;
-    case COL_CHROMNAME: setText(Q(t->ChromName)); break;
+    case COL_CHROMNAME:
+        setText(Q(t->ChromName));
+        if (t->ChromName.empty())
+            item->SetCaption(StoredChromName(t));
+        break;
     case COL_SAMPLETYPE: setText(QString::fromStdWString(t->GetSampleTypeStr())); break;
     case COL_MED:
         setText(Q(t->MedName));
@@ -517,6 +546,20 @@ void CICTaskReportControler::UpdateRunStates()
     m_pReport->RedrawControl();
 }
 
+void CICTaskReportControler::UpdateChromNames()
+{
+    if (!m_pReport)
+        return;
+    // A cell being edited keeps what the user is typing.
+    CXTPReportRow* editing = m_pReport->IsEditing() ? m_pReport->GetFocusedRow() : nullptr;
+    CXTPReportRecords* records = m_pReport->GetRecords();
+    for (int i = 0; i < records->GetCount(); ++i)
+        if (auto* r = dynamic_cast<CICTaskRecord*>(records->GetAt(i));
+            r && (!editing || editing->GetRecord() != r))
+            r->RefreshItem(CICTaskRecord::COL_CHROMNAME);
+    m_pReport->RedrawControl();
+}
+
 bool CICTaskReportControler::PauseRun(IC_Task* task)
 {
     return UpdateRunState(task);
@@ -705,7 +748,7 @@ bool CICTaskReportControler::ChooseChromNameToken(CICTaskRecord* record)
     if (!item)
         return false;
     // The template keeps its 50 characters.
-    const QString text = item->GetCaption(nullptr) + token;
+    const QString text = item->GetValue() + token;
     if (text.size() > 50)
         return false;
     item->SetValue(text);

@@ -105,6 +105,8 @@ public:
     // Every row's state cell from its task: a message comes after the
     // sequence may have gone on to its next task.
     void UpdateRunStates();
+    // Every row's chromatogram-name cell anew: a chromatogram was stored.
+    void UpdateChromNames();
     void UpdateSampleNo(int vial);
     void Notify();
     void SetFocusRow(int row);

@@ -12,6 +12,7 @@
 #include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
@@ -222,8 +223,35 @@ void ZrSeqChromMed_Dlg::WriteGuid(const std::string& guid)
 // Integration methods.
 
 ZrSeqIntegral_Dlg::ZrSeqIntegral_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent)
-    : ZrSeqBase_Dlg(seq, flag, parent, 158, 1116, "空方法", "选择积分方法", 0)
+    : ZrSeqBase_Dlg(seq, flag, parent, 158, 1116, "空方法", "选择积分方法", 1059)
 {
+}
+
+ZrSeqIntegral_Dlg::~ZrSeqIntegral_Dlg()
+{
+    m_opsPane.SetController(nullptr);
+    m_pOps.reset();
+}
+
+QWidget* ZrSeqIntegral_Dlg::CreateView(const QRect& rect)
+{
+    // The method's operations without a chromatogram: read-only, no toolbar.
+    m_pOps = std::make_unique<IC_IntegralopReportController>(nullptr, nullptr, OPEN_VIEW);
+    m_opsPane.SetController(m_pOps.get());
+    m_opsPane.CreatePaneWnd(rect, this);
+    return &m_opsPane;
+}
+
+void ZrSeqIntegral_Dlg::ShowInView(IC_Object* obj)
+{
+    if (m_pOps)
+        m_pOps->UpdateChromIntegral(nullptr, dynamic_cast<IntegralInfo*>(obj));
+}
+
+void ZrSeqIntegral_Dlg::OnClickChoose()
+{
+    ZrSeqBase_Dlg::OnClickChoose();
+    ShowInView(ItemObject(GetCombo(), GetCombo()->currentIndex()));
 }
 
 std::vector<IC_Object*> ZrSeqIntegral_Dlg::Objects()

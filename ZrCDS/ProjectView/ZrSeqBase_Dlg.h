@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "ZrUI/Pane/CSubDlgBase.h"
+#include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
 
 class CZrCalibrateView;
+class IC_IntegralopReportController;
 class IC_Object;
 class IC_Seq;
 class QComboBox;
@@ -43,7 +45,7 @@ public:
     QWidget* GetView() const { return m_pView; }
 
     void OnClickNone();
-    void OnClickChoose();
+    virtual void OnClickChoose();
     void OnSelChange();
 
 protected:
@@ -111,6 +113,11 @@ class ZrSeqIntegral_Dlg : public ZrSeqBase_Dlg {
     Q_OBJECT
 public:
     ZrSeqIntegral_Dlg(IC_Seq* seq, OpenFlag flag, QWidget* parent);
+    ~ZrSeqIntegral_Dlg() override;
+    // "选择积分方法" also shows the method chosen in the list.
+    void OnClickChoose() override;
+
+    IC_IntegralopReportController* GetOpsTable() const { return m_pOps.get(); }
 
 protected:
     std::vector<IC_Object*> Objects() override;
@@ -119,6 +126,12 @@ protected:
     void WriteGuid(const std::string& guid) override;
     QString EmptyText() override { return QStringLiteral("未发现积分方法，请先创建积分方法！"); }
     QString NoChoiceText() override { return QStringLiteral("必须选择一个积分方法！"); }
+    QWidget* CreateView(const QRect& rect) override;
+    void ShowInView(IC_Object* obj) override;
+
+private:
+    CEditReportPane m_opsPane;
+    std::unique_ptr<IC_IntegralopReportController> m_pOps;
 };
 
 class ZrSeqCalibrate_Dlg : public ZrSeqBase_Dlg {

@@ -9,10 +9,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <cstdlib>
@@ -340,6 +342,46 @@ TEST_F(IntegralPanel, AnEditOpenAtARefreshIsCommitted)
     EXPECT_EQ(Apexes(c), (std::vector<int>{10, 16}));
     EXPECT_EQ(Audit().size(), records + 2);
     EXPECT_EQ(Rows(), 4);
+}
+
+// After a click on a sortable header has moved the rows, leaving a row
+// edited in its cell commits that row's own operation: integrated,
+// announced and audited.
+TEST_F(IntegralPanel, LeavingAnEditedRowCommitsItsOwnOperationAfterASort)
+{
+    IC_Chromatogram* c = OpenWithWindow();
+    panel->resize(700, 500);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    Done();
+    const size_t records = Audit().size();
+    CEditReport& grid = Grid();
+    QHeaderView* header = grid.header();
+    const QPoint timeA(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, timeA);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, timeA);
+    auto* window = dynamic_cast<IntegralOpRecord*>(Row(0)->GetRecord());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetOp()->GetType(), ChromOp_Range) << "the window's row sorted first";
+
+    auto cell = [&grid](int row, int column) { return grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(row), column)).center(); };
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell(0, 2));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QLineEdit* edit = nullptr;
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>("InplaceEdit"))
+        edit = e->isVisible() ? e : edit;
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "1.8");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell(2, 0));
+
+    EXPECT_EQ(Apexes(c), (std::vector<int>{10, 16}));
+    EXPECT_EQ(Done(), (std::vector<LPARAM>{0}));
+    const std::vector<Entry> audit = Audit();
+    ASSERT_EQ(audit.size(), records + 1);
+    EXPECT_EQ(audit.back().content, "C1改变操作\"积分区间\":时间B从\"2.500000\"改为\"1.800000\"");
 }
 
 // The minimum row the table commits is the table's; the method's undo

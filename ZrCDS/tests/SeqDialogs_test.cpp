@@ -28,6 +28,7 @@
 #include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
@@ -450,6 +451,76 @@ TEST_F(SeqDialogs, TemplatePagesShowTheChosenObjectReadOnly)
         EXPECT_EQ(page->GetTemplateTabs()->GetPrintTemplate(), ZrPrintTemplateMgr::GetInstance().GetDefaultTemplate());
     }
     first->PrintTemplateGuid.clear();
+}
+
+// The integration page shows the chosen method's minimum values and
+// operations in a table that takes no edits; it follows the list, hides
+// with "空方法" and comes back with "选择积分方法".
+TEST_F(SeqDialogs, IntegrationPageShowsTheChosenMethodsOperations)
+{
+    IntegralInfo* other = ZrIntegralMgr::GetInstance()->AddIntegral("Int B " + db.Name());
+    struct Gone {
+        IntegralInfo* method;
+        ~Gone() { ZrIntegralMgr::GetInstance()->DelIntegral(method); }
+    } gone{other};
+    integral->MinArea = 0.25;
+    other->MinArea = 0.75;
+    // The minimum area's value, in the table's third row.
+    auto shown = [](ZrSeqIntegral_Dlg* page) {
+        if (page->GetOpsTable() == nullptr)
+            return QString();
+        CEditReport* grid = page->GetOpsTable()->GetEditReport();
+        CXTPReportRow* row = grid->GetRows()->GetAt(2);
+        return row ? grid->model()->data(grid->IndexOf(row, 3)).toString() : QString();
+    };
+    auto expectShownReadOnly = [](ZrSeqIntegral_Dlg* page) {
+        ASSERT_NE(page->GetView(), nullptr);
+        ASSERT_NE(page->GetOpsTable(), nullptr);
+        EXPECT_TRUE(page->GetView()->isVisibleTo(page));
+        EXPECT_TRUE(page->GetView()->isEnabled());
+        CEditReport* grid = page->GetOpsTable()->GetEditReport();
+        ASSERT_EQ(grid->GetRows()->GetCount(), 4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FALSE(grid->model()->flags(grid->IndexOf(grid->GetRows()->GetAt(r), c)) & Qt::ItemIsEditable)
+                    << r << "," << c;
+    };
+
+    first->IntegralGuid.clear();
+    {
+        ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
+        dlg.EnsureInitDialog();
+        ExpectHidden(Page(dlg, 1));
+    }
+    first->IntegralGuid = integral->m_guid;
+    ReasonAnswer reason("other method");
+    {
+        ZrSeqNew_Dlg dlg(first, OPEN_MODIFY);
+        dlg.EnsureInitDialog();
+        auto* page = static_cast<ZrSeqIntegral_Dlg*>(Page(dlg, 1));
+        expectShownReadOnly(page);
+        EXPECT_EQ(shown(page), "0.250000");
+        Choose(page, page->GetCombo()->findText(QString::fromStdWString(other->GetName())));
+        EXPECT_EQ(shown(page), "0.750000") << "the list's choice is shown";
+        page->GetNoneRadio()->click();
+        ExpectHidden(page);
+        page->GetChooseRadio()->click();
+        expectShownReadOnly(page);
+        EXPECT_EQ(shown(page), "0.750000");
+        dlg.OnOk();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(first->IntegralGuid, other->m_guid);
+    EXPECT_DOUBLE_EQ(other->MinArea, 0.75);
+
+    IC_SeqOpenDlg view(&instrument, OPEN_VIEW);
+    view.EnsureInitDialog();
+    view.SelChanged(first);
+    auto* page = static_cast<ZrSeqIntegral_Dlg*>(view.GetTabs()->GetPage(1));
+    EXPECT_FALSE(page->GetCombo()->isEnabled());
+    expectShownReadOnly(page);
+    EXPECT_EQ(shown(page), "0.750000");
+    first->IntegralGuid.clear();
 }
 
 TEST_F(SeqDialogs, BrowserDeletesWithTheRightAReasonAndARecord)

@@ -200,12 +200,12 @@ Qt::ItemFlags ZrReportModel::flags(const QModelIndex& index) const
     CXTPReportRecordItem* item = rec ? rec->GetItem(col) : nullptr;
     if (!item || row->IsGroupRow())
         return f;
-    const bool editable = m_pControl->IsAllowEdit() && col->IsEditable() && rec->IsEditable()
-                          && item->IsEditable();
+    // A box is ticked wherever the grid and its row take changes: the cell's
+    // and the column's own flags are about text, which a box cell never edits.
     if (item->GetHasCheckbox()) {
-        if (editable)
+        if (m_pControl->IsAllowEdit() && rec->IsEditable())
             f |= Qt::ItemIsUserCheckable;
-    } else if (editable) {
+    } else if (m_pControl->IsAllowEdit() && col->IsEditable() && rec->IsEditable() && item->IsEditable()) {
         f |= Qt::ItemIsEditable;
     }
     return f;
@@ -1052,7 +1052,34 @@ void CXTPReportControl::keyPressEvent(QKeyEvent* e)
         nm.ch = e->text().at(0).unicode();
         SendNotifyMessage(NM_CHAR, &nm.hdr);
     }
+    if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier) && !IsEditing()
+        && ToggleFocusedCheck()) {
+        e->accept();
+        return;
+    }
     QTreeView::keyPressEvent(e);
+}
+
+bool CXTPReportControl::ToggleFocusedCheck()
+{
+    const QModelIndex current = currentIndex();
+    CXTPReportRow* row = RowOf(current);
+    if (!row || !row->GetRecord())
+        return false;
+    // The focused cell's box, else the first box of the row.
+    QModelIndex box;
+    if (m_model->flags(current) & Qt::ItemIsUserCheckable)
+        box = current;
+    for (int c = 0; !box.isValid() && c < m_columns.GetCount(); ++c) {
+        const QModelIndex cell = IndexOf(row, c);
+        if (!isColumnHidden(c) && (m_model->flags(cell) & Qt::ItemIsUserCheckable))
+            box = cell;
+    }
+    if (!box.isValid())
+        return false;
+    const bool checked = m_model->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
+    m_model->setData(box, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return true;
 }
 
 void CXTPReportControl::mousePressEvent(QMouseEvent* e)

@@ -115,6 +115,9 @@ protected:
 
     // Tab on a focused row; answers whether it was taken.
     bool HandleTab(bool backwards);
+    // The space bar on a focused row: flips the focused cell's box, else the
+    // row's first box; false when the row has none that takes a tick.
+    bool ToggleFocusedCheck();
 
     CXTPReportColumns m_columns;
     CXTPReportRecords m_records;

@@ -312,6 +312,45 @@ TEST_F(EditReportTest, MouseTogglesCheckBoxesAndReportsClicksAndSelection)
     EXPECT_EQ(ctrl.GetFocusRecord(), grid->GetRecords()->GetAt(2));
 }
 
+// A box takes a tick from a click on it and from the space bar on its row
+// (whichever cell has the focus), also where neither its cell nor its
+// column takes text, and the controller hears of each; a grid or a row that
+// takes no changes keeps its boxes as they are.
+TEST_F(EditReportTest, BoxesTickByClickAndSpaceWhereGridAndRowTakeChanges)
+{
+    grid->GetColumns()->GetAt(4)->SetEditable(false);
+    for (int r = 0; r < 3; ++r)
+        Item(r, 4)->SetEditable(false);
+    auto box = [&](int row) {
+        return ReportView::CheckBoxRect(*grid, grid->IndexOf(grid->GetRows()->GetAt(row), 4)).center();
+    };
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, box(1));
+    EXPECT_TRUE(Item(1, 4)->IsChecked());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellRect(2, 6).center());
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_TRUE(Item(2, 4)->IsChecked());
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(Item(2, 4)->IsChecked());
+    grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(1), 4));
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(Item(1, 4)->IsChecked()) << "the focused box itself flips once";
+    EXPECT_EQ(ctrl.checked, (std::vector<int>{1, 2, 2, 1}));
+
+    struct Case {
+        const char* what;
+        bool gridTakes, rowTakes;
+    };
+    for (const Case& c : {Case{"read-only grid", false, true}, Case{"read-only row", true, false}}) {
+        grid->AllowEdit(c.gridTakes);
+        grid->GetRecords()->GetAt(0)->SetEditable(c.rowTakes);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, box(0));
+        QTest::keyClick(grid, Qt::Key_Space);
+        EXPECT_TRUE(Item(0, 4)->IsChecked()) << c.what;
+    }
+    EXPECT_EQ(ctrl.checked.size(), 4u);
+}
+
 TEST_F(EditReportTest, AutoSizeColumnsShareTheGridWidthInProportion)
 {
     // Given widths 90, 60, 60, 70, 40, 90, 60: 470 in all.

@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers that read what a report grid draws: the columns on screen,
-// the cells and headers whose text is cut, the rows inside the view, and a
-// screenshot under ORVEL_SCREENSHOT_DIR.
+// the cells and headers whose text is cut, where a cell's check box is, the
+// rows inside the view, and a screenshot under ORVEL_SCREENSHOT_DIR.
 #include <QHeaderView>
 #include <QImage>
 #include <QStringList>
@@ -78,6 +78,16 @@ inline QStringList CutCells(CXTPReportControl& grid)
         }
     }
     return out;
+}
+
+// Where a cell draws its check box, in the grid's viewport.
+inline QRect CheckBoxRect(CXTPReportControl& grid, const QModelIndex& index)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(&grid);
+    opt.rect = grid.visualRect(index);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return grid.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &grid);
 }
 
 // Rows of the model that lie inside the view.
