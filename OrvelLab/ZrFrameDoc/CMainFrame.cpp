@@ -545,6 +545,10 @@ bool CMainFrame::OnClose()
     }
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
         return false;
+    // The windows' changes are kept or discarded before anything else
+    // goes: the documents are deleted with the frame, unasked.
+    if (!m_pDocs->SaveAllModified())
+        return false;
     if (ZrInstrumentMgr::GetInstance()->IsRunning() &&
         ZrMessageBox(this, QStringLiteral("仪器正在运行，退出程序是否关闭仪器？"), QString(), MB_OKCANCEL) == IDOK)
         ZrInstrumentMgr::GetInstance()->StopRunning();
