@@ -1318,3 +1318,42 @@ TEST_F(SaveQuestion, AChangedCalibrationBehindAnotherWindowIsAskedAboutBeforeItI
         }
     }
 }
+
+// A chromatogram whose end-of-run store the server refused waits in memory
+// and in its file: closing says so and the user may stay; closing anyway
+// leaves the file for the next start.
+TEST_F(SaveQuestion, ClosingWithAChromatogramWaitingForTheStoreSaysSoAndLetsTheUserStay)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    StartAs(ADMIN);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* c = chromkit::MakeChrom(
+        chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+    c->SetIds("P", "S", "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    c->DoStop();
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    const std::string file = IC_ChromatogramMgr::GetKeptFolder() + "/" + c->m_guid + ".chrom";
+    EXPECT_TRUE(fs::exists(file));
+    {
+        BoxAnswers stay({IDOK, IDCANCEL});
+        EXPECT_FALSE(frame->close());
+        ASSERT_EQ(stay.texts.size(), 2u);
+        EXPECT_EQ(stay.texts[1], "有1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。确定关闭程序？");
+    }
+    EXPECT_TRUE(frame->isVisible()) << "Cancel keeps the program open";
+    {
+        BoxAnswers leave({IDOK, IDOK});
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(leave.texts.size(), 2u);
+    }
+    EXPECT_TRUE(fs::exists(file)) << "kept for the next start";
+    // The store succeeding, the file goes.
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_FALSE(fs::exists(file));
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
