@@ -33,6 +33,7 @@
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
 #include "ZrCDS/ProjectView/ZrSeqNew_Dlg.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -545,6 +546,19 @@ bool CMainFrame::OnClose()
         return false;
     }
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
+        return false;
+    // Chromatograms still waiting for the database are stored at the next
+    // start from their files; the user may rather stay until it is back.
+    if (const size_t waiting = IC_ChromatogramMgr::GetInstance()->GetPendingCount();
+        waiting > 0 &&
+        ZrMessageBox(this,
+                     QStringLiteral("有%1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。确定关闭程序？")
+                         .arg(waiting),
+                     QString(), MB_OKCANCEL) != IDOK)
+        return false;
+    // The windows' changes are kept or discarded before anything else
+    // goes: the documents are deleted with the frame, unasked.
+    if (!m_pDocs->SaveAllModified())
         return false;
     if (ZrInstrumentMgr::GetInstance()->IsRunning() &&
         ZrMessageBox(this, QStringLiteral("仪器正在运行，退出程序是否关闭仪器？"), QString(), MB_OKCANCEL) == IDOK)

@@ -118,8 +118,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // Presses on the MDI client's tabs.
     bool eventFilter(QObject* watched, QEvent* e) override;
-    // Whether the frame may close: asks the user, closes instruments if
-    // told to, logs out and saves the command bars.
+    // Whether the frame may close: asks the user (telling of chromatograms
+    // still waiting for the database), has every changed
+    // window's changes kept or discarded, closes instruments if told to,
+    // logs out and saves the command bars.
     bool OnClose();
 
 private:

@@ -168,7 +168,9 @@ void CMainFrame::OnCalibrateNew()
         ResourceChange resources(QStringLiteral("ZrCDS.dll"));
         IC_ChromChooseDlg::GetChroms(chosen, {});
     }
-    if (chosen.empty())
+    // A changed calibration in a window behind is kept or discarded before
+    // the new one is made to take its place.
+    if (chosen.empty() || !m_pDocs->SaveCalibrateModified())
         return;
     IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
     cal->ChromGuid = chosen.front()->m_guid;

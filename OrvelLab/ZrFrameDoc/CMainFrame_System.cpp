@@ -149,8 +149,10 @@ void CMainFrame::SwitchProject()
     ZrProject* chosen = ZrProjectSelectDlg::GetProject();
     if (chosen == nullptr || chosen == current)
         return;
-    // Every window but the instruments' run-time windows closes.
-    m_pDocs->CloseDocsOnProjectChange();
+    // Every window but the instruments' run-time windows closes, each
+    // changed one kept or discarded first; cancelled, nothing switches.
+    if (!m_pDocs->CloseDocsOnProjectChange())
+        return;
     IC_ChromatogramMgr::GetInstance()->ClearDetailData();
     projects.SetCurProject(chosen);
     if (m_pChromPane)

@@ -64,7 +64,11 @@ bool CZrChromCalculateDoc::OnOpenDocument(IC_Object* object)
 void CZrChromCalculateDoc::UpdateTitle()
 {
     IC_CalibrateData* cal = GetCalibrate();
-    SetTitle(cal ? QString::fromStdString(cal->m_name) : QString());
+    QString title = cal ? QString::fromStdString(cal->m_name) : QString();
+    // Retitled while changed (activated, renamed), it still shows the mark.
+    if (IsModified())
+        title += QStringLiteral(" *");
+    SetTitle(title);
 }
 
 void CZrChromCalculateDoc::SetModified()
@@ -110,8 +114,8 @@ bool CZrChromCalculateDoc::DoFileSave()
         ZrMessageBox(QStringLiteral("校准方法保存失败"));
         return false;
     }
-    UpdateTitle();
     SetModifiedFlag(false);
+    UpdateTitle();
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CALIBRATE, cal, "保存校准方法：" + cal->m_name, "", "",
                                                      "");
     return true;
@@ -158,8 +162,8 @@ bool CZrChromCalculateDoc::Calc(bool recalculate)
         return false;
     ZrUserOperateMgr::GetInstance()->RecordOperation(
         MODULE_CALIBRATE, cal, (recalculate ? "重新计算校准方法：" : "计算校准方法：") + cal->m_name, "", "", "");
-    UpdateTitle();
     SetModifiedFlag(false);
+    UpdateTitle();
     UpdateAllViews(nullptr);
     if (HWND main = ZrProjectMgr::GetInstance().GetMainWnd())
         PostMessage(main, WM_CALIBRATE_DONE, 0, 0);

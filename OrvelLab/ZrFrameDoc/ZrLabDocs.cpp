@@ -91,17 +91,34 @@ void ZrLabDocs::GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTask
                 views.push_back(view);
 }
 
-void ZrLabDocs::CloseDocsOnProjectChange()
+bool ZrLabDocs::SaveAllModified()
 {
+    for (const auto& kind : m_templates) {
+        const std::vector<CZrICDoc*> docs = kind->GetDocuments();
+        for (CZrICDoc* doc : docs)
+            if (!doc->SaveModified())
+                return false;
+    }
+    return true;
+}
+
+bool ZrLabDocs::CloseDocsOnProjectChange()
+{
+    std::vector<CZrICDoc*> closing;
     for (const auto& kind : m_templates) {
         if (kind.get() == m_pInstrumentTemplate)
             continue;
-        // Closing removes the document from the list.
-        const std::vector<CZrICDoc*> docs = kind->GetDocuments();
-        for (CZrICDoc* doc : docs)
+        for (CZrICDoc* doc : kind->GetDocuments())
             if (doc->IsCanClose())
-                doc->OnCloseDocument();
+                closing.push_back(doc);
     }
+    // Every question first: a cancel leaves all windows as they are.
+    for (CZrICDoc* doc : closing)
+        if (!doc->SaveModified())
+            return false;
+    for (CZrICDoc* doc : closing)
+        doc->OnCloseDocument();
+    return true;
 }
 
 CZrICDoc* ZrLabDocs::GetActiveDoc() const
@@ -150,10 +167,16 @@ CZrChromCalculateDoc* ZrLabDocs::ShowCalibrate(IC_CalibrateData* cal)
     CZrICDoc* doc = m_pCalibrateTemplate->GetFirstDoc();
     if (doc == nullptr)
         return static_cast<CZrChromCalculateDoc*>(m_pCalibrateTemplate->OpenDocumentFile(cal));
-    if (doc->GetObject() != cal)
+    if (doc->GetObject() != cal && doc->SaveModified())
         doc->SetObject(cal);
     ActivateDoc(doc);
     return static_cast<CZrChromCalculateDoc*>(doc);
+}
+
+bool ZrLabDocs::SaveCalibrateModified()
+{
+    CZrICDoc* doc = m_pCalibrateTemplate ? m_pCalibrateTemplate->GetFirstDoc() : nullptr;
+    return doc == nullptr || doc->SaveModified();
 }
 
 CZrChromPrintDoc* ZrLabDocs::PrintChrom(IC_Chromatogram* chrom)

@@ -42,14 +42,24 @@ public:
     CZrSeqTaskReportView* FindSeqTaskView(IC_Seq* seq) const;
     // Appends the task views of the instrument's sequence windows.
     void GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTaskReportView*>& views) const;
-    // Closes every document that is not an instrument's and may close.
-    void CloseDocsOnProjectChange();
+    // Asks every changed document whether to keep its changes; false when
+    // the user cancelled (or a keep failed): nothing may close then.
+    bool SaveAllModified();
+    // Closes every document that is not an instrument's and may close, each
+    // changed one once the user kept or discarded its changes; false (none
+    // closed) when the user cancelled.
+    bool CloseDocsOnProjectChange();
 
     // Calibration and print windows.
     static constexpr int kCalibrateResource = 108;
     static constexpr int kPrintResource = 110;
-    // The calibration in the one calibration window (null: nothing).
+    // The calibration in the one calibration window (null: nothing). A
+    // changed calibration is kept or discarded first; cancelled, the window
+    // keeps it and is answered.
     CZrChromCalculateDoc* ShowCalibrate(IC_CalibrateData* cal);
+    // The calibration window's changes kept or discarded as the user
+    // answers; false when cancelled. True without a changed window.
+    bool SaveCalibrateModified();
     // A new print window for the chromatogram; an open one is closed first.
     CZrChromPrintDoc* PrintChrom(IC_Chromatogram* chrom);
     CZrMDITemplate* GetCalibrateTemplate() const { return m_pCalibrateTemplate; }

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -354,6 +355,31 @@ protected:
         return doc;
     }
 
+    // Opens the chromatogram for processing by a double click in the list.
+    void OpenForProcessing(IC_Chromatogram* chrom)
+    {
+        ZrChromPane* list = frame->GetChromPane();
+        ASSERT_NE(list, nullptr);
+        list->QueryAll();
+        list->OpenChrom(chrom);
+        list->GetController()->OnLButtonDblClk(0, QPoint());
+        QApplication::processEvents();
+    }
+
+    // Opens the calibration by "打开" (1708), chosen in the calibration list.
+    void OpenFromCalibrationList(IC_CalibrateData* cal)
+    {
+        OnNextDialog<IC_CalibrateChromDlg>([cal](IC_CalibrateChromDlg& dlg) {
+            CEditReport& list = dlg.GetPane().m_report;
+            for (int i = 0; i < list.GetRows()->GetCount(); ++i)
+                if (auto* rec = dynamic_cast<ZrCalibrateRecord*>(list.GetRows()->GetAt(i)->GetRecord());
+                    rec && rec->m_pData == cal)
+                    list.SetFocusedRow(list.GetRows()->GetAt(i));
+            ClickOk(dlg);
+        });
+        frame->OnCommand(1708);
+    }
+
     // The export command through the product's save chooser, which is
     // expected to offer fileName and is answered with that name in pdfDir;
     // the one message expected, then the report's text.
@@ -522,14 +548,7 @@ TEST_F(CalibPrint, ACalibrationMadeFromChosenStandardsIsCalculatedSavedAndReadBa
     doc->GetFrames().front()->close();
     QApplication::processEvents();
     ASSERT_EQ(frame->GetActiveCalibrateDoc(), nullptr);
-    OnNextDialog<IC_CalibrateChromDlg>([&](IC_CalibrateChromDlg& dlg) {
-        CEditReport& list = dlg.GetPane().m_report;
-        for (int i = 0; i < list.GetRows()->GetCount(); ++i)
-            if (auto* rec = dynamic_cast<ZrCalibrateRecord*>(list.GetRows()->GetAt(i)->GetRecord()); rec && rec->m_pData == cal)
-                list.SetFocusedRow(list.GetRows()->GetAt(i));
-        ClickOk(dlg);
-    });
-    frame->OnCommand(1708);
+    OpenFromCalibrationList(cal);
     doc = frame->GetActiveCalibrateDoc();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetCalibrate(), cal);
@@ -1104,12 +1123,7 @@ TEST_F(CalibPrint, ThePeakAreaClickedOnTheProcessingChartBecomesTheSummaryCompou
     stds[0]->SetCalibrateGuid(doc->GetCalibrate()->m_guid);
     stds[0]->DoCalibrate(true);
 
-    ZrChromPane* list = frame->GetChromPane();
-    ASSERT_NE(list, nullptr);
-    list->QueryAll();
-    list->OpenChrom(stds[0]);
-    list->GetController()->OnLButtonDblClk(0, QPoint());
-    QApplication::processEvents();
+    OpenForProcessing(stds[0]);
     CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
     ASSERT_NE(window, nullptr);
     ZrProcessSummaryWnd* summary = window->GetTabView()->GetTabs()->GetSummary();
@@ -1134,4 +1148,281 @@ TEST_F(CalibPrint, ThePeakAreaClickedOnTheProcessingChartBecomesTheSummaryCompou
     EXPECT_EQ(summary->GetSummaryController()->GetSummaryName(), "氯");
     EXPECT_EQ(summary->GetCompoundController()->GetSummaryName(), "氯");
     EXPECT_EQ(shown(), "氯");
+}
+
+namespace {
+
+size_t PeakCount(IC_Chromatogram* c)
+{
+    std::vector<ZrPeak*> peaks;
+    c->GetAllPeaks(peaks);
+    return peaks.size();
+}
+
+// The peaks of the chromatogram as a fresh load after a restart reads them.
+size_t StoredPeakCount(const std::string& guid)
+{
+    std::unique_ptr<IC_Chromatogram> c = chromkit::LoadStored(guid);
+    return c && c->InitData() ? PeakCount(c.get()) : 0;
+}
+
+size_t SaveQuestions(const std::vector<QString>& texts)
+{
+    return std::count_if(texts.begin(), texts.end(),
+                         [](const QString& t) { return t.startsWith(QStringLiteral("是否保存对")); });
+}
+
+// The save question of every kind of changed window where a window goes
+// otherwise: at the program's close, at a project switch and when another
+// calibration takes the calibration window.
+class SaveQuestion : public CalibPrint {
+protected:
+    // A window of each kind with a change not kept: a calculated
+    // calibration with a concentration edited, the first standard's
+    // processing window with its first peak deleted by clicks on the chart,
+    // and the second standard's print window (nothing in the program
+    // changes a report, so its document is marked changed). The processing
+    // window is left active.
+    void ChangeEveryKind()
+    {
+        static int round = 0;
+        guids.clear();
+        stds.clear();
+        StartAs(ADMIN);
+        calName = QStringLiteral("标准曲线S%1").arg(++round);
+        calib = CalculatedCalibration(calName);
+        ASSERT_NE(calib, nullptr);
+        cal = calib->GetCalibrate();
+        stored = Compounds(cal);
+        EditConcent(calib, 1, "5");
+        ASSERT_TRUE(calib->IsModified());
+
+        ZrPrintTemplateMgr::GetInstance().Reload();
+        ChooseInNextChooser({stds[1]});
+        frame->OnCommand(1735);
+        ASSERT_NE(frame->GetActivePrintView(), nullptr);
+        print = static_cast<CZrChromPrintDoc*>(frame->GetActivePrintView()->GetDocument());
+        print->SetModified();
+
+        chrom = stds[0];
+        OpenForProcessing(chrom);
+        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+        ASSERT_NE(window, nullptr);
+        process = window->GetChartView()->GetProcessDoc();
+        peaks = PeakCount(chrom);
+        ASSERT_EQ(peaks, 2u);
+        frame->OnCommand(1680);
+        ZrChartControl* chart = window->GetChartView()->GetPane().GetChart();
+        for (double minutes : {1.2, 1.8}) {
+            chart->SafeReplot();
+            const QPoint at(static_cast<int>(std::lround(chart->GetContent()->GetDiagram()->GetAxisX(0)->ValueToPixel(minutes))),
+                            chart->GetPaneView()->rect().center().y());
+            QTest::mouseMove(chart, at);
+            QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(PeakCount(chrom), peaks - 1);
+        ASSERT_TRUE(process->IsModified());
+        ASSERT_TRUE(chrom->IsUnsaved());
+    }
+
+    int Logouts() { return std::stoi(db.Value("select count(*) from tb_useroperate where Content = '退出登录'")); }
+
+    // What each answer did to the three windows' changes; gone tells
+    // whether the windows went.
+    void ExpectAnswered(int answer, bool gone, const std::vector<QString>& texts, int reasons)
+    {
+        EXPECT_EQ(SaveQuestions(texts), answer == IDCANCEL ? 1u : 3u);
+        if (answer == IDCANCEL) {
+            EXPECT_FALSE(gone);
+            EXPECT_EQ(reasons, 0);
+            EXPECT_TRUE(calib->IsModified());
+            EXPECT_TRUE(process->IsModified());
+            EXPECT_TRUE(print->IsModified());
+            EXPECT_TRUE(calib->GetTitle().endsWith(" *"));
+            EXPECT_TRUE(chrom->IsUnsaved());
+            EXPECT_EQ(PeakCount(chrom), peaks - 1);
+            EXPECT_EQ(StoredPeakCount(chrom->m_guid), peaks);
+            EXPECT_EQ(StoredCompounds(cal->m_guid), stored);
+            return;
+        }
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(chrom->IsUnsaved());
+        EXPECT_TRUE(chrom->IsCanUsed());
+        if (answer == IDNO) {
+            EXPECT_EQ(reasons, 0);
+            EXPECT_EQ(StoredPeakCount(chrom->m_guid), peaks);
+            EXPECT_EQ(Compounds(cal), stored);
+            EXPECT_FALSE(cal->BChanged);
+            EXPECT_EQ(StoredCompounds(cal->m_guid), stored);
+            EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = '重新积分'"), "0");
+            return;
+        }
+        // Yes: the re-integration with its reason, the edited calibration.
+        EXPECT_EQ(reasons, 1);
+        EXPECT_EQ(StoredPeakCount(chrom->m_guid), peaks - 1);
+        EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "峰形不对");
+        const std::vector<StoredCompound> now = StoredCompounds(cal->m_guid);
+        ASSERT_EQ(now.size(), 2u);
+        EXPECT_EQ(now[1].concents, (std::vector<double>{5, 20, 40}));
+    }
+
+    CZrChromCalculateDoc* calib = nullptr;
+    CZrChromProcessDoc* process = nullptr;
+    CZrChromPrintDoc* print = nullptr;
+    IC_CalibrateData* cal = nullptr;
+    IC_Chromatogram* chrom = nullptr;
+    std::vector<StoredCompound> stored;
+    size_t peaks = 0;
+    QString calName;
+};
+
+}  // namespace
+
+TEST_F(SaveQuestion, ClosingTheProgramAsksEveryChangedWindowFirst)
+{
+    for (int answer : {IDCANCEL, IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        ChangeEveryKind();
+        ASSERT_FALSE(HasFatalFailure());
+        const int logouts = Logouts();
+        ReasonAnswer reasons(QStringLiteral("峰形不对"));
+        BoxAnswers answers({IDOK, answer, answer, answer});
+        const bool closed = frame->close();
+        ASSERT_FALSE(answers.texts.empty());
+        EXPECT_EQ(answers.texts.front(), "确定关闭程序？");
+        ExpectAnswered(answer, closed, answers.texts, reasons.asked);
+        EXPECT_EQ(Logouts(), logouts + (closed ? 1 : 0));
+    }
+}
+
+TEST_F(SaveQuestion, AProjectSwitchAsksEveryChangedWindowBeforeClosingAny)
+{
+    for (int answer : {IDCANCEL, IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        ChangeEveryKind();
+        ASSERT_FALSE(HasFatalFailure());
+        ZrProject* current = ZrProjectMgr::GetInstance().GetCurProject();
+        auto* other = new ZrProject();
+        other->m_name = "另一项目";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
+        ReasonAnswer reasons(QStringLiteral("峰形不对"));
+        BoxAnswers answers({answer, answer, answer});
+        SwitchProjectTo(other);
+        QApplication::processEvents();
+        const bool switched = ZrProjectMgr::GetInstance().GetCurProject() == other;
+        EXPECT_EQ(switched, answer != IDCANCEL);
+        EXPECT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), switched ? other : current);
+        const bool gone = frame->GetDocs()->GetCalibrateTemplate()->GetFirstDoc() == nullptr &&
+                          frame->GetDocs()->GetProcessTemplate()->GetFirstDoc() == nullptr &&
+                          frame->GetDocs()->GetPrintTemplate()->GetFirstDoc() == nullptr;
+        ExpectAnswered(answer, gone, answers.texts, reasons.asked);
+        if (!gone) {
+            EXPECT_EQ(frame->GetDocs()->GetCalibrateTemplate()->GetFirstDoc(), calib);
+            EXPECT_EQ(frame->GetDocs()->GetProcessTemplate()->GetFirstDoc(), process);
+            EXPECT_EQ(frame->GetDocs()->GetPrintTemplate()->GetFirstDoc(), print);
+        }
+    }
+}
+
+TEST_F(SaveQuestion, AChangedCalibrationBehindAnotherWindowIsAskedAboutBeforeItIsReplaced)
+{
+    ChangeEveryKind();
+    ASSERT_FALSE(HasFatalFailure());
+    IC_CalibrateData* second = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    second->m_name = "标准曲线T";
+    second->ChromGuid = guids[1];
+    ASSERT_TRUE(second->Save());
+    auto calibrations = [] {
+        std::vector<IC_CalibrateData*> all;
+        IC_CalibrateDataMgr::GetInstance()->GetChromDatas(all);
+        return all.size();
+    };
+    auto behind = [&] {
+        frame->GetMdiClient()->setActiveSubWindow(process->GetFrames().front());
+        ASSERT_EQ(frame->GetActiveCalibrateDoc(), nullptr);
+    };
+
+    // New, cancelled at the question: no calibration is made.
+    const size_t before = calibrations();
+    {
+        BoxAnswers answers({IDCANCEL});
+        ChooseInNextChooser({stds[2]});
+        frame->OnCommand(1706);
+        EXPECT_EQ(SaveQuestions(answers.texts), 1u);
+    }
+    EXPECT_EQ(calibrations(), before);
+    EXPECT_EQ(calib->GetCalibrate(), cal);
+    EXPECT_TRUE(calib->IsModified());
+
+    for (int answer : {IDCANCEL, IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        behind();
+        {
+            BoxAnswers answers({answer});
+            OpenFromCalibrationList(second);
+            EXPECT_EQ(SaveQuestions(answers.texts), 1u);
+        }
+        EXPECT_EQ(frame->GetActiveCalibrateDoc(), calib) << "the calibration window comes forward";
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(calib->GetCalibrate(), cal);
+            EXPECT_TRUE(calib->IsModified());
+            EXPECT_EQ(calib->GetTitle(), calName + QStringLiteral(" *"));
+            continue;
+        }
+        EXPECT_EQ(calib->GetCalibrate(), second);
+        EXPECT_FALSE(calib->IsModified());
+        const std::vector<StoredCompound> now = StoredCompounds(cal->m_guid);
+        if (answer == IDNO) {
+            EXPECT_EQ(now, stored);
+            EXPECT_EQ(Compounds(cal), stored);
+            // Back to the first one, changed again for the next answer.
+            OpenFromCalibrationList(cal);
+            ASSERT_EQ(calib->GetCalibrate(), cal);
+            EditConcent(calib, 1, "5");
+            ASSERT_TRUE(calib->IsModified());
+        } else {
+            ASSERT_EQ(now.size(), 2u);
+            EXPECT_EQ(now[1].concents, (std::vector<double>{5, 20, 40}));
+        }
+    }
+}
+
+// A chromatogram whose end-of-run store the server refused waits in memory
+// and in its file: closing says so and the user may stay; closing anyway
+// leaves the file for the next start.
+TEST_F(SaveQuestion, ClosingWithAChromatogramWaitingForTheStoreSaysSoAndLetsTheUserStay)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    StartAs(ADMIN);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* c = chromkit::MakeChrom(
+        chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+    c->SetIds("P", "S", "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    c->DoStop();
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    const std::string file = IC_ChromatogramMgr::GetKeptFolder() + "/" + c->m_guid + ".chrom";
+    EXPECT_TRUE(fs::exists(file));
+    {
+        BoxAnswers stay({IDOK, IDCANCEL});
+        EXPECT_FALSE(frame->close());
+        ASSERT_EQ(stay.texts.size(), 2u);
+        EXPECT_EQ(stay.texts[1], "有1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。确定关闭程序？");
+    }
+    EXPECT_TRUE(frame->isVisible()) << "Cancel keeps the program open";
+    {
+        BoxAnswers leave({IDOK, IDOK});
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(leave.texts.size(), 2u);
+    }
+    EXPECT_TRUE(fs::exists(file)) << "kept for the next start";
+    // The store succeeding, the file goes.
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_FALSE(fs::exists(file));
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }

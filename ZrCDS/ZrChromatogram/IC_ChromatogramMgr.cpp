@@ -100,8 +100,13 @@ IC_ChromatogramMgr* IC_ChromatogramMgr::GetInstance()
     // The list loads once the manager exists, so that whatever the load
     // calls (a falsification event's listeners) may use the manager.
     static std::atomic<bool> loaded{false};
-    if (!loaded.exchange(true))
+    if (!loaded.exchange(true)) {
         instance.GetChroms_Sql();
+        // What an earlier run kept for a later store (an archive viewer
+        // has none of its own).
+        if (!bArchive)
+            instance.RestoreKept();
+    }
     return &instance;
 }
 
@@ -471,22 +476,29 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
         return;
     }
     CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息存储失败，保留待稍后重试";
-    std::lock_guard lock(m_keptLock);
-    auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
-    if (same != m_kept.end()) {
-        same->rest = same->rest || rest;
-        return;
-    }
-    chrom->m_kept = true;
-    m_kept.push_back({chrom, rest});
-    if (!m_retry.joinable()) {
-        try {
-            m_retry = std::thread([this] { RetryLoop(); });
-        } catch (const std::system_error& e) {
-            CHROMLOG(ERROR) << "cannot start the store retry thread: " << e.what()
-                            << "; kept chromatograms go with the next end-of-run store";
+    {
+        std::lock_guard lock(m_keptLock);
+        auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+        if (same != m_kept.end()) {
+            if (same->rest || !rest)
+                return;
+            same->rest = true;
+        } else {
+            chrom->m_kept = true;
+            m_kept.push_back({chrom, rest});
+        }
+        if (!m_retry.joinable()) {
+            try {
+                m_retry = std::thread([this] { RetryLoop(); });
+            } catch (const std::system_error& e) {
+                CHROMLOG(ERROR) << "cannot start the store retry thread: " << e.what()
+                                << "; kept chromatograms go with the next end-of-run store";
+            }
         }
     }
+    // Outside the lock: the series may be long. Written, the data outlives
+    // the program until the store holds it.
+    WriteKeptFile(chrom, rest);
 }
 
 bool IC_ChromatogramMgr::StorePending()
@@ -512,9 +524,12 @@ bool IC_ChromatogramMgr::StorePending()
             next.chrom->AutoExportPDF();
         }
         // Listed until everything it owed is done.
-        std::lock_guard lock(m_keptLock);
-        m_kept.erase(m_kept.begin());
-        next.chrom->m_kept = false;
+        {
+            std::lock_guard lock(m_keptLock);
+            m_kept.erase(m_kept.begin());
+            next.chrom->m_kept = false;
+        }
+        RemoveKeptFile(next.chrom->m_guid);
     }
 }
 

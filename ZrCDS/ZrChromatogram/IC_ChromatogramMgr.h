@@ -131,6 +131,11 @@ public:
     size_t GetPendingCount();
     // The wait between two retries; 10 s unless set.
     static void SetStoreRetryMs(int ms);
+    // A kept chromatogram also waits in a file of its own here until it is
+    // stored: "<application folder>/PendingChrom". The first use of the
+    // manager (a start, also after a crash) takes the files back and
+    // stores them.
+    static std::string GetKeptFolder();
 
     // Stable sort, newest first.
     static void SortNewestFirst(std::vector<IC_Chromatogram*>& chroms);
@@ -140,6 +145,16 @@ public:
 private:
     IC_ChromatogramMgr();
     void RetryLoop();
+    // The files of an earlier run's kept chromatograms back in the list and
+    // stored; a file whose chromatogram the store already holds whole is
+    // removed (IC_ChromatogramKept.cpp).
+    void RestoreKept();
+    // The chromatogram's file, written whole or not at all.
+    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest);
+    // The chromatogram of a file, null when the file is not whole or its
+    // values do not give its check code.
+    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest);
+    static void RemoveKeptFile(const std::string& guid);
 
     struct KeptStore {
         IC_Chromatogram* chrom;

@@ -1,4 +1,5 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/ZrDBTool/ZrSeriesBytes.h"
 
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -50,33 +51,7 @@ double PeakTime(ZrPeak* peak)
     return Rounded(peak->GetFPoint(ZrFPoint::Apex, apex) ? apex.x : 0.0, 6);
 }
 
-int ValueWidth(int valueType)
-{
-    if (valueType == CValueSmart::Type_Int)
-        return 4;
-    if (valueType == CValueSmart::Type_Double || valueType == CValueSmart::Type_UInt64)
-        return 8;
-    return 0;
-}
-
-// Values [first, first + count) of a series as their stored bytes, at out.
-void PackValues(const CValueNode& node, size_t first, size_t count, char* out)
-{
-    const int width = ValueWidth(node.valueType);
-    for (size_t i = first; i < first + count; ++i, out += width) {
-        const ZrValueSmart& v = node.values[i];
-        if (node.valueType == CValueSmart::Type_Int) {
-            const int x = v.type == CValueSmart::Type_Int ? v.value.intValue : 0;
-            std::memcpy(out, &x, 4);
-        } else if (node.valueType == CValueSmart::Type_Double) {
-            const double x = v.type == CValueSmart::Type_Double ? v.value.doubleValue : 0.0;
-            std::memcpy(out, &x, 8);
-        } else {
-            const std::uint64_t x = v.type == CValueSmart::Type_UInt64 ? v.value.uint64Value : 0;
-            std::memcpy(out, &x, 8);
-        }
-    }
-}
+using ZrSeriesBytes::ValueWidth;
 
 constexpr size_t kPieceValues = 65536;
 
@@ -91,23 +66,11 @@ ZrDBPieces SeriesPieces(const CValueNode& node, unsigned index, std::vector<char
                 if (width == 0 || next >= node.values.size())
                     return false;
                 const size_t n = std::min(kPieceValues, node.values.size() - next);
-                PackValues(node, next, n, buffer.data());
+                ZrSeriesBytes::Pack(node, next, n, buffer.data());
                 next += n;
                 piece = std::string_view(buffer.data(), n * width);
                 return true;
             }};
-}
-
-// One loop per value type: the type test stays out of the per-point work.
-template <typename T>
-void AppendValues(const char* p, int count, std::vector<ZrValueSmart>& out)
-{
-    out.reserve(out.size() + count);
-    for (int i = 0; i < count; ++i, p += sizeof(T)) {
-        T x;
-        std::memcpy(&x, p, sizeof(T));
-        out.emplace_back(x);
-    }
 }
 
 // Decodes a stored series into the node; false (logged, the node left
@@ -126,13 +89,7 @@ bool Unpack(std::string_view blob, CValueNode& node, const std::string& chromGui
     }
     if (expected == 0)
         return true;
-    const char* p = blob.data();
-    if (node.valueType == CValueSmart::Type_Int)
-        AppendValues<int>(p, node.number, node.values);
-    else if (node.valueType == CValueSmart::Type_Double)
-        AppendValues<double>(p, node.number, node.values);
-    else
-        AppendValues<std::uint64_t>(p, node.number, node.values);
+    ZrSeriesBytes::Append(blob.data(), node.valueType, static_cast<size_t>(node.number), node.values);
     return true;
 }
 

@@ -28,9 +28,18 @@
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/WaitFor.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -40,6 +49,25 @@ constexpr double kSpeed = 60;
 constexpr int kRunMinutes = 10;
 // The process clock "standing still": a second of it takes a week.
 constexpr double kStill = 1.0 / (7 * 24 * 3600);
+
+// Set for the workstation copies the kept-injections test starts: the
+// folder the test and the copy share, the application folder of the
+// test's server, and what the copy does ("run" or "start").
+constexpr const char* kKeptDirVar = "ORVEL_KEPT_DIR";
+constexpr const char* kKeptAppVar = "ORVEL_KEPT_APP";
+constexpr const char* kKeptPhaseVar = "ORVEL_KEPT_PHASE";
+constexpr const char* kKeptWorker = "SampleRunOutage.AWorkstationOfTheKeptInjectionsTest";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
 
 class SampleRunOutage : public SampleRunFixture {
 protected:
@@ -331,4 +359,152 @@ TEST_F(SampleRunOutage, InjectionsEndingWhileTheDatabaseServerIsDownAreStoredOnc
         ASSERT_NE(row, nullptr);
         EXPECT_TRUE(row->IsIntegral());
     }
+}
+
+// A workstation of the test below, run only as a copy it starts. "run":
+// the sequence's injections end while the server is down; what the
+// simulator sent is written down, and the copy waits to be killed. "start":
+// the next start, which takes the chromatogram list into use.
+TEST_F(SampleRunOutage, AWorkstationOfTheKeptInjectionsTest)
+{
+    const std::string dir = Env(kKeptDirVar);
+    if (dir.empty())
+        GTEST_SKIP() << "a workstation of the kept-injections test";
+    appDir.emplace(Env(kKeptAppVar));
+    ZrDBPool_MySql::Release();
+    if (Env(kKeptPhaseVar) == "start") {
+        IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+        ASSERT_TRUE(WaitFor([&] { return mgr->GetPendingCount() == 0; }, 300));
+        return;
+    }
+    Prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    std::ofstream(dir + "/sim.pid") << Process().Pid();
+    ASSERT_TRUE(StartAndHoldTheRun());
+    std::ofstream(dir + "/held") << 1;
+    ASSERT_TRUE(WaitFor([&] { return Exists(dir + "/stopped"); }, 300));
+    RunToTheEnd();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto chroms = Chroms();
+    ASSERT_EQ(chroms.size(), 2u);
+    ASSERT_EQ(IC_ChromatogramMgr::GetInstance()->GetPendingCount(), 2u);
+    const auto simRuns = runkit::SimRunPoints(frames);
+    ASSERT_EQ(simRuns.size(), 2u);
+    {
+        // Per line: GUID, number of series, then the detector points sent.
+        std::ofstream out(dir + "/expected.tmp");
+        for (size_t run = 0; run < chroms.size(); ++run) {
+            const size_t n = static_cast<size_t>(RunPoints(chroms[run]));
+            ASSERT_GE(simRuns[run].size(), n);
+            out << chroms[run]->m_guid << ' ' << chroms[run]->GetNodes().size();
+            char value[40];
+            for (size_t i = 0; i < n; ++i) {
+                std::snprintf(value, sizeof value, " %.17g", simRuns[run][i]);
+                out << value;
+            }
+            out << '\n';
+        }
+    }
+    std::filesystem::rename(dir + "/expected.tmp", dir + "/expected");
+    // Killed here: the program never gets to close.
+    WaitFor([] { return false; }, 600);
+}
+
+// Injections that end while the server is down outlive a workstation that
+// is killed before the server is back: the next start stores each of them
+// once, every point as the simulator sent it, with its integration; a file
+// left behind by a store that had finished stores nothing twice.
+TEST_F(SampleRunOutage, InjectionsKeptWhenTheProgramIsKilledAreStoredAtTheNextStart)
+{
+    if (!Env(kKeptDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    UsePrivateServer();
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const std::string dir = shared.path().toStdString();
+    const std::string kept = server->AppDir() + "/PendingChrom";
+    auto copy = [&](QProcess& p, const char* phase) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kKeptDirVar, QString::fromStdString(dir));
+        env.insert(kKeptAppVar, QString::fromStdString(server->AppDir()));
+        env.insert(kKeptPhaseVar, phase);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kKeptWorker});
+        return p.waitForStarted();
+    };
+    auto startAgain = [&] {
+        QProcess next;
+        ASSERT_TRUE(copy(next, "start"));
+        ASSERT_TRUE(next.waitForFinished(600000));
+        EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(next.exitCode(), 0);
+    };
+
+    QProcess running;
+    ASSERT_TRUE(copy(running, "run"));
+    ASSERT_TRUE(WaitFor([&] { return Exists(dir + "/held") || running.state() == QProcess::NotRunning; }, 300));
+    ASSERT_TRUE(Exists(dir + "/held"));
+    ASSERT_TRUE(server->Stop()) << server->Error();
+    std::ofstream(dir + "/stopped") << 1;
+    const bool ended = WaitFor([&] { return Exists(dir + "/expected") || running.state() == QProcess::NotRunning; }, 600);
+    running.kill();
+    running.waitForFinished(30000);
+    pid_t sim = 0;
+    std::ifstream(dir + "/sim.pid") >> sim;
+    if (sim > 0)
+        ::kill(sim, SIGKILL);
+    ASSERT_TRUE(ended && Exists(dir + "/expected"));
+
+    struct Expected {
+        std::string guid;
+        size_t series = 0;
+        std::vector<double> points;
+    };
+    std::vector<Expected> expected;
+    std::ifstream in(dir + "/expected");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Expected e;
+        fields >> e.guid >> e.series;
+        for (double v; fields >> v;)
+            e.points.push_back(v);
+        expected.push_back(std::move(e));
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    for (const Expected& e : expected)
+        ASSERT_TRUE(Exists(kept + "/" + e.guid + ".chrom")) << e.guid;
+    // A copy of one file, as a store that finished before the file went
+    // would leave it.
+    const std::string stale = dir + "/stale.chrom";
+    std::filesystem::copy_file(kept + "/" + expected[0].guid + ".chrom", stale);
+
+    ASSERT_TRUE(server->Start()) << server->Error();
+    startAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    auto counts = [&](const std::string& guid) {
+        return Rows("tb_chromatogram", "Guid", guid) + " " + Rows("tb_chromdatas", "ChromGuid", guid) + " " +
+               Rows("tb_peaks", "ChromGuid", guid) + " " + Rows("tb_chromintegralNew", "ChromGuid", guid);
+    };
+    std::vector<std::string> stored;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.guid);
+        EXPECT_FALSE(Exists(kept + "/" + e.guid + ".chrom")) << "the file goes once its chromatogram is stored";
+        EXPECT_EQ(Rows("tb_chromatogram", "Guid", e.guid), "1");
+        EXPECT_EQ(Rows("tb_chromdatas", "ChromGuid", e.guid), std::to_string(e.series));
+        EXPECT_EQ(StoredPoints(e.guid), e.points);
+        auto row = chromkit::LoadStored(e.guid);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->IsIntegral());
+        EXPECT_NE(Rows("tb_peaks", "ChromGuid", e.guid), "0");
+        stored.push_back(counts(e.guid));
+    }
+
+    // The stale file at the next start: removed, nothing stored again.
+    std::filesystem::copy_file(stale, kept + "/" + expected[0].guid + ".chrom");
+    startAgain();
+    EXPECT_FALSE(Exists(kept + "/" + expected[0].guid + ".chrom"));
+    EXPECT_EQ(counts(expected[0].guid), stored[0]);
+    EXPECT_EQ(StoredPoints(expected[0].guid), expected[0].points);
 }

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QString>
 #include <QThread>
+#include <utility>
 #include <vector>
 
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -23,6 +24,25 @@ public:
     std::vector<QString> texts;
 
 private:
+    ZrMessageBoxHook m_prev;
+};
+
+// Answers the message boxes in turn with the given buttons (OK once they
+// run out) and records their texts.
+class BoxAnswers {
+public:
+    explicit BoxAnswers(std::vector<int> answers) : m_answers(std::move(answers))
+    {
+        m_prev = ZrSetMessageBoxHook([this](const QString& text, const QString&, UINT) {
+            texts.push_back(text);
+            return texts.size() <= m_answers.size() ? m_answers[texts.size() - 1] : IDOK;
+        });
+    }
+    ~BoxAnswers() { ZrSetMessageBoxHook(m_prev); }
+    std::vector<QString> texts;
+
+private:
+    std::vector<int> m_answers;
     ZrMessageBoxHook m_prev;
 };
 

@@ -1,0 +1,417 @@
+// The files of chromatograms kept for a later store: one per chromatogram
+// in the application folder, written whole (a temporary file renamed over
+// the last one) whenever one is kept, removed once it is stored, and read
+// back at the next start, so that a run's data outlives the program even
+// when the database is down until it ends.
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/ZrChromatogram/ChromLog.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/ZrDBTool/ZrSeriesBytes.h"
+#include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrTool/ZrTool/ZrTool.h"
+
+namespace {
+
+constexpr const char* kFormat = "OrvelKeptChrom 1";
+constexpr const char* kSuffix = ".chrom";
+
+// FNV-1a: a file cut short or damaged is told from a whole one.
+std::uint64_t Sum(std::string_view bytes)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string Hex(std::uint64_t v)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// A GUID names the file: nothing but its own characters may reach a path.
+bool IsFileName(const std::string& guid)
+{
+    return !guid.empty() && guid.size() <= 64 && std::all_of(guid.begin(), guid.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+               c == '{' || c == '}';
+    });
+}
+
+using ZrSeriesBytes::ValueWidth;
+
+// Records "<key> <length>\n<bytes>\n", in the order written.
+class KeptWriter {
+public:
+    void Put(const char* key, std::string_view bytes)
+    {
+        m_out += key;
+        m_out += ' ';
+        m_out += std::to_string(bytes.size());
+        m_out += '\n';
+        m_out.append(bytes);
+        m_out += '\n';
+    }
+    void Put(const char* key, long long v) { Put(key, std::to_string(v)); }
+    void PutReal(const char* key, double v)
+    {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        Put(key, std::string_view(buf));
+    }
+    // The series' values as the store keeps them, in the node's value type.
+    void PutValues(const CValueNode& node)
+    {
+        std::string bytes(node.values.size() * static_cast<size_t>(ValueWidth(node.valueType)), '\0');
+        ZrSeriesBytes::Pack(node, 0, node.values.size(), bytes.data());
+        Put("node.values", bytes);
+    }
+    // The content with its sum last.
+    std::string Finish()
+    {
+        const std::string sum = Hex(Sum(m_out));
+        Put("end", sum);
+        return std::move(m_out);
+    }
+
+private:
+    std::string m_out;
+};
+
+// Writes the whole content to path through a temporary file beside it:
+// the file is either the last whole content or the new one.
+bool WriteWhole(const std::string& path, const std::string& content)
+{
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == content.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+struct KeptNode {
+    std::unique_ptr<CValueNode> node;
+    std::string values;
+};
+
+// The records of a whole file; false when it is not one (unknown format,
+// cut short, damaged).
+bool ReadRecords(const std::string& content, std::map<std::string, std::string>& fields,
+                 std::vector<KeptNode>& nodes)
+{
+    size_t at = 0;
+    bool first = true;
+    while (at < content.size()) {
+        const size_t recordStart = at;
+        const size_t blank = content.find(' ', at);
+        const size_t eol = content.find('\n', at);
+        if (blank == std::string::npos || eol == std::string::npos || blank > eol)
+            return false;
+        const std::string key = content.substr(at, blank - at);
+        char* end = nullptr;
+        const unsigned long long length = std::strtoull(content.c_str() + blank + 1, &end, 10);
+        if (end != content.c_str() + eol || length > content.size() - eol - 1 ||
+            content.size() - eol - 1 - length < 1 || content[eol + 1 + length] != '\n')
+            return false;
+        const std::string value = content.substr(eol + 1, length);
+        at = eol + 1 + length + 1;
+        if (first) {
+            if (key != "format" || value != kFormat)
+                return false;
+            first = false;
+            continue;
+        }
+        if (key == "end")
+            return at == content.size() && value == Hex(Sum(std::string_view(content).substr(0, recordStart)));
+        if (key == "node") {
+            nodes.push_back({std::make_unique<CValueNode>(), {}});
+            nodes.back().node->kind = std::atoi(value.c_str());
+        } else if (key.rfind("node.", 0) == 0) {
+            if (nodes.empty())
+                return false;
+            CValueNode& node = *nodes.back().node;
+            if (key == "node.name")
+                node.name = value;
+            else if (key == "node.text")
+                node.text = value;
+            else if (key == "node.guid")
+                node.guid = value;
+            else if (key == "node.type")
+                node.valueType = std::atoi(value.c_str());
+            else if (key == "node.values")
+                nodes.back().values = value;
+        } else {
+            fields[key] = value;
+        }
+    }
+    return false;
+}
+
+// The series of a node from its packed values; false when they do not fit
+// its value type.
+bool Unpack(KeptNode& kept)
+{
+    CValueNode& node = *kept.node;
+    const int width = ValueWidth(node.valueType);
+    if (width == 0 ? !kept.values.empty() : kept.values.size() % static_cast<size_t>(width) != 0)
+        return false;
+    const size_t count = width == 0 ? 0 : kept.values.size() / static_cast<size_t>(width);
+    ZrSeriesBytes::Append(kept.values.data(), node.valueType, count, node.values);
+    node.number = static_cast<int>(count);
+    return true;
+}
+
+}  // namespace
+
+std::string IC_ChromatogramMgr::GetKeptFolder()
+{
+    return ZrTool::GetApplicationPath() + "/PendingChrom";
+}
+
+bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest)
+{
+    if (!IsFileName(c->m_guid)) {
+        CHROMLOG(ERROR) << "chromatogram " << c->m_name << " has no usable GUID (" << c->m_guid
+                        << "): it is kept in memory only";
+        return false;
+    }
+    const std::string folder = GetKeptFolder();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        CHROMLOG(ERROR) << "cannot create " << folder << ": " << std::strerror(errno);
+        return false;
+    }
+    KeptWriter w;
+    w.Put("format", kFormat);
+    w.Put("rest", rest ? 1 : 0);
+    {
+        // One state of the values the check code covers.
+        ZrCSLock peaks(c->GetPeakLock());
+        w.Put("rowMissing", c->m_rowMissing ? 1 : 0);
+        w.Put("guid", c->m_guid);
+        w.Put("name", c->m_name);
+        w.Put("task", c->m_taskGuid);
+        w.Put("seq", c->m_seqGuid);
+        w.Put("project", c->m_projectGuid);
+        w.Put("sampleName", c->m_sampleName);
+        w.Put("sampleType", static_cast<int>(c->m_sampleType));
+        w.Put("created", static_cast<long long>(c->m_createTime));
+        w.Put("ended", static_cast<long long>(c->m_endTime));
+        w.Put("modified", static_cast<long long>(c->m_lastModifyTime));
+        w.Put("state", c->GetState());
+        w.Put("loops", c->m_loopCount);
+        w.Put("injectVol", c->m_injectVol);
+        w.Put("injectTime", c->m_injectTime);
+        w.Put("vial", c->m_vialNum);
+        w.Put("curIndex", c->m_curIndex);
+        w.Put("fileName", c->m_fileName);
+        w.Put("calibrate", c->m_calibrateGuid);
+        w.Put("sst", c->m_sstGuid);
+        w.Put("yUnit", c->m_yUnit);
+        w.Put("yUnitStr", c->m_yUnitStr);
+        w.Put("integrated", c->m_integrated ? 1 : 0);
+        w.PutReal("dilFactor", c->m_dilFactor);
+        w.PutReal("sampleVol", c->m_sampleVol);
+        w.PutReal("mateVol", c->m_mateVol);
+        w.PutReal("istdVol", c->m_istdVol);
+        w.Put("printTemplate", c->m_printTemplateGuid);
+        w.Put("headers", c->m_showHeaders);
+        w.Put("sampleID", c->m_sampleID);
+        w.Put("hz", c->m_hz);
+        w.Put("del", c->m_del);
+        w.Put("integral", c->GetIntegral() ? c->GetIntegral()->m_guid : std::string());
+        w.Put("code", ZrDBTool::ChromStore().GetCheckCode(c));
+    }
+    for (CValueNode* node : c->GetNodes()) {
+        // The series must not grow while it is written.
+        ZrCSLock lock(*c);
+        w.Put("node", node->kind);
+        w.Put("node.name", node->name);
+        w.Put("node.text", node->text);
+        w.Put("node.guid", node->guid);
+        w.Put("node.type", node->valueType);
+        w.PutValues(*node);
+    }
+    const std::string path = folder + "/" + c->m_guid + kSuffix;
+    if (!WriteWhole(path, w.Finish())) {
+        CHROMLOG(ERROR) << "谱图“" << c->m_name << "”无法写入待存文件 " << path << ": " << std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    std::map<std::string, std::string> f;
+    std::vector<KeptNode> nodes;
+    if (!in || !ReadRecords(content.str(), f, nodes))
+        return nullptr;
+    for (KeptNode& n : nodes)
+        if (!Unpack(n))
+            return nullptr;
+    const auto number = [&f](const char* key) { return std::atoll(f[key].c_str()); };
+    const auto real = [&f](const char* key) { return std::strtod(f[key].c_str(), nullptr); };
+    auto c = std::make_unique<IC_Chromatogram>();
+    rest = number("rest") != 0;
+    c->m_rowMissing = number("rowMissing") != 0;
+    c->m_guid = f["guid"];
+    c->m_name = f["name"];
+    c->m_taskGuid = f["task"];
+    c->m_seqGuid = f["seq"];
+    c->m_projectGuid = f["project"];
+    c->m_sampleName = f["sampleName"];
+    c->m_sampleType = static_cast<SampleType>(number("sampleType"));
+    c->m_createTime = static_cast<std::time_t>(number("created"));
+    c->m_endTime = static_cast<std::time_t>(number("ended"));
+    c->m_lastModifyTime = static_cast<std::time_t>(number("modified"));
+    c->m_state = static_cast<int>(number("state"));
+    c->m_loopCount = static_cast<int>(number("loops"));
+    c->m_injectVol = static_cast<int>(number("injectVol"));
+    c->m_injectTime = static_cast<int>(number("injectTime"));
+    c->m_vialNum = static_cast<int>(number("vial"));
+    c->m_curIndex = static_cast<int>(number("curIndex"));
+    c->m_fileName = f["fileName"];
+    c->m_calibrateGuid = f["calibrate"];
+    c->m_sstGuid = f["sst"];
+    c->m_yUnit = static_cast<int>(number("yUnit"));
+    c->m_yUnitStr = f["yUnitStr"];
+    c->m_integrated = number("integrated") != 0;
+    c->m_dilFactor = real("dilFactor");
+    c->m_sampleVol = real("sampleVol");
+    c->m_mateVol = real("mateVol");
+    c->m_istdVol = real("istdVol");
+    c->m_printTemplateGuid = f["printTemplate"];
+    c->m_showHeaders = f["headers"];
+    c->m_sampleID = f["sampleID"];
+    c->m_hz = static_cast<int>(number("hz"));
+    c->m_del = static_cast<int>(number("del"));
+    // A file whose values do not give its code was changed outside the
+    // program: it is not stored as the run's data.
+    if (c->m_guid.empty() || ZrDBTool::ChromStore().GetCheckCode(c.get()) != f["code"])
+        return nullptr;
+    if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(f["integral"]))
+        c->GetIntegral()->SetValue(*method);
+    for (KeptNode& n : nodes)
+        c->AddDataNode(n.node.release());
+    c->m_detailsLoaded = true;
+    return c.release();
+}
+
+void IC_ChromatogramMgr::RemoveKeptFile(const std::string& guid)
+{
+    if (!IsFileName(guid))
+        return;
+    const std::string path = GetKeptFolder() + "/" + guid + kSuffix;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        CHROMLOG(WARNING) << "cannot remove " << path << ": " << std::strerror(errno);
+}
+
+void IC_ChromatogramMgr::RestoreKept()
+{
+    const std::string folder = GetKeptFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> files;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() > std::strlen(kSuffix) && name.ends_with(kSuffix))
+            files.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end());
+    std::vector<std::pair<IC_Chromatogram*, bool>> restored;
+    for (const std::string& name : files) {
+        const std::string path = folder + "/" + name;
+        bool rest = false;
+        IC_Chromatogram* c = ReadKeptFile(path, rest);
+        if (c == nullptr) {
+            // Kept aside for a look; never stored as it stands.
+            CHROMLOG(ERROR) << "待存谱图文件 " << path << " 不完整或已被改动，未存库";
+            ::rename(path.c_str(), (path + ".bad").c_str());
+            continue;
+        }
+        IC_Chromatogram* listed = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            for (IC_Chromatogram* other : m_chroms)
+                if (other->m_guid == c->m_guid)
+                    listed = other;
+        }
+        // Stored before the file went: the store holds it whole, once.
+        if (listed != nullptr && (!rest || listed->IsIntegral())) {
+            CHROMLOG(INFO) << "谱图“" << c->m_name << "”已存库，删除其待存文件";
+            delete c;
+            RemoveKeptFile(name.substr(0, name.size() - std::strlen(kSuffix)));
+            continue;
+        }
+        if (listed != nullptr) {
+            // Its integration was still owed: the file's copy takes its place.
+            std::lock_guard lock(m_lock);
+            std::erase(m_chroms, listed);
+            m_listed.erase(listed);
+            delete listed;
+        }
+        CHROMLOG(WARNING) << "谱图“" << c->m_name << "”由待存文件恢复，存库中";
+        // Integrated as at the end of its run, for the store that follows.
+        if (rest)
+            c->PeakIntegral(false, false);
+        AppendChrom(c);
+        restored.push_back({c, rest});
+    }
+    for (const auto& [c, rest] : restored)
+        KeepForStore(c, rest);
+    if (!restored.empty())
+        StorePending();
+}
