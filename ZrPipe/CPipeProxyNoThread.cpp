@@ -3,7 +3,7 @@
 #include "ZrPipe/CPipe.h"
 #include "ZrPipe/CPipeProtocol.h"
 #include "ZrPipe/CProtocolCommand.h"
-#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrLogDebug.h"
 #include "ZrTool/platform/ZrTick.h"
 
 #include <cstring>
@@ -16,6 +16,8 @@ constexpr DWORD kFullBufferNap = 20;
 } // namespace
 
 #define PROXYLOG(severity) ZRLOG(CPipeProxyNoThread, "CPipeProxyNoThread", severity)
+// What each read brought: debug logging only.
+#define PROXYTRACE ZRLOG_DEBUG(CPipeProxyNoThread, "CPipeProxyNoThread")
 
 CPipeProxyNoThread::CPipeProxyNoThread(int index) : CPipeProxy(index)
 {
@@ -191,17 +193,17 @@ bool CPipeProxyNoThread::CheckReceived()
     if (n == 0)
         return false;
 
-    PROXYLOG(INFO) << "m_nReceivedLen:" << m_nReceivedLen;
-    PROXYLOG(INFO) << "缓冲区大小：" << n;
+    PROXYTRACE << "m_nReceivedLen:" << m_nReceivedLen;
+    PROXYTRACE << "缓冲区大小：" << n;
     int got = -1;
     m_pPipe->Receive(m_ReceiveBuffer + m_nReceivedLen, n, got);
-    PROXYLOG(INFO) << "nNewBytes:" << got;
+    PROXYTRACE << "nNewBytes:" << got;
     if (got < 0 || got > n)
         got = 0;
     m_nReceivedLen += got;
     if (got > 0 && m_pCurrentCommand)
         m_bGotBytes = true;
-    PROXYLOG(INFO) << "nReceived:" << m_nReceivedLen;
+    PROXYTRACE << "nReceived:" << m_nReceivedLen;
     if (m_nReceivedLen == 0)
         return false;
 

@@ -2,7 +2,7 @@
 
 #include "ZrPipe/CComboBox.h"
 #include "ZrPipe/ZrPipeText.h"
-#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrLogDebug.h"
 #include "ZrTool/platform/ZrComPortMap.h"
 
 #include <asm/termbits.h>
@@ -150,7 +150,7 @@ void CSerialPipe::Close()
 void CSerialPipe::Send(unsigned char* data, int len, int& sent)
 {
     const std::string& address = m_config.GetAddress().m_address;
-    ZRLOG(CSerialPipe, "CSerialPipe", INFO) << "COM" << address << " Send：" << len << "(bytes) " << GetBuffStr(data, len);
+    ZRLOG_DEBUG(CSerialPipe, "CSerialPipe") << "COM" << address << " Send：" << len << "(bytes) " << GetBuffStr(data, len);
     sent = 0;
     int err = 0;
     if (m_hComm < 0 || !data || len < 0) {
@@ -216,7 +216,7 @@ void CSerialPipe::Receive(unsigned char* buf, int len, int& got)
     if (failed)
         ZRLOG(CSerialPipe, "CSerialPipe", WARNING) << "COM" << address << " Receive Field ！";
     else
-        ZRLOG(CSerialPipe, "CSerialPipe", INFO) << "COM" << address << " Receive ：" << got << "(bytes) "
+        ZRLOG_DEBUG(CSerialPipe, "CSerialPipe") << "COM" << address << " Receive ：" << got << "(bytes) "
                                                 << GetBuffStr(buf, got);
 }
 

@@ -1,7 +1,7 @@
 #include "ZrPipe/CSocketPipe.h"
 
 #include "ZrPipe/CTCPPipeConfig.h"
-#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrLogDebug.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -160,10 +160,10 @@ void CSocketPipe::Send(unsigned char* data, int len, int& sent)
                                             MSG_NOSIGNAL)
                                    : -1;
         const int err = n < 0 ? (IsOpen() ? errno : EBADF) : 0;
-        ZRLOG(CSocketPipe, "CSocketPipe", INFO) << GetPipeTypeName() << ":" << GetIP() << " Send：" << n
+        ZRLOG_DEBUG(CSocketPipe, "CSocketPipe") << GetPipeTypeName() << ":" << GetIP() << " Send：" << n
                                                 << "(bytes) " << GetBuffStr(data, len);
         if (n < 0) {
-            ZRLOG(CSocketPipe, "CSocketPipe", INFO) << "SendFiled" << err;
+            ZRLOG(CSocketPipe, "CSocketPipe", WARNING) << "SendFiled" << err;
             Close();
             break;
         }
@@ -186,7 +186,7 @@ void CSocketPipe::Receive(unsigned char* buf, int len, int& got)
                                                    << err;
         return;
     }
-    ZRLOG(CSocketPipe, "CSocketPipe", INFO) << GetPipeTypeName() << ":" << GetIP() << " Receive ：" << got
+    ZRLOG_DEBUG(CSocketPipe, "CSocketPipe") << GetPipeTypeName() << ":" << GetIP() << " Receive ：" << got
                                             << "(bytes) " << GetBuffStr(buf, got);
     if (n == 0 && len > 0 && m_bStream) {
         // End of stream: the peer closed the connection.

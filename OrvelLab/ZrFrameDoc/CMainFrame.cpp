@@ -16,7 +16,9 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QStyleOptionDockWidget>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "OrvelLab/ZrFrameDoc/CZrICDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
@@ -46,6 +48,43 @@
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 namespace {
+
+// The width of the side panes: their titles and the names in their lists
+// show whole. With onlyWiden, panes already that wide keep their width.
+void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden)
+{
+    // Room beside the text: a probe title bar tells the title's, the tree
+    // its frame and scroll bar.
+    constexpr int kProbe = 1000;
+    constexpr int kMaxWidth = 480;
+    int width = 0;
+    QList<QDockWidget*> docks;
+    for (const auto& [id, dock] : panes) {
+        QStyleOptionDockWidget opt;
+        opt.initFrom(dock);
+        opt.rect = QRect(0, 0, kProbe, dock->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dock));
+        opt.title = dock->windowTitle();
+        opt.closable = true;
+        opt.floatable = true;
+        opt.movable = true;
+        const QRect text = dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &opt, dock);
+        width = std::max(width, dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + kProbe - text.width());
+        for (QTreeView* tree : dock->findChildren<QTreeView*>()) {
+            const int list = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0) + 2 * tree->frameWidth() +
+                             tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+            width = std::max(width, list);
+        }
+        docks << dock;
+    }
+    width = std::min(width, kMaxWidth);
+    QList<QDockWidget*> sides;
+    for (QDockWidget* dock : docks)
+        if (!dock->isFloating() && (frame->dockWidgetArea(dock) & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea)) &&
+            (!onlyWiden || (dock->isVisible() && dock->width() < width)))
+            sides << dock;
+    if (!sides.isEmpty())
+        frame->resizeDocks(sides, QList<int>(sides.size(), width), Qt::Horizontal);
+}
 
 constexpr int kUpdateMs = 250;
 constexpr int kRunStateMs = 1000;
@@ -143,8 +182,13 @@ bool CMainFrame::OnCreate()
     ClosePane(ID_PANE_CHROM);
     // The panes as the user left them at the last close.
     const QByteArray layout = Profile()->value(QStringLiteral("RunLayout")).toByteArray();
-    if (!layout.isEmpty() && !restoreState(layout))
+    if (layout.isEmpty())
+        FitPaneWidths(this, m_panes, false);
+    else if (!restoreState(layout))
         LABLOG(WARNING) << "the stored pane layout was not restored";
+    // A layout restored before the frame has its size may leave the panes
+    // narrower than their titles: once shown, they get that room back.
+    QTimer::singleShot(0, this, [this] { FitPaneWidths(this, m_panes, true); });
 
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);

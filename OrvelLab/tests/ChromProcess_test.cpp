@@ -33,9 +33,12 @@
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrUI/tests/support/Elided.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
+#include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
+#include "ZrCDS/Calibration/ui/IC_Calibrate_ProcessWnd.h"
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
 #include "ZrCDS/Calibration/ui/ZrProcessSSTWnd.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
@@ -462,6 +465,37 @@ TEST_F(ChromProcess, EveryTabShowsItsPageWithTheStateWhenItIsFirstChosen)
     ASSERT_EQ(ops->GetRecords()->GetCount(), 1);
     EXPECT_EQ(ops->GetRecords()->GetAt(0)->GetItem(1)->GetCaption(nullptr),
               QString::fromStdWString(made[0]->GetName()));
+}
+
+// The calibration page's row (the calibration choice, "计算" and "作为未知样
+// 计算") lies above its view, whole, at both screen sizes.
+TEST_F(ChromProcess, TheCalibrationPageShowsItsRowOfControlsAboveTheView)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    ZrTabControl* tabs = Window()->GetTabView()->GetTabs()->GetTabCtrl();
+    QTabBar* bar = tabs->GetTabBar();
+    for (QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        frame->resize(size);
+        QApplication::processEvents();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(ZrProcessTabController::kCalibrate).center());
+        QApplication::processEvents();
+        auto* page = qobject_cast<IC_Calibrate_ProcessWnd*>(tabs->GetItemWindow(ZrProcessTabController::kCalibrate));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        ASSERT_NE(page->GetView(), nullptr);
+        for (const char* id : {"1033", "1024", "1001", "5008"}) {
+            QWidget* control = page->findChild<QWidget*>(id);
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_TRUE(control->isVisible()) << id;
+            EXPECT_LE(control->geometry().bottom(), page->GetView()->geometry().top()) << id;
+            EXPECT_TRUE(page->rect().contains(control->geometry())) << id;
+            EXPECT_EQ(Elided::Texts(control).join(" | ").toStdString(), "") << id;
+        }
+        const std::string name = "processing-calibration-" + std::to_string(size.width()) + ".png";
+        ReportView::Screenshot(*frame, name.c_str());
+    }
 }
 
 TEST_F(ChromProcess, ManualOperationsByClicksChangeThePeaksUntilSavedAndUndoRedo)

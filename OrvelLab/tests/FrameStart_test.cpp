@@ -18,6 +18,8 @@
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUI/Tree/CXTPTreeCtrl.h"
+#include "ZrUI/tests/support/Elided.h"
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
 #include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
 
@@ -206,6 +208,36 @@ TEST_F(FrameStart, TheFrameHasTheTabsGroupsPanesAndMdiClientOfItsLayout)
         frame->SelectRibbonTab(s.tab);
         EXPECT_EQ(instruments->isVisible(), s.instrumentsShown) << s.tab;
         EXPECT_EQ(chroms->isVisible(), !s.instrumentsShown) << s.tab;
+    }
+}
+
+// The first start (no stored layout): the instrument list is wide enough
+// for its title and the instruments' names, at both screen sizes.
+TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
+{
+    auto* stored = new ZrInstrument;
+    stored->m_name = "Demo IC";
+    ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
+    ClearInstruments();
+    LogInRole(ROLE_ADMIN);
+    for (QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        OpenFrame();
+        frame->resize(size);
+        QApplication::processEvents();
+        QDockWidget* instruments = frame->GetPane(ID_PANE_INSTRUMENT);
+        ASSERT_TRUE(instruments->isVisible());
+        auto* tree = instruments->findChild<CXTPTreeCtrl*>("1011");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->findItems(QStringLiteral("Demo IC"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+        EXPECT_EQ(Elided::Texts(instruments).join(" | ").toStdString(), "");
+        EXPECT_LE(instruments->width(), size.width() / 3);
+        const std::string name = "first-start-" + std::to_string(size.width()) + ".png";
+        ReportView::Screenshot(*frame, name.c_str());
+        MessageBoxRecorder ok(IDOK);
+        delete frame;
+        frame = nullptr;
+        ClearInstruments();
     }
 }
 

@@ -1,5 +1,8 @@
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -25,6 +28,34 @@
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 namespace {
+
+// Pixels of the state column: the longest state of a running task shows
+// whole in the grid's font.
+int StateColumnWidth(QWidget* grid)
+{
+    QString widest;
+    for (int code = 0; code < IC_TASK_RUN_STATE_COUNT; ++code) {
+        const QString text = QStringLiteral("运行中-") +
+                             QString::fromStdWString(IC_Task::GetRunStateText(static_cast<IC_TaskRunState>(code)));
+        if (grid->fontMetrics().horizontalAdvance(text) > grid->fontMetrics().horizontalAdvance(widest))
+            widest = text;
+    }
+    // The cell's text lies inside the item's margins and the focus frame's:
+    // the narrowest cell whose text room holds it.
+    const int text = grid->fontMetrics().horizontalAdvance(widest);
+    const int focus = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    QStyleOptionViewItem opt;
+    opt.initFrom(grid);
+    opt.text = widest;
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    int width = text;
+    for (; width < text + 200; ++width) {
+        opt.rect = QRect(0, 0, width, 20);
+        if (grid->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, grid).width() - 2 * focus >= text)
+            break;
+    }
+    return width;
+}
 
 constexpr int kVialsWithoutAS = 60;
 
@@ -415,6 +446,10 @@ bool CICTaskReportControler::InitReport()
             break;
         case CICTaskRecord::COL_STATE:
             editable = false;
+            // As wide as the longest state of a running task, whatever the
+            // table's width: the state changes while the task runs.
+            col->SetAutoSize(false);
+            col->SetWidth(StateColumnWidth(m_pReport));
             break;
         default:
             break;

@@ -20,6 +20,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrUI/Edit/CEditNumber.h"
+#include "ZrUI/Dialog/ZrFitRow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
@@ -159,11 +160,16 @@ ZrAuditTrailViewDlg::ZrAuditTrailViewDlg() : ZrDialog(101, nullptr), m_pControll
         e->setCalendarPopup(true);
     }
     QPushButton* query = AddButton(1028, QStringLiteral("查询"), QRect(402, 24, 50, 14));
+    // The dates and choices show whole in the dialog's font.
+    ZrFitRow({m_checkDate, m_radio[0], m_radio[1], m_radio[2], m_radio[3], m_dateStart, m_dateEnd, query});
 
     m_conditionCaption = new QLabel(QStringLiteral("当前查询条件："), this);
     Place(m_conditionCaption, 5018, QRect(7, 44, 56, 10));
     m_condition = new QLabel(this);
     Place(m_condition, 1033, QRect(64, 44, 388, 10));
+    const int conditionRight = m_condition->geometry().right();
+    ZrFitRow({m_conditionCaption, m_condition});
+    m_condition->setGeometry(m_condition->geometry().adjusted(0, 0, conditionRight - m_condition->geometry().right(), 0));
 
     m_pageText = new QLabel(this);
     Place(m_pageText, 1034, QRect(7, 282, 150, 10));

@@ -8,6 +8,7 @@
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
+#include "ZrUI/ZrChart/ZrChartControlController.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -29,6 +30,8 @@ constexpr int kLabelTime = 0x20;
 constexpr int kNoAxisTitles = 0x80;
 // Units between a peak's apex and its label, and above the label.
 constexpr double kLabelGap = 2;
+// Least units between two ticks of the signal axis.
+constexpr double kYTickSpacing = 40;
 
 QString Label(IC_Chromatogram* chrom, ZrPeak* peak, int index, int flags)
 {
@@ -238,13 +241,18 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
     painter.drawRect(plot);
     for (int i = 0; i <= 4; ++i) {
         const double x = minX + (maxX - minX) * i / 4;
-        double y = minY + (maxY - minY) * i / 4;
-        if (std::fabs(y) < (maxY - minY) * 1e-9)
-            y = 0;
-        const QPointF px = map(x, minY), py = map(minX, y);
-        DrawXTick(painter, px.x(), plot.bottom() + 2, 12, QString::number(x, 'f', 2), i);
-        painter.drawText(QRectF(0, py.y() - 5, plot.left() - 3, 10),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'g', 4));
+        DrawXTick(painter, map(x, minY).x(), plot.bottom() + 2, 12, QString::number(x, 'f', 2), i);
+    }
+    // The signal axis on round values, a round step apart as on screen.
+    const double step = ZrChartControlController::CalculateGridSpacing(maxY - minY, plot.height(), kYTickSpacing);
+    const int decimals = std::max(0, int(std::ceil(-std::log10(step) - 1e-9)));
+    const long long first = (long long)std::ceil(minY / step - 1e-9);
+    const long long last = (long long)std::floor(maxY / step + 1e-9);
+    for (long long k = first; k <= last && k - first < 100; ++k) {
+        const double value = k == 0 ? 0.0 : k * step;
+        const QPointF py = map(minX, value);
+        painter.drawText(QRectF(0, py.y() - 5, plot.left() - 3, 10), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(value, 'f', decimals));
     }
     if (titles) {
         painter.drawText(QRectF(plot.left(), h - 12, plot.width(), 12), Qt::AlignCenter,

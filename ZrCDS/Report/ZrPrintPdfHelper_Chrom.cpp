@@ -204,7 +204,8 @@ bool ZrPrintPdfHelper_ChromChromFile::Write(ZrDynaPdfTool* tool)
 {
     if (m_chrom == nullptr)
         return false;
-    WriteSubTitle(tool, "色谱方法：" + (m_method != nullptr ? m_method->m_name : std::string()));
+    if (m_withMethod)
+        WriteSubTitle(tool, "色谱方法：" + (m_method != nullptr ? m_method->m_name : std::string()));
     IC_CalibrateData* cal = CalibrationOf(m_chrom);
     WriteSubTitle(tool, "校准方法：" + (cal != nullptr ? cal->m_name : std::string()));
     WritePairs(tool, {{"开始采集时间：" + m_chrom->GetStartTimeStr(),

@@ -86,16 +86,20 @@ private:
     ZrMethod_Analyse* m_method;
 };
 
+// The file information: the method and calibration names, the acquisition
+// times. Without withMethod the method name is left out (the report's
+// method section prints it already).
 class ZrPrintPdfHelper_ChromChromFile : public ZrPrintPdfHelper_Chrom {
 public:
-    ZrPrintPdfHelper_ChromChromFile(IC_Chromatogram* chrom, ZrMethod_Analyse* method)
-        : ZrPrintPdfHelper_Chrom(chrom), m_method(method)
+    ZrPrintPdfHelper_ChromChromFile(IC_Chromatogram* chrom, ZrMethod_Analyse* method, bool withMethod = true)
+        : ZrPrintPdfHelper_Chrom(chrom), m_method(method), m_withMethod(withMethod)
     {
     }
     bool Write(ZrDynaPdfTool* tool) override;
 
 private:
     ZrMethod_Analyse* m_method;
+    bool m_withMethod;
 };
 
 class ZrPrintPdfHelper_ChromChromSample : public ZrPrintPdfHelper_Chrom {

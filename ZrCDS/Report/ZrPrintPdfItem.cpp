@@ -80,8 +80,14 @@ bool ZrPrintPdfItem_Chrom::Draw()
     ZrDynaPdfTool* tool = m_owner->GetTool();
     if (tool == nullptr)
         return false;
-    if (m_flags & 0x1)
-        ZrPrintPdfHelper_ChromChromFile(m_chrom, m_owner->GetAnalyseMethod(m_chrom)).Write(tool);
+    if (m_flags & 0x1) {
+        // The method section of the same chromatogram may name the method.
+        bool named = false;
+        for (ZrPrintPdfItem* item : m_owner->GetItems())
+            if (auto* method = dynamic_cast<ZrPrintPdfItem_Method*>(item))
+                named = named || (method->GetChrom() == m_chrom && (method->GetFlags() & 0x1));
+        ZrPrintPdfHelper_ChromChromFile(m_chrom, m_owner->GetAnalyseMethod(m_chrom), !named).Write(tool);
+    }
     if (m_flags & 0x2)
         ZrPrintPdfHelper_ChromChromSample(m_chrom, m_flags).Write(tool);
     ZrPrintPdfHelper_ChromChromImage(m_chrom).Write(tool);

@@ -1,7 +1,10 @@
 // Widget test: one QApplication.
 // The audit-trail window: pages of stored records in record order, the
 // user filter per role, the live list, and the week and month ranges.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/tests/support/Elided.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
@@ -141,6 +145,26 @@ TEST_F(AuditTrailView, TheGridShowsItsColumnsAndEveryRecordOfThePage)
     EXPECT_EQ(ReportView::CutHeaders(grid).join(" | "), QString());
     EXPECT_EQ(grid.model()->index(9, 4).data().toString(), QString("sequence s10 created"));
     ReportView::Screenshot(dlg, "audit-trail.png");
+    dlg.close();
+}
+
+TEST_F(AuditTrailView, ThePeriodQueryShowsItsLabelsDatesAndCellsWhole)
+{
+    for (int i = 1; i <= 3; ++i)
+        Insert("U1", "sequence s" + std::to_string(i) + " created");
+    ZrAuditTrailViewDlg dlg;
+    Open(dlg);
+    static_cast<QCheckBox*>(dlg.GetDlgItem(1044))->click();
+    static_cast<QRadioButton*>(dlg.GetDlgItem(1130))->click();
+    static_cast<QDateEdit*>(dlg.GetDlgItem(1131))->setDate(QDate(2023, 12, 1));
+    static_cast<QDateEdit*>(dlg.GetDlgItem(1132))->setDate(QDate(2026, 12, 28));
+    Button(dlg, 1028)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Grid(dlg)->GetRows()->GetCount(), 3);
+    EXPECT_EQ(Elided::Texts(&dlg).join("\n").toStdString(), "");
+    for (int id : {1044, 1130, 1131, 1132, 1028})
+        EXPECT_TRUE(dlg.rect().contains(dlg.GetDlgItem(id)->geometry())) << id;
+    ReportView::Screenshot(dlg, "audit-trail-period.png");
     dlg.close();
 }
 

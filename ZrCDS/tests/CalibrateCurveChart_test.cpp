@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <qcustomplot.h>
 
 #include "support/CalibTestKit.h"
 #include "ZrDevicePlus/tests/support/UiTestApp.h"
@@ -26,11 +27,13 @@ struct Curve {
     ZrChartPane_Image pane;
     std::unique_ptr<ZrCurveChartController> chart;
 
-    explicit Curve(int fit, int weight = 0, int quantify = 1)
+    explicit Curve(int fit, int weight = 0, int quantify = 1, bool standards = true)
     {
         a = Compound("A", 4.0, 2, {1, 5});
-        a->AddChrom(Entry("c1", 1, 1, {{4.0, 3}}));
-        a->AddChrom(Entry("c2", 2, 1, {{4.0, 9}}));
+        if (standards) {
+            a->AddChrom(Entry("c1", 1, 1, {{4.0, 3}}));
+            a->AddChrom(Entry("c2", 2, 1, {{4.0, 9}}));
+        }
         cal.AddCompound(a);
         cal.Calc();   // identifies the records; the curve's settings follow
         a->GetQuantitativeInfo().CurveFitType = fit;
@@ -127,6 +130,27 @@ TEST(ZrCurveChartController, PointToPointStartsAtTheOriginAndWeightsMarkTheTitle
     EXPECT_EQ(none.Series(0)->GetPointCount(), 0);
     EXPECT_FALSE(none.pane.GetChart()->GetContent()->GetTitle(0)->IsVisible());
     EXPECT_TRUE(none.Diagram()->GetAxisX(0)->GetTitle().isEmpty());
+}
+
+// A curve without standards (a new calibration) shows its axes from 0 to 1
+// with plain labels, not a range of a few 1e-13.
+TEST(ZrCurveChartController, AnEmptyCurveShowsAPlainRange)
+{
+    for (int fit : {0, 1, 3}) {
+        SCOPED_TRACE(fit);
+        Curve empty(fit, 0, 1, false);
+        empty.host.show();
+        empty.pane.GetChart()->replot();
+        for (ZrChartAxis* axis : {empty.Diagram()->GetAxisX(0), empty.Diagram()->GetAxisY(0)}) {
+            QCPAxis* shown = axis->GetAxis();
+            EXPECT_DOUBLE_EQ(shown->range().lower, 0.0);
+            EXPECT_DOUBLE_EQ(shown->range().upper, 1.0);
+            const QVector<QString> labels = shown->tickVectorLabels();
+            EXPECT_FALSE(labels.isEmpty());
+            for (const QString& label : labels)
+                EXPECT_FALSE(label.contains('e')) << label.toStdString();
+        }
+    }
 }
 
 TEST(CZrCalibrateView, ChartTakesGoldenRatioWidthUpToHalfThePane)

@@ -42,6 +42,7 @@
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUI/tests/support/Elided.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/DialogScript.h"
@@ -191,6 +192,34 @@ TEST_F(InstrumentUi, FaultViewFiltersByDayRealWeekMonthAndPeriod)
     check->click();
     dlg.findChild<QPushButton*>("1138")->click();
     EXPECT_EQ(grid.GetRows()->GetCount(), 1) << "only the stored record is left";
+}
+
+TEST_F(InstrumentUi, FaultViewShowsItsLabelsDatesAndCellsWhole)
+{
+    ZrInstrument* instrument = Stored("Demo IC", {"VQ7"});
+    ZrDevice* device = instrument->GetDevices()[0];
+    auto* info = new ZrExceptionInfo;
+    info->m_createTime = LocalTime(2026, 12, 15, 21);
+    info->m_subModuleName = "泵";
+    info->m_content = "压力过高";
+    device->AddException(info);
+    ZrExceptionViewDlg dlg(instrument);
+    dlg.show();
+    dlg.findChild<QCheckBox*>("1044")->click();
+    dlg.findChild<QRadioButton*>("1130")->click();
+    dlg.findChild<QDateEdit*>("1131")->setDate(QDate(2026, 12, 15));
+    dlg.findChild<QDateEdit*>("1132")->setDate(QDate(2026, 12, 28));
+    dlg.findChild<QPushButton*>("1028")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(dlg.GetPane()->GetReport().GetRows()->GetCount(), 1);
+    EXPECT_EQ(Elided::Texts(&dlg).join("\n").toStdString(), "");
+    // Every control of the query row inside the dialog.
+    for (const char* id : {"1044", "1130", "1131", "1132", "1028", "1138"})
+    {
+        const QRect at = dlg.findChild<QWidget*>(id)->geometry();
+        EXPECT_TRUE(dlg.rect().contains(at)) << id << " at " << at.x() << "+" << at.width() << " in " << dlg.width();
+    }
+    ReportView::Screenshot(dlg, "fault-log.png");
 }
 
 // ---------------------------------------------------------------- open dialog

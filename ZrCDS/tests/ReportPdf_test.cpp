@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
 #include <QTemporaryDir>
@@ -93,6 +94,29 @@ TEST_F(ReportPdf, SingleReportHoldsTheSectionsInOrderWithPageFooters)
     // unknown: shown as "--", never "inf" or "nan".
     EXPECT_EQ(text.find("inf"), std::string::npos);
     EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
+TEST_F(ReportPdf, TheMethodNameIsPrintedOnceWhicheverSectionsNameIt)
+{
+    // Method and chromatogram sections both on (the default), then the
+    // chromatogram section alone, then the method section alone.
+    struct Case { int method, chrom; };
+    for (const Case c : {Case{15, 7}, Case{0, 7}, Case{15, 0}, Case{0x2, 0x1}}) {
+        SCOPED_TRACE(std::to_string(c.method) + "/" + std::to_string(c.chrom));
+        tmpl.Method = c.method;
+        tmpl.Chrom = c.chrom;
+        ASSERT_TRUE(ZrPrintChromPicture::ToImage2(chrom.get(), &tmpl, -1, -1));
+        ZrPrintChromSingle report(chrom.get());
+        report.UpdateTemplate(&tmpl);
+        const std::string pdf = Out("method-name.pdf");
+        ASSERT_TRUE(report.CreatePdf(pdf));
+        const std::string text = PdfText(pdf);
+        size_t count = 0;
+        for (size_t at = text.find("色谱方法："); at != std::string::npos; at = text.find("色谱方法：", at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << text;
+        EXPECT_EQ((c.chrom & 0x1) != 0, text.find("校准方法：") != std::string::npos);
+    }
 }
 
 TEST_F(ReportPdf, ValuesWithoutMeaningPrintAsDashes)
@@ -387,6 +411,118 @@ TEST(ReportChartPicture, ANarrowApexReachesTheTopOfThePrintedChart)
     // height down (the room kept for labels); the flat signal lies at the
     // bottom.
     EXPECT_LT(top, image.height() / 4);
+}
+
+namespace {
+
+// Records the texts a picture draws and where.
+class TextRecorder : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPoints(const QPoint*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        texts.emplace_back(painter()->transform().map(p), item.text());
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<std::pair<QPointF, QString>> texts;
+};
+
+class TextDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: case PdmHeight: return 2000;
+        case PdmWidthMM: case PdmHeightMM: return 700;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+    mutable TextRecorder engine;
+};
+
+}  // namespace
+
+// The signal axis of the printed chart is labelled on round values a round
+// step apart (1, 2, 3 or 5 times a power of ten), as the screen's chart is.
+TEST(ReportChartPicture, SignalTicksFallOnRoundValues)
+{
+    reportkit::EnsureApp();
+    struct Case { double scale, offset; };
+    for (const Case c : {Case{1.0, 0.0}, Case{3.7, 1.799}, Case{0.013, -0.004}, Case{250.0, 12.3}}) {
+        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.offset));
+        std::vector<double> y(6000);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = c.offset + c.scale * (std::exp(-std::pow((double(i) - 2000) / 60, 2)) +
+                                         0.6 * std::exp(-std::pow((double(i) - 4000) / 80, 2)));
+        std::unique_ptr<IC_Chromatogram> chrom(chromkit::MakeChrom(y, 10));
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/chart.pic";
+        ASSERT_TRUE(ZrPrintChromPicture::Render(chrom.get(), 0, -1, -1, path));
+        QPicture picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(path)));
+        TextDevice device;
+        {
+            QPainter painter(&device);
+            painter.drawPicture(0, 0, picture);
+        }
+        // The numbers left of the plot, top to bottom; the time labels are
+        // the lowest row of numbers.
+        auto number = [](const QString& text) {
+            bool ok = false;
+            text.trimmed().toDouble(&ok);
+            return ok;
+        };
+        double timeRow = 0;
+        for (const auto& [at, text] : device.engine.texts)
+            if (number(text))
+                timeRow = std::max(timeRow, at.y());
+        std::vector<std::pair<double, QString>> labels;
+        for (const auto& [at, text] : device.engine.texts)
+            if (at.x() < 46 && at.y() < timeRow - 0.5 && number(text))
+                labels.emplace_back(at.y(), text.trimmed());
+        std::sort(labels.begin(), labels.end());
+        ASSERT_GE(labels.size(), 3u);
+        QStringList shown;
+        std::vector<double> values;
+        for (const auto& [at, text] : labels) {
+            values.push_back(text.toDouble());
+            shown << text;
+        }
+        const double step = values[0] - values[1];
+        ASSERT_GT(step, 0) << shown.join(' ').toStdString();
+        const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double mantissa = step / power;
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                    std::fabs(mantissa - 3) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+            << shown.join(' ').toStdString();
+        for (size_t i = 0; i < values.size(); ++i) {
+            const double k = values[i] / step;
+            EXPECT_NEAR(k, std::round(k), 1e-6) << shown.join(' ').toStdString();
+            if (i > 0)
+                EXPECT_NEAR(values[i - 1] - values[i], step, step * 1e-6) << shown.join(' ').toStdString();
+        }
+    }
 }
 
 // The peaks' labels (name, number, time) stand inside the plot at every

@@ -229,6 +229,28 @@ TEST_F(TaskTable, ColumnsFillTheTableAndShowTheirTextWhole)
     EXPECT_EQ(ReportView::CutHeaders(Grid()).join(" | "), QString()) << "at 1280";
 }
 
+TEST_F(TaskTable, EveryRunStateShowsWholeInTheStateCell)
+{
+    AddTasks(2);
+    Show();
+    host->show();
+    Task(0)->State = TASK_RUNNING;
+    for (int width : {900, 1280}) {
+        host->resize(width + 20, 500);
+        pane->resize(width, 480);
+        QApplication::processEvents();
+        for (int code = 1; code < IC_TASK_RUN_STATE_COUNT; ++code) {
+            Task(0)->m_runState = code;
+            table->UpdateRunStates();
+            QApplication::processEvents();
+            ASSERT_EQ(Cell(0, C::COL_STATE), QString::fromStdWString(L"运行中-" + IC_Task::GetRunStateText(code)));
+            EXPECT_EQ(ReportView::CutCells(Grid()).join(" | "), QString()) << "at " << width;
+        }
+        EXPECT_EQ(ReportView::ShownColumnsWidth(Grid()), Grid().viewport()->width());
+        ReportView::Screenshot(*pane, ("task-table-running-" + std::to_string(width) + ".png").c_str());
+    }
+}
+
 TEST_F(TaskTable, AFailedCheckShowsItsMessageInRedAndStaysEditable)
 {
     auto* bare = new IC_Task(seq);

@@ -323,10 +323,10 @@ bool ZrDynaPdfTool::Output2File(const std::string& path)
 bool ZrDynaPdfTool::ClosePdf()
 {
     m_page.reset();
-    if (!m_pdf) {
-        ZRLOG(ZrDynaPdfTool, "ZrDynaPdfTool", ERROR) << "ClosePdf: no document";
-        return false;
-    }
+    // A writer that holds no document (never opened, or closed already) has
+    // nothing to close.
+    if (!m_pdf || !m_pdf->HaveOpenDoc())
+        return true;
     return m_pdf->CloseFile();
 }
 

@@ -345,7 +345,6 @@ TEST_F(PdfWriter, OperationsWithoutDocumentOrPageFail)
     ZrDynaPdfTool fresh;
     EXPECT_FALSE(fresh.Output2File(dir.Path("a.pdf")));
     EXPECT_FALSE(fresh.NewPage());
-    EXPECT_FALSE(fresh.ClosePdf());
     EXPECT_FALSE(fresh.Flush());
     EXPECT_TRUE(dir.Files().empty());
 
@@ -360,6 +359,23 @@ TEST_F(PdfWriter, OperationsWithoutDocumentOrPageFail)
     ASSERT_TRUE(tool.Output2File(dir.Path("b.pdf")));
     ASSERT_TRUE(tool.ClosePdf());
     EXPECT_FALSE(tool.Output2File(dir.Path("c.pdf")));
+}
+
+TEST_F(PdfWriter, ClosingAWriterThatHoldsNoDocumentIsNoError)
+{
+    // Never opened, and closed again after its report was saved (as a
+    // report writer releases its writer at the end).
+    ZrDynaPdfTool fresh;
+    size_t mark = ErrorLogSize();
+    EXPECT_TRUE(fresh.ClosePdf());
+    ASSERT_TRUE(tool.NewPage());
+    ASSERT_TRUE(tool.WriteText(ZrTextAlign_Left, "report", font, 12));
+    tool.EndPage();
+    ASSERT_TRUE(tool.Output2File(dir.Path("report.pdf")));
+    ASSERT_TRUE(tool.ClosePdf());
+    EXPECT_TRUE(tool.ClosePdf());
+    EXPECT_EQ(ErrorsSince(mark), "");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"report.pdf"});
 }
 
 TEST_F(PdfWriter, WrittenReportIsOpenedAndPrinted)

@@ -1,4 +1,32 @@
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrLogDebug.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool>& DebugSwitch()
+{
+    static std::atomic<bool> on{[] {
+        const char* env = std::getenv("ORVEL_LOG_DEBUG");
+        return env != nullptr && *env != '\0' && std::strcmp(env, "0") != 0;
+    }()};
+    return on;
+}
+
+}  // namespace
+
+bool ZrLogDebugEnabled()
+{
+    return DebugSwitch().load(std::memory_order_relaxed);
+}
+
+void ZrLogSetDebug(bool on)
+{
+    DebugSwitch().store(on, std::memory_order_relaxed);
+}
 
 namespace zrlog_detail {
 

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "ZrTool/ZrTool/ZrLockBase.h"
-#include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrLogDebug.h"
 #include "ZrTool/platform/ZrTick.h"
 
 #define SERIAL_LOG(severity) ZRLOG(ZrSerialPort, "ZrSerialPort", severity)
+// The bytes of each exchange: debug logging only.
+#define SERIAL_TRACE ZRLOG_DEBUG(ZrSerialPort, "ZrSerialPort")
 
 namespace {
 
@@ -60,10 +62,10 @@ int ZrSerialPort::Write_Read(unsigned char* request, int requestLength, unsigned
 {
     ZrCSLock guard(lock);
     if (log)
-        SERIAL_LOG(INFO) << "Write: " << Hex(request, requestLength);
+        SERIAL_TRACE << "Write: " << Hex(request, requestLength);
     if (!moxa.Write(reinterpret_cast<char*>(request), requestLength)) {
         if (log)
-            SERIAL_LOG(INFO) << "Write Error !"
+            SERIAL_LOG(WARNING) << "Write Error !"
                              << std::string(reinterpret_cast<const char*>(request),
                                             requestLength > 0 ? requestLength : 0);
         return -1;
@@ -83,12 +85,12 @@ int ZrSerialPort::Read(unsigned char* buffer, int length, bool bLock, bool log)
     int n = moxa.Read(reinterpret_cast<char*>(buffer), length);
     if (n < 0) {
         if (log)
-            SERIAL_LOG(INFO) << "Read Error !";
+            SERIAL_LOG(WARNING) << "Read Error !";
         return -1;
     }
     if (n == 0 && bLock) {
         if (log)
-            SERIAL_LOG(INFO) << "Read Size0 ! ";
+            SERIAL_TRACE << "Read Size0 ! ";
         return 0;
     }
     if (n < length) {
@@ -96,15 +98,15 @@ int ZrSerialPort::Read(unsigned char* buffer, int length, bool bLock, bool log)
         int remaining = length - n;
         for (;;) {
             if (log)
-                SERIAL_LOG(INFO) << "Read Size：" << n << "继续Read 当前次数：" << tries;
+                SERIAL_TRACE << "Read Size：" << n << "继续Read 当前次数：" << tries;
             const int b = moxa.Read(reinterpret_cast<char*>(buffer + n), remaining);
             if (b < 0) {
                 if (log)
-                    SERIAL_LOG(INFO) << "补救措施失败了 Read Error !";
+                    SERIAL_LOG(WARNING) << "补救措施失败了 Read Error !";
                 break;
             }
             if (log)
-                SERIAL_LOG(INFO) << "Read Size：" << b;
+                SERIAL_TRACE << "Read Size：" << b;
             n += b;
             if (b == remaining)
                 break;
@@ -115,7 +117,7 @@ int ZrSerialPort::Read(unsigned char* buffer, int length, bool bLock, bool log)
         }
     }
     if (log)
-        SERIAL_LOG(INFO) << "Read: " << Hex(buffer, n) << " len:" << n;
+        SERIAL_TRACE << "Read: " << Hex(buffer, n) << " len:" << n;
     return n;
 }
 

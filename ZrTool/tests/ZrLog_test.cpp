@@ -1,4 +1,5 @@
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrLogDebug.h"
 #include "testing/kit/FileText.h"
 #include "testing/kit/LocalTime.h"
 #include "testing/kit/TempAppFolder.h"
@@ -33,6 +34,7 @@ struct TagFanOut;
 struct TagCut;
 struct TagThreads;
 struct TagNoModule;
+struct TagDebug;
 
 std::string ProgramName()
 {
@@ -270,6 +272,29 @@ TEST_F(ZrLogTest, SourcePathBaseName)
     };
     for (const Case& c : cases)
         EXPECT_STREQ(ZrLogMessage<TagPrefix>::const_basename(c.path), c.base) << c.path;
+}
+
+TEST_F(ZrLogTest, DebugMessagesAreWrittenOnlyWhileSwitchedOn)
+{
+    ASSERT_FALSE(ZrLogDebugEnabled()) << "ORVEL_LOG_DEBUG is set for the tests";
+    int built = 0;
+    auto operand = [&built] { return ++built; };
+    ZRLOG_DEBUG(TagDebug, "ModDebug") << "dropped " << operand();
+    EXPECT_EQ(built, 0);
+    EXPECT_TRUE(LogFiles().empty());
+
+    ZrLogSetDebug(true);
+    ZRLOG_DEBUG(TagDebug, "ModDebug") << "traffic " << operand();
+    ZrLogSetDebug(false);
+    ZRLOG(TagDebug, "ModDebug", INFO) << "an info";
+    ZRLOG_DEBUG(TagDebug, "ModDebug") << "dropped again " << operand();
+    EXPECT_EQ(built, 1);
+    // Written in the file of INFO, marked DEBUG.
+    ASSERT_EQ(LogFiles().size(), 1u);
+    std::vector<std::string> lines = SplitLines(ReadAll(FileEndingWith(".ModDebug.INFO.log")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("] DEBUG traffic 1"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("] an info"), std::string::npos) << lines[1];
 }
 
 TEST_F(ZrLogTest, WriteLogWritesInfoLineOfLogOrvelWhateverTheLevel)

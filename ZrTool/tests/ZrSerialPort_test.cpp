@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "testing/kit/ByteText.h"
+#include "ZrTool/ZrTool/ZrLogDebug.h"
 #include "ZrTool/tests/support/LogText.h"
 #include "ZrTool/tests/support/SerialLinePeer.h"
 #include "ZrTool/tests/support/TestAppFolder.h"
@@ -25,6 +26,12 @@ std::string SerialLog(const char* severity)
 {
     return LogTextOf(TestAppFolder().Path(), std::string(".ZrSerialPort.") + severity + ".log");
 }
+
+// Debug logging on for the life of the object.
+struct DebugLogging {
+    DebugLogging() { ZrLogSetDebug(true); }
+    ~DebugLogging() { ZrLogSetDebug(false); }
+};
 
 class ZrSerialPortTest : public ::testing::Test {
 protected:
@@ -242,9 +249,19 @@ TEST_F(ZrSerialPortTest, ExchangeWritesRequestAndReadsAnswer)
     EXPECT_EQ(m_port.Write_Read(request.data(), 8, answer, 8, true), 8);
     EXPECT_EQ(HexOf(m_peer.Request()), "01 06 00 01 00 03 98 0B");
     EXPECT_EQ(HexOf(BytesOf(answer, 8)), "01 06 00 01 00 03 98 0B");
+    // The bytes are logged only with debug logging on, as DEBUG lines.
+    EXPECT_EQ(SerialLog("INFO").find("010600010003980b"), std::string::npos);
+    const int debugLines = CountOf(SerialLog("INFO"), "] DEBUG ");
+    {
+        DebugLogging debug;
+        m_peer.Serve(8, [this](const Bytes&) { m_peer.Write(BytesOf("01 06 00 01 00 03 98 0B")); });
+        EXPECT_EQ(m_port.Write_Read(request.data(), 8, answer, 8, true), 8);
+        m_peer.Request();
+    }
     const std::string log = SerialLog("INFO");
-    EXPECT_NE(log.find("Write: 010600010003980b"), std::string::npos);
-    EXPECT_NE(log.find("Read: 010600010003980b len:8"), std::string::npos);
+    EXPECT_NE(log.find("] DEBUG Write: 010600010003980b"), std::string::npos);
+    EXPECT_NE(log.find("] DEBUG Read: 010600010003980b len:8"), std::string::npos);
+    EXPECT_EQ(CountOf(log, "] DEBUG "), debugLines + 2) << log;
 }
 
 TEST_F(ZrSerialPortTest, AnswerInTwoPiecesOrLateWithinTheTimeOutIsJoined)
@@ -279,6 +296,7 @@ TEST_F(ZrSerialPortTest, ShortOrMissingAnswers)
     Bytes request = BytesOf("01 03 00 00 00 01 84 0A");
     unsigned char answer[7] = {};
 
+    DebugLogging debug;
     // Short: the retries give up and the count so far comes back.
     m_peer.Serve(8, [this](const Bytes&) { m_peer.Write(BytesOf("01 83 02 C0 F1")); });
     EXPECT_EQ(m_port.Write_Read(request.data(), 8, answer, 7, true), 5);
@@ -360,6 +378,7 @@ TEST_F(ZrSerialPortTest, LockedReadKeepsThePortThroughItsRetries)
     ASSERT_TRUE(m_port.Init());
     const Bytes first = BytesOf("01 04 02 12 34 B5 33");
     unsigned char gotFirst[7] = {};
+    DebugLogging debug;  // the reader's retry shows in the log
     const int retriesBefore = CountOf(SerialLog("INFO"), "继续Read 当前次数：3");
     auto reader = std::async(std::launch::async, [&] { return m_port.Read(gotFirst, 7, true, true); });
 

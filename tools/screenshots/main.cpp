@@ -9,9 +9,19 @@
 // (its chart alone), OUT_DIR/calibration.png (a calibration built and
 // calculated in the calibration window from both standards once the
 // sequence has run) and OUT_DIR/print.png (the sample's report in the
-// print window). Exit status 0 when all were written.
+// print window). The windows a new user meets are pictured again at the two
+// screen sizes 1600x1000 and 1280x800, each as OUT_DIR/<window>-<size>.png:
+// first-start (the frame as it first opens, its instrument list),
+// sequence (the task table while the first sample runs),
+// processing-calibration (the processing window's calibration tab),
+// calibration-empty (the seeded calibration, never calculated, whose curve
+// is empty), audit-trail and fault-log (both windows asked for a period).
+// Exit status 0 when all were written.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QDockWidget>
 #include <QTreeWidget>
@@ -29,10 +39,12 @@
 #include <memory>
 
 #include "OrvelLab/ZrFrameDoc/CMainFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
 #include "ZrCDS/Calibration/ui/IC_CalibrateChooseChromDlg.h"
 #include "ZrCDS/Calibration/ui/IC_CalibrateChromDlg.h"
@@ -42,17 +54,21 @@
 #include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
+#include "ZrCDS/Instrument/ui/ZrExceptionViewDlg.h"
 #include "ZrCDS/ProcessView/ZrProcessChartController.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ProjectView/ZrAuditTrailViewDlg.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUI/Dialog/ZrSetNameDlg.h"
+#include "ZrUI/Tab/ZrTabControl.h"
+#include "ZrUI/Tool/ZrQtTranslations.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/ZrChart/ZrChartPane.h"
@@ -205,6 +221,52 @@ CZrChromCalculateDoc* BuildCalibration(CMainFrame* frame, const std::vector<IC_C
     return doc->GetCalibrate() && doc->GetCalibrate()->BCalculate ? doc : nullptr;
 }
 
+// The screen sizes the windows are pictured at.
+const QSize kSizes[] = {QSize(1600, 1000), QSize(1280, 800)};
+
+QString SizeName(const QString& out, const char* name, QSize size)
+{
+    return QStringLiteral("%1/%2-%3x%4.png").arg(out, QString::fromLatin1(name)).arg(size.width()).arg(size.height());
+}
+
+// The frame at each size, after arrange has laid out the window to show.
+template <class Arrange>
+bool ShootFrameSizes(CMainFrame* frame, const QString& out, const char* name, Arrange arrange)
+{
+    bool ok = true;
+    for (QSize size : kSizes) {
+        frame->resize(size);
+        QTest::qWait(300);
+        arrange();
+        QTest::qWait(700);
+        ok = Save(frame, SizeName(out, name, size)) && ok;
+    }
+    return ok;
+}
+
+// A dialog over the frame at each size: asked for a period first.
+template <class Dialog>
+bool ShootDialogSizes(CMainFrame* frame, Dialog& dlg, const QString& out, const char* name)
+{
+    bool ok = true;
+    if (auto* check = dlg.template findChild<QCheckBox*>(QStringLiteral("1044")); check && !check->isChecked())
+        check->click();
+    if (auto* period = dlg.template findChild<QRadioButton*>(QStringLiteral("1130")))
+        period->click();
+    if (auto* start = dlg.template findChild<QDateEdit*>(QStringLiteral("1131")))
+        start->setDate(QDate::currentDate().addDays(-13));
+    if (auto* end = dlg.template findChild<QDateEdit*>(QStringLiteral("1132")))
+        end->setDate(QDate::currentDate());
+    if (auto* query = dlg.template findChild<QPushButton*>(QStringLiteral("1028")))
+        query->click();
+    for (QSize size : kSizes) {
+        frame->resize(size);
+        QTest::qWait(500);
+        ok = Save(&dlg, SizeName(out, name, size)) && ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,6 +275,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvel-screenshots SCENARIO OUT_DIR\n");
         return 2;
     }
+    ZrInstallQtTranslations();
     QApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[2]);
     if (!ShootLogin(out + "/login.png"))
@@ -244,8 +307,9 @@ int main(int argc, char** argv)
     auto* frame = new CMainFrame;
     if (!frame->OnCreate())
         return Fail("the main frame did not open");
-    frame->resize(1400, 900);
     frame->show();
+    bool ok = ShootFrameSizes(frame, out, "first-start", [] {});
+    frame->resize(1400, 900);
     QApplication::processEvents();
     ZrInstrument* instrument = nullptr;
     for (ZrInstrument* i : ZrInstrumentMgr::GetInstance()->GetInstruments())
@@ -258,14 +322,11 @@ int main(int argc, char** argv)
                 seq = s;
     if (instrument == nullptr || seq == nullptr || seq->GetTasks().empty())
         return Fail("the demo instrument or sequence did not load");
-    // The run tab, the instrument list wide enough for its names and the
-    // sequence window.
+    // The run tab, the instrument list opened out and the sequence window.
     frame->SelectRibbonTab(ID_TAB_RUN);
-    if (QDockWidget* pane = frame->GetPane(ID_PANE_INSTRUMENT)) {
-        frame->resizeDocks({pane}, {260}, Qt::Horizontal);
+    if (QDockWidget* pane = frame->GetPane(ID_PANE_INSTRUMENT))
         if (auto* tree = pane->findChild<QTreeWidget*>())
             tree->expandAll();
-    }
     if (!instrument->ConnectDevice(false) || !instrument->StartSeq(seq))
         return Fail("the demo sequence did not start");
     frame->SelectRibbonTab(ID_TAB_INSTRUMENT);
@@ -285,9 +346,16 @@ int main(int argc, char** argv)
     // Half-way through the second injection: the live chart holds its first
     // peaks.
     QTest::qWait(static_cast<int>(6 * 60 * 1000 / kSpeed));
-    bool ok = ran && Save(frame, out + "/run-time.png");
+    ok = ran && Save(frame, out + "/run-time.png") && ok;
+    {
+        ZrExceptionViewDlg faults(instrument, frame);
+        faults.show();
+        ok = ShootDialogSizes(frame, faults, out, "fault-log") && ok;
+    }
     frame->SelectRibbonTab(ID_TAB_RUN);
     frame->GetDocs()->ShowSeq(seq);
+    ok = ShootFrameSizes(frame, out, "sequence", [] {}) && ok;
+    frame->resize(1400, 900);
     QTest::qWait(1500);  // the frame's one-second timer shows the run state
     ok = ran && Save(frame, out + "/main-frame.png") && ok;
     if (chrom != nullptr) {
@@ -295,7 +363,21 @@ int main(int argc, char** argv)
         ok = frame->GetDocs()->ShowChromProcess(chrom) != nullptr && ok;
         QTest::qWait(1000);
         ok = Save(frame, out + "/processing.png") && ok;
+        if (CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame()) {
+            ZrTabControl* tabs = window->GetTabView()->GetTabs()->GetTabCtrl();
+            ok = ShootFrameSizes(frame, out, "processing-calibration",
+                                 [tabs] { tabs->SetCurSel(ZrProcessTabController::kCalibrate); }) && ok;
+            tabs->SetCurSel(0);
+        }
+        frame->resize(1400, 900);
     }
+    {
+        ZrAuditTrailViewDlg trail;
+        trail.CreateWnd(frame);
+        ok = ShootDialogSizes(frame, trail, out, "audit-trail") && ok;
+        trail.close();
+    }
+    frame->resize(1400, 900);
 
     // Both standards and the sample finished: the calibration built from
     // the standards, the sample's report.
@@ -317,6 +399,12 @@ int main(int argc, char** argv)
         return Fail("the demo sequence did not finish");
     QTest::qWait(1000);
     frame->SelectRibbonTab(ID_TAB_CALIBRATE);
+    std::vector<IC_CalibrateData*> calibrations;
+    IC_CalibrateDataMgr::GetInstance()->GetChromDatas(calibrations);
+    for (IC_CalibrateData* cal : calibrations)
+        if (cal->m_name == demoseed::kCalibrationName && frame->GetDocs()->ShowCalibrate(cal) != nullptr)
+            ok = ShootFrameSizes(frame, out, "calibration-empty", [] {}) && ok;
+    frame->resize(1400, 900);
     // A message box the path did not expect is told and closed.
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, [] {

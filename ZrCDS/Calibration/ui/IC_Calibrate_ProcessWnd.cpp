@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
@@ -15,6 +17,7 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrUI/Dialog/ZrComboxChooseDlg.h"
 #include "ZrUI/Dialog/ZrDialog.h"
+#include "ZrUI/Dialog/ZrFitRow.h"
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -35,8 +38,8 @@ IC_CalibrateData* CalibrationOf(IC_Chromatogram* chrom)
     return guid.empty() ? nullptr : IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(guid);
 }
 
-// The row of controls above the view, in pixels.
-constexpr int kTopRow = 24;
+// Pixels between the row of controls and the view below it.
+constexpr int kRowGap = 4;
 }  // namespace
 
 IC_Calibrate_ProcessWnd::IC_Calibrate_ProcessWnd(IC_Chromatogram* chrom, QWidget* parent)
@@ -48,6 +51,7 @@ IC_Calibrate_ProcessWnd::IC_Calibrate_ProcessWnd(IC_Chromatogram* chrom, QWidget
     auto* choose = Put(this, new QPushButton(QStringLiteral("...")), 1024, QRect(205, 6, 16, 12));
     auto* calc = Put(this, new QPushButton(QStringLiteral("计算")), 1001, QRect(236, 6, 50, 14));
     m_chkStd = Put(this, new QCheckBox(QStringLiteral("作为未知样计算")), 5008, QRect(328, 8, 68, 10));
+    ZrFitRow({calc, m_chkStd});
     connect(m_cmb, &QComboBox::activated, this, [this] { OnSelChanged(); });
     connect(choose, &QPushButton::clicked, this, [this] { OnClickComboxChoose(); });
     connect(calc, &QPushButton::clicked, this, [this] { OnClickCalc(); });
@@ -76,8 +80,14 @@ void IC_Calibrate_ProcessWnd::resizeEvent(QResizeEvent* e)
     if (e)
         CSubDlgBase::resizeEvent(e);
     // The view lies below the row of controls so that they stay usable.
-    if (m_pView)
-        m_pView->setGeometry(0, kTopRow, width(), std::max(0, height() - kTopRow));
+    if (!m_pView)
+        return;
+    int top = 0;
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != m_pView.get() && !w->isHidden())
+            top = std::max(top, w->geometry().bottom() + 1);
+    top += kRowGap;
+    m_pView->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
 void IC_Calibrate_ProcessWnd::showEvent(QShowEvent* e)

@@ -167,12 +167,13 @@ void ZrCurveChartController::InitDiagram()
             axis->SetAutoRange(false);
             axis->SetViewAutoRange(true);
         }
+        // A curve without standard points shows a plain empty range, 0 to 1.
         if (ZrChartAxis* ax = diagram->GetAxisX(0)) {
-            ax->SetMaxValue(m_dXMax);
+            ax->SetMaxValue(m_dXMax > 0.0 ? m_dXMax : 1.0);
             ax->Apply();
         }
         if (ZrChartAxis* ay = diagram->GetAxisY(0)) {
-            ay->SetMaxValue(m_dYMax);
+            ay->SetMaxValue(m_dYMax > 0.0 ? m_dYMax : 1.0);
             ay->Apply();
         }
     }

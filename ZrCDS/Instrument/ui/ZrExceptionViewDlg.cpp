@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrUI/Dialog/ZrFitRow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportPane.h"
 
@@ -81,6 +83,14 @@ ZrExceptionViewDlg::ZrExceptionViewDlg(ZrInstrument* instrument, QWidget* parent
     }
     QPushButton* query = AddButton(1028, QStringLiteral("查询"), QRect(340, 19, 40, 14));
     QPushButton* fromDb = AddButton(1138, QStringLiteral("从数据库查询"), QRect(384, 19, 76, 14));
+    // The dates and choices show whole in the dialog's font.
+    ZrFitRow({m_checkDate, m_radio[0], m_radio[1], m_radio[2], m_radio[3], m_dateStart, m_dateEnd, query, fromDb});
+    // The group and the dialog make room for a row that grew.
+    const int grown = fromDb->geometry().right() + DluSize(6, 0).width() - group->geometry().right();
+    if (grown > 0) {
+        group->setGeometry(group->geometry().adjusted(0, 0, grown, 0));
+        resize(width() + grown, height());
+    }
     QPushButton* ok = AddButton(1, QStringLiteral("确定"), QRect(416, 326, 50, 14), true);
     connect(m_checkDate, &QCheckBox::clicked, this, [this] { ClickCheckDate(); });
     connect(query, &QPushButton::clicked, this, [this] { OnQuery(); });
@@ -111,7 +121,9 @@ BOOL ZrExceptionViewDlg::OnInitDialog()
 
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    if (m_pPane->CreatePaneWnd(DluRect(7, 50, 459, 270), this) != 1)
+    // As wide as the query group above it.
+    const int grown = width() - DluSize(473, 0).width();
+    if (m_pPane->CreatePaneWnd(DluRect(7, 50, 459, 270).adjusted(0, 0, std::max(0, grown), 0), this) != 1)
         INSTRLOG(ERROR) << "异常信息表格未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
     return TRUE;
