@@ -126,6 +126,9 @@ ZrOrderedLocks LockCalibrations(const std::vector<IC_CalibrateData*>& cals);
 // The concentration of a record that could not be quantified (the reason is
 // logged); result tables show it as not quantified ("NG").
 inline constexpr double kNotQuantified = -1.0;
+// A concentration from a curve is never below 0: below 0 (or NaN) is the
+// mark of a record that was not quantified, which no figure may take in.
+inline bool IsQuantified(double concentration) { return concentration >= 0.0; }
 
 // Sets an infinite or NaN value to 0.
 void ZeroIfNotFinite(double& value);
