@@ -206,6 +206,8 @@ std::wstring ZrPeakResult::GetValueText(const std::wstring& key)
 {
     if (key == L"name")
         return GetName();
+    if (m_loadFailed)
+        return L"加载失败";
     if (m_notDetected)
         return L"ND";
     const std::string fmt = Narrow(
