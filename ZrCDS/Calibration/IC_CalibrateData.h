@@ -73,7 +73,8 @@ public:
     // Stores the entries' unknown-sample results.
     bool UpdateChromUnKnow_Sql(std::vector<IC_CalibrateData_Chrom*>& entries);
     // Every chromatogram of the entries that exists names this calibration.
-    void UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);
+    // False when the store refused the calibration of any chromatogram.
+    bool UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);
 
     // Calibration. Calc answers false, the calibration kept changed, when the
     // calculation or its store failed (GetLastError says which).
@@ -93,7 +94,9 @@ public:
     bool IsDeleted() const { return m_deleted; }
     void MarkDeleted();
 
-    // Quantitation. A deleted calibration leaves the chromatograms as they are.
+    // Quantitation. A deleted calibration leaves the chromatograms as they
+    // are (false). With store, false when the results or the chromatograms'
+    // calibration were not all stored.
     bool CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bool store);
     void CalcUnStdChrom(ZrCompoundInfo* compound, const std::vector<IC_CalibrateData_Chrom*>& entries);
     void CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry);
