@@ -254,11 +254,13 @@ void IC_CalibrateData::Init()
         c->InitChroms();
 }
 
-void IC_CalibrateData::UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries)
+bool IC_CalibrateData::UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries)
 {
+    bool stored = true;
     for (IC_CalibrateData_Chrom* e : entries)
         if (IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(e->m_guid, false))
-            chrom->SetCalibrateGuid(m_guid);
+            stored = chrom->SetCalibrateGuid(m_guid) && stored;
+    return stored;
 }
 
 void IC_CalibrateData::SortCompoundsByTargetType(std::vector<ZrCompoundInfo*>& compounds)
@@ -566,9 +568,8 @@ bool IC_CalibrateData::CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bo
     SortCompoundsByTargetType(order);
     for (ZrCompoundInfo* c : order)
         CalcUnStdChrom(c, entries);
-    if (store) {
-        UpdateChromCalibrateGuid(entries);
-        UpdateChromUnKnow_Sql(entries);
-    }
-    return false;
+    if (!store)
+        return true;
+    const bool named = UpdateChromCalibrateGuid(entries);
+    return UpdateChromUnKnow_Sql(entries) && named;
 }

@@ -73,7 +73,8 @@ public:
     // Stores the entries' unknown-sample results.
     bool UpdateChromUnKnow_Sql(std::vector<IC_CalibrateData_Chrom*>& entries);
     // Every chromatogram of the entries that exists names this calibration.
-    void UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);
+    // False when the store refused the calibration of any chromatogram.
+    bool UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);
 
     // Calibration. Calc answers false, the calibration kept changed, when the
     // calculation or its store failed (GetLastError says which).
@@ -93,7 +94,9 @@ public:
     bool IsDeleted() const { return m_deleted; }
     void MarkDeleted();
 
-    // Quantitation. A deleted calibration leaves the chromatograms as they are.
+    // Quantitation. A deleted calibration leaves the chromatograms as they
+    // are (false). With store, false when the results or the chromatograms'
+    // calibration were not all stored.
     bool CalcUnstd(const std::vector<IC_Chromatogram*>& chroms, bool store);
     void CalcUnStdChrom(ZrCompoundInfo* compound, const std::vector<IC_CalibrateData_Chrom*>& entries);
     void CalcCompoundPeak(ZrCompoundInfo* compound, IC_CalibrateData_Chrom* entry);
@@ -126,6 +129,9 @@ ZrOrderedLocks LockCalibrations(const std::vector<IC_CalibrateData*>& cals);
 // The concentration of a record that could not be quantified (the reason is
 // logged); result tables show it as not quantified ("NG").
 inline constexpr double kNotQuantified = -1.0;
+// A concentration from a curve is never below 0: below 0 (or NaN) is the
+// mark of a record that was not quantified, which no figure may take in.
+inline bool IsQuantified(double concentration) { return concentration >= 0.0; }
 
 // Sets an infinite or NaN value to 0.
 void ZeroIfNotFinite(double& value);

@@ -164,8 +164,10 @@ void ZrSST::SetValues(ZrSSTResult* r, const Samples& s)
     r->RSDArea = ZrTool::CalcSd(s.area);
     r->AvgHeight = ZrTool::CalcAvg(s.height);
     r->RSDHeight = ZrTool::CalcSd(s.height);
-    r->AvgConcent = ZrTool::CalcAvg(s.concent);
-    r->RSDConcent = ZrTool::CalcSd(s.concent);
+    // Over the quantified runs only; with none of them there is no figure.
+    const bool none = s.concent.empty() && !s.time.empty();
+    r->AvgConcent = none ? kNotQuantified : ZrTool::CalcAvg(s.concent);
+    r->RSDConcent = none ? kNotQuantified : ZrTool::CalcSd(s.concent);
 }
 
 void ZrSST::Init()
@@ -192,7 +194,8 @@ void ZrSST::Init()
             s.time.push_back(p->RetainTime);
             s.area.push_back(p->Area);
             s.height.push_back(p->Height);
-            s.concent.push_back(p->Y);
+            if (IsQuantified(p->Y))
+                s.concent.push_back(p->Y);
         }
     for (ZrSSTResult* r : m_results) {
         auto it = samples.find(r->CompoundName);
@@ -214,7 +217,8 @@ void ZrSST::Recalc(ZrSSTResult* r, const std::vector<IC_CalibrateData_Chrom*>& e
             s.time.push_back(p->RetainTime);
             s.area.push_back(p->Area);
             s.height.push_back(p->Height);
-            s.concent.push_back(p->Y);
+            if (IsQuantified(p->Y))
+                s.concent.push_back(p->Y);
         }
     }
     SetValues(r, s);

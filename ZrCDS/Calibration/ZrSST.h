@@ -74,7 +74,8 @@ public:
 
 private:
     struct Samples {
-        std::vector<double> time, area, height, concent;
+        std::vector<double> time, area, height;
+        std::vector<double> concent;   // of the quantified runs only
     };
     // The unknown entries of the test's chromatograms; their calibrations
     // stay locked while the answer lives (the run-end thread refills them).

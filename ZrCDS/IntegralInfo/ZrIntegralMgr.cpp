@@ -30,21 +30,26 @@ ZrIntegralMgr::~ZrIntegralMgr()
         delete m;
 }
 
-void ZrIntegralMgr::AddIntegral(IntegralInfo* method)
+bool ZrIntegralMgr::AddIntegral(IntegralInfo* method)
 {
     if (method == nullptr)
-        return;
-    ZrDBTool::GetInstance().AddIntegral(method);
+        return false;
+    // Listed only when stored: a method the store refused would be gone
+    // after a restart.
+    if (!ZrDBTool::GetInstance().AddIntegral(method)) {
+        delete method;
+        return false;
+    }
     std::lock_guard lock(m_lock);
     m_methods.push_back(method);
+    return true;
 }
 
 IntegralInfo* ZrIntegralMgr::AddIntegral(const std::string& name)
 {
     auto* method = new IntegralInfo();
     method->m_name = name;
-    AddIntegral(method);
-    return method;
+    return AddIntegral(method) ? method : nullptr;
 }
 
 bool ZrIntegralMgr::DelIntegral(IntegralInfo* method)

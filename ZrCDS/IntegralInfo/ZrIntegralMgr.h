@@ -1,7 +1,6 @@
 #pragma once
-// The stored integration methods users choose from. The store's load and
-// writes join when the data-system store exists; until then the list
-// holds what was added in this run.
+// The stored integration methods users choose from: loaded from the store,
+// and every method added is stored first.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,9 +18,11 @@ public:
     // Loads and appends every stored library method (the process-wide
     // manager does so when it is made).
     bool GetIntegrals_Sql();
-    // Appends the method (ownership passes) and stores it.
-    void AddIntegral(IntegralInfo* method);
-    // A new method with the defaults and this name, appended.
+    // Stores the method and appends it (ownership passes); a method the
+    // store refused is deleted, not listed, and the answer is false.
+    bool AddIntegral(IntegralInfo* method);
+    // A new method with the defaults and this name, stored and appended;
+    // null when the store refused it.
     IntegralInfo* AddIntegral(const std::string& name);
     // Deletes the stored method, then removes and deletes it when it is in
     // the list; a method whose stored rows could not be deleted stays and

@@ -323,17 +323,38 @@ void IC_ChromBatchDlg::OnSetRange()
 {
     if (!ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_MODIFY))
         return;
-    const double max = m_maxY->GetDValue();
-    const double min = m_minY->GetDValue();
-    const double maxX = m_maxX->GetDValue();
-    const double minX = m_minX->GetDValue();
+    // The range as typed: GetDValue keeps each text in its range but adds
+    // 0.0000001 to what it reads, and the range is stored as it is given.
+    auto typed = [](CEditNumber* edit) {
+        edit->GetDValue();
+        return edit->text().toDouble();
+    };
+    const double max = typed(m_maxY);
+    const double min = typed(m_minY);
+    const double maxX = typed(m_maxX);
+    const double minX = typed(m_minX);
     char range[128];
     std::snprintf(range, sizeof range, "信号(%.2f,%.2f),时间(%.2f,%.2f)", max, min, maxX, minX);
+    std::vector<std::string> refused;
     for (IC_Chromatogram* c : m_pController->GetChroms()) {
-        c->SetRange(max, min, maxX, minX);
+        if (!c->SetRange(max, min, maxX, minX)) {
+            refused.push_back(c->m_name);
+            continue;
+        }
         Record(c, "批处理设置量程：谱图‘" + c->m_name + "’" + range, "");
     }
     m_pController->ReFreshReport();
+    TellRefused(QStringLiteral("以下谱图量程保存失败："), refused);
+}
+
+void IC_ChromBatchDlg::TellRefused(const QString& text, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    QString list;
+    for (const std::string& n : names)
+        list += QStringLiteral("\n") + Q(n);
+    ZrMessageBox(this, text + list, QString(), MB_OK | MB_ICONERROR);
 }
 
 void IC_ChromBatchDlg::OnIntegral()
@@ -351,21 +372,18 @@ void IC_ChromBatchDlg::OnIntegral()
     for (IC_Chromatogram* c : m_pController->GetChroms()) {
         c->GetIntegral()->SetValue(*m_pIntegral);
         c->PeakIntegral(true, true);
-        // The new integration is what the record says: it is stored.
-        if (!c->SaveIntegral())
+        // The record says what is stored: a refused one gets none.
+        if (!c->SaveIntegral()) {
             refused.push_back(c->m_name);
+            continue;
+        }
         Record(c, "批处理积分：方法‘" + m_pIntegral->m_name + "’ 谱图‘" + c->m_name + "’", reason);
     }
     const HWND frame = ZrProjectMgr::GetInstance().GetMainWnd();
     PostMessage(frame, WM_INTEGRAL_DONE, 0, 0);
     PostMessage(frame, WM_INTEGRAL_PANE_FLUSH, 0, 0);
     m_pController->ReFreshReport();
-    if (!refused.empty()) {
-        QString names;
-        for (const std::string& n : refused)
-            names += QStringLiteral("\n") + Q(n);
-        ZrMessageBox(this, QStringLiteral("以下谱图积分结果保存失败：") + names, QString(), MB_OK | MB_ICONERROR);
-    }
+    TellRefused(QStringLiteral("以下谱图积分结果保存失败："), refused);
     ZrMessageBox(this, QStringLiteral("积分完毕"), QString(), MB_OK);
 }
 
@@ -380,12 +398,18 @@ void IC_ChromBatchDlg::OnCalibrate()
     std::string reason;
     if (!ZrModifyReasonDlg::GetModifyReason(reason))
         return;
-    // Its answer says nothing (always false); the results are stored with it.
-    m_pCalibrate->CalcUnstd(m_pController->GetChroms(), true);
-    for (IC_Chromatogram* c : m_pController->GetChroms())
+    // One chromatogram at a time, so that each record follows its own store.
+    std::vector<std::string> refused;
+    for (IC_Chromatogram* c : m_pController->GetChroms()) {
+        if (!m_pCalibrate->CalcUnstd({c}, true)) {
+            refused.push_back(c->m_name);
+            continue;
+        }
         Record(c, "批处理定量计算：方法‘" + m_pCalibrate->m_name + "’ 谱图‘" + c->m_name + "’", reason);
+    }
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
     m_pController->ReFreshReport();
+    TellRefused(QStringLiteral("以下谱图定量结果保存失败："), refused);
     ZrMessageBox(this, QStringLiteral("计算完毕"), QString(), MB_OK);
 }
 

@@ -72,6 +72,8 @@ private:
     void FillCalibrates();
     // The template and a chromatogram are there; else a message.
     bool ReadyToPrint();
+    // Names the chromatograms whose store was refused after text; none: nothing.
+    void TellRefused(const QString& text, const std::vector<std::string>& names);
 
     std::vector<IC_Chromatogram*> m_chroms;
     IC_Chromatogram* m_pFirst = nullptr;

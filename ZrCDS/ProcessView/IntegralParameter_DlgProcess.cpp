@@ -189,8 +189,10 @@ void IntegralParameter_DlgProcess::OnSave()
     const std::string name = dlg.m_strName.toStdString();
     m_pIntegral->m_name = name;
     if (dlg.m_bNew) {
-        auto* copy = new IntegralInfo(*m_pIntegral);
-        ZrIntegralMgr::GetInstance()->AddIntegral(copy);
+        if (!ZrIntegralMgr::GetInstance()->AddIntegral(new IntegralInfo(*m_pIntegral))) {
+            ZrMessageBox(QStringLiteral("积分方法保存失败"), MB_OK | MB_ICONERROR);
+            return;
+        }
         Record("添加积分方法：" + name);
         return;
     }

@@ -186,9 +186,15 @@ bool ZrChromResultReportController::FillReport()
         for (int i = 0; i < kColumns; ++i) {
             const CRecordItemInfo& info = columns[i];
             CXTPReportRecordItem* item;
-            if (r->m_notDetected && info.m_strKind == QStringLiteral("Number")) {
-                // Not detected is no number: a zero would read as a result.
-                item = rec->AddItem(new CXTPReportRecordItemText(QStringLiteral("ND")));
+            const bool numeric = info.m_strKind == QStringLiteral("Number");
+            const QString text = numeric ? rec->GetFieldText(info.m_strColName) : QString();
+            bool number = true;
+            if (numeric)
+                text.toDouble(&number);
+            if (!number) {
+                // Not detected ("ND") or not quantified ("NG") is no number:
+                // a zero would read as a result.
+                item = rec->AddItem(new CXTPReportRecordItemText(text));
             } else {
                 item = rec->AddItemObj(info);
                 if (auto* number = dynamic_cast<CXTPReportRecordItemNumber*>(item))

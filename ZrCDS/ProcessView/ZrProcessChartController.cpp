@@ -24,6 +24,7 @@
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
@@ -130,9 +131,14 @@ bool ZrProcessChartController::IsRangeX()
 
 void ZrProcessChartController::SetFullScreenY()
 {
-    if (m_pChrom)
-        m_pChrom->SetRange(0, 0, 0, 0);
+    if (m_pChrom && !m_pChrom->SetRange(0, 0, 0, 0))
+        TellRangeNotStored();
     ZrChartControlController::SetFullScreenY();
+}
+
+void ZrProcessChartController::TellRangeNotStored()
+{
+    ZrMessageBox(m_pChartControl, QStringLiteral("显示量程保存失败"), QString(), MB_OK | MB_ICONERROR);
 }
 
 ZrChartSeries* ZrProcessChartController::CreateSeries()
@@ -397,8 +403,8 @@ bool ZrProcessChartController::Export2Txt()
     const QString path = QFileDialog::getSaveFileName(
         m_pChartControl, QString(), QString::fromStdString(m_pChrom->m_name) + ".txt",
         QStringLiteral("文本文件(*.txt)"));
-    if (!path.isEmpty())
-        m_pChrom->ExportText(path.toStdString());
+    if (!path.isEmpty() && !m_pChrom->ExportText(path.toStdString()))
+        ZrMessageBox(m_pChartControl, QStringLiteral("导出失败"), QString(), MB_OK | MB_ICONERROR);
     return true;
 }
 
@@ -453,8 +459,8 @@ void ZrProcessChartController::DoSetRange(double minSignal, double maxSignal, do
 {
     if (minSignal > maxSignal)
         std::swap(minSignal, maxSignal);
-    if (m_pChrom)
-        m_pChrom->SetRange(maxSignal, minSignal, maxTime, minTime);
+    if (m_pChrom && !m_pChrom->SetRange(maxSignal, minSignal, maxTime, minTime))
+        TellRangeNotStored();
     const double r = m_nYShowRadio;
     if (IsZero(r * minSignal, r * maxSignal)) {
         m_bAutoY = true;

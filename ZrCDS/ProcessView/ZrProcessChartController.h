@@ -85,6 +85,8 @@ public:
     bool SetShowRetainTime();
     bool SetShowIndex();
     bool ViewMore();
+    // Writes the chromatogram's points to the file the user names; a file
+    // that could not be written is told.
     bool Export2Txt();
     bool GetProcessRect(QRect& rect);
     bool SetColor();
@@ -127,6 +129,8 @@ protected:
 
 private:
     void Init();
+    // Tells the user the display range was not stored.
+    void TellRangeNotStored();
     // Sets one switch on every label of the current series.
     void ApplyLabelSwitch(bool ZrLabelPoint::*flag, bool show);
     // The automatic Y range makes room for the labels as they are now.

@@ -129,7 +129,12 @@ std::unique_ptr<ZrPeakResult> PeakResult(IC_Chromatogram* chrom, const std::stri
     IC_CalibrateData* cal = CalibrationOf(chrom);
     if (cal == nullptr || CompoundOf(cal, compound) == nullptr)
         return nullptr;
-    chrom->InitData();
+    if (!chrom->InitData()) {
+        auto failed = std::make_unique<ZrPeakResult>();
+        failed->m_name = compound;
+        failed->m_loadFailed = true;
+        return failed;
+    }
     std::vector<ZrPeak*> peaks;
     chrom->GetAllPeaks(peaks);
     for (ZrPeak* peak : peaks) {

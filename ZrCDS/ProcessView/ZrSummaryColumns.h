@@ -36,11 +36,12 @@ std::vector<CRecordItemInfo> Catalogue(IC_Chromatogram* chrom, const std::string
 std::string SummaryPeakName(IC_Chromatogram* chrom);
 // The result of the compound's peak in chrom by chrom's own calibration
 // (details loaded on the calling thread); null when the calibration, the
-// compound or its peak is missing.
+// compound or its peak is missing; a result marked load-failed when the
+// details could not be loaded.
 std::unique_ptr<ZrPeakResult> PeakResult(IC_Chromatogram* chrom, const std::string& compound);
 
 // The cell of a "Number" column: the value with the column's decimals, or
-// the text itself when it holds no number ("ND", "NG"), never a 0.
+// the text itself when it holds no number ("ND", "NG", "加载失败"), never a 0.
 CXTPReportRecordItem* NumberCell(const QString& text, int column);
 
 QString SampleTypeText(int type);

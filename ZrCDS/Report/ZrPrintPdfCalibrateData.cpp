@@ -230,6 +230,7 @@ bool ZrPrintPdfItem_SST::Draw()
         table.SetFont(0, -1, bold);
         const int decimals[4] = {1, 7, 8, 5};
         std::vector<double> values[4];
+        int runs = 0;
         std::vector<IC_Chromatogram*> chroms;
         r->GetChroms(chroms);
         for (IC_Chromatogram* c : chroms) {
@@ -239,22 +240,30 @@ bool ZrPrintPdfItem_SST::Draw()
             if (p == nullptr)
                 continue;
             // A run the calibration could not quantify has no concentration:
-            // "--", and it stays out of the concentration statistics.
-            const double y = p->Y == kNotQuantified ? NAN : p->Y;
-            const double v[4] = {p->RetainTime, p->Area, p->Height, y};
+            // "NG", and it stays out of the concentration statistics.
+            const double v[4] = {p->RetainTime, p->Area, p->Height, p->Y};
             auto* row = table.AddRow(new ZrPdfPageRow());
             row->AddCell(Cell(entry->m_name));
             for (int i = 0; i < 4; ++i) {
+                if (i == 3 && !IsQuantified(v[i])) {
+                    row->AddCell(Cell("NG"));
+                    continue;
+                }
                 if (std::isfinite(v[i]))
                     values[i].push_back(v[i]);
                 row->AddCell(Cell(Decimals(v[i], decimals[i])));
             }
+            ++runs;
         }
         const char* const names[3] = {"平均值", "SD", "RSD(%)"};
         for (int s = 0; s < 3; ++s) {
             auto* row = table.AddRow(new ZrPdfPageRow());
             row->AddCell(Cell(names[s]));
             for (int i = 0; i < 4; ++i) {
+                if (i == 3 && runs > 0 && values[i].empty()) {
+                    row->AddCell(Cell("NG"));
+                    continue;
+                }
                 const double mean = values[i].empty() ? NAN : ZrTool::CalcAvg(values[i]);
                 const double sd = values[i].empty() ? NAN : ZrTool::CalcSd(values[i]);
                 const double v = s == 0 ? mean : s == 1 ? sd : sd / mean * 100.0;

@@ -444,6 +444,11 @@ bool ZrPrintPdfHelper_SNR::Write(ZrDynaPdfTool* tool)
             concent = Number(y);
             if (!ZeroAt8(noise))
                 qmin = Number(ZrMathUtil::CalcQMin(noise, peak->Height, y, m_chrom->GetVol()));
+        } else if (IC_CalibrateData* cal = m_chrom->GetCalibrateData()) {
+            // Identified but not quantified: "NG", as in the result table.
+            IC_CalibrateData_Chrom_Peak* record = cal->GetCalibrateChromPeak(m_chrom->m_guid, peak);
+            if (record != nullptr && !IsQuantified(record->Y))
+                concent = "NG";
         }
         auto* row = table.AddRow(new ZrPdfPageRow());
         row->AddCell(Cell(m_chrom->GetPeakName(peak)));

@@ -196,44 +196,44 @@ bool IC_Chromatogram::UpdateName(const std::string& name)
     return ZrDBTool::ChromStore().UpdateChromName(this, name);
 }
 
-void IC_Chromatogram::UpdateSampleName(const std::string& name)
+bool IC_Chromatogram::UpdateSampleName(const std::string& name)
 {
-    ZrDBTool::ChromStore().UpdateChromSampleName(this, name);
+    return ZrDBTool::ChromStore().UpdateChromSampleName(this, name);
 }
 
-void IC_Chromatogram::UpdateSampleType(SampleType type)
+bool IC_Chromatogram::UpdateSampleType(SampleType type)
 {
-    ZrDBTool::ChromStore().UpdateChromSampleType(this, type);
+    return ZrDBTool::ChromStore().UpdateChromSampleType(this, type);
 }
 
-void IC_Chromatogram::UpdateSampleID(const std::string& id)
+bool IC_Chromatogram::UpdateSampleID(const std::string& id)
 {
-    ZrDBTool::ChromStore().UpdateChromSampleID(this, id);
+    return ZrDBTool::ChromStore().UpdateChromSampleID(this, id);
 }
 
-void IC_Chromatogram::UpdateSampleMassicMix(double amount, double makeUpVolume, double dilution)
+bool IC_Chromatogram::UpdateSampleMassicMix(double amount, double makeUpVolume, double dilution)
 {
-    ZrDBTool::ChromStore().UpdateChromMassicMix(this, amount, makeUpVolume, dilution);
+    return ZrDBTool::ChromStore().UpdateChromMassicMix(this, amount, makeUpVolume, dilution);
 }
 
-void IC_Chromatogram::SetPrintTemplateGuid(const std::string& guid)
+bool IC_Chromatogram::SetPrintTemplateGuid(const std::string& guid)
 {
-    ZrDBTool::ChromStore().SetPrintTemplateGuid(this, guid);
+    return ZrDBTool::ChromStore().SetPrintTemplateGuid(this, guid);
 }
 
-void IC_Chromatogram::SetSSTGuid(const std::string& guid)
+bool IC_Chromatogram::SetSSTGuid(const std::string& guid)
 {
-    ZrDBTool::ChromStore().SetSSTGuid(this, guid);
+    return ZrDBTool::ChromStore().SetSSTGuid(this, guid);
 }
 
-void IC_Chromatogram::SetCalibrateGuid(const std::string& guid)
+bool IC_Chromatogram::SetCalibrateGuid(const std::string& guid)
 {
-    ZrDBTool::ChromStore().SetCalibrateGuid(this, guid);
+    return ZrDBTool::ChromStore().SetCalibrateGuid(this, guid);
 }
 
-void IC_Chromatogram::SetHeaders(const std::string& headers)
+bool IC_Chromatogram::SetHeaders(const std::string& headers)
 {
-    ZrDBTool::ChromStore().UpdateShowHeader(this, headers);
+    return ZrDBTool::ChromStore().UpdateShowHeader(this, headers);
 }
 
 std::string IC_Chromatogram::GetHeaders()
@@ -243,21 +243,24 @@ std::string IC_Chromatogram::GetHeaders()
     return m_showHeaders;
 }
 
-void IC_Chromatogram::SetRange(double max, double min, double maxX, double minX)
+bool IC_Chromatogram::SetRange(double max, double min, double maxX, double minX)
 {
     m_rangeMax = max;
     m_rangeMin = min;
     m_rangeMaxX = maxX;
     m_rangeMinX = minX;
-    ZrDBTool::ChromStore().UpdateShowRange(m_guid, max, min, maxX, minX);
+    return ZrDBTool::ChromStore().UpdateShowRange(m_guid, max, min, maxX, minX);
 }
 
-void IC_Chromatogram::SetCalcStd(bool calcStd)
+bool IC_Chromatogram::SetCalcStd(bool calcStd)
 {
     m_calcStd = calcStd;
+    // Recorded only once stored: a refused change did not happen.
+    if (!ZrDBTool::ChromStore().UpdateCalcStd(m_guid, calcStd))
+        return false;
     RecordChromOperation(this, "定量计算：谱图‘" + m_name + "’改为" + (calcStd ? "" : "不")
                                    + "作为未知样计算");
-    ZrDBTool::ChromStore().UpdateCalcStd(m_guid, calcStd);
+    return true;
 }
 
 void IC_Chromatogram::SetIntegral(IntegralInfo* method)

@@ -157,20 +157,21 @@ public:
 
     // Record settings. Each update and setter stores the field at once, the
     // row's fields with a new check code (in the archive when the manager is
-    // in archive mode).
-    // False when the store refused the name (the object has it all the same).
+    // in archive mode), and answers false when the store refused it (the
+    // object has the value all the same).
     bool UpdateName(const std::string& name);
-    void UpdateSampleName(const std::string& name);
-    void UpdateSampleType(SampleType type);
-    void UpdateSampleID(const std::string& id);
-    void UpdateSampleMassicMix(double amount, double makeUpVolume, double dilution);
-    void SetPrintTemplateGuid(const std::string& guid);
-    void SetSSTGuid(const std::string& guid);
-    void SetCalibrateGuid(const std::string& guid);
-    void SetHeaders(const std::string& headers);
+    bool UpdateSampleName(const std::string& name);
+    bool UpdateSampleType(SampleType type);
+    bool UpdateSampleID(const std::string& id);
+    bool UpdateSampleMassicMix(double amount, double makeUpVolume, double dilution);
+    bool SetPrintTemplateGuid(const std::string& guid);
+    bool SetSSTGuid(const std::string& guid);
+    bool SetCalibrateGuid(const std::string& guid);
+    bool SetHeaders(const std::string& headers);
     std::string GetHeaders();
-    void SetRange(double max, double min, double maxX, double minX);
-    void SetCalcStd(bool calcStd);
+    // The display range, stored as given.
+    bool SetRange(double max, double min, double maxX, double minX);
+    bool SetCalcStd(bool calcStd);
     void SetIntegral(IntegralInfo* method);
     // The display factor of the analysis method's detector part; 1 without.
     int GetYShowRadio() const;

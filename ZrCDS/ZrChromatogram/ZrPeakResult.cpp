@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateData_Chrom.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -157,7 +158,7 @@ void ZrPeakResult::SetResult(ZrPeak* peak, IC_CalibrateData_Chrom_Peak* cal, dou
     if (cal != nullptr) {
         m_unit = Widen(cal->YUnit);
         const double dilute = dilution == 0.0 ? 1.0 : dilution;
-        m_concentration = cal->Y * dilute;
+        m_concentration = IsQuantified(cal->Y) ? cal->Y * dilute : kNotQuantified;
         m_name = cal->m_name;
         m_responseFactor = cal->ResponseFactor;
         m_correctFactor = cal->CorrectFactor;
@@ -166,7 +167,8 @@ void ZrPeakResult::SetResult(ZrPeak* peak, IC_CalibrateData_Chrom_Peak* cal, dou
         const double volume = makeUpVolume == 0.0 ? 1.0 : makeUpVolume;
         const double amount = sampleAmount == 0.0 ? 1.0 : sampleAmount;
         m_dilution = dilute;
-        m_massContent = m_concentration * volume / amount;
+        m_massContent =
+            IsQuantified(m_concentration) ? m_concentration * volume / amount : kNotQuantified;
     }
     SetPeak(peak);
 }
@@ -204,6 +206,8 @@ std::wstring ZrPeakResult::GetValueText(const std::wstring& key)
 {
     if (key == L"name")
         return GetName();
+    if (m_loadFailed)
+        return L"加载失败";
     if (m_notDetected)
         return L"ND";
     const std::string fmt = Narrow(
@@ -213,15 +217,19 @@ std::wstring ZrPeakResult::GetValueText(const std::wstring& key)
         return num(m_retentionTime);
     if (key == L"centent")
         return num(m_content * 100);
+    // The columns that come from the concentration show "NG" with it.
+    const bool quantified = IsQuantified(m_concentration);
     if (key == L"massicmix")
-        return num(m_massContent);
+        return quantified ? num(m_massContent) : L"NG";
     if (key == L"dilute")
         return num(m_dilution);
     if (key == L"cententul") {
-        if (m_concentration < 0)
+        if (!quantified)
             return L"NG";
         return m_showUnit ? num(m_concentration) + L" " + m_unit : num(m_concentration);
     }
+    if (key == L"responsefactor")
+        return quantified ? num(m_responseFactor) : L"NG";
     if (key == L"responsevalue")
         return num(m_responseBase == 0 ? m_area : m_height);
     if (key == L"responsebase")
@@ -235,7 +243,7 @@ std::wstring ZrPeakResult::GetValueText(const std::wstring& key)
         {L"halfwidth", m_halfWidth}, {L"starttime", m_startTime},
         {L"startvalue", m_startValue}, {L"endtime", m_endTime},
         {L"endvalue", m_endValue},   {L"topvalue", m_topValue},
-        {L"responsefactor", m_responseFactor}, {L"correctfactor", m_correctFactor},
+        {L"correctfactor", m_correctFactor},
         {L"As", m_as},               {L"Tf", m_tf},
         {L"degreeofseq", m_separation}, {L"coleffic", m_plates}};
     for (const auto& [name, value] : fields)

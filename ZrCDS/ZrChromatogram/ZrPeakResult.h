@@ -79,6 +79,9 @@ public:
     double m_as = 0.0;
     double m_tf = 0.0;
     bool m_notDetected = false;
+    // The chromatogram's details could not be loaded: every column but the
+    // name says so (never "ND", which would claim a look at its peaks).
+    bool m_loadFailed = false;
 };
 
 // The display name of a target type; empty when unknown.

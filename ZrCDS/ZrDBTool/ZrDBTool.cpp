@@ -823,37 +823,21 @@ bool ZrDBTool::FillChroms(const std::vector<ZrQueryResult>& rows, std::vector<IC
 bool ZrDBTool::UpdateShowRange(const std::string& guid, double rangeMax, double rangeMin,
                                double rangeMaxX, double rangeMinX)
 {
-    bool exist = false;
-    if (!Exists("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
-        return false;
-    if (exist) {
-        Write("update tb_chromatogramext set RangeMax = ?, RangeMin = ?, RangeMaxX = ?, "
-              "RangeMinX = ? where ChromGuid = ?",
-              {Fixed(rangeMax, 2), Fixed(rangeMin, 2), Fixed(rangeMaxX, 2), Fixed(rangeMinX, 2),
-               guid},
-              "更新tb_chromatogramext成功", "更新tb_chromatogramext失败");
-        return true;
-    }
+    // The values as they are (bound doubles), in the row made when missing.
     return Write("insert into tb_chromatogramext(ChromGuid, RangeMax, RangeMin, CalcStd, "
-                 "RangeMaxX, RangeMinX) values(?, ?, ?, 0, ?, ?)",
-                 {guid, Fixed(rangeMax, 2), Fixed(rangeMin, 2), Fixed(rangeMaxX, 2),
-                  Fixed(rangeMinX, 2)},
-                 "插入tb_chromatogramext成功", "插入tb_chromatogramext失败");
+                 "RangeMaxX, RangeMinX) values(?, ?, ?, 0, ?, ?) on duplicate key update "
+                 "RangeMax = values(RangeMax), RangeMin = values(RangeMin), "
+                 "RangeMaxX = values(RangeMaxX), RangeMinX = values(RangeMinX)",
+                 {guid, rangeMax, rangeMin, rangeMaxX, rangeMinX}, "更新tb_chromatogramext成功",
+                 "更新tb_chromatogramext失败");
 }
 
 bool ZrDBTool::UpdateCalcStd(const std::string& guid, bool calcStd)
 {
-    bool exist = false;
-    if (!Exists("select 1 from tb_chromatogramext where ChromGuid = ?", {guid}, exist))
-        return false;
-    if (exist) {
-        Write("update tb_chromatogramext set CalcStd = ? where ChromGuid = ?", {calcStd, guid},
-              "更新tb_chromatogramext成功", "更新tb_chromatogramext失败");
-        return true;
-    }
     return Write("insert into tb_chromatogramext(ChromGuid, RangeMax, RangeMin, CalcStd, "
-                 "RangeMaxX, RangeMinX) values(?, 0, 0, ?, 0, 0)",
-                 {guid, calcStd}, "插入tb_chromatogramext成功", "插入tb_chromatogramext失败");
+                 "RangeMaxX, RangeMinX) values(?, 0, 0, ?, 0, 0) on duplicate key update "
+                 "CalcStd = values(CalcStd)",
+                 {guid, calcStd}, "更新tb_chromatogramext成功", "更新tb_chromatogramext失败");
 }
 
 bool ZrDBTool::ReadShowRange(IC_Chromatogram* c)

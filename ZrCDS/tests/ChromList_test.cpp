@@ -706,3 +706,65 @@ TEST_F(ChromList, BatchProcessingIntegratesAndExportsEachChromatogram)
         EXPECT_EQ(min, -5);
     }
 }
+
+// Batch processing where the store refuses one chromatogram's integration,
+// calibration and range: that one gets no record and is named to the
+// user; the other is stored and recorded.
+TEST_F(ChromList, BatchProcessingRecordsOnlyWhatWasStoredAndNamesTheRest)
+{
+    IC_Chromatogram* one = Stored(seq1, "批一", t0, 0, true);
+    IC_Chromatogram* two = Stored(seq1, "批二", t0 + 1, 0, true);
+    IntegralInfo* method = ZrIntegralMgr::GetInstance()->AddIntegral("拒存方法");
+    ASSERT_NE(method, nullptr);
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->m_name = "拒存校准";
+    ZrCompoundInfo* nitrate = calibkit::Compound("NO3", 1.5, 2, {1, 2});
+    nitrate->AddChrom(calibkit::Entry("std-1", 1, 1, {{1.5, 1}}));
+    nitrate->AddChrom(calibkit::Entry("std-2", 2, 1, {{1.5, 2}}));
+    cal->AddCompound(nitrate);
+    ASSERT_TRUE(cal->Calc());
+    const std::string refuse = " for each row begin if new.%s = '" + two->m_guid +
+                               "' then signal sqlstate '45000' set message_text = 'refused by the test'; end if; end";
+    auto trigger = [&](const std::string& name, const std::string& when, const char* column) {
+        char text[512];
+        std::snprintf(text, sizeof text, refuse.c_str(), column);
+        ASSERT_TRUE(db.Exec("create trigger " + name + " " + when + text));
+    };
+    trigger("refuse_peaks", "before insert on tb_peaks", "ChromGuid");
+    trigger("refuse_calibration", "before update on tb_chromatogram", "Guid");
+    trigger("refuse_range", "before insert on tb_chromatogramext", "ChromGuid");
+
+    std::vector<IC_Chromatogram*> list{one, two};
+    IC_ChromBatchDlg dlg(list);
+    dlg.EnsureInitDialog();
+    auto* methods = dlg.findChild<QComboBox*>("1116");
+    methods->setCurrentIndex(methods->findText(QStringLiteral("拒存方法")));
+    dlg.GetController()->m_onListChanged();
+    auto* cals = dlg.findChild<QComboBox*>("1033");
+    cals->setCurrentIndex(cals->findText(QStringLiteral("拒存校准")));
+    MessageBoxRecorder boxes;
+    {
+        ReasonAnswer reasons("批量重积分");
+        dlg.findChild<QPushButton*>("1002")->click();
+    }
+    {
+        ReasonAnswer reasons("批量定量");
+        dlg.findChild<QPushButton*>("1001")->click();
+    }
+    dlg.findChild<CEditNumber*>("1134")->SetDValue(100);
+    dlg.findChild<CEditNumber*>("1003")->SetDValue(-5);
+    dlg.findChild<CEditNumber*>("1135")->SetDValue(30);
+    dlg.findChild<CEditNumber*>("1005")->SetDValue(0);
+    dlg.findChild<QPushButton*>("1004")->click();
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{
+                               QStringLiteral("以下谱图积分结果保存失败：\n批二"), QStringLiteral("积分完毕"),
+                               QStringLiteral("以下谱图定量结果保存失败：\n批二"), QStringLiteral("计算完毕"),
+                               QStringLiteral("以下谱图量程保存失败：\n批二")}));
+    EXPECT_EQ(Contents(), (std::vector<std::string>{
+                              "批处理积分：方法‘拒存方法’ 谱图‘批一’",
+                              "批处理定量计算：方法‘拒存校准’ 谱图‘批一’",
+                              "批处理设置量程：谱图‘批一’信号(100.00,-5.00),时间(30.00,0.00)"}));
+    EXPECT_EQ(Stored(one->m_guid, "CalibrateGuid"), cal->m_guid);
+    EXPECT_NE(Stored(two->m_guid, "CalibrateGuid"), cal->m_guid);
+    ZrIntegralMgr::GetInstance()->DelIntegral(method);
+}

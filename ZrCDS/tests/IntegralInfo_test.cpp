@@ -4,6 +4,7 @@
 
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "testing/TestDatabase.h"
 
 namespace {
 
@@ -217,6 +218,8 @@ TEST(IntegralInfo, TypeNames)
 
 TEST(ZrIntegralMgr, AddFindAndDelete)
 {
+    TestDatabase db;   // a method is listed once stored
+    ASSERT_TRUE(db.Ok()) << db.Error();
     ZrIntegralMgr mgr;
     IntegralInfo* m = mgr.AddIntegral(std::string("Anions"));
     EXPECT_DOUBLE_EQ(m->Slope, 0.005);

@@ -486,6 +486,32 @@ TEST_F(IntegralPanel, SaveAndOpenLibraryMethods)
     ZrIntegralMgr::GetInstance()->DelIntegral(saved);
 }
 
+// A new library method the store refuses is neither listed nor audited,
+// and the user is told; a restarted program has none either.
+TEST_F(IntegralPanel, ANewMethodTheStoreRefusesIsNotListedNorAudited)
+{
+    auto c = Stored("C1");
+    Open(c);
+    ASSERT_TRUE(db.Exec("create trigger refuse_methods before insert on tb_integralinfo for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    {
+        MessageBoxRecorder boxes;
+        OnNextDialog<ZrIntegralName_Dlg>([](ZrIntegralName_Dlg& dlg) {
+            dlg.GetEdit()->setText("Refused");
+            dlg.findChild<QPushButton*>("1")->click();
+        });
+        panel->OnSave();
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{QStringLiteral("积分方法保存失败")}));
+    }
+    ZrIntegralMgr restarted;
+    ASSERT_TRUE(restarted.GetIntegrals_Sql());
+    for (ZrIntegralMgr* mgr : {ZrIntegralMgr::GetInstance(), &restarted})
+        EXPECT_FALSE(mgr->IsNameExist("Refused"));
+    EXPECT_EQ(ZrIntegralMgr::GetInstance()->AddIntegral(std::string("Refused too")), nullptr);
+    for (const Entry& e : Audit())
+        EXPECT_EQ(e.content.find("积分方法"), std::string::npos) << e.content;
+}
+
 // The chromatograms as the list hands them over (rows only), integrated
 // with a library method after one reason: each takes the whole method, is
 // stored once with its audit entry, and a fresh load shows the result.

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QTimer>
 #include <QToolButton>
 #include <QMenu>
@@ -20,12 +22,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/resource.h>
+#include <fstream>
+#include <csignal>
 #include <memory>
 #include <stack>
 #include <string>
 #include <vector>
 
 #include "support/ChromOpFixture.h"
+#include "support/DialogScript.h"
 #include "support/ChromTestKit.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
@@ -56,6 +62,8 @@
 #include "ZrUI/Report/CXTPReportRow.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartPane.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
+#include "testing/kit/ScratchDir.h"
 
 namespace {
 
@@ -1080,4 +1088,91 @@ TEST_F(ProcessChart, SuitabilityModeShowsTheTestsChromatogramsInGuidOrder)
     Close();
     EXPECT_TRUE(ZrSSTManager::GetInstance()->DelSST(sst));
     QFile::remove(ini);
+}
+
+// The display range is stored as typed, to the last digit, and comes back
+// so; a store that refuses it is told.
+TEST_F(ProcessChart, TheDisplayRangeIsStoredExactlyAndARefusedStoreIsTold)
+{
+    chromop::Fixture f;
+    StoreFinished(f.chrom.get());
+    auto c = Reopen(f.chrom->m_guid);
+    Show(c.get());
+    {
+        MessageBoxRecorder boxes;
+        ctl->DoSetRange(1.23456789, 5.987654321, 0.125, 4.0000001);
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    double max = 0, min = 0, maxX = 0, minX = 0;
+    Reopen(c->m_guid)->GetRange(max, min, maxX, minX);
+    EXPECT_EQ(max, 5.987654321);
+    EXPECT_EQ(min, 1.23456789);
+    EXPECT_EQ(maxX, 4.0000001);
+    EXPECT_EQ(minX, 0.125);
+
+    ASSERT_TRUE(db.Exec("create trigger refuse_ranges before update on tb_chromatogramext for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    {
+        MessageBoxRecorder boxes;
+        ctl->DoSetRange(2, 3, 0, 0);
+        ctl->SetFullScreenYRClick();
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{QStringLiteral("显示量程保存失败"),
+                                                     QStringLiteral("显示量程保存失败")}));
+    }
+    Reopen(c->m_guid)->GetRange(max, min, maxX, minX);
+    EXPECT_EQ(max, 5.987654321);
+    EXPECT_EQ(min, 1.23456789);
+}
+
+// "导出到txt" writes every point; a file that cannot be written (here: the
+// process may write no more than 64 bytes, as on a full disk) is told.
+TEST_F(ProcessChart, TextExportWritesEveryPointAndTellsAFailedWrite)
+{
+    chromop::Fixture f;
+    StoreFinished(f.chrom.get());
+    auto c = Reopen(f.chrom->m_guid);
+    Show(c.get());
+    ScratchDir dir;
+    auto exportAs = [&](const QString& name) {
+        OnNextDialog<QFileDialog>([&dir, name](QFileDialog& dlg) {
+            dlg.setDirectory(QString::fromStdString(dir.Path()));
+            dlg.findChild<QLineEdit*>("fileNameEdit")->setText(name);
+            static_cast<QDialog&>(dlg).accept();
+        });
+        return ctl->Export2Txt();
+    };
+    std::vector<ZrPoint> points;
+    c->GetPoints(points);
+    ASSERT_GT(points.size(), 10u);
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(exportAs("good.txt"));
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    std::ifstream in(dir.File("good.txt"));
+    size_t lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    EXPECT_EQ(lines, points.size());
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    std::vector<QString> said;
+    {
+        MessageBoxRecorder boxes;
+        OnNextDialog<QFileDialog>([&dir, &small](QFileDialog& dlg) {
+            dlg.setDirectory(QString::fromStdString(dir.Path()));
+            dlg.findChild<QLineEdit*>("fileNameEdit")->setText("full.txt");
+            setrlimit(RLIMIT_FSIZE, &small);
+            static_cast<QDialog&>(dlg).accept();
+        });
+        ctl->Export2Txt();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        said = boxes.texts;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(said, std::vector<QString>{QStringLiteral("导出失败")});
 }

@@ -343,6 +343,43 @@ TEST_F(ProcessSummary, NotDetectedShowsAsNDNeverAsZero)
     EXPECT_TRUE(Summary()->GetCopyText().contains(QStringLiteral("A-03\t未知样品\tND")));
 }
 
+// A chromatogram whose details the database could not give is a failed
+// row, never "ND"; the rows already loaded keep their numbers.
+TEST_F(ProcessSummary, ARowWhoseDetailsCouldNotBeLoadedShowsTheFailureNotND)
+{
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 6, 0);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+    page->UpdateChromPeak("NO3");
+    ASSERT_TRUE(Settle());
+    for (int i : {2, 4})
+        chroms[size_t(i)]->ClearDetailData();
+    ASSERT_TRUE(db.Exec("rename table tb_peaks to t_hidden"));
+    page->UpdateChromPeak("NO3");
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(db.Exec("rename table t_hidden to tb_peaks"));
+    ASSERT_EQ(RowChroms().size(), 6u);
+    for (size_t i = 0; i < chroms.size(); ++i) {
+        CXTPReportRecord* row = RowOf(chroms[i]);
+        ASSERT_NE(row, nullptr);
+        const bool failed = i == 2 || i == 4;
+        for (int entry : {kRetention, kArea, kHeight}) {
+            const QString cell = Cell(row, Col(entry));
+            EXPECT_NE(cell, QStringLiteral("ND")) << chroms[i]->m_name;
+            if (failed)
+                EXPECT_EQ(cell, QStringLiteral("加载失败")) << chroms[i]->m_name << " entry " << entry;
+        }
+        if (!failed)
+            ExpectShown(Cell(row, Col(kArea)), Stored(chroms[i], "Area", 3.0), 6, chroms[i]->m_name);
+    }
+    EXPECT_TRUE(Summary()->GetCopyText().contains(QStringLiteral("A-02\t未知样品\t加载失败")));
+
+    // Once the database answers again the row has its numbers.
+    page->UpdateChromPeak("NO3");
+    ASSERT_TRUE(Settle());
+    ExpectShown(Cell(RowOf(chroms[2]), Col(kArea)), Stored(chroms[2], "Area", 3.0), 6, chroms[2]->m_name);
+}
+
 TEST_F(ProcessSummary, AnAbandonedLoadLeavesNoStaleOrDoubledRows)
 {
     const std::vector<IC_Chromatogram*> a = Run(Seq("序列A"), "A", 24, 0);

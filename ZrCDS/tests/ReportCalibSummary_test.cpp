@@ -266,11 +266,11 @@ TEST_F(ReportCalibSummary, PeaksTheCalibrationCouldNotQuantifyPrintNoNumber)
     const std::string text = PdfText(Out("snr.pdf"));
     EXPECT_DOUBLE_EQ(std::atof(reportkit::CellUnder(text, "浓度", "Cl").c_str()), 2.5) << text;
     EXPECT_NE(reportkit::CellUnder(text, "最小检测浓度", "Cl"), "--") << text;
-    EXPECT_EQ(reportkit::CellUnder(text, "浓度", "SO4"), "--") << text;
+    EXPECT_EQ(reportkit::CellUnder(text, "浓度", "SO4"), "NG") << text;
     EXPECT_EQ(reportkit::CellUnder(text, "最小检测浓度", "SO4"), "--") << text;
     EXPECT_EQ(text.find("-1.0"), std::string::npos) << text;
 
-    // Suitability table: the run that was not quantified shows "--" and
+    // Suitability table: the run that was not quantified shows "NG" and
     // the concentration statistics are those of the quantified runs.
     IC_Chromatogram* runs[3] = {calibkit::Chrom("run1", 1, {{4.0, 10.0, 2.0}}),
                                 calibkit::Chrom("run2", 1, {{4.0, 12.0, 3.0}}),
@@ -304,7 +304,7 @@ TEST_F(ReportCalibSummary, PeaksTheCalibrationCouldNotQuantifyPrintNoNumber)
     const std::string table = sstText.substr(title);
     const std::vector<std::string> run2 = reportkit::Cells(reportkit::LinesWith(table, "run2").at(0));
     ASSERT_FALSE(run2.empty()) << table;
-    EXPECT_EQ(run2.back(), "--") << table;
+    EXPECT_EQ(run2.back(), "NG") << table;
     const std::vector<std::string> mean = reportkit::Cells(reportkit::LinesWith(table, "平均值").at(0));
     ASSERT_FALSE(mean.empty()) << table;
     EXPECT_DOUBLE_EQ(std::atof(mean.back().c_str()), 3.0) << table;  // (2 + 4) / 2

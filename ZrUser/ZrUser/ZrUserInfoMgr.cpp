@@ -71,7 +71,10 @@ int ZrUserInfoMgr::GetLoginWaitSeconds(const std::string& name)
 {
     int count = 0;
     int sinceMs = 0;
-    if (!ZrUserDBTool::GetInstance().GetLoginFails(Trim(name), count, sinceMs) || count < kMaxFailedLogins)
+    // A count that cannot be read never lets the attempt through.
+    if (!ZrUserDBTool::GetInstance().GetLoginFails(Trim(name), count, sinceMs))
+        return kLoginCheckFailed;
+    if (count < kMaxFailedLogins)
         return 0;
     const int left = kFailedLoginWait * 1000 - sinceMs;
     return left <= 0 ? 0 : (left + 999) / 1000;
@@ -88,7 +91,10 @@ void ZrUserInfoMgr::CountFailure(const std::string& loginName)
 bool ZrUserInfoMgr::LogIn(const std::string& name, const std::string& password)
 {
     std::string loginName = Trim(name);
-    if (int wait = GetLoginWaitSeconds(loginName); wait > 0) {
+    if (int wait = GetLoginWaitSeconds(loginName); wait == kLoginCheckFailed) {
+        ZRLOG(ZrUserDBTool, kModule, ERROR) << "登录被拒绝：用户 " << loginName << " 的登录失败次数无法查询";
+        return false;
+    } else if (wait > 0) {
         ZRLOG(ZrUserDBTool, kModule, WARNING)
             << "登录被拒绝：用户 " << loginName << " 连续登录失败，还需等待" << wait << "秒";
         return false;
@@ -277,7 +283,10 @@ bool ZrUserInfoMgr::CheckPwd(const std::string& pwd, bool& match)
         id = m_pCurUser->m_id;
         loginName = m_pCurUser->m_userName;
     }
-    if (int wait = GetLoginWaitSeconds(loginName); wait > 0) {
+    if (int wait = GetLoginWaitSeconds(loginName); wait == kLoginCheckFailed) {
+        ZRLOG(ZrUserDBTool, kModule, ERROR) << "原密码未核对：用户 " << loginName << " 的登录失败次数无法查询";
+        return false;
+    } else if (wait > 0) {
         ZRLOG(ZrUserDBTool, kModule, WARNING)
             << "原密码未核对：用户 " << loginName << " 连续登录失败，还需等待" << wait << "秒";
         return true;

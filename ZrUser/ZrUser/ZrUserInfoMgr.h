@@ -38,8 +38,11 @@ public:
     // since its last failure (GetLoginWaitSeconds).
     bool LogIn(const std::string& name, const std::string& password);
     // Seconds the login name (surrounding white space dropped) must still
-    // wait before it may try again; 0 when it may try now.
+    // wait before it may try again; 0 when it may try now;
+    // kLoginCheckFailed when the store could not be asked, and the attempt
+    // is refused like a locked one.
     int GetLoginWaitSeconds(const std::string& name);
+    static constexpr int kLoginCheckFailed = -1;
     static constexpr int kMaxFailedLogins = 5;
     static constexpr int kFailedLoginWait = 30;
     // After a login: the user must choose a new password first.

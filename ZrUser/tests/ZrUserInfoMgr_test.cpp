@@ -448,6 +448,40 @@ TEST_F(ZrUserInfoMgrTest, FiveFailedLoginsInARowMakeThatNameWaitThirtySecondsAls
     EXPECT_FALSE(db.LogLines("连续登录失败").empty());
 }
 
+// A failure count the store cannot give counts as locked for that attempt,
+// for a locked name and for any other, at login and at the password check.
+TEST_F(ZrUserInfoMgrTest, ALoginFailureCountThatCannotBeReadRefusesTheAttempt)
+{
+    ASSERT_GT(StoreUser("hank", "hank-pw", ROLE_QC), 0);
+    ASSERT_GT(StoreUser("ivy", "ivy-pw", ROLE_QC), 0);
+    ASSERT_TRUE(Mgr()->LogIn("ivy", "ivy-pw"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(Mgr()->LogIn("hank", "wrong"));
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("hank"), 30);
+    ZrUserTestAccess::Reset();
+    ASSERT_TRUE(Mgr()->LogIn("ivy", "ivy-pw"));
+
+    ASSERT_TRUE(db.Exec("rename table tb_loginfail to t_hidden"));
+    for (const char* name : {"hank", "ivy"}) {
+        EXPECT_EQ(Mgr()->GetLoginWaitSeconds(name), ZrUserInfoMgr::kLoginCheckFailed) << name;
+        ZrUserTestAccess::Reset();
+        EXPECT_FALSE(Mgr()->LogIn(name, std::string(name) + "-pw")) << name;
+        EXPECT_FALSE(Mgr()->IsLoggedIn()) << name;
+    }
+    EXPECT_FALSE(db.LogLines("的登录失败次数无法查询").empty());
+    ASSERT_TRUE(db.Exec("rename table t_hidden to tb_loginfail"));
+
+    // The stored count was kept: hank still waits, ivy comes in; with the
+    // count unreadable again her old password is not checked.
+    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("hank"), 30);
+    ASSERT_TRUE(Mgr()->LogIn("ivy", "ivy-pw"));
+    ASSERT_TRUE(db.Exec("rename table tb_loginfail to t_hidden"));
+    bool match = true;
+    EXPECT_FALSE(Mgr()->CheckPwd("ivy-pw", match));
+    EXPECT_FALSE(match);
+    ASSERT_TRUE(db.Exec("rename table t_hidden to tb_loginfail"));
+}
+
 TEST_F(ZrUserInfoMgrTest, WrongOldPasswordsCountWithFailedLogins)
 {
     ASSERT_GT(StoreUser("gwen", "gwen-pw", ROLE_QC), 0);

@@ -1,5 +1,7 @@
 #include "ZrUserUI/ZrUserUI/ZrModifyPwdDlg.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,7 +90,7 @@ bool ZrModifyPwdDlg::Check()
         return false;
     }
     if (!match) {
-        const int wait = mgr->GetLoginWaitSeconds(m_pUser->m_userName);
+        const int wait = std::max(0, mgr->GetLoginWaitSeconds(m_pUser->m_userName));
         ZrMessageBox(this,
                      wait > 0 ? QStringLiteral("原密码输入错误，请%1秒后再试").arg(wait)
                               : QStringLiteral("原密码输入错误"),

@@ -96,7 +96,10 @@ void ZrUserLoginDlg::OnBnClickedButton1()
         return;
     }
     const int wait = mgr->GetLoginWaitSeconds(name);
-    ZrMessageBox(this, wait > 0 ? QStringLiteral("登录失败，请%1秒后再试").arg(wait) : QStringLiteral("登录失败"),
+    ZrMessageBox(this,
+                 wait == ZrUserInfoMgr::kLoginCheckFailed ? QStringLiteral("严重错误：数据库连接失败！")
+                 : wait > 0                               ? QStringLiteral("登录失败，请%1秒后再试").arg(wait)
+                                                          : QStringLiteral("登录失败"),
                  QString(), MB_OK);
     m_userEdit->setFocus();
 }

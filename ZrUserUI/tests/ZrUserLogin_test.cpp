@@ -190,6 +190,20 @@ TEST_F(ZrUserLoginTest, FiveFailuresInARowMakeThePaneSayHowLongToWait)
     EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = '登录失败'"), "5");
 }
 
+TEST_F(ZrUserLoginTest, AFailureCountThatCannotBeReadRefusesTheLoginAndSaysTheDatabaseFailed)
+{
+    ASSERT_GT(StoreUser("dave", "dave-pw", ROLE_QC), 0);
+    OnModal<ZrUserFullScreenLoginDlg>([&](ZrUserFullScreenLoginDlg* dlg) {
+        ZrUserLoginDlg* pane = dlg->GetLoginPane();
+        ASSERT_TRUE(db.Exec("rename table tb_loginfail to t_hidden"));
+        EXPECT_EQ(Attempt(pane, "dave", "dave-pw"), "严重错误：数据库连接失败！");
+        ASSERT_TRUE(db.Exec("rename table t_hidden to tb_loginfail"));
+        EXPECT_EQ(Attempt(pane, "dave", "dave-pw"), "");
+    });
+    EXPECT_EQ(ZrUserFullScreenLoginDlg::OpenUserLogin(), 1);
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = '登录失败'"), "0");
+}
+
 TEST_F(ZrUserLoginTest, BackgroundPictureIsDrawnWhenPresent)
 {
     ZrUserFullScreenLoginDlg without(nullptr);

@@ -18,6 +18,7 @@
 #include "ZrUI/Dialog/ZrComboxChooseDlg.h"
 #include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUI/Dialog/ZrFitRow.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -130,15 +131,18 @@ void IC_Calibrate_ProcessWnd::OnClickComboxChoose()
 
 void IC_Calibrate_ProcessWnd::OnClickCalcStd()
 {
-    if (m_pChrom)
-        m_pChrom->SetCalcStd(m_chkStd->isChecked());
+    if (m_pChrom && !m_pChrom->SetCalcStd(m_chkStd->isChecked()))
+        ZrMessageBox(this, QStringLiteral("设置保存失败"), QString(), MB_OK | MB_ICONERROR);
 }
 
 void IC_Calibrate_ProcessWnd::OnClickCalc()
 {
     if (!m_pData || !m_pChrom || !ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_MODIFY))
         return;
-    m_pData->CalcUnstd({m_pChrom}, true);
+    if (!m_pData->CalcUnstd({m_pChrom}, true)) {
+        ZrMessageBox(this, QStringLiteral("定量结果保存失败"), QString(), MB_OK | MB_ICONERROR);
+        return;
+    }
     ZrUserOperateMgr::GetInstance()->RecordOperation(
         MODULE_CHROM, m_pChrom, "定量计算：方法‘" + m_pData->m_name + "’ 谱图‘" + m_pChrom->m_name + "’", "", "", "");
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);

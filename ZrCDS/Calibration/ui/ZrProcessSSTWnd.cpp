@@ -55,6 +55,13 @@ QString KeyFormat(const wchar_t* key)
     return Q(ZrResultColumnInfo::GetInstance()->GetDecimalFormatByKey(key, L"%.6lf"));
 }
 
+// A concentration (or a figure of concentrations) that is not quantified
+// shows "NG", never the mark it is kept as.
+QString ConcentText(const QString& format, double value)
+{
+    return IsQuantified(value) ? Fmt(format, value) : QStringLiteral("NG");
+}
+
 bool MayChangeSST()
 {
     return ZrUserRight::IsCanOperate(MODULE_CHROM, RIGHT_MODIFY);
@@ -202,7 +209,7 @@ bool ZrSSTChromSelReportController::FillReport()
         rec->AddItem(tick);
         const QString cells[] = {Q(c->m_name), Q(m_pResult->CompoundName),
                                  Fmt(KeyFormat(L"retentiontime"), p->RetainTime), Fmt(KeyFormat(L"area"), p->Area),
-                                 Fmt(KeyFormat(L"height"), p->Height), Fmt(KeyFormat(L"cententul"), p->Y)};
+                                 Fmt(KeyFormat(L"height"), p->Height), ConcentText(KeyFormat(L"cententul"), p->Y)};
         for (const QString& text : cells)
             rec->AddItem(new CXTPReportRecordItemText(text))->SetEditable(false);
         m_pReport->AddRecord(rec);
@@ -359,10 +366,13 @@ void ZrSSTResultController::SetResult(ZrSSTResult* result)
     const double means[] = {r.AvgRetainTime, r.AvgArea, r.AvgHeight, r.AvgConcent};
     const double sds[] = {r.RSDRetainTime, r.RSDArea, r.RSDHeight, r.RSDConcent};
     for (int k = 0; k < 4; ++k) {
-        static_cast<CXTPReportRecordItemText*>(rows->GetAt(0)->GetItem(3 + k))->SetValue(Fmt(formats[k], means[k]));
-        static_cast<CXTPReportRecordItemText*>(rows->GetAt(1)->GetItem(3 + k))->SetValue(Fmt(formats[k], sds[k]));
+        const bool ng = k == 3 && !IsQuantified(means[k]);
+        static_cast<CXTPReportRecordItemText*>(rows->GetAt(0)->GetItem(3 + k))
+            ->SetValue(ng ? QStringLiteral("NG") : Fmt(formats[k], means[k]));
+        static_cast<CXTPReportRecordItemText*>(rows->GetAt(1)->GetItem(3 + k))
+            ->SetValue(ng ? QStringLiteral("NG") : Fmt(formats[k], sds[k]));
         static_cast<CXTPReportRecordItemText*>(rows->GetAt(2)->GetItem(3 + k))
-            ->SetValue(ZrProcessSSTWnd::RsdText(sds[k], means[k], formats[k]));
+            ->SetValue(ng ? QStringLiteral("NG") : ZrProcessSSTWnd::RsdText(sds[k], means[k], formats[k]));
     }
     m_pReport->RedrawControl();
 }
@@ -452,7 +462,8 @@ QString ZrProcessSSTWnd::GetCopyText()
     IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_pChrom->GetCalibrateGuid());
     const QString f = QStringLiteral("%.6lf");
     auto numbers = [&](const QString& label, const double (&v)[4]) {
-        return label + "\t" + Fmt(f, v[0]) + "\t" + Fmt(f, v[1]) + "\t" + Fmt(f, v[2]) + "\t" + Fmt(f, v[3]) + "\r\n";
+        return label + "\t" + Fmt(f, v[0]) + "\t" + Fmt(f, v[1]) + "\t" + Fmt(f, v[2]) + "\t" + ConcentText(f, v[3]) +
+               "\r\n";
     };
     QString text;
     for (ZrSSTResult* r : results) {
@@ -475,7 +486,7 @@ QString ZrProcessSSTWnd::GetCopyText()
         text += numbers(QStringLiteral("SD"), sds);
         QString rsd = QStringLiteral("RSD(%)");
         for (int k = 0; k < 4; ++k)
-            rsd += "\t" + RsdText(sds[k], means[k], f);
+            rsd += "\t" + (k == 3 && !IsQuantified(means[k]) ? QStringLiteral("NG") : RsdText(sds[k], means[k], f));
         text += rsd + "\r\n";
     }
     return text;
