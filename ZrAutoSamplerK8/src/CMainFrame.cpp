@@ -113,6 +113,9 @@ bool CMainFrame::Create()
     QSettings settings;
     restoreState(settings.value(QStringLiteral("CommandBars")).toByteArray());
     UpdateCommands();
+    // An unreadable method file was moved aside: the user learns where.
+    if (const QString message = m_model.MethodFileMessage(); !message.isEmpty())
+        ZrMessageBox(this, message);
     return true;
 }
 

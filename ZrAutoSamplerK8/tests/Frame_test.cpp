@@ -32,9 +32,11 @@
 #include "ZrUI/HW/HWTool.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
+#include "testing/kit/FileText.h"
 #include "testing/kit/TempAppFolder.h"
 #include "testing/sim/SimFixture.h"
 
+#include "support/ASModal.h"
 #include "support/ASQtApp.h"
 
 #include <chrono>
@@ -66,18 +68,6 @@ void Click(QWidget* dlg, int id)
     auto* button = dlg->findChild<QAbstractButton*>(QString::number(id));
     ASSERT_NE(button, nullptr) << id;
     button->click();
-}
-
-// Hands the next modal dialog to answer once it shows.
-void AnswerModal(std::function<void(QWidget*)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        QWidget* dlg = nullptr;
-        for (int i = 0; i < 200 && !(dlg = QApplication::activeModalWidget()); ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_NE(dlg, nullptr);
-        answer(dlg);
-    });
 }
 
 // Answers the connection settings: chooses the port, connects, then OK or
@@ -178,17 +168,6 @@ protected:
                 return Grid(view).Cell(static_cast<int>(i), C::STATE);
         return QString();
     }
-    // Answers the next file dialog with the name in the folder it shows.
-    static void AnswerFile(const QString& name)
-    {
-        AnswerModal([name](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(dialog->directory().absoluteFilePath(name));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-    }
-
     // Runs the frame's messages and, when advance is set, moves the
     // simulated clock on a second, until pred holds.
     template <class Pred>
@@ -511,11 +490,11 @@ TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
         const char* row;
         bool connected;   // after the fault
     } cases[] = {
-        {"noanswer on-write=1600", "运行中-掉线", false},
+        {"noanswer on-write=1600", "异常-掉线", false},
         // A fault reported while waiting for the start is the
         // autosampler's exception, whatever its kind.
-        {"empty vial=6", "运行中-进样器进样异常", true},
-        {"as-error=18201 next-inject", "运行中-进样器进样异常", true},
+        {"empty vial=6", "异常-进样器进样异常", true},
+        {"as-error=18201 next-inject", "异常-进样器进样异常", true},
     };
     ZrASK4_DataMgr::GetInstance().NewMethod();
     MessageBoxRecorder boxes;
@@ -534,7 +513,7 @@ TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
         ASSERT_TRUE(RunUntil([&] { return view.GetProxy()->GetContextCode() == ZrASContext_Failed; }));
         EXPECT_TRUE(RunUntil([&] { return StateCell(view, s) == c.row; }, 10, false))
             << StateCell(view, s).toStdString();
-        EXPECT_EQ(s->runState, ZrASSample_Running);
+        EXPECT_EQ(s->runState, ZrASSample_Exception);
         // Nothing hangs: the run can be started again while the
         // autosampler answers, and the frame closes.
         EXPECT_EQ(Enabled().find("1515") != std::string::npos, c.connected);
@@ -589,4 +568,20 @@ TEST_F(ASFrame, WorkstationPathSwitchIsKeptForTheNextStart)
     EXPECT_FALSE(path->isChecked());
     EXPECT_FALSE(HWTool::GetInstance().BeSetHWPath());
     EXPECT_TRUE(frame->close());
+}
+
+// An unreadable method file is moved aside when the program reads it, and
+// the frame tells where it went.
+TEST_F(ASFrame, AnUnreadableMethodFileIsMovedAsideAndTheUserToldWhere)
+{
+    app.WriteFile("ZrMed.json", "[{\"MedName\": ");
+    MessageBoxRecorder boxes;
+    OpenFrame<ZrASK8Model>();
+    const std::string kept = app.Path() + "/ZrMed.json.unreadable";
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("文件格式错误"))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].endsWith(QString::fromStdString("原文件已另存为 " + kept)))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(ReadAll(kept), "[{\"MedName\": ");
+    EXPECT_TRUE(ZrASK8_DataMgr::GetInstance().m_meds.empty());
 }
