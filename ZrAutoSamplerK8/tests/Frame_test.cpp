@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "ZrAutoSamplerK8/src/CLogReportController.h"
 #include "ZrAutoSamplerK8/src/CMainFrame.h"
@@ -584,4 +585,47 @@ TEST_F(ASFrame, AnUnreadableMethodFileIsMovedAsideAndTheUserToldWhere)
         << boxes.texts[0].toStdString();
     EXPECT_EQ(ReadAll(kept), "[{\"MedName\": ");
     EXPECT_TRUE(ZrASK8_DataMgr::GetInstance().m_meds.empty());
+}
+
+// The first start at the frame's own size: every button and label of the
+// ribbon shows its whole caption and none lies over another, and the log
+// pane's two columns fill it.
+TEST_F(ASFrame, TheFirstStartShowsEveryCaptionWhole)
+{
+    for (bool k8 : {true, false}) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        if (k8)
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        QApplication::processEvents();
+        std::vector<QWidget*> controls;
+        for (QToolButton* b : frame->menuWidget()->findChildren<QToolButton*>())
+            if (b->defaultAction()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                controls.push_back(b);
+            }
+        for (int id : {1521, 1522, 1523, 1524, 1525, 1526}) {
+            QLabel* label = frame->GetLabel(id);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << id;
+            controls.push_back(label);
+        }
+        EXPECT_EQ(controls.size(), 20u);
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const QRect a(controls[i]->mapTo(frame.get(), QPoint()), controls[i]->size());
+            EXPECT_TRUE(frame->rect().contains(a)) << controls[i]->objectName().toStdString();
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                const QRect b(controls[j]->mapTo(frame.get(), QPoint()), controls[j]->size());
+                EXPECT_FALSE(a.intersects(b))
+                    << controls[i]->objectName().toStdString() << " " << controls[j]->objectName().toStdString();
+            }
+        }
+        QTableWidget* log = frame->GetLog()->GetGrid();
+        const int columns = log->columnWidth(0) + log->columnWidth(1);
+        EXPECT_GE(columns, log->viewport()->width() - 2);
+        EXPECT_GE(log->columnWidth(1), log->fontMetrics().horizontalAdvance("0000-00-00 00:00:00"));
+        frame.reset();
+        model.reset();
+        views.clear();
+    }
 }
