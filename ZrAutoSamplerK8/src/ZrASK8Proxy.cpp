@@ -33,8 +33,8 @@ protected:
             << "进样器序列" << Proxy().GetChannel() << " 运行失败，代码 " << runCode;
         Sample().runCode = runCode;
         Sample().runState = ZrASSample_Exception;
-        m_context->SetCode(ZrASContext_Failed);
         Proxy().EndRun();
+        m_context->SetCode(ZrASContext_Failed);
         PostState();
     }
     // True (and the run failed with the time-out code) once the wait that
@@ -203,10 +203,10 @@ public:
     }
     bool IsOver() override
     {
-        if (Sample().injectIndex >= Sample().loopCount && m_context->GetCode() != ZrASContext_Finished) {
+        if (Sample().injectIndex >= Sample().loopCount) {
+            Proxy().EndRun();
             m_context->SetCode(ZrASContext_Finished);
             Sample().runState = ZrASSample_Finished;
-            Proxy().EndRun();
         }
         return true;
     }

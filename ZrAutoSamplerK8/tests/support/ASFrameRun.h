@@ -94,6 +94,8 @@ protected:
                 cells.insert(g.Cell(i, C::STATE));
             return finished();
         }));
+        // The last finish reaches the table with the frame's message.
+        EXPECT_TRUE(RunUntil([&] { return g.Rows() == 0 || g.Cell(g.Rows() - 1, C::STATE) == "结束"; }, 10, false));
         for (int i = 0; i < g.Rows(); ++i)
             EXPECT_EQ(g.Cell(i, C::STATE), "结束");
         frame->OnCommand(CMainFrame::ID_RUN);
