@@ -462,6 +462,21 @@ bool ZrSubDevice_ASK4::BeforeCanRun(int channel)
     return state->CanRun();
 }
 
+void ZrSubDevice_ASK4::ReleaseLock(int channel)
+{
+    ZrSubDeviceState_ASK4* state = GetState();
+    if (!state)
+        return;
+    // The poll releases under this lock too; another channel takes the
+    // lock only while it is free.
+    ZrCSLock lock(*this);
+    if (state->GetLockOwner() != ZrSubDeviceState_ASK4::LockOwnerOf(channel))
+        return;
+    ASLOG(INFO) << "ASK4通道释放：" << state->GetLockOwner();
+    state->SetLockOwner(0);
+    m_signalSeen = false;
+}
+
 void ZrSubDevice_ASK4::AfterPoll(const std::vector<int>& signals)
 {
     ZrSubDeviceState_ASK4* state = GetState();

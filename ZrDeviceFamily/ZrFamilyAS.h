@@ -196,7 +196,8 @@ public:
 
 // Both sequences (A, B) drive one module: CheckLock lets one channel at a
 // time become ready, and the poll releases the lock when that channel's
-// injection is done or the instrument reports an error.
+// injection is done or the instrument reports an error; the channel's run
+// gives it back on every other way out (ReleaseLock).
 class ZrSubDevice_ASK4 : public ZrFamilyUnit_AS {
 public:
     ZrSubDevice_ASK4();
@@ -204,6 +205,10 @@ public:
     ZrObj* Copy() override { return new ZrSubDevice_ASK4; }
     ZrSubDeviceState_ASK4* GetState() override;
     bool BeforeCanRun(int channel) override;
+    // Gives the lock back when the channel holds it: a run that ends
+    // without its start signal (failed, timed out, stopped) must not keep
+    // the other channel waiting.
+    void ReleaseLock(int channel);
 
 protected:
     void AfterPoll(const std::vector<int>& startSignals) override;

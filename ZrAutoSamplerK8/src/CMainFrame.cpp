@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -26,13 +27,16 @@
 #define FRAMELOG(severity) ZRLOG(LogOrvel, "LogOrvel", severity)
 
 namespace {
-// The ribbon's one tab, in its groups' order.
+// The ribbon's one tab, in its groups' order. As on a ribbon, a large
+// button fills the group's height, small buttons stack three to a column
+// and labels stand in rows of two (a caption and its value).
 struct RibbonControl {
     int id;
     const char* caption;
-    int width;   // 0: the button's own width
-    enum Kind { Button, CheckBox, Label } kind;
+    int width;   // the least width; a longer caption widens the control
+    enum Kind { Button, LargeButton, CheckBox, Label } kind;
 };
+constexpr int kRibbonRows = 3;
 struct RibbonGroup {
     const char* caption;
     std::vector<RibbonControl> controls;
@@ -43,7 +47,7 @@ const std::vector<RibbonGroup>& RibbonGroups()
     static const std::vector<RibbonGroup> groups = {
         {"设置", {{1520, "仪器设置", 80, C::Button}, {1519, "设置工作站路径", 100, C::CheckBox}}},
         {"编辑",
-         {{1512, "方法编辑", 60, C::Button},
+         {{1512, "方法编辑", 60, C::LargeButton},
           {1505, "新增", 0, C::Button},
           {1506, "新增多行", 0, C::Button},
           {1507, "插入", 0, C::Button},
@@ -101,6 +105,9 @@ bool CMainFrame::Create()
         OnTimer();
     });
     CreateRibbon();
+    // The first size shows the whole ribbon; the program then shows the
+    // frame maximised.
+    resize(std::max(1024, m_ribbon->sizeHint().width() + 16), 680);
     if (HWTool::GetInstance().BeSetHWPath()) {
         m_bSetHWPath = true;
         HWTool::GetInstance().StartThread();
@@ -113,6 +120,9 @@ bool CMainFrame::Create()
     QSettings settings;
     restoreState(settings.value(QStringLiteral("CommandBars")).toByteArray());
     UpdateCommands();
+    // An unreadable method file was moved aside: the user learns where.
+    if (const QString message = m_model.MethodFileMessage(); !message.isEmpty())
+        ZrMessageBox(this, message);
     return true;
 }
 
@@ -126,15 +136,33 @@ void CMainFrame::CreateRibbon()
         auto* box = new QWidget(tab);
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(4, 0, 4, 0);
-        auto* controls = new QHBoxLayout;
-        for (const RibbonControl& c : group.controls) {
+        auto* controls = new QGridLayout;
+        controls->setHorizontalSpacing(4);
+        controls->setVerticalSpacing(2);
+        int at = 0;     // the next small control's row
+        int place = 0;  // its column
+        auto next = [&](int span) {
+            if (at + span > kRibbonRows) {
+                at = 0;
+                ++place;
+            }
+            const int r = at;
+            at += span;
+            return r;
+        };
+        for (size_t i = 0; i < group.controls.size(); ++i) {
+            const RibbonControl& c = group.controls[i];
             const QString caption = QString::fromUtf8(c.caption);
             if (c.kind == RibbonControl::Label) {
-                auto* label = new QLabel(caption, box);
-                label->setObjectName(QString::number(c.id));
-                label->setFixedWidth(c.width);
-                m_labels[c.id] = label;
-                controls->addWidget(label);
+                // A caption and its value on one row.
+                const int r = next(1);
+                for (const RibbonControl* l : {&c, &group.controls[++i]}) {
+                    auto* label = new QLabel(QString::fromUtf8(l->caption), box);
+                    label->setObjectName(QString::number(l->id));
+                    label->setMinimumWidth(std::max(l->width, label->sizeHint().width()));
+                    m_labels[l->id] = label;
+                    controls->addWidget(label, r, l == &c ? 2 * place : 2 * place + 1);
+                }
                 continue;
             }
             auto* action = new QAction(caption, this);
@@ -145,9 +173,14 @@ void CMainFrame::CreateRibbon()
             m_actions[c.id] = action;
             auto* button = new QToolButton(box);
             button->setDefaultAction(action);
-            if (c.width)
-                button->setMinimumWidth(c.width);
-            controls->addWidget(button);
+            button->setMinimumWidth(std::max(c.width, button->sizeHint().width()));
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            const bool large = c.kind == RibbonControl::LargeButton;
+            if (large)
+                button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            const int span = large ? kRibbonRows : 1;
+            const int r = next(span);
+            controls->addWidget(button, r, place, span, 1);
         }
         column->addLayout(controls);
         auto* caption = new QLabel(QString::fromUtf8(group.caption), box);
@@ -172,8 +205,8 @@ void CMainFrame::CreateLogPane()
     m_logPane->setObjectName(QString::number(ID_LOG_PANE));
     m_log = std::make_unique<CLogReportController>();
     m_logPane->setWidget(m_log->CreateGrid(m_logPane));
-    m_logPane->resize(300, 120);
     addDockWidget(Qt::RightDockWidgetArea, m_logPane);
+    resizeDocks({m_logPane}, {300}, Qt::Horizontal);
 }
 
 void CMainFrame::AddLogLine(const QString& text)

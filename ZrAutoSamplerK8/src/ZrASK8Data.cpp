@@ -226,6 +226,19 @@ int ZrASSample::GetVialNumber() const
     return vial;
 }
 
+std::string ZrASSample::RangeError() const
+{
+    const int vial = GetVialNumber();
+    if (!samNo.empty() && (vial < 1 || vial > kZrASMaxVial))
+        return "进样盘编号 \"" + samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
+    if (loopCount < 1 || loopCount > kZrASMaxCount)
+        return "循环次数 " + std::to_string(loopCount) + " 不在 1-" + std::to_string(kZrASMaxCount) + " 内";
+    if (injectTime < kZrASMinTime || injectTime > kZrASMaxTime)
+        return "进样时间 " + std::to_string(injectTime) + " 不在 " + std::to_string(kZrASMinTime) + "-" +
+               std::to_string(kZrASMaxTime) + " 内";
+    return {};
+}
+
 void ZrASSample::CommonToJson(rapidjson::Value& o, ZrJsonAllocator& a, const int* loopVolume) const
 {
     WriteKeys(*this, kSampleHeadKeys, o, a);
@@ -304,8 +317,13 @@ std::wstring ZrASRunStateText(const ZrASSample& sample)
     }
     case ZrASSample_Finished:
         return L"完成";
-    case ZrASSample_Exception:
-        return L"异常";
+    case ZrASSample_Exception: {
+        // A failed run says why; a sample loaded as running has no code.
+        std::wstring text = L"异常";
+        if (const int code = sample.runCode.load(); code != 0)
+            text += std::wstring(L"-") + ZrASRunCodeText(code);
+        return text;
+    }
     default:
         return L"";
     }

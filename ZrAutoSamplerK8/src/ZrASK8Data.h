@@ -9,6 +9,13 @@
 
 using ZrJsonAllocator = rapidjson::Document::AllocatorType;
 
+// What the sample table can store: vials of the tray, injection counts and
+// times (minutes).
+constexpr int kZrASMaxVial = 120;
+constexpr int kZrASMaxCount = 99;
+constexpr int kZrASMinTime = 1;
+constexpr int kZrASMaxTime = 120;
+
 // Run state of a sample.
 enum ZrASSampleRunState : int {
     ZrASSample_Waiting = 0,
@@ -74,6 +81,9 @@ public:
     // The vial number: the value of a text of up to three digits, 0 for
     // any other text.
     int GetVialNumber() const;
+    // "" when the table could have stored the sample's vial, injection
+    // count and time; otherwise which value is out of range.
+    std::string RangeError() const;
 
     std::atomic<int> runState{ZrASSample_Waiting};
     int loopCount = 1;
@@ -131,7 +141,8 @@ public:
 // otherwise "异常".
 std::string ZrASRunStateRowText(int runState);
 // Text of a running row and of the ribbon: "运行中-" and the run-code text
-// while running with a run code; "" for an unknown state.
+// while running with a run code, "异常-" and the code's text after a failed
+// run; "" for an unknown state.
 std::wstring ZrASRunStateText(const ZrASSample& sample);
 // The run-code texts 0 to 16 and the time-out text 17; "" out of range.
 const wchar_t* ZrASRunCodeText(int code);

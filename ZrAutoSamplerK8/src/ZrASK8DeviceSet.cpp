@@ -71,7 +71,11 @@ bool ZrASK8DeviceSet::Wash()
 int ZrASK8DeviceSet::GetRunState()
 {
     auto* unit = dynamic_cast<ZrSubDevice_ASK8*>(GetSubDevice());
-    return unit && unit->GetState() ? unit->GetState()->GetASK8RunState() : 0;
+    if (!unit || !unit->GetState())
+        return 0;
+    // The poll writes it under the unit's lock.
+    ZrCSLock lock(*unit);
+    return unit->GetState()->GetASK8RunState();
 }
 
 ZrASK4DeviceSet::ZrASK4DeviceSet()
@@ -110,5 +114,8 @@ bool ZrASK4DeviceSet::Wash()
 int ZrASK4DeviceSet::GetRunState()
 {
     auto* unit = dynamic_cast<ZrSubDevice_ASK4*>(GetSubDevice());
-    return unit && unit->GetState() ? unit->GetState()->GetRunState() : 0;
+    if (!unit || !unit->GetState())
+        return 0;
+    ZrCSLock lock(*unit);
+    return unit->GetState()->GetRunState();
 }

@@ -25,13 +25,16 @@ protected:
     ZrASSample& Sample() const { return *m_context->GetSample(); }
     ZrASProxy& Proxy() const { return *m_context->GetProxy(); }
     void PostState() const { PostMessage(Proxy().GetWindow(), WM_SAMPLER_STATE, reinterpret_cast<WPARAM>(&Proxy()), 0); }
-    // The run fails with the run code, shown at once.
+    // The run fails with the run code, shown at once: the sample is an
+    // exception, which the user may reset, delete or clear.
     void Fail(int runCode) const
     {
         ZRLOG_NOMODULE(ZrAutoSampler, WARNING)
             << "进样器序列" << Proxy().GetChannel() << " 运行失败，代码 " << runCode;
-        m_context->SetCode(ZrASContext_Failed);
         Sample().runCode = runCode;
+        Sample().runState = ZrASSample_Exception;
+        Proxy().EndRun();
+        m_context->SetCode(ZrASContext_Failed);
         PostState();
     }
     // True (and the run failed with the time-out code) once the wait that
@@ -92,11 +95,15 @@ class State_WaitStart : public ZrASK8State {
 public:
     State_WaitStart(ZrASK8Context* context) : ZrASK8State(context)
     {
-        // Only this proxy's autosampler and injection channel start it.
+        // Only this proxy's autosampler and injection channel start it;
+        // the sequence AB (channel 0) injects on either channel, so the
+        // start of A (1) or B (2) starts it too.
         m_listener.m_callback = [this, unit = Proxy().GetSubDevice(),
                                  channel = Proxy().GetInjectChannel()](ZrEvent* e) {
             auto* trigger = static_cast<IC_Event_TriggerAS*>(e);
-            if (trigger->m_autosampler == unit && trigger->m_value == channel)
+            const int signal = trigger->m_value;
+            const bool ours = channel == 0 ? signal >= 0 && signal <= 2 : signal == channel;
+            if (trigger->m_autosampler == unit && ours)
                 m_triggered = true;
         };
     }
@@ -197,6 +204,7 @@ public:
     bool IsOver() override
     {
         if (Sample().injectIndex >= Sample().loopCount) {
+            Proxy().EndRun();
             m_context->SetCode(ZrASContext_Finished);
             Sample().runState = ZrASSample_Finished;
         }
@@ -331,6 +339,12 @@ void ZrASK8Context::Stopped()
     m_state.reset();
 }
 
+void ZrASK8Context::Release()
+{
+    Stopped();
+    m_sample = nullptr;
+}
+
 void ZrASK8Context::SetState(ZrASK8State* state)
 {
     m_state.reset(state);
@@ -362,6 +376,16 @@ void ZrASProxy::Stop()
         return;
     m_thread->Stop();
     m_context->Stopped();
+    EndRun();
+}
+
+void ZrASProxy::ReleaseSample(const ZrASSample* sample)
+{
+    if (!sample || !m_context || m_context->GetSample() != sample)
+        return;
+    m_thread->Stop();
+    m_context->Release();
+    EndRun();
 }
 
 ZrFamilyUnit_AS* ZrASProxy::GetSubDevice() const
@@ -401,6 +425,17 @@ void ZrASProxy::FillCommonMethod(ZrMethod_AS& method, const ZrASSample& sample, 
     method.injectIndex = sample.injectIndex;
     method.injectCount = sample.loopCount;
     method.vialPos = sample.GetVialNumber();
+}
+
+std::wstring ZrASProxy::UnitStateText() const
+{
+    ZrFamilyUnit_AS* unit = GetSubDevice();
+    ZrSubDeviceState* state = unit ? unit->ZrSubDevice::GetState() : nullptr;
+    if (!state)
+        return {};
+    // The poll writes the state's fields under the unit's lock.
+    ZrCSLock lock(*unit);
+    return state->GetStatusInfo();
 }
 
 std::wstring ZrASProxy::RunStateText() const
@@ -450,8 +485,7 @@ std::wstring ZrASK8Proxy::GetStateText()
 {
     if (GetContextCode() == ZrASContext_Running)
         return RunStateText();
-    ZrSubDeviceState* state = GetSubDevice()->ZrSubDevice::GetState();
-    return state ? state->GetStatusInfo() : std::wstring();
+    return UnitStateText();
 }
 
 namespace {
@@ -468,7 +502,6 @@ void ZrASK4Proxy::Run(ZrASK4Sample* sample)
 {
     if (m_thread)
         m_thread->Stop();
-    m_sample = sample;
     {
         std::lock_guard<std::mutex> guard(Ask4MethodLock());
         FillMethod(*sample);
@@ -493,8 +526,11 @@ bool ZrASK4Proxy::IsReadyRun()
 
 bool ZrASK4Proxy::PrepareInjection()
 {
+    auto* sample = dynamic_cast<ZrASK4Sample*>(GetSample());
+    if (!sample)
+        return false;
     std::lock_guard<std::mutex> guard(Ask4MethodLock());
-    FillMethod(*m_sample);
+    FillMethod(*sample);
     return GetSubDevice()->PerformInjection();
 }
 
@@ -503,10 +539,15 @@ void ZrASK4Proxy::BeforeCanRun()
     GetSubDevice()->BeforeCanRun(m_channel);
 }
 
+void ZrASK4Proxy::EndRun()
+{
+    if (auto* unit = dynamic_cast<ZrSubDevice_ASK4*>(GetSubDevice()))
+        unit->ReleaseLock(m_channel);
+}
+
 std::wstring ZrASK4Proxy::GetStateText()
 {
-    ZrSubDeviceState* state = GetSubDevice()->ZrSubDevice::GetState();
-    std::wstring text = L"[" + (state ? state->GetStatusInfo() : std::wstring()) + L"]";
+    std::wstring text = L"[" + UnitStateText() + L"]";
     if (GetContextCode() == ZrASContext_Running)
         text += RunStateText();
     return text;

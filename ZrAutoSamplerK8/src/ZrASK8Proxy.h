@@ -45,6 +45,8 @@ public:
     bool Step();
     // Code 4 and no current state.
     void Stopped();
+    // Stopped, and the sample let go.
+    void Release();
 
     ZrASProxy* GetProxy() const { return m_proxy; }
     ZrASSample* GetSample() const { return m_sample; }
@@ -87,6 +89,10 @@ public:
     // Stops a run: the thread is stopped, the context ends at code 4. The
     // sample's run state is left to the caller.
     void Stop();
+    // Called before the sample table frees a sample: when it is the
+    // sample of the last run, the run is stopped and the proxy lets go of
+    // it (the frame's display then reads no sample).
+    void ReleaseSample(const ZrASSample* sample);
     virtual std::wstring GetStateText() = 0;
 
     // The module's autosampler (its first sub-device).
@@ -112,11 +118,16 @@ public:
     virtual bool Inject() = 0;
     virtual int InjectFailCode() const = 0;
     virtual void BeforeCanRun() {}
+    // Every way out of a run (finished, failed, stopped) ends here: what
+    // BeforeCanRun took is given back.
+    virtual void EndRun() {}
 
 protected:
     // The sample's common steps of Run, after the method was filled.
     void StartRun(ZrASSample* sample, int injectChannel);
     std::wstring RunStateText() const;
+    // The text of the autosampler's state object.
+    std::wstring UnitStateText() const;
     // The method fields both models have, from the sample.
     static void FillCommonMethod(ZrMethod_AS& method, const ZrASSample& sample, int channel, int ringVol);
 
@@ -139,7 +150,7 @@ public:
     bool HasSendMethod() const override { return true; }
     bool SendMethod() override;
     bool Inject() override;
-    int InjectFailCode() const override { return ZrASRun_Injecting; }
+    int InjectFailCode() const override { return ZrASRun_InjectFailed; }
     std::wstring GetStateText() override;
 };
 
@@ -155,9 +166,10 @@ public:
     bool Inject() override { return PrepareInjection(); }
     int InjectFailCode() const override { return ZrASRun_InjectFailed; }
     void BeforeCanRun() override;
+    // Gives back the autosampler's lock when this channel holds it.
+    void EndRun() override;
     std::wstring GetStateText() override;
 
 private:
     void FillMethod(const ZrASK4Sample& sample);
-    ZrASK4Sample* m_sample = nullptr;
 };

@@ -23,9 +23,9 @@ bool Parse(const std::string& text, rapidjson::Document& document)
     return !document.HasParseError();
 }
 
-// Moves a file that could not be read to a free name beside it; "" when it
-// could not be moved.
-std::string MoveAside(const std::string& path)
+} // namespace
+
+std::string ZrASMoveAside(const std::string& path)
 {
     std::error_code ec;
     std::string target = path + ".unreadable";
@@ -34,7 +34,6 @@ std::string MoveAside(const std::string& path)
     std::filesystem::rename(path, target, ec);
     return ec ? std::string() : target;
 }
-} // namespace
 
 bool ZrASReadJsonArray(const std::string& path, rapidjson::Document& document, bool& missing, std::string& message)
 {
@@ -86,7 +85,7 @@ bool ZrASDataMgr<Med>::ReadMethods(std::string* message)
     if (!ZrASReadJsonArray(GetMethodFile(), doc, missing, m_readMessage)) {
         if (missing)
             return true;
-        const std::string kept = MoveAside(GetMethodFile());
+        const std::string kept = ZrASMoveAside(GetMethodFile());
         m_keepFile = kept.empty();
         m_readMessage += m_keepFile ? "；无法另存该文件，方法不会保存" : "；原文件已另存为 " + kept;
         ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << m_readMessage;
@@ -242,6 +241,11 @@ bool ZrASLoadList(const std::string& path, ZrASSampleList<Sample>& samples, std:
     for (const auto& element : doc.GetArray()) {
         auto sample = std::make_unique<Sample>();
         sample->FromJson(element);
+        if (const std::string error = sample->RangeError(); !error.empty()) {
+            message = "文件数值超出范围：" + path + " (第" + std::to_string(loaded.size() + 1) + "行 " + error + ")";
+            ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << message;
+            return false;
+        }
         if (sample->runState == ZrASSample_Running)
             sample->runState = ZrASSample_Exception;
         loaded.push_back(std::move(sample));

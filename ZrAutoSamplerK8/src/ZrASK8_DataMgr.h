@@ -17,6 +17,9 @@
 bool ZrASReadJsonArray(const std::string& path, rapidjson::Document& document, bool& missing,
                        std::string& message);
 bool ZrASWriteJsonArray(const std::string& path, const rapidjson::Value& array);
+// Moves a file that could not be read to a free name beside it
+// ("<name>.unreadable", numbered when taken); "" when it could not be moved.
+std::string ZrASMoveAside(const std::string& path);
 
 template <class Med>
 class ZrASDataMgr {
@@ -92,8 +95,9 @@ using ZrASSampleList = std::vector<std::unique_ptr<Sample>>;
 template <class Sample>
 bool ZrASSaveList(const std::string& path, const ZrASSampleList<Sample>& samples);
 // Replaces samples with the file's; a running sample becomes an exception.
-// A file that cannot be read leaves samples as they are and returns false
-// with the reason in message.
+// A file that cannot be read, or that holds a vial, injection count or time
+// the table could not have stored, leaves samples as they are and returns
+// false with the reason in message.
 template <class Sample>
 bool ZrASLoadList(const std::string& path, ZrASSampleList<Sample>& samples, std::string& message);
 

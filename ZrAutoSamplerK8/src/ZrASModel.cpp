@@ -45,6 +45,16 @@ bool ZrASK8Model::RunSettings()
     return dlg.DoModal() == 1;
 }
 
+QString ZrASK8Model::MethodFileMessage()
+{
+    return QString::fromStdString(ZrASK8_DataMgr::GetInstance().m_readMessage);
+}
+
+QString ZrASK4Model::MethodFileMessage()
+{
+    return QString::fromStdString(ZrASK4_DataMgr::GetInstance().m_readMessage);
+}
+
 std::vector<ZrASProxy*> ZrASK4Model::GetProxies()
 {
     auto& set = ZrASK4DeviceSet::GetInstance();

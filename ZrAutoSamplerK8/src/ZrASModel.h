@@ -41,6 +41,9 @@ public:
     virtual QWidget* CreateSequenceView(ZrASProxy* proxy) = 0;
     // The frame's title.
     virtual QString Title() const = 0;
+    // Why the method file could not be read and where it was put; "" when
+    // it was read.
+    virtual QString MethodFileMessage() = 0;
     // Stops every proxy's thread.
     void StopProxies();
 };
@@ -62,6 +65,7 @@ public:
     void EditMethods(QWidget* parent) override;
     QWidget* CreateSequenceView(ZrASProxy* proxy) override;
     QString Title() const override { return QStringLiteral("ZrAutoSamplerK8"); }
+    QString MethodFileMessage() override;
 };
 
 class ZrASK4Model : public ZrASModel {
@@ -82,4 +86,5 @@ public:
     void EditMethods(QWidget* parent) override;
     QWidget* CreateSequenceView(ZrASProxy* proxy) override;
     QString Title() const override { return QStringLiteral("ZrAutoSamplerK4X"); }
+    QString MethodFileMessage() override;
 };

@@ -13,10 +13,10 @@
 class ZrAutoSampler;
 
 namespace {
-constexpr int kMaxVial = 120;
-constexpr int kMinTime = 1;
-constexpr int kMaxTime = 120;
-constexpr int kMaxCount = 99;
+constexpr int kMaxVial = kZrASMaxVial;
+constexpr int kMinTime = kZrASMinTime;
+constexpr int kMaxTime = kZrASMaxTime;
+constexpr int kMaxCount = kZrASMaxCount;
 
 QString Q(const std::string& text)
 {
@@ -183,7 +183,22 @@ CK4ReportControler<Sample>::CK4ReportControler(ZrASDataMgr<Med>& store, int seqN
 template <class Sample>
 CK4ReportControler<Sample>::~CK4ReportControler()
 {
+    ReleaseAll();
     delete m_pTrayWnd.data();
+}
+
+template <class Sample>
+void CK4ReportControler<Sample>::Release(const Sample* sample)
+{
+    if (m_release)
+        m_release(sample);
+}
+
+template <class Sample>
+void CK4ReportControler<Sample>::ReleaseAll()
+{
+    for (const auto& s : m_samples)
+        Release(s.get());
 }
 
 template <class Sample>
@@ -370,6 +385,7 @@ void CK4ReportControler<Sample>::RemoveSample(const Sample* sample)
 {
     if (m_pCurrent == sample)
         m_pCurrent = nullptr;
+    Release(sample);
     std::erase_if(m_samples, [&](const std::unique_ptr<Sample>& s) { return s.get() == sample; });
 }
 
@@ -425,6 +441,7 @@ bool CK4ReportControler<Sample>::ClearSamples()
     }
     if (ZrMessageBox(m_pReport, QStringLiteral("确定清空吗，清空后不可撤销！"), QString(), MB_OKCANCEL) != IDOK)
         return false;
+    ReleaseAll();
     m_samples.clear();
     m_pCurrent = nullptr;
     Refresh();
@@ -611,6 +628,9 @@ void CK4ReportControler<Sample>::RefreshCurrentRow()
         item->SetValue(QString::fromStdWString(ZrASRunStateText(*m_pCurrent)));
     if (m_pReport)
         m_pReport->Populate();
+    // A failed run is kept as an exception.
+    if (m_pCurrent->runState == ZrASSample_Exception)
+        SaveAutoList();
 }
 
 template <class Sample>
@@ -632,27 +652,53 @@ bool CK4ReportControler<Sample>::LoadList(const std::string& path)
         return false;
     }
     std::string message;
-    if (!ZrASLoadList(path, m_samples, message)) {
+    ZrASSampleList<Sample> loaded;
+    if (!ZrASLoadList(path, loaded, message)) {
         ZrMessageBox(m_pReport, Q(message));
         return false;
     }
+    Replace(std::move(loaded));
+    return true;
+}
+
+template <class Sample>
+void CK4ReportControler<Sample>::Replace(ZrASSampleList<Sample> samples)
+{
+    ReleaseAll();
+    m_samples = std::move(samples);
     m_pCurrent = nullptr;
     Refresh();
-    return true;
 }
 
 template <class Sample>
 bool CK4ReportControler<Sample>::SaveAutoList()
 {
+    if (m_keepAutoList) {
+        ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << "sample list not written over the unreadable " << GetAutoListFile();
+        return false;
+    }
     return SaveList(GetAutoListFile());
 }
 
 template <class Sample>
 bool CK4ReportControler<Sample>::LoadAutoList()
 {
-    if (!QFile::exists(Q(GetAutoListFile())))
+    const std::string path = GetAutoListFile();
+    if (!QFile::exists(Q(path)))
         return true;
-    return LoadList(GetAutoListFile());
+    std::string message;
+    ZrASSampleList<Sample> loaded;
+    if (ZrASLoadList(path, loaded, message)) {
+        Replace(std::move(loaded));
+        return true;
+    }
+    // Kept aside, so that the next change does not write over it.
+    const std::string kept = ZrASMoveAside(path);
+    m_keepAutoList = kept.empty();
+    message += m_keepAutoList ? "；无法另存该文件，序列不会保存" : "；原文件已另存为 " + kept;
+    ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << message;
+    ZrMessageBox(m_pReport, Q(message));
+    return false;
 }
 
 template <class Sample>

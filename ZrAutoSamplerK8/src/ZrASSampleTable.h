@@ -6,6 +6,7 @@
 // change is saved at once to the sequence's automatic list file.
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -66,7 +67,12 @@ public:
 
     // seqNo: the sequence's channel (1 A, 2 B, 0 the ASK4's one sequence).
     CK4ReportControler(ZrASDataMgr<Med>& store, int seqNo);
+    // Every sample is let go (see SetReleaseSample) before it is freed.
     ~CK4ReportControler() override;
+
+    // Called with each sample before the table frees it (delete, clear,
+    // load, the table's end): the run engine lets go of it.
+    void SetReleaseSample(std::function<void(const ZrASSample*)> release) { m_release = std::move(release); }
 
     bool InitReport() override;
     bool FillReport() override;
@@ -96,7 +102,10 @@ public:
     // A file that cannot be read keeps the table and says why; a running
     // sample refuses the load.
     bool LoadList(const std::string& path);
+    // Refused while an unreadable automatic list could not be moved aside.
     bool SaveAutoList();
+    // An unreadable list, or one with values out of range, is moved aside
+    // ("<name>.unreadable") and the message says where.
     bool LoadAutoList();
     std::string GetAutoListFile() const { return m_store.GetAutoListFile(m_nSeqNo); }
 
@@ -119,6 +128,9 @@ private:
     void CarryOver(int index);
     void RebuildMethodList();
     void RemoveSample(const Sample* sample);
+    void Release(const Sample* sample);
+    void Replace(ZrASSampleList<Sample> samples);
+    void ReleaseAll();
     void Refresh();
     void FocusRow(int index);
     void ShowTray(CK4Record<Sample>* record, int column);
@@ -129,6 +141,8 @@ private:
     QPointer<TrayWndDlg> m_pTrayWnd;
     Sample* m_pCurrent = nullptr;
     int m_nSeqNo;
+    std::function<void(const ZrASSample*)> m_release;
+    bool m_keepAutoList = false;
 };
 
 // Copies a method's values into a sample with its name and GUID; the ASK4

@@ -51,6 +51,8 @@ void ZrASSampleView<Doc, Proxy, Sample>::OnInitialUpdate()
 {
     Proxy* proxy = m_doc.GetProxy();
     m_pTable = std::make_unique<Table>(m_store, proxy ? proxy->GetChannel() : 0);
+    if (proxy)
+        m_pTable->SetReleaseSample([proxy](const ZrASSample* sample) { proxy->ReleaseSample(sample); });
     m_pTable->LoadAutoList();
     m_pane.SetController(m_pTable.get());
     m_pane.CreatePaneWnd(rect(), this);

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "ZrAutoSamplerK8/src/CLogReportController.h"
 #include "ZrAutoSamplerK8/src/CMainFrame.h"
@@ -32,9 +33,11 @@
 #include "ZrUI/HW/HWTool.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
+#include "testing/kit/FileText.h"
 #include "testing/kit/TempAppFolder.h"
 #include "testing/sim/SimFixture.h"
 
+#include "support/ASModal.h"
 #include "support/ASQtApp.h"
 
 #include <chrono>
@@ -66,18 +69,6 @@ void Click(QWidget* dlg, int id)
     auto* button = dlg->findChild<QAbstractButton*>(QString::number(id));
     ASSERT_NE(button, nullptr) << id;
     button->click();
-}
-
-// Hands the next modal dialog to answer once it shows.
-void AnswerModal(std::function<void(QWidget*)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        QWidget* dlg = nullptr;
-        for (int i = 0; i < 200 && !(dlg = QApplication::activeModalWidget()); ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_NE(dlg, nullptr);
-        answer(dlg);
-    });
 }
 
 // Answers the connection settings: chooses the port, connects, then OK or
@@ -178,17 +169,6 @@ protected:
                 return Grid(view).Cell(static_cast<int>(i), C::STATE);
         return QString();
     }
-    // Answers the next file dialog with the name in the folder it shows.
-    static void AnswerFile(const QString& name)
-    {
-        AnswerModal([name](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(dialog->directory().absoluteFilePath(name));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-    }
-
     // Runs the frame's messages and, when advance is set, moves the
     // simulated clock on a second, until pred holds.
     template <class Pred>
@@ -511,11 +491,11 @@ TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
         const char* row;
         bool connected;   // after the fault
     } cases[] = {
-        {"noanswer on-write=1600", "运行中-掉线", false},
+        {"noanswer on-write=1600", "异常-掉线", false},
         // A fault reported while waiting for the start is the
         // autosampler's exception, whatever its kind.
-        {"empty vial=6", "运行中-进样器进样异常", true},
-        {"as-error=18201 next-inject", "运行中-进样器进样异常", true},
+        {"empty vial=6", "异常-进样器进样异常", true},
+        {"as-error=18201 next-inject", "异常-进样器进样异常", true},
     };
     ZrASK4_DataMgr::GetInstance().NewMethod();
     MessageBoxRecorder boxes;
@@ -534,7 +514,7 @@ TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
         ASSERT_TRUE(RunUntil([&] { return view.GetProxy()->GetContextCode() == ZrASContext_Failed; }));
         EXPECT_TRUE(RunUntil([&] { return StateCell(view, s) == c.row; }, 10, false))
             << StateCell(view, s).toStdString();
-        EXPECT_EQ(s->runState, ZrASSample_Running);
+        EXPECT_EQ(s->runState, ZrASSample_Exception);
         // Nothing hangs: the run can be started again while the
         // autosampler answers, and the frame closes.
         EXPECT_EQ(Enabled().find("1515") != std::string::npos, c.connected);
@@ -589,4 +569,63 @@ TEST_F(ASFrame, WorkstationPathSwitchIsKeptForTheNextStart)
     EXPECT_FALSE(path->isChecked());
     EXPECT_FALSE(HWTool::GetInstance().BeSetHWPath());
     EXPECT_TRUE(frame->close());
+}
+
+// An unreadable method file is moved aside when the program reads it, and
+// the frame tells where it went.
+TEST_F(ASFrame, AnUnreadableMethodFileIsMovedAsideAndTheUserToldWhere)
+{
+    app.WriteFile("ZrMed.json", "[{\"MedName\": ");
+    MessageBoxRecorder boxes;
+    OpenFrame<ZrASK8Model>();
+    const std::string kept = app.Path() + "/ZrMed.json.unreadable";
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("文件格式错误"))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].endsWith(QString::fromStdString("原文件已另存为 " + kept)))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(ReadAll(kept), "[{\"MedName\": ");
+    EXPECT_TRUE(ZrASK8_DataMgr::GetInstance().m_meds.empty());
+}
+
+// The first start at the frame's own size: every button and label of the
+// ribbon shows its whole caption and none lies over another, and the log
+// pane's two columns fill it.
+TEST_F(ASFrame, TheFirstStartShowsEveryCaptionWhole)
+{
+    for (bool k8 : {true, false}) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        if (k8)
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        QApplication::processEvents();
+        std::vector<QWidget*> controls;
+        for (QToolButton* b : frame->menuWidget()->findChildren<QToolButton*>())
+            if (b->defaultAction()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                controls.push_back(b);
+            }
+        for (int id : {1521, 1522, 1523, 1524, 1525, 1526}) {
+            QLabel* label = frame->GetLabel(id);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << id;
+            controls.push_back(label);
+        }
+        EXPECT_EQ(controls.size(), 20u);
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const QRect a(controls[i]->mapTo(frame.get(), QPoint()), controls[i]->size());
+            EXPECT_TRUE(frame->rect().contains(a)) << controls[i]->objectName().toStdString();
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                const QRect b(controls[j]->mapTo(frame.get(), QPoint()), controls[j]->size());
+                EXPECT_FALSE(a.intersects(b))
+                    << controls[i]->objectName().toStdString() << " " << controls[j]->objectName().toStdString();
+            }
+        }
+        QTableWidget* log = frame->GetLog()->GetGrid();
+        const int columns = log->columnWidth(0) + log->columnWidth(1);
+        EXPECT_GE(columns, log->viewport()->width() - 2);
+        EXPECT_GE(log->columnWidth(1), log->fontMetrics().horizontalAdvance("0000-00-00 00:00:00"));
+        frame.reset();
+        model.reset();
+        views.clear();
+    }
 }

@@ -542,6 +542,95 @@ TEST_F(ASSampleTable, ListsLoadRunningSamplesAsExceptionsAndABadFileKeepsTheTabl
     EXPECT_EQ(Grid().Rows(), 2);
 }
 
+// A sequence's list that cannot be read, or that holds what the table
+// could not have stored, is moved aside when the view opens, the user is
+// told where, and the next change writes a new list beside it.
+TEST_F(ASSampleTable, AnUnreadableAutomaticListIsMovedAsideAndTheUserToldWhere)
+{
+    ZrASK8Sample late;
+    late.samNo = "3";
+    late.injectTime = 500;
+    ZrASSampleList<ZrASK8Sample> outOfRange;
+    outOfRange.push_back(std::make_unique<ZrASK8Sample>(late));
+    const std::string list = store.GetAutoListFile(1);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        const char* reason;
+    } cases[] = {
+        {"no JSON", [&] { WriteAll(list, "[{\"SamNo\": "); }, "文件格式错误"},
+        {"an injection time of 500 minutes", [&] { ASSERT_TRUE(ZrASSaveList(list, outOfRange)); },
+         "文件数值超出范围"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(list + ".unreadable");
+        c.write();
+        const std::string bytes = ReadAll(list);
+        MessageBoxRecorder boxes;
+        Open();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        const QString text = boxes.texts[0];
+        EXPECT_TRUE(text.startsWith(c.reason)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromStdString("原文件已另存为 " + list + ".unreadable")))
+            << text.toStdString();
+        EXPECT_EQ(ReadAll(list + ".unreadable"), bytes);
+        EXPECT_FALSE(std::filesystem::exists(list));
+        EXPECT_EQ(Grid().Rows(), 0);
+        ASSERT_TRUE(Table().AddSample());
+        EXPECT_EQ(SavedNames(), std::vector<std::string>{"样品1"});
+        EXPECT_EQ(ReadAll(list + ".unreadable"), bytes);
+    }
+}
+
+// Values a list file holds that the table could not have stored (vial
+// 1-120, injection count 1-99, time 1-120 minutes) refuse the load and say
+// which; the table stays as it was.
+TEST_F(ASSampleTable, ListsWithValuesTheTableCannotHoldAreRefused)
+{
+    ASSERT_TRUE(Table().AddSample());
+    const struct {
+        const char* what;
+        std::function<void(ZrASK8Sample&)> set;
+        const char* said; // "" when taken
+    } cases[] = {
+        {"vial 121", [](ZrASK8Sample& s) { s.samNo = "121"; }, "进样盘编号 \"121\" 不在 1-120 内"},
+        {"vial 0", [](ZrASK8Sample& s) { s.samNo = "0"; }, "进样盘编号 \"0\" 不在 1-120 内"},
+        {"vial R5", [](ZrASK8Sample& s) { s.samNo = "R5"; }, "进样盘编号 \"R5\" 不在 1-120 内"},
+        {"count 0", [](ZrASK8Sample& s) { s.loopCount = 0; }, "循环次数 0 不在 1-99 内"},
+        {"count 100", [](ZrASK8Sample& s) { s.loopCount = 100; }, "循环次数 100 不在 1-99 内"},
+        {"time 0", [](ZrASK8Sample& s) { s.injectTime = 0; }, "进样时间 0 不在 1-120 内"},
+        {"time 121", [](ZrASK8Sample& s) { s.injectTime = 121; }, "进样时间 121 不在 1-120 内"},
+        {"the limits", [](ZrASK8Sample& s) { s.samNo = "120"; s.loopCount = 99; s.injectTime = 120; }, ""},
+        {"no vial, one minute", [](ZrASK8Sample& s) { s.samNo = ""; s.loopCount = 1; s.injectTime = 1; }, ""},
+    };
+    const std::string path = app.Path() + "/seq/odd.json";
+    std::filesystem::create_directories(app.Path() + "/seq");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZrASSampleList<ZrASK8Sample> list;
+        list.push_back(std::make_unique<ZrASK8Sample>());
+        list.push_back(std::make_unique<ZrASK8Sample>());
+        list[0]->samNo = "5";
+        list[1]->samNo = "6";
+        c.set(*list[1]);
+        ASSERT_TRUE(ZrASSaveList(path, list));
+        const ZrASK8Sample* before = Table().GetSamples()[0].get();
+        MessageBoxRecorder boxes;
+        const bool taken = Table().LoadList(path);
+        EXPECT_EQ(taken, std::string(c.said).empty());
+        if (taken) {
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(Grid().Rows(), 2);
+            continue;
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], QString::fromStdString("文件数值超出范围：" + path + " (第2行 " + c.said + ")"));
+        ASSERT_EQ(Table().GetSamples().size(), 1u);
+        EXPECT_EQ(Table().GetSamples()[0].get(), before);
+    }
+}
+
 TEST_F(ASSampleTable, ListsAreSavedAndLoadedThroughTheFileDialogInTheSeqFolder)
 {
     for (int i = 0; i < 2; ++i)

@@ -162,15 +162,16 @@ TEST_F(ASRun, WaitsEndWithAVisibleStateWithinTheirTimeOut)
     ZrASK4Sample sb = MakeSample<ZrASK4Sample>("2", 1);
     a->Run(&sa);
     ASSERT_TRUE(RunUntil([&] { return sa.runCode == ZrASRun_WaitStart; }, 30, false));
-    // B waits for the lock A holds, A for a start signal that does not come
-    // while the simulated clock stands.
+    // A waits for a start signal that does not come while the simulated
+    // clock stands, B for the lock A holds until A's wait ends; then B
+    // injects and waits for its start in vain.
     b->Run(&sb);
     ASSERT_TRUE(RunUntil([&] { return sa.runCode == ZrASRun_TimedOut && sb.runCode == ZrASRun_TimedOut; }, 30,
                          false));
     for (ZrASK4Proxy* p : {a, b}) {
         EXPECT_EQ(p->GetContextCode(), ZrASContext_Failed);
-        EXPECT_EQ(p->GetSample()->runState, ZrASSample_Running);
-        EXPECT_EQ(ZrASRunStateText(*p->GetSample()), L"运行中-等待超时");
+        EXPECT_EQ(p->GetSample()->runState, ZrASSample_Exception);
+        EXPECT_EQ(ZrASRunStateText(*p->GetSample()), L"异常-等待超时");
     }
     // The frame heard of both.
     const int before = log.Count(WM_SAMPLER_STATE);
@@ -197,7 +198,7 @@ TEST_F(ASRun, AnAutosamplerThatStopsAnsweringEndsTheRun)
         proxy->Run(&sample);
         ASSERT_TRUE(RunUntil([&] { return proxy->GetContextCode() == ZrASContext_Failed; }, 60, false));
         EXPECT_EQ(sample.runCode, c.code);
-        EXPECT_EQ(ZrASRunStateText(sample), L"运行中-掉线");
+        EXPECT_EQ(ZrASRunStateText(sample), L"异常-掉线");
         proxy->Stop();
         EXPECT_EQ(proxy->GetContextCode(), ZrASContext_Finished);
     }
@@ -236,7 +237,7 @@ TEST_F(ASRun, AutosamplerFaultsWhileWaitingEndTheRun)
         proxy->Run(&sample);
         ASSERT_TRUE(RunUntil([&] { return proxy->GetContextCode() == ZrASContext_Failed; }));
         EXPECT_EQ(sample.runCode, c.code);
-        EXPECT_EQ(sample.runState, ZrASSample_Running);
+        EXPECT_EQ(sample.runState, ZrASSample_Exception);
         EXPECT_EQ(Injections().size(), 1u);
         EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 0);
         set8.reset();
@@ -317,4 +318,31 @@ TEST_F(ASRun, Ask4SequencesAAndBRunAtOnceTakingTurns)
     for (const auto& injection : Injections())
         ++count[injection];
     EXPECT_EQ(count, (std::map<std::pair<int, int>, int>{{{1, 1}, 2}, {{2, 2}, 2}}));
+}
+
+// The sequence AB of the six-port valve injects on either channel: the
+// autosampler's start of channel A or B, as its device thread raises it,
+// starts it.
+TEST_F(ASRun, TheSequenceABStartsOnTheSignalOfEitherChannel)
+{
+    set4 = Connect<ZrASK4DeviceSet>("ASK4");
+    ZrASK4Proxy* ab = set4->GetProxyAB();
+    ab->SetWindow(log.hwnd);
+    // The simulator's own signal would name channel 0.
+    SimOk("fault m drop-signal");
+    for (int channel : {1, 2}) {
+        SCOPED_TRACE(channel);
+        ZrASK4Sample sample = MakeSample<ZrASK4Sample>("4", 1, 0);
+        ab->Run(&sample);
+        ASSERT_TRUE(RunUntil([&] { return sample.runCode == ZrASRun_WaitStart; }, 30));
+        std::thread raiser([&] {
+            IC_Event_TriggerAS start(set4->GetSubDevice(), channel);
+            ZrEventDispatcher::GetInstance().DispatchEvent(&start);
+        });
+        raiser.join();
+        ASSERT_TRUE(RunUntil([&] { return sample.runState != ZrASSample_Running; }));
+        EXPECT_EQ(sample.runState, ZrASSample_Finished) << sample.runCode;
+        ab->ReleaseSample(&sample);
+    }
+    EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 2);
 }

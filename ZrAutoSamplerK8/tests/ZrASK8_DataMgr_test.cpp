@@ -3,10 +3,13 @@
 #include "ZrAutoSamplerK8/src/ZrASK8_DataMgr.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
+#include "testing/kit/FileSizeLimit.h"
 #include "testing/kit/FileText.h"
 #include "testing/kit/TempAppFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 class ASDataFiles : public ::testing::Test {
@@ -225,6 +228,49 @@ TEST_F(ASDataFiles, OlderGbkFilesWithATrailingNulAreRead)
     EXPECT_EQ(samples[0]->samName, "自来水");
     EXPECT_EQ(samples[0]->GetVialNumber(), 12);
     EXPECT_EQ(samples[0]->injectTime, 15);
+}
+
+// A write the file system refuses half way (as on a full disk) leaves the
+// method file, the sample list and the settings as they were.
+TEST_F(ASDataFiles, AWriteCutShortLeavesTheOldFilesWhole)
+{
+    ZrASK8_DataMgr store(app.Path());
+    store.NewMethod();
+    store.m_port = 3;
+    ASSERT_TRUE(store.WriteMethods());
+    store.WriteSettings();
+    ZrASSampleList<ZrASK8Sample> samples;
+    samples.push_back(std::make_unique<ZrASK8Sample>(K8Sample("12", "样品1")));
+    const std::string list = Path("seqrealtime_1.json");
+    ASSERT_TRUE(ZrASSaveList(list, samples));
+    const std::string meds = ReadAll(store.GetMethodFile());
+    const std::string ini = ReadAll(store.GetSettingsFile());
+    const std::string listText = ReadAll(list);
+
+    for (int i = 0; i < 40; ++i) {
+        store.NewMethod();
+        samples.push_back(std::make_unique<ZrASK8Sample>(K8Sample("13", "样品2")));
+    }
+    store.m_port = 4;
+    store.m_valveType = 10;
+    {
+        // Room for a few lines of each, not for the whole of any.
+        FileSizeLimit limit(16);
+        EXPECT_FALSE(store.WriteMethods());
+        EXPECT_FALSE(ZrASSaveList(list, samples));
+        store.WriteSettings();
+    }
+    EXPECT_EQ(ReadAll(store.GetMethodFile()), meds);
+    EXPECT_EQ(ReadAll(list), listText);
+    EXPECT_EQ(ReadAll(store.GetSettingsFile()), ini);
+    ZrASK8_DataMgr fresh(app.Path());
+    ASSERT_TRUE(fresh.ReadMethods());
+    fresh.ReadSettings();
+    EXPECT_EQ(fresh.m_meds.size(), 1u);
+    EXPECT_EQ(fresh.m_port, 3);
+    // No temporary file is left beside them.
+    for (const auto& entry : std::filesystem::directory_iterator(app.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST(ASRunTexts, RowAndRunningTexts)

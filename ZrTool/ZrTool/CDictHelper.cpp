@@ -15,6 +15,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "ZrTool/ZrTool/ZrAtomicFile.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 
 namespace {
@@ -351,15 +352,7 @@ bool CDictHelper::WriteJsonFile(const char* path, const rapidjson::Value& value)
         ZRLOG_NOMODULE(CDictHelper, WARNING) << "WriteJsonFile: " << path << " not written";
         return false;
     }
-    FILE* file = std::fopen(path, "w");
-    if (!file) {
-        ZRLOG_NOMODULE(CDictHelper, WARNING)
-            << "WriteJsonFile: cannot open " << path << ": " << std::strerror(errno);
-        return false;
-    }
-    const size_t written = std::fwrite(text.data(), 1, text.size(), file);
-    const bool closed = std::fclose(file) == 0;
-    if (written != text.size() || !closed) {
+    if (!ZrWriteFileAtomic(path, text)) {
         ZRLOG_NOMODULE(CDictHelper, WARNING) << "WriteJsonFile: cannot write " << path;
         return false;
     }

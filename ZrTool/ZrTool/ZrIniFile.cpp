@@ -10,6 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "ZrTool/ZrTool/ZrAtomicFile.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
@@ -107,35 +108,11 @@ bool ZrIniFile::Load(const std::string& path)
 
 bool ZrIniFile::Save(const std::string& path) const
 {
-    // Replace the target of a link, not the link.
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr)
-        target = resolved;
-
-    const std::string tmp = target + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) {
-        ZRLOG(ZrTool, "ZrTool", ERROR) << "cannot write " << tmp << ": " << std::strerror(errno);
-        return false;
-    }
     std::string text = m_bom ? "\xEF\xBB\xBF" : "";
     const char* eol = m_crlf ? "\r\n" : "\n";
     for (const auto& line : m_lines)
         text += line + eol;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        ZRLOG(ZrTool, "ZrTool", ERROR) << "cannot write " << tmp << ": " << std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-        ZRLOG(ZrTool, "ZrTool", ERROR) << "cannot replace " << target << ": " << std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return ZrWriteFileAtomic(path, text);
 }
 
 long ZrIniFile::FindSection(const std::string& section) const

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ZrTool/ZrTool/ZrAtomicFile.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 
 namespace {
@@ -274,16 +275,8 @@ int ServiceBase::insert(DWORD startType, DWORD errorControl, const char* path, c
         return -1;
     }
     const std::string file = folder + "/" + m_serviceName + ".service";
-    const std::string tmp = file + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (f == nullptr) {
-        ZRLOG_NOMODULE(NullType, ERROR) << "insert: cannot write " << tmp << ": " << std::strerror(errno);
-        return -1;
-    }
-    const bool ok = std::fwrite(unit.data(), 1, unit.size(), f) == unit.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        ZRLOG_NOMODULE(NullType, ERROR) << "insert: cannot write " << file << ": " << std::strerror(errno);
-        std::remove(tmp.c_str());
+    if (!ZrWriteFileAtomic(file, unit)) {
+        ZRLOG_NOMODULE(NullType, ERROR) << "insert: cannot write " << file;
         return -1;
     }
     if (tagId != nullptr)
