@@ -1665,3 +1665,59 @@ TEST_F(ChromProcess, DiscardedChangesLeaveTheResultTableAsAFreshLoadShowsIt)
     EXPECT_EQ(Text(loaded), Text(saved));
     EXPECT_EQ(Text(reopened), Text(loaded));
 }
+
+// A window's first paint shows its own chromatogram: the chart grabbed
+// right after the window opens (or takes another chromatogram), before any
+// other event, is what a whole redraw of the chart shows at that moment,
+// with the chromatogram's name in the legend.
+TEST_F(ChromProcess, AWindowsFirstPaintShowsItsOwnChromatogram)
+{
+    auto* otherTask = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(otherTask));
+    IC_Chromatogram* other = Stored("IC-002", otherTask, [](double t) {
+        return 0.002 * t + chromkit::Gauss(t, 40, 2.2, 0.08) + chromkit::Gauss(t, 25, 6.5, 0.1);
+    });
+    auto check = [](const char* what, ZrChartControl* chart, IC_Chromatogram* shown) {
+        SCOPED_TRACE(what);
+        const QImage first = chart->grab().toImage();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage whole = chart->grab().toImage();
+        if (const char* dir = std::getenv("ORVEL_TEST_SHOTS")) {
+            first.save(QString::fromUtf8(dir) + "/" + what + "-first.png");
+            whole.save(QString::fromUtf8(dir) + "/" + what + "-whole.png");
+        }
+        EXPECT_TRUE(first == whole);
+        QStringList legend;
+        for (int i = 0; chart->legend && i < chart->legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(chart->legend->item(i)))
+                legend << item->plottable()->name();
+        EXPECT_TRUE(legend.contains(QString::fromStdString(shown->m_name))) << legend.join(',').toStdString();
+    };
+
+    // A new processing window, then the same window taking the other one.
+    frame->GetChromPane()->QueryAll();
+    frame->OpenChromProcess(chrom);
+    ASSERT_NE(Window(), nullptr);
+    check("new", Control(), chrom);
+    QApplication::processEvents();
+    frame->OpenChromProcess(other);
+    ASSERT_EQ(Doc()->GetChrom(), other);
+    check("retargeted", Control(), other);
+    QApplication::processEvents();
+
+    // A new calibration window over the first chromatogram.
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->ChromGuid = chromGuid;
+    CZrICDoc* doc = frame->GetDocs()->ShowCalibrate(cal);
+    ASSERT_NE(doc, nullptr);
+    auto* split = qobject_cast<CZrSplitChildFrame_Calculate*>(doc->GetFrames().front()->widget());
+    ASSERT_NE(split, nullptr);
+    ZrChartControl* calibration = split->GetChromView()->GetPane().GetChart();
+    check("calibration", calibration, chrom);
+    QApplication::processEvents();
+    // The window taking another calibration with the other chromatogram.
+    IC_CalibrateData* next = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    next->ChromGuid = other->m_guid;
+    ASSERT_EQ(frame->GetDocs()->ShowCalibrate(next), doc);
+    check("calibration retargeted", calibration, other);
+}
