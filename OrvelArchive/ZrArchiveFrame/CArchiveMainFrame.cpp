@@ -264,9 +264,8 @@ void CArchiveMainFrame::BindProcessMessages()
 
 void CArchiveMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
 {
-    if (chrom == nullptr)
+    if (!LoadChromToProcess(chrom, this))
         return;
-    chrom->InitData();
     if (CZrChromProcessDoc_Archive* open = m_pDocs->GetProcessDoc(); open && open->m_bOverlap) {
         open->m_bOverlap = false;
         open->m_overlap.clear();

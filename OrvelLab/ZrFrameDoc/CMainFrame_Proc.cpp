@@ -120,10 +120,8 @@ CZrSplitChildFrame_Process* CMainFrame::GetActiveProcessFrame() const
 
 void CMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
 {
-    if (chrom == nullptr)
+    if (!LoadChromToProcess(chrom, this))
         return;
-    if (!chrom->InitData())
-        LABLOG(WARNING) << "details of chromatogram " << chrom->m_name << " were not loaded";
     CZrChromProcessDoc* doc = m_pDocs->ShowChromProcess(chrom);
     if (doc && doc->GetChrom() == chrom && doc->m_bOverlap) {
         doc->m_bOverlap = false;

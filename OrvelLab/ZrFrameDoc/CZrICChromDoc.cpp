@@ -83,10 +83,9 @@ void CZrChromProcessDoc::DiscardChanges()
     IC_Chromatogram* chrom = GetChrom();
     if (chrom == nullptr)
         return;
-    // The details load again from the store, the integration with them,
+    // The stored integration and its quantitation replace the changed ones,
     // and the manual operations the store holds replace the waiting ones.
-    chrom->ClearDetailData();
-    chrom->InitData();
+    chrom->ReLoadIntegral();
     if (IC_ChromOpMgr* ops = chrom->GetChromOpMgr())
         ops->ReloadOps();
     chrom->SetUnsaved(false);
@@ -764,6 +763,19 @@ IC_Chromatogram* ChooseTaskChrom(IC_Task* task, QWidget* parent)
     ResourceChange change("ZrCDS.dll");
     IC_TaskChooseChromDlg dlg(task, parent);
     return dlg.DoModal() == IDOK ? dlg.GetChosen() : nullptr;
+}
+
+bool LoadChromToProcess(IC_Chromatogram* chrom, QWidget* parent)
+{
+    if (chrom == nullptr)
+        return false;
+    if (chrom->InitData())
+        return true;
+    const std::string reason = chrom->GetDetailsError();
+    LABLOG(WARNING) << "details of chromatogram " << chrom->m_name << " were not loaded: " << reason;
+    ZrMessageBox(parent, QStringLiteral("谱图“%1”的数据读取失败（%2），无法打开")
+                             .arg(QString::fromStdString(chrom->m_name), QString::fromStdString(reason)));
+    return false;
 }
 
 void ShowChartReadout(QLabel* readout, WPARAM wParam, LPARAM lParam, CZrSplitChildFrame_Process* frame)

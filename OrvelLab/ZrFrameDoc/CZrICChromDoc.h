@@ -194,6 +194,9 @@ void BindIntegralPickMessages(ZrWndBinding* wnd, std::function<CZrSplitChildFram
 // The chromatogram of a task to open: its only one, else the user's choice
 // (null when cancelled or none).
 IC_Chromatogram* ChooseTaskChrom(IC_Task* task, QWidget* parent);
+// Loads the details of a chromatogram to open for processing; when they
+// cannot be loaded, tells the user why and answers false (nothing opens).
+bool LoadChromToProcess(IC_Chromatogram* chrom, QWidget* parent);
 // The chart's cursor readout (wParam the point, lParam whether shown) in
 // the unit of the chromatogram under the pointer.
 void ShowChartReadout(QLabel* readout, WPARAM wParam, LPARAM lParam, CZrSplitChildFrame_Process* frame);

@@ -114,8 +114,12 @@ bool CZrChromPrintDoc::ExportPdf()
 bool CZrChromPrintDoc::Print()
 {
     IC_Chromatogram* chrom = GetChrom();
-    if (!m_bPdf || chrom == nullptr) {
-        ZrMessageBox(QStringLiteral("尚未选择打印模板"));
+    if (chrom == nullptr || !m_bPdf) {
+        // With a template, the report was asked for and its file not written.
+        if (chrom != nullptr && m_pJob && m_pJob->GetTemplate() != nullptr)
+            ZrMessageBox(QStringLiteral("打印报告未能写入文件“%1”，无法打印").arg(GetPdfPath()));
+        else
+            ZrMessageBox(QStringLiteral("尚未选择打印模板"));
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);

@@ -926,9 +926,9 @@ TEST_F(CalibPrint, OneChangeEventMarksEveryOpenCalibration)
     EXPECT_TRUE(first->IsModified());
 }
 
-// No report was written (its file cannot be made): printing only says that
-// no template was chosen, and the preview stays empty.
-TEST_F(CalibPrint, PrintingBeforeAnyReportWasWrittenOnlySaysNoTemplateWasChosen)
+// The report's file cannot be written: printing says which file failed,
+// asks for no printer, and the preview stays empty.
+TEST_F(CalibPrint, PrintingAReportThatCouldNotBeWrittenSaysWhichFileFailed)
 {
     StartAs(ADMIN);
     StoreStandards();
@@ -952,7 +952,8 @@ TEST_F(CalibPrint, PrintingBeforeAnyReportWasWrittenOnlySaysNoTemplateWasChosen)
     };
     boxes.texts.clear();
     frame->OnCommand(1739);
-    EXPECT_EQ(boxes.texts, (std::vector<QString>{"尚未选择打印模板"}));
+    EXPECT_EQ(boxes.texts,
+              (std::vector<QString>{QStringLiteral("打印报告未能写入文件“%1”，无法打印").arg(QString::fromStdString(temp))}));
     EXPECT_EQ(printers, 0);
 
     // Once the report can be written, the chosen template makes it and

@@ -1568,3 +1568,220 @@ TEST_F(ChromProcess, PressingAnMdiTabBringsTheRibbonTabOfItsWindowsKind)
 }
 
 }  // namespace
+
+// A chromatogram whose details cannot be read opens nothing: the user is
+// told why, and an open processing window keeps its own chromatogram.
+TEST_F(ChromProcess, AChromatogramWhoseDetailsCannotBeReadSaysWhyAndOpensNothing)
+{
+    auto* otherTask = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(otherTask));
+    const std::string other = Stored("IC-002", otherTask)->m_guid;
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    IC_Chromatogram* good = mgr->GetChrom(chromGuid, false);
+    IC_Chromatogram* broken = mgr->GetChrom(other, false);
+    ASSERT_TRUE(good && broken);
+
+    struct Case {
+        const char* table;   // away while the chromatogram opens
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"tb_chromdatas", "获取谱图数据失败"},
+        {"tb_peakFPoint", "获取普峰数据失败"},
+        {"tb_chromatogramext", "获取tb_chromatogramext数据失败"},
+    };
+    for (bool windowOpen : {true, false}) {
+        if (windowOpen) {
+            OpenFromList(good);
+            ASSERT_NE(Window(), nullptr);
+        }
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.table) + (windowOpen ? " with a window open" : " without a window"));
+            ASSERT_FALSE(broken->IsDetailsLoaded());
+            ASSERT_TRUE(db.Exec(std::string("rename table ") + k.table + " to away_table"));
+            MessageBoxRecorder boxes;
+            OpenFromList(broken);
+            ASSERT_TRUE(db.Exec(std::string("rename table away_table to ") + k.table));
+            const QString told = QStringLiteral("谱图“IC-002”的数据读取失败（%1），无法打开").arg(QString::fromUtf8(k.reason));
+            EXPECT_EQ(std::count(boxes.texts.begin(), boxes.texts.end(), told), 1);
+            if (windowOpen) {
+                ASSERT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+                EXPECT_EQ(Doc()->GetChrom(), good);
+                EXPECT_EQ(Chart()->ZrProcessChartController::GetChrom(), good);
+            } else {
+                EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+            }
+        }
+        if (windowOpen) {
+            Doc()->OnCloseDocument();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+        }
+    }
+}
+
+namespace {
+
+// Every cell of the processing window's result table, row by row.
+std::vector<QStringList> ResultCells(CZrSplitChildFrame_Process* window)
+{
+    std::vector<QStringList> cells;
+    ZrChromResultReportController* results = window ? window->GetTabView()->GetTabs()->GetResults() : nullptr;
+    if (results == nullptr)
+        return cells;
+    CEditReport* grid = results->GetEditReport();
+    for (int r = 0; r < grid->GetRows()->GetCount(); ++r) {
+        CXTPReportRecord* record = grid->GetRows()->GetAt(r)->GetRecord();
+        QStringList row;
+        for (int i = 0; i < record->GetItemCount(); ++i)
+            row << record->GetItem(i)->GetCaption(nullptr);
+        cells.push_back(row);
+    }
+    return cells;
+}
+
+std::string Text(const std::vector<QStringList>& cells)
+{
+    QStringList rows;
+    for (const QStringList& row : cells)
+        rows << row.join(QLatin1Char('|'));
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+
+// A saved peak deletion, then other changes thrown away by "否" on
+// closing: the chromatogram reopened in the same session shows, cell by
+// cell, the result table a fresh load of the store shows: the compound
+// names, the concentrations and the row of the compound not found.
+TEST_F(ChromProcess, DiscardedChangesLeaveTheResultTableAsAFreshLoadShowsIt)
+{
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->m_name = "阴离子";
+    const struct {
+        const char* name;
+        double time, area;
+    } compounds[] = {{"F-", 1.5, 3}, {"Cl-", 3.0, 2}, {"NO3-", 5.0, 1.5}};
+    for (const auto& c : compounds) {
+        ZrCompoundInfo* compound = calibkit::Compound(c.name, c.time, 1, {1});
+        compound->AddChrom(calibkit::Entry(std::string("std-") + c.name, 1, 1, {{c.time, c.area, 0.0, "", 0.0}}));
+        cal->AddCompound(compound);
+    }
+    ASSERT_TRUE(cal->Calc()) << cal->GetLastError();
+    chrom->SetCalibrateGuid(cal->m_guid);
+    chrom->DoCalibrate(true);
+
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    auto apply = [&](int command, double first, double second) {
+        frame->OnCommand(command);
+        Click(Control(), AtTime(first));
+        Click(Control(), AtTime(second));
+        QApplication::processEvents();
+    };
+    apply(1680, 4.6, 5.4);   // the nitrate peak deleted
+    {
+        ReasonAnswer reasons(QStringLiteral("no nitrate"));
+        frame->OnCommand(ID_PROCESS_SAVE);
+        ASSERT_EQ(reasons.asked, 1);
+    }
+    ASSERT_FALSE(Doc()->IsModified());
+    const std::vector<QStringList> saved = ResultCells(Window());
+
+    apply(1680, 2.6, 3.4);   // the chloride peak deleted
+    apply(1693, 4.6, 5.4);   // a peak where nitrate was
+    ASSERT_TRUE(Doc()->IsModified());
+    ASSERT_NE(Text(ResultCells(Window())), Text(saved));
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
+    }
+    ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    const std::vector<QStringList> reopened = ResultCells(Window());
+
+    // A fresh load: the chromatogram and the calibration's results read
+    // anew from the store.
+    Doc()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+    {
+        std::lock_guard lock(cal->GetLock());
+        for (IC_CalibrateData_Chrom* entry : cal->GetCaribrateChromsUnknow())
+            delete entry;
+        cal->GetCaribrateChromsUnknow().clear();
+        ASSERT_TRUE(ZrDBTool::GetInstance().GetUnknowChroms(cal));
+    }
+    IC_Chromatogram* fresh = IC_ChromatogramMgr::GetInstance()->GetChrom(chromGuid, false);
+    ASSERT_NE(fresh, nullptr);
+    OpenFromList(fresh);
+    ASSERT_NE(Window(), nullptr);
+    const std::vector<QStringList> loaded = ResultCells(Window());
+
+    ASSERT_EQ(loaded.size(), 3u) << Text(loaded);
+    EXPECT_EQ(loaded[0].value(0), QStringLiteral("F-"));
+    EXPECT_EQ(loaded[1].value(0), QStringLiteral("Cl-"));
+    EXPECT_EQ(loaded[2].value(0), QStringLiteral("NO3-"));
+    EXPECT_EQ(Text(loaded), Text(saved));
+    EXPECT_EQ(Text(reopened), Text(loaded));
+}
+
+// A window's first paint shows its own chromatogram: the chart grabbed
+// right after the window opens (or takes another chromatogram), before any
+// other event, is what a whole redraw of the chart shows at that moment,
+// with the chromatogram's name in the legend.
+TEST_F(ChromProcess, AWindowsFirstPaintShowsItsOwnChromatogram)
+{
+    auto* otherTask = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(otherTask));
+    IC_Chromatogram* other = Stored("IC-002", otherTask, [](double t) {
+        return 0.002 * t + chromkit::Gauss(t, 40, 2.2, 0.08) + chromkit::Gauss(t, 25, 6.5, 0.1);
+    });
+    auto check = [](const char* what, ZrChartControl* chart, IC_Chromatogram* shown) {
+        SCOPED_TRACE(what);
+        const QImage first = chart->grab().toImage();
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage whole = chart->grab().toImage();
+        if (const char* dir = std::getenv("ORVEL_TEST_SHOTS")) {
+            first.save(QString::fromUtf8(dir) + "/" + what + "-first.png");
+            whole.save(QString::fromUtf8(dir) + "/" + what + "-whole.png");
+        }
+        EXPECT_TRUE(first == whole);
+        QStringList legend;
+        for (int i = 0; chart->legend && i < chart->legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(chart->legend->item(i)))
+                legend << item->plottable()->name();
+        EXPECT_TRUE(legend.contains(QString::fromStdString(shown->m_name))) << legend.join(',').toStdString();
+    };
+
+    // A new processing window, then the same window taking the other one.
+    frame->GetChromPane()->QueryAll();
+    frame->OpenChromProcess(chrom);
+    ASSERT_NE(Window(), nullptr);
+    check("new", Control(), chrom);
+    QApplication::processEvents();
+    frame->OpenChromProcess(other);
+    ASSERT_EQ(Doc()->GetChrom(), other);
+    check("retargeted", Control(), other);
+    QApplication::processEvents();
+
+    // A new calibration window over the first chromatogram.
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->ChromGuid = chromGuid;
+    CZrICDoc* doc = frame->GetDocs()->ShowCalibrate(cal);
+    ASSERT_NE(doc, nullptr);
+    auto* split = qobject_cast<CZrSplitChildFrame_Calculate*>(doc->GetFrames().front()->widget());
+    ASSERT_NE(split, nullptr);
+    ZrChartControl* calibration = split->GetChromView()->GetPane().GetChart();
+    check("calibration", calibration, chrom);
+    QApplication::processEvents();
+    // The window taking another calibration with the other chromatogram.
+    IC_CalibrateData* next = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    next->ChromGuid = other->m_guid;
+    ASSERT_EQ(frame->GetDocs()->ShowCalibrate(next), doc);
+    check("calibration retargeted", calibration, other);
+}

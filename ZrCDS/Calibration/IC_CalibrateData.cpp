@@ -329,6 +329,31 @@ bool IC_CalibrateData::UpdateChromUnKnow_Sql(std::vector<IC_CalibrateData_Chrom*
     return ZrDBTool::GetInstance().UpdateChromUnKnow(this, entries);
 }
 
+bool IC_CalibrateData::ReLoadChromUnKnow_Sql(const std::string& chromGuid)
+{
+    std::vector<IC_CalibrateData_Chrom*> stored;
+    if (!ZrDBTool::GetInstance().GetUnknowChrom(this, chromGuid, stored))
+        return false;
+    {
+        std::lock_guard guard(m_lock);
+        IC_CalibrateData_Chrom* entry = GetCalibrateChromUnStd(chromGuid);
+        if (entry == nullptr) {
+            if (!stored.empty()) {
+                m_unknown.push_back(stored.front());
+                stored.erase(stored.begin());
+            }
+        } else if (stored.empty()) {
+            entry->ClearPeaks();
+        } else {
+            // The entry itself stays: readers may hold it.
+            entry->CopyFrom(stored.front());
+        }
+    }
+    for (IC_CalibrateData_Chrom* e : stored)
+        delete e;
+    return true;
+}
+
 bool IC_CalibrateData::ReCalc()
 {
     std::lock_guard guard(m_lock);

@@ -72,6 +72,10 @@ public:
     bool Save_Sql();
     // Stores the entries' unknown-sample results.
     bool UpdateChromUnKnow_Sql(std::vector<IC_CalibrateData_Chrom*>& entries);
+    // The chromatogram's unknown-sample results become the stored ones (an
+    // entry without records when none are stored); false, nothing changed,
+    // when they could not be read.
+    bool ReLoadChromUnKnow_Sql(const std::string& chromGuid);
     // Every chromatogram of the entries that exists names this calibration.
     // False when the store refused the calibration of any chromatogram.
     bool UpdateChromCalibrateGuid(std::vector<IC_CalibrateData_Chrom*>& entries);

@@ -415,16 +415,21 @@ bool IC_Chromatogram::InitData()
     ZrCSLock peaks(m_peakLock);
     ZrCSLock lock(m_detailsLock);
     if (!m_detailsLoaded) {
+        m_detailsError.clear();
         const DetailLoader& load = DetailsLoader();
         if (!load) {
             CHROMLOG(WARNING) << "details of " << m_guid << " not loaded: no store";
+            m_detailsError = "未连接数据库";
             return false;
         }
         // Marked only after a good load, so a failed one is tried again.
         if (!load(*this)) {
-            CHROMLOG(WARNING) << "details of " << m_guid << " could not be loaded";
+            CHROMLOG(WARNING) << "details of " << m_guid << " could not be loaded: " << m_detailsError;
+            if (m_detailsError.empty())
+                m_detailsError = "读取失败";
             return false;
         }
+        m_detailsError.clear();
         m_detailsLoaded = true;
         if (!m_opMgr) {
             m_opMgr = std::make_unique<IC_ChromOpMgr>(this);
@@ -437,6 +442,12 @@ bool IC_Chromatogram::InitData()
         CalcPercent();
     }
     return true;
+}
+
+std::string IC_Chromatogram::GetDetailsError()
+{
+    ZrCSLock lock(m_detailsLock);
+    return m_detailsError;
 }
 
 bool IC_Chromatogram::InitDataOther()

@@ -191,6 +191,8 @@ public:
 
     // Details.
     bool InitData();
+    // Why the last detail load failed, empty after a good one.
+    std::string GetDetailsError();
     // The manual operations of this chromatogram; made with its details.
     IC_ChromOpMgr* GetChromOpMgr() { return m_opMgr.get(); }
     bool InitDataOther();
@@ -242,6 +244,10 @@ public:
     // once the stop information goes in.
     void DoStop();
 
+    // The stored integration replaces the one in memory: the details load
+    // anew, and its calibration's results for it are the stored ones again.
+    // False when either could not be read.
+    bool ReLoadIntegral();
     // Quantitation against the calibration of its calibration GUID; with
     // store the calibration also stores the results. Nothing without one.
     void DoCalibrate(bool store);
@@ -366,6 +372,8 @@ private:
     int m_vialNum = 0;
     std::string m_fileName;
     bool m_detailsLoaded = false;
+    // Under the details lock; the store names the step that failed.
+    std::string m_detailsError;
     bool m_otherDataLoaded = false;
     int m_hz = 5;
     std::vector<ZrPoint> m_points;

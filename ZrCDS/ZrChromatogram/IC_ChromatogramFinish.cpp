@@ -129,6 +129,19 @@ void IC_Chromatogram::DoCalibrate(bool store)
     cal->CalcUnstd({this}, store);
 }
 
+bool IC_Chromatogram::ReLoadIntegral()
+{
+    ClearDetailData();
+    bool loaded = InitData();
+    // Quantified in memory after each change, the results went with the
+    // changes.
+    if (IC_CalibrateData* cal = GetCalibrateData())
+        loaded = cal->ReLoadChromUnKnow_Sql(m_guid) && loaded;
+    if (!loaded)
+        CHROMLOG(WARNING) << "the stored integration of " << m_name << " (" << m_guid << ") was not read whole";
+    return loaded;
+}
+
 bool IC_Chromatogram::AddIntegral_Sql(bool update)
 {
     CheckStoredCode();

@@ -1448,13 +1448,16 @@ bool ZrDBTool::LoadPeaks(IC_Chromatogram* c)
             collected.Add(*row);
         })) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取普峰数据失败" << sql;
+        c->m_detailsError = "获取普峰数据失败";
         return false;
     }
     c->DeletePeaksAndShapes();
     collected.MoveTo(c->m_peaks);
     GetPeakRidings(c);
-    if (!GetPeakShapes(c))
+    if (!GetPeakShapes(c)) {
+        c->m_detailsError = "获取谱图peakShape失败";
         return false;
+    }
     GetChromIntegral(c);
     GetNoiseDrift(c);
     std::vector<double> slope;
@@ -1479,8 +1482,10 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
     GetChromMed(c);
     std::vector<CValueNode*> nodes;
     std::vector<std::string> blobs;
-    if (!LoadNodes(c->m_guid, true, nodes, &blobs))
+    if (!LoadNodes(c->m_guid, true, nodes, &blobs)) {
+        c->m_detailsError = "获取谱图数据失败";
         return false;
+    }
     // Building the values of long series takes longer than the other rows
     // take to arrive, so they are decoded on a worker meanwhile. The nodes
     // reach the chromatogram once decoded, whatever the rest of the load
@@ -1507,7 +1512,10 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
             decode();
         }
     }
-    const bool ok = LoadPeaks(c) && ReadShowRange(c);
+    const bool peaks = LoadPeaks(c);
+    const bool ok = peaks && ReadShowRange(c);
+    if (peaks && !ok)
+        c->m_detailsError = "获取tb_chromatogramext数据失败";
     if (decoded.valid())
         decoded.get();
     for (CValueNode* node : nodes)

@@ -181,6 +181,10 @@ public:
     bool GetCompoundQuantify(const std::string& calGuid, ZrCompoundInfo* compound);
     bool GetCompoundChroms(const std::string& calGuid, ZrCompoundInfo* compound);
     bool GetUnknowChroms(IC_CalibrateData* cal);
+    // Appends the calibration's stored unknown entry of one chromatogram
+    // (nothing when none is stored).
+    bool GetUnknowChrom(IC_CalibrateData* cal, const std::string& chromGuid,
+                        std::vector<IC_CalibrateData_Chrom*>& out);
 
     // System-suitability tables: tb_SST, tb_SSTchroms, tb_SSTresult.
     // Inserts a new test (taking its id) and replaces its chromatogram and

@@ -394,18 +394,36 @@ bool ZrDBTool::GetCompoundChroms(const std::string& calGuid, ZrCompoundInfo* com
     return true;
 }
 
+namespace {
+
+// The unknown entries of a calibration with their records.
+const std::string kUnknownSql =
+    "select c.*, p.ID as PeakID, p.RetainTime as RetainTimePeak, p.Name, p.Type, "
+    "p.Level, p.Area, p.Height, p.X, p.Y, p.XUnit, p.YUnit, p.ResponseFactor, "
+    "p.CorrectFactor, p.bCalc, p.ResponseBase, p.TargetType, p.ISTDVol, p.ForceName "
+    "from tb_calibratechromUnknow c left join tb_calibratechrompeakUnknow p on "
+    "p.ChromGuid = c.ChromGuid and p.CalibrateGuid = c.CalibrateGuid "
+    "where c.CalibrateGuid = ?";
+const char* const kUnknownOrder = " order by c.CalibrateLevel, c.ID, p.ID";
+
+}  // namespace
+
 bool ZrDBTool::GetUnknowChroms(IC_CalibrateData* cal)
 {
     std::vector<ZrQueryResult> rows;
-    if (!Query("select c.*, p.ID as PeakID, p.RetainTime as RetainTimePeak, p.Name, p.Type, "
-               "p.Level, p.Area, p.Height, p.X, p.Y, p.XUnit, p.YUnit, p.ResponseFactor, "
-               "p.CorrectFactor, p.bCalc, p.ResponseBase, p.TargetType, p.ISTDVol, p.ForceName "
-               "from tb_calibratechromUnknow c left join tb_calibratechrompeakUnknow p on "
-               "p.ChromGuid = c.ChromGuid and p.CalibrateGuid = c.CalibrateGuid "
-               "where c.CalibrateGuid = ? order by c.CalibrateLevel, c.ID, p.ID",
-               {cal->m_guid}, rows))
+    if (!Query(kUnknownSql + kUnknownOrder, {cal->m_guid}, rows))
         return false;
     std::lock_guard guard(cal->GetLock());
     ReadCalibrateChroms(rows, cal->GetCaribrateChromsUnknow());
+    return true;
+}
+
+bool ZrDBTool::GetUnknowChrom(IC_CalibrateData* cal, const std::string& chromGuid,
+                              std::vector<IC_CalibrateData_Chrom*>& out)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Query(kUnknownSql + " and c.ChromGuid = ?" + kUnknownOrder, {cal->m_guid, chromGuid}, rows))
+        return false;
+    ReadCalibrateChroms(rows, out);
     return true;
 }

@@ -950,7 +950,9 @@ void ZrChartControl::resizeEvent(QResizeEvent* event)
 void ZrChartControl::paintEvent(QPaintEvent* event)
 {
     try {
-        if (m_bSizeDue && m_bReplotQueued)
+        // A paint before the queued replot draws what the chart holds now,
+        // never the pictures kept from what it held before.
+        if (m_bReplotQueued)
             Replot(QCustomPlot::rpQueuedRefresh);
         bool kept = false;
         {
