@@ -134,14 +134,12 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
     CheckStoredCode();
     ZrDBTool& store = ZrDBTool::ChromStore();
     if (!m_integrated) {
-        // The row takes the integration's time first, then the flag with a
-        // code covering both: a save cut short after either step leaves a
-        // row that does not look falsified.
+        // The row takes the integration's time first, then the flag, each
+        // with the code of the row it leaves: a save cut short after either
+        // step leaves a row that does not look falsified.
         if (!store.UpdateLastModifyTime(this))
             return false;
-        m_integrated = true;
-        const std::string code = store.GetCheckCode(this);
-        m_integrated = store.AddChromIntegral(m_guid, GetIntegral(), code);
+        m_integrated = store.AddChromIntegral(m_guid, GetIntegral());
         return m_integrated;
     }
     return !update || store.UpdateChromIntegral(m_guid, GetIntegral());
