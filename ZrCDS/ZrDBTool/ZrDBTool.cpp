@@ -589,14 +589,16 @@ ZrDBParams ZrDBTool::FinishRow(IC_Chromatogram* c)
             c->m_sampleID, GetCheckCode(c), c->m_guid};
 }
 
-bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c, const ZrDBParams& row)
+bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c, const ZrDBParams& row,
+                               bool withMed, bool withNoise)
 {
     if (!t.Do(kInsertChromSql, row, "插入谱图信息成功", "插入谱图信息失败"))
         return false;
-    if (ZrMethod_Analyse* med = c->GetAnalyseMed())
+    if (ZrMethod_Analyse* med = c->GetAnalyseMed(); med && withMed)
         if (!WriteMedCopy(t, kChromMedTables, c->m_guid, med))
             return false;
-    return t.Do(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功",
+    return !withNoise
+        || t.Do(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功",
                 "AddNoiseDrift失败");
 }
 
@@ -983,7 +985,20 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
     c->m_state = 1;
     const std::vector<CValueNode*> nodes = c->GetNodes();
     bool inserted = false;
-    const ZrDBParams start = c->m_rowMissing ? ChromRow(c) : ZrDBParams();
+    // The row in case it is found lost. The update that follows its insert
+    // writes every value at full precision: the object keeps its reals.
+    ZrDBParams start;
+    if (c->m_rowMissing) {
+        start = ChromRow(c);
+    } else {
+        ZrCSLock peaks(c->GetPeakLock());
+        const double kept[] = {c->m_sampleVol, c->m_dilFactor, c->m_istdVol, c->m_mateVol};
+        start = ChromRow(c);
+        c->m_sampleVol = kept[0];
+        c->m_dilFactor = kept[1];
+        c->m_istdVol = kept[2];
+        c->m_mateVol = kept[3];
+    }
     const ZrDBParams finish = FinishRow(c);
     const std::string insert = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
                                "datas, Size, SubVarName, SubDeviceGuid) "
@@ -1002,9 +1017,22 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                          {c->m_guid}, rows)
                 || rows.empty())
                 return false;
-            // A row whose insert failed when the run began comes now.
-            if (rows[0].GetValue_Int("rowCount") == 0 && c->m_rowMissing) {
-                if (!WriteChromStart(t, c, start))
+            // A row whose insert failed when the run began comes now, and so
+            // does one the server lost after it was written (a crash): with
+            // the method copy and noise row it lacks.
+            if (rows[0].GetValue_Int("rowCount") == 0) {
+                std::vector<ZrQueryResult> parts;
+                if (!t.Query("select (select count(*) from tb_chrommedmain where ChromGuid = ?) as "
+                             "medCount, (select count(*) from tb_noisedrift where ChromGuid = ?) "
+                             "as noiseCount",
+                             {c->m_guid, c->m_guid}, parts)
+                    || parts.empty())
+                    return false;
+                if (!c->m_rowMissing)
+                    ZRLOG(ZrDBTool, kModule, WARNING)
+                        << "谱图 " << c->m_guid << " 的记录已丢失，重新插入";
+                if (!WriteChromStart(t, c, start, parts[0].GetValue_Int("medCount") == 0,
+                                     parts[0].GetValue_Int("noiseCount") == 0))
                     return false;
                 inserted = true;
             }
@@ -1020,7 +1048,21 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
             }
-            return t.Do(kFinishChromSql, finish, "更新谱图完成信息成功", "更新谱图完成信息失败");
+            if (!t.Do(kFinishChromSql, finish, "更新谱图完成信息成功", "更新谱图完成信息失败"))
+                return false;
+            // The closing statement must have reached exactly the one row.
+            std::vector<ZrQueryResult> done;
+            if (!t.Query("select count(*) as n from tb_chromatogram where Guid = ? and State = 1",
+                         {c->m_guid}, done)
+                || done.empty())
+                return false;
+            if (done[0].GetValue_Int("n") != 1) {
+                ZRLOG(ZrDBTool, kModule, WARNING)
+                    << "更新谱图完成信息失败" << kFinishChromSql << " (rows: " << done[0].GetValue("n")
+                    << ")";
+                return false;
+            }
+            return true;
         },
         "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
     if (done && inserted)

@@ -370,8 +370,9 @@ private:
     // covers, then the code and the GUID. Takes the peak lock, as ChromRow.
     ZrDBParams FinishRow(IC_Chromatogram* chrom);
     // A new chromatogram's row (row, from ChromRow), its method copy and
-    // its noise row, in t.
-    bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom, const ZrDBParams& row);
+    // its noise row (each unless told it is stored), in t.
+    bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom, const ZrDBParams& row,
+                         bool withMed = true, bool withNoise = true);
     // Writes columns of the chromatogram's row (assignments "Name = ?"
     // with their values) and the check code of the row as it stands after
     // the statement: the row is read and locked, change is applied to it
