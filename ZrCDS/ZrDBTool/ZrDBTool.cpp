@@ -1672,6 +1672,15 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
     const bool ok = LoadPeaks(c) && ReadShowRange(c);
     if (decoded.valid())
         decoded.get();
+    // A finished chromatogram holds its signal: without a stored detector
+    // series of numeric values it has lost it.
+    if (c->IsFinished()
+        && std::none_of(nodes.begin(), nodes.end(),
+                        [](const CValueNode* n) { return ValueWidth(n->valueType) > 0; })) {
+        ZRLOG(ZrDBTool, kModule, WARNING)
+            << "谱图 " << c->m_guid << " 没有可读的检测器数据 (rows: " << nodes.size() << ")";
+        damaged.insert(damaged.begin(), nodes.empty() ? std::string("detector") : nodes.front()->name);
+    }
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
     if (!damaged.empty())

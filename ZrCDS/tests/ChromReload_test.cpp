@@ -201,6 +201,38 @@ TEST_F(ChromReload, AColumnWrittenBesideUnsavedChangesKeepsTheRowIntact)
     }
 }
 
+// A finished chromatogram whose detector series is gone, or stored with a
+// value type that holds no values, has lost its signal: it loads damaged,
+// as a series that does not decode does, and nothing is saved over it.
+TEST_F(ChromReload, AFinishedChromatogramWithoutItsSignalLoadsDamaged)
+{
+    const char* losses[] = {"delete from tb_chromdatas where ChromGuid = ?",
+                            "update tb_chromdatas set VarType = 3, datas = '' where ChromGuid = ?",
+                            "update tb_chromdatas set VarType = 9, datas = '' where ChromGuid = ?"};
+    for (const char* loss : losses) {
+        SCOPED_TRACE(loss);
+        std::unique_ptr<IC_Chromatogram> c(Stored(TwoPeaks(), 5));
+        c->PeakIntegral(false, false);
+        ASSERT_TRUE(c->SaveIntegral());
+        const std::string peaks = Count("tb_peaks", c->m_guid);
+        ASSERT_NE(peaks, "0");
+        std::string sql = loss;
+        sql.replace(sql.find('?'), 1, "'" + c->m_guid + "'");
+        ASSERT_TRUE(db.Exec(sql));
+
+        FalsifyWatch watch;
+        auto back = chromkit::LoadStored(c->m_guid);
+        ASSERT_TRUE(back);
+        back->InitData();
+        EXPECT_TRUE(back->IsDamaged());
+        EXPECT_TRUE(back->IsFalsified());
+        EXPECT_EQ(watch.texts, std::vector<std::string>{"谱图‘" + back->m_name + "’数据已损坏"});
+        back->PeakIntegral(false, false);
+        EXPECT_FALSE(back->SaveIntegral());
+        EXPECT_EQ(Count("tb_peaks", c->m_guid), peaks);
+    }
+}
+
 // The first stored integration sets the row's flag with the code that
 // covers it: a save refused after that step leaves no falsified row.
 TEST_F(ChromReload, AFirstIntegrationCutShortAfterItsFlagLoadsIntact)
