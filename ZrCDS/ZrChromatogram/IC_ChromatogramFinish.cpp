@@ -145,6 +145,12 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
     return !update || store.UpdateChromIntegral(m_guid, GetIntegral());
 }
 
+std::string IC_Chromatogram::GetLoadGap()
+{
+    ZrCSLock peaks(m_peakLock);
+    return m_loadGap;
+}
+
 bool IC_Chromatogram::SaveIntegral()
 {
     // Integrated over a damaged series, it would replace good peaks.
@@ -158,6 +164,12 @@ bool IC_Chromatogram::SaveIntegral()
     {
         // One state of the peaks goes in whole, whatever thread edits them.
         ZrCSLock peaks(m_peakLock);
+        // Stored rows that could not be read would be replaced by nothing.
+        if (!m_loadGap.empty()) {
+            CHROMLOG(WARNING) << "谱图“" << m_name << "”(" << m_guid << ")的" << m_loadGap
+                              << "数据未能读出，积分结果不保存";
+            return false;
+        }
         // Each step replaces its own rows whole; the first refused ends the save.
         ok = store.AddSlopeCurves(m_guid, m_slope, m_curvature)
              && store.AddPeakShapes(m_guid, m_peakShapes, true)

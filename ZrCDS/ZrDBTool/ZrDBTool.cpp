@@ -1610,14 +1610,23 @@ bool ZrDBTool::LoadPeaks(IC_Chromatogram* c)
             collected.Add(*row);
         })) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取普峰数据失败" << sql;
+        c->m_loadGap = "峰";
         return false;
     }
     c->DeletePeaksAndShapes();
     collected.MoveTo(c->m_peaks);
-    GetPeakRidings(c);
-    if (!GetPeakShapes(c))
+    // What could not be read is never saved over: a save would replace the
+    // stored rows by the part that is missing here.
+    std::string gap;
+    if (!GetPeakRidings(c))
+        gap = "骑峰";
+    if (!GetPeakShapes(c)) {
+        c->m_loadGap = "峰形";
         return false;
-    GetChromIntegral(c);
+    }
+    if (!GetChromIntegral(c) && gap.empty())
+        gap = "积分方法";
+    c->m_loadGap = gap;
     GetNoiseDrift(c);
     std::vector<double> slope;
     std::vector<double> curve;
@@ -1641,8 +1650,10 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
     GetChromMed(c);
     std::vector<CValueNode*> nodes;
     std::vector<std::string> blobs;
-    if (!LoadNodes(c->m_guid, true, nodes, &blobs))
+    if (!LoadNodes(c->m_guid, true, nodes, &blobs)) {
+        c->m_loadGap = "谱图";
         return false;
+    }
     // Building the values of long series takes longer than the other rows
     // take to arrive, so they are decoded on a worker meanwhile. The nodes
     // reach the chromatogram once decoded, whatever the rest of the load

@@ -233,6 +233,48 @@ TEST_F(ChromReload, AFinishedChromatogramWithoutItsSignalLoadsDamaged)
     }
 }
 
+// A detail load that could not read a stored part (the riders, the
+// integration method) leaves the chromatogram unsaveable and says which
+// part: the save is refused and the stored rows stay. Loaded whole again,
+// it saves.
+TEST_F(ChromReload, APartlyFailedLoadIsNeverSavedOver)
+{
+    struct Case {
+        const char* table;
+        const char* gap;
+    };
+    for (const Case& k : {Case{"tb_peakridings", "骑峰"}, Case{"tb_chromintegralNew", "积分方法"}}) {
+        SCOPED_TRACE(k.table);
+        chromop::Fixture f;
+        IC_Chromatogram* c = f.chrom.get();
+        ASSERT_TRUE(Store().AddChrom(c));
+        ASSERT_TRUE(Store().UpdateStopInfo(c));
+        c->GetIntegral()->MinArea = 0.125;
+        ASSERT_TRUE(f.mgr->Do(f.mgr->AddOp(ChromOp_BackTangent, f.At(170), f.At(210))));
+        ASSERT_TRUE(c->SaveIntegral());
+        ASSERT_EQ(Count("tb_peakridings", c->m_guid), "1");
+        const std::string minArea = "select MinArea from tb_chromintegralNew where ChromGuid = '" + c->m_guid + "'";
+        ASSERT_EQ(std::stod(db.Value(minArea)), 0.125);
+
+        auto back = chromkit::LoadStored(c->m_guid);
+        ASSERT_TRUE(back);
+        const std::string away = std::string(k.table) + "_away";
+        ASSERT_TRUE(db.Exec("rename table " + std::string(k.table) + " to " + away));
+        back->InitData();
+        ASSERT_TRUE(db.Exec("rename table " + away + " to " + k.table));
+        EXPECT_EQ(back->GetLoadGap(), k.gap);
+        back->PeakIntegral(false, false);
+        EXPECT_FALSE(back->SaveIntegral());
+        EXPECT_EQ(Count("tb_peakridings", c->m_guid), "1");
+        EXPECT_EQ(std::stod(db.Value(minArea)), 0.125);
+
+        back->ClearDetailData();
+        ASSERT_TRUE(back->InitData());
+        EXPECT_EQ(back->GetLoadGap(), "");
+        EXPECT_TRUE(back->SaveIntegral());
+    }
+}
+
 // The first stored integration sets the row's flag with the code that
 // covers it: a save refused after that step leaves no falsified row.
 TEST_F(ChromReload, AFirstIntegrationCutShortAfterItsFlagLoadsIntact)
