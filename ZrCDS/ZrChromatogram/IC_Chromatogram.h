@@ -283,6 +283,9 @@ public:
     // stored over it.
     void MarkDamaged(const std::string& series);
     bool IsDamaged() const { return m_damaged; }
+    // The stored part its last detail load could not read ("骑峰", ...),
+    // empty after a whole load; while set, its integration is not stored.
+    std::string GetLoadGap();
     bool GetFalsifyCheck() { return IsFalsified(); }
 
     // Peak list.
@@ -387,6 +390,8 @@ private:
     std::string m_storedCheckCode;
     bool m_checkPending = false;
     bool m_damaged = false;
+    // Set by the detail load under the peak lock.
+    std::string m_loadGap;
     bool m_unsaved = false;
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};

@@ -147,17 +147,21 @@ bool IC_Chromatogram::AddIntegral_Sql(bool update)
     CheckStoredCode();
     ZrDBTool& store = ZrDBTool::ChromStore();
     if (!m_integrated) {
-        // The row takes the integration's time first, then the flag with a
-        // code covering both: a save cut short after either step leaves a
-        // row that does not look falsified.
+        // The row takes the integration's time first, then the flag, each
+        // with the code of the row it leaves: a save cut short after either
+        // step leaves a row that does not look falsified.
         if (!store.UpdateLastModifyTime(this))
             return false;
-        m_integrated = true;
-        const std::string code = store.GetCheckCode(this);
-        m_integrated = store.AddChromIntegral(m_guid, GetIntegral(), code);
+        m_integrated = store.AddChromIntegral(m_guid, GetIntegral());
         return m_integrated;
     }
     return !update || store.UpdateChromIntegral(m_guid, GetIntegral());
+}
+
+std::string IC_Chromatogram::GetLoadGap()
+{
+    ZrCSLock peaks(m_peakLock);
+    return m_loadGap;
 }
 
 bool IC_Chromatogram::SaveIntegral()
@@ -173,6 +177,12 @@ bool IC_Chromatogram::SaveIntegral()
     {
         // One state of the peaks goes in whole, whatever thread edits them.
         ZrCSLock peaks(m_peakLock);
+        // Stored rows that could not be read would be replaced by nothing.
+        if (!m_loadGap.empty()) {
+            CHROMLOG(WARNING) << "谱图“" << m_name << "”(" << m_guid << ")的" << m_loadGap
+                              << "数据未能读出，积分结果不保存";
+            return false;
+        }
         // Each step replaces its own rows whole; the first refused ends the save.
         ok = store.AddSlopeCurves(m_guid, m_slope, m_curvature)
              && store.AddPeakShapes(m_guid, m_peakShapes, true)

@@ -546,14 +546,16 @@ ZrDBParams ZrDBTool::FinishRow(IC_Chromatogram* c)
             c->m_sampleID, GetCheckCode(c), c->m_guid};
 }
 
-bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c, const ZrDBParams& row)
+bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c, const ZrDBParams& row,
+                               bool withMed, bool withNoise)
 {
     if (!t.Do(kInsertChromSql, row, "插入谱图信息成功", "插入谱图信息失败"))
         return false;
-    if (ZrMethod_Analyse* med = c->GetAnalyseMed())
+    if (ZrMethod_Analyse* med = c->GetAnalyseMed(); med && withMed)
         if (!WriteMedCopy(t, kChromMedTables, c->m_guid, med))
             return false;
-    return t.Do(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功",
+    return !withNoise
+        || t.Do(kInsertNoiseSql, NoiseDriftRow(c->m_guid, c->m_noiseDrift), "AddNoiseDrift成功",
                 "AddNoiseDrift失败");
 }
 
@@ -566,110 +568,171 @@ bool ZrDBTool::AddChrom(IC_Chromatogram* c)
                        "插入谱图信息失败");
 }
 
-bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& column, const std::string& value,
-                         const char* ok, const char* failed)
+bool ZrDBTool::RowCheckCode(ZrDBTransaction& t, const std::string& guid,
+                            const std::function<void(IC_Chromatogram&)>& change, std::string& code,
+                            bool& intact)
 {
-    return WriteRow("update tb_chromatogram set " + column + " = ?, CheckCode = ? where Guid = ?",
-                    {value, GetCheckCode(c), c->m_guid}, ok, failed);
+    std::vector<ZrQueryResult> rows;
+    if (!t.Query("select * from tb_chromatogram where Guid = ? for update", {guid}, rows))
+        return false;
+    if (rows.empty()) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "谱图 " << guid << " 的记录不存在";
+        return false;
+    }
+    std::vector<IC_Chromatogram*> list;
+    FillChroms({rows.front()}, list);
+    const std::unique_ptr<IC_Chromatogram> row(list.front());
+    const std::string stored = rows.front().GetValue("CheckCode");
+    // A row changed outside the program keeps the code that shows it.
+    intact = GetCheckCode(row.get()) == stored;
+    if (!intact) {
+        code = stored;
+        return true;
+    }
+    change(*row);
+    code = GetCheckCode(row.get());
+    return true;
+}
+
+bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, const ZrDBParams& values,
+                         const std::function<void(IC_Chromatogram&)>& change, const char* ok,
+                         const char* failed)
+{
+    const std::string guid = c->m_guid;
+    const std::string sql = "update tb_chromatogram set " + assignments + ", CheckCode = ? where Guid = ?";
+    bool intact = true;
+    const bool done = Transaction(
+        [&](ZrDBTransaction& t) {
+            std::string code;
+            if (!RowCheckCode(t, guid, change, code, intact))
+                return false;
+            ZrDBParams params = values;
+            params.emplace_back(code);
+            params.emplace_back(guid);
+            return t.Do(sql, params, ok, failed);
+        },
+        "", failed);
+    if (!intact && !c->IsFalsified())
+        c->MarkFalsified();
+    return done;
 }
 
 bool ZrDBTool::DelChrom(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
     c->m_del = 1;
-    return UpdateRow(c, "bDel", "1", "删除谱图信息成功", "删除谱图信息失败");
+    return UpdateRow(c, "bDel = 1", {}, [](IC_Chromatogram& r) { r.m_del = 1; },
+                     "删除谱图信息成功", "删除谱图信息失败");
 }
 
 bool ZrDBTool::UpdateChromName(IC_Chromatogram* c, const std::string& name)
 {
     c->CheckStoredCode();
     c->m_name = name;
-    return UpdateRow(c, "Name", name, "更新谱图名字成功", "更新谱图名字失败");
+    return UpdateRow(c, "Name = ?", {name}, [&name](IC_Chromatogram& r) { r.m_name = name; },
+                     "更新谱图名字成功", "更新谱图名字失败");
 }
 
 bool ZrDBTool::UpdateChromSampleName(IC_Chromatogram* c, const std::string& sampleName)
 {
     c->CheckStoredCode();
     c->m_sampleName = sampleName;
-    return UpdateRow(c, "SampleName", sampleName, "更新谱图样品名字成功", "更新谱图样品名字失败");
+    return UpdateRow(c, "SampleName = ?", {sampleName},
+                     [&sampleName](IC_Chromatogram& r) { r.m_sampleName = sampleName; },
+                     "更新谱图样品名字成功", "更新谱图样品名字失败");
 }
 
 bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
 {
     c->CheckStoredCode();
     c->m_sampleType = static_cast<SampleType>(sampleType);
-    return UpdateRow(c, "SampleType", std::to_string(sampleType), "更新谱图样品类型成功",
-                     "更新谱图样品类型失败");
+    return UpdateRow(c, "SampleType = ?", {sampleType},
+                     [sampleType](IC_Chromatogram& r) {
+                         r.m_sampleType = static_cast<SampleType>(sampleType);
+                     },
+                     "更新谱图样品类型成功", "更新谱图样品类型失败");
 }
 
 bool ZrDBTool::UpdateChromSampleID(IC_Chromatogram* c, const std::string& sampleID)
 {
     c->CheckStoredCode();
     c->m_sampleID = sampleID;
-    return UpdateRow(c, "SampleID", sampleID, "更新谱图样品ID成功", "更新谱图样品ID失败");
+    return UpdateRow(c, "SampleID = ?", {sampleID},
+                     [&sampleID](IC_Chromatogram& r) { r.m_sampleID = sampleID; },
+                     "更新谱图样品ID成功", "更新谱图样品ID失败");
 }
 
 bool ZrDBTool::UpdateChromMassicMix(IC_Chromatogram* c, double sampleVol, double mateVol,
                                     double dilFactor)
 {
     c->CheckStoredCode();
-    c->m_sampleVol = Rounded(sampleVol, 6);
-    c->m_mateVol = Rounded(mateVol, 6);
-    c->m_dilFactor = Rounded(dilFactor, 6);
-    return WriteRow("update tb_chromatogram set SampleVol = ?, MateVol = ?, DilFactor = ?, "
-                    "CheckCode = ? where Guid = ?",
-                    {Fixed(c->m_sampleVol, 6), Fixed(c->m_mateVol, 6), Fixed(c->m_dilFactor, 6),
-                     GetCheckCode(c), c->m_guid},
-                    "更新谱图质量信息成功", "更新谱图质量信息失败");
+    const double vol = Rounded(sampleVol, 6);
+    const double mate = Rounded(mateVol, 6);
+    const double dil = Rounded(dilFactor, 6);
+    c->m_sampleVol = vol;
+    c->m_mateVol = mate;
+    c->m_dilFactor = dil;
+    return UpdateRow(c, "SampleVol = ?, MateVol = ?, DilFactor = ?",
+                     {Fixed(vol, 6), Fixed(mate, 6), Fixed(dil, 6)},
+                     [=](IC_Chromatogram& r) {
+                         r.m_sampleVol = vol;
+                         r.m_mateVol = mate;
+                         r.m_dilFactor = dil;
+                     },
+                     "更新谱图质量信息成功", "更新谱图质量信息失败");
 }
 
+// The time as the caller set it (under the peak lock, which it holds).
 bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
-    return Write("update tb_chromatogram set LastModifyTime = ?, CheckCode = ? where Guid = ?",
-                 {TimeText(c->m_lastModifyTime), GetCheckCode(c), c->m_guid},
-                 "更新谱图最后修改时间成功", "更新谱图最后修改时间失败");
+    const std::time_t time = c->m_lastModifyTime;
+    return UpdateRow(c, "LastModifyTime = ?", {TimeText(time)},
+                     [time](IC_Chromatogram& r) { r.m_lastModifyTime = time; },
+                     "更新谱图最后修改时间成功", "更新谱图最后修改时间失败");
 }
 
 bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
     c->m_printTemplateGuid = guid;
-    return Write("update tb_chromatogram set PrintTemplateGuid = ?, CheckCode = ? where Guid = ?",
-                 {guid, GetCheckCode(c), c->m_guid}, "更新PrintTemplateGuid成功",
-                 "更新PrintTemplateGuid失败");
+    return UpdateRow(c, "PrintTemplateGuid = ?", {guid},
+                     [&guid](IC_Chromatogram& r) { r.m_printTemplateGuid = guid; },
+                     "更新PrintTemplateGuid成功", "更新PrintTemplateGuid失败");
 }
 
 bool ZrDBTool::SetSSTGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
     c->m_sstGuid = guid;
-    return Write("update tb_chromatogram set sstGuid = ?, CheckCode = ? where Guid = ?",
-                 {guid, GetCheckCode(c), c->m_guid}, "更新SSTguid成功", "更新SSTguid失败");
+    return UpdateRow(c, "sstGuid = ?", {guid}, [&guid](IC_Chromatogram& r) { r.m_sstGuid = guid; },
+                     "更新SSTguid成功", "更新SSTguid失败");
 }
 
 bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
     c->m_calibrateGuid = guid;
-    return Write("update tb_chromatogram set CalibrateGuid = ?, CheckCode = ? where Guid = ?",
-                 {guid, GetCheckCode(c), c->m_guid}, "更新校准guid成功", "更新校准guid失败");
+    return UpdateRow(c, "CalibrateGuid = ?", {guid},
+                     [&guid](IC_Chromatogram& r) { r.m_calibrateGuid = guid; }, "更新校准guid成功",
+                     "更新校准guid失败");
 }
 
 bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
 {
     c->CheckStoredCode();
     c->m_showHeaders = headers;
-    return Write("update tb_chromatogram set showheaders = ?, CheckCode = ? where Guid = ?",
-                 {headers, GetCheckCode(c), c->m_guid}, "设置显示列成功", "设置显示列失败");
+    return UpdateRow(c, "showheaders = ?", {headers},
+                     [&headers](IC_Chromatogram& r) { r.m_showHeaders = headers; }, "设置显示列成功",
+                     "设置显示列失败");
 }
 
 bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
     c->m_integrated = true;
-    return Write("update tb_chromatogram set BIntegral = 1, CheckCode = ? where Guid = ?",
-                 {GetCheckCode(c), c->m_guid}, "更新谱图积分标志成功", "更新谱图积分标志失败");
+    return UpdateRow(c, "BIntegral = 1", {}, [](IC_Chromatogram& r) { r.m_integrated = true; },
+                     "更新谱图积分标志成功", "更新谱图积分标志失败");
 }
 
 bool ZrDBTool::GetChroms(IC_ChromatogramMgr* mgr)
@@ -863,7 +926,20 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
     c->m_state = 1;
     const std::vector<CValueNode*> nodes = c->GetNodes();
     bool inserted = false;
-    const ZrDBParams start = c->m_rowMissing ? ChromRow(c) : ZrDBParams();
+    // The row in case it is found lost. The update that follows its insert
+    // writes every value at full precision: the object keeps its reals.
+    ZrDBParams start;
+    if (c->m_rowMissing) {
+        start = ChromRow(c);
+    } else {
+        ZrCSLock peaks(c->GetPeakLock());
+        const double kept[] = {c->m_sampleVol, c->m_dilFactor, c->m_istdVol, c->m_mateVol};
+        start = ChromRow(c);
+        c->m_sampleVol = kept[0];
+        c->m_dilFactor = kept[1];
+        c->m_istdVol = kept[2];
+        c->m_mateVol = kept[3];
+    }
     const ZrDBParams finish = FinishRow(c);
     const std::string insert = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
                                "datas, Size, SubVarName, SubDeviceGuid) "
@@ -882,9 +958,22 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                          {c->m_guid}, rows)
                 || rows.empty())
                 return false;
-            // A row whose insert failed when the run began comes now.
-            if (rows[0].GetValue_Int("rowCount") == 0 && c->m_rowMissing) {
-                if (!WriteChromStart(t, c, start))
+            // A row whose insert failed when the run began comes now, and so
+            // does one the server lost after it was written (a crash): with
+            // the method copy and noise row it lacks.
+            if (rows[0].GetValue_Int("rowCount") == 0) {
+                std::vector<ZrQueryResult> parts;
+                if (!t.Query("select (select count(*) from tb_chrommedmain where ChromGuid = ?) as "
+                             "medCount, (select count(*) from tb_noisedrift where ChromGuid = ?) "
+                             "as noiseCount",
+                             {c->m_guid, c->m_guid}, parts)
+                    || parts.empty())
+                    return false;
+                if (!c->m_rowMissing)
+                    ZRLOG(ZrDBTool, kModule, WARNING)
+                        << "谱图 " << c->m_guid << " 的记录已丢失，重新插入";
+                if (!WriteChromStart(t, c, start, parts[0].GetValue_Int("medCount") == 0,
+                                     parts[0].GetValue_Int("noiseCount") == 0))
                     return false;
                 inserted = true;
             }
@@ -900,7 +989,21 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
             }
-            return t.Do(kFinishChromSql, finish, "更新谱图完成信息成功", "更新谱图完成信息失败");
+            if (!t.Do(kFinishChromSql, finish, "更新谱图完成信息成功", "更新谱图完成信息失败"))
+                return false;
+            // The closing statement must have reached exactly the one row.
+            std::vector<ZrQueryResult> done;
+            if (!t.Query("select count(*) as n from tb_chromatogram where Guid = ? and State = 1",
+                         {c->m_guid}, done)
+                || done.empty())
+                return false;
+            if (done[0].GetValue_Int("n") != 1) {
+                ZRLOG(ZrDBTool, kModule, WARNING)
+                    << "更新谱图完成信息失败" << kFinishChromSql << " (rows: " << done[0].GetValue("n")
+                    << ")";
+                return false;
+            }
+            return true;
         },
         "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
     if (done && inserted)
@@ -1449,16 +1552,24 @@ bool ZrDBTool::LoadPeaks(IC_Chromatogram* c)
         })) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "获取普峰数据失败" << sql;
         c->m_detailsError = "获取普峰数据失败";
+        c->m_loadGap = "峰";
         return false;
     }
     c->DeletePeaksAndShapes();
     collected.MoveTo(c->m_peaks);
-    GetPeakRidings(c);
+    // What could not be read is never saved over: a save would replace the
+    // stored rows by the part that is missing here.
+    std::string gap;
+    if (!GetPeakRidings(c))
+        gap = "骑峰";
     if (!GetPeakShapes(c)) {
         c->m_detailsError = "获取谱图peakShape失败";
+        c->m_loadGap = "峰形";
         return false;
     }
-    GetChromIntegral(c);
+    if (!GetChromIntegral(c) && gap.empty())
+        gap = "积分方法";
+    c->m_loadGap = gap;
     GetNoiseDrift(c);
     std::vector<double> slope;
     std::vector<double> curve;
@@ -1484,6 +1595,7 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
     std::vector<std::string> blobs;
     if (!LoadNodes(c->m_guid, true, nodes, &blobs)) {
         c->m_detailsError = "获取谱图数据失败";
+        c->m_loadGap = "谱图";
         return false;
     }
     // Building the values of long series takes longer than the other rows
@@ -1518,6 +1630,15 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
         c->m_detailsError = "获取tb_chromatogramext数据失败";
     if (decoded.valid())
         decoded.get();
+    // A finished chromatogram holds its signal: without a stored detector
+    // series of numeric values it has lost it.
+    if (c->IsFinished()
+        && std::none_of(nodes.begin(), nodes.end(),
+                        [](const CValueNode* n) { return ValueWidth(n->valueType) > 0; })) {
+        ZRLOG(ZrDBTool, kModule, WARNING)
+            << "谱图 " << c->m_guid << " 没有可读的检测器数据 (rows: " << nodes.size() << ")";
+        damaged.insert(damaged.begin(), nodes.empty() ? std::string("detector") : nodes.front()->name);
+    }
     for (CValueNode* node : nodes)
         c->AddDataNode(node);
     if (!damaged.empty())

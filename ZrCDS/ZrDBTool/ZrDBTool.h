@@ -249,10 +249,10 @@ public:
     bool UpdateIntegralName(const std::string& guid, const std::string& name);
     // Reads the chromatogram's stored method into its own; true without one.
     bool GetChromIntegral(IC_Chromatogram* chrom);
-    // First save of a chromatogram's integration: its flag and check code,
-    // and (unless stored already) its method with the operations.
-    bool AddChromIntegral(const std::string& chromGuid, IntegralInfo* info,
-                          const std::string& checkCode);
+    // First save of a chromatogram's integration: its flag with the row's
+    // check code, and (unless stored already) its method with the
+    // operations. False without a row.
+    bool AddChromIntegral(const std::string& chromGuid, IntegralInfo* info);
     // Later saves: the method row and its operations replaced together.
     bool UpdateChromIntegral(const std::string& chromGuid, IntegralInfo* info);
     bool UpdateBaseLine(const std::string& chromGuid, const std::string& baselineGuid);
@@ -374,10 +374,24 @@ private:
     // covers, then the code and the GUID. Takes the peak lock, as ChromRow.
     ZrDBParams FinishRow(IC_Chromatogram* chrom);
     // A new chromatogram's row (row, from ChromRow), its method copy and
-    // its noise row, in t.
-    bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom, const ZrDBParams& row);
-    bool UpdateRow(IC_Chromatogram* chrom, const std::string& column, const std::string& value,
-                   const char* ok, const char* failed);
+    // its noise row (each unless told it is stored), in t.
+    bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom, const ZrDBParams& row,
+                         bool withMed = true, bool withNoise = true);
+    // Writes columns of the chromatogram's row (assignments "Name = ?"
+    // with their values) and the check code of the row as it stands after
+    // the statement: the row is read and locked, change is applied to it
+    // and the code computed over that, whatever the object holds beside it
+    // in memory (an integration not yet saved). False without a row.
+    bool UpdateRow(IC_Chromatogram* chrom, const std::string& assignments, const ZrDBParams& values,
+                   const std::function<void(IC_Chromatogram&)>& change, const char* ok,
+                   const char* failed);
+    // In t: reads and locks the row of guid and gives the check code of
+    // the row with change applied; a row whose code did not match its
+    // columns gives its own code (intact false), so the mismatch stays.
+    // False without a row.
+    bool RowCheckCode(ZrDBTransaction& t, const std::string& guid,
+                      const std::function<void(IC_Chromatogram&)>& change, std::string& code,
+                      bool& intact);
     bool ReadShowRange(IC_Chromatogram* chrom);
     bool LoadPeaks(IC_Chromatogram* chrom);
     // Names of series whose stored bytes do not fit their row go to damaged.

@@ -195,15 +195,17 @@ bool ZrDBTool::GetChromIntegral(IC_Chromatogram* chrom)
     return true;
 }
 
-bool ZrDBTool::AddChromIntegral(const std::string& chromGuid, IntegralInfo* info,
-                                const std::string& checkCode)
+bool ZrDBTool::AddChromIntegral(const std::string& chromGuid, IntegralInfo* info)
 {
     int id = -1;
     const bool ok = Transaction(
         [&](ZrDBTransaction& t) {
-            if (!t.Do("update tb_chromatogram set BIntegral = 1, CheckCode = ? where Guid = ?",
-                      {checkCode, chromGuid}, "更新谱图是否积分标志成功",
-                      "更新谱图是否积分标志失败"))
+            std::string code;
+            bool intact = true;
+            if (!RowCheckCode(t, chromGuid, [](IC_Chromatogram& r) { r.m_integrated = true; }, code,
+                              intact)
+                || !t.Do("update tb_chromatogram set BIntegral = 1, CheckCode = ? where Guid = ?",
+                         {code, chromGuid}, "更新谱图是否积分标志成功", "更新谱图是否积分标志失败"))
                 return false;
             if (info->m_id > 0)
                 return true;

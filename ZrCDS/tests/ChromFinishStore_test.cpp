@@ -158,6 +158,44 @@ TEST_F(ChromFinishStore, ARowMissingSinceTheStartIsWrittenWithTheSeries)
     }
 }
 
+// A row the server lost after it was written (a crash before the end of
+// the run): the end-of-run store that is retried finds no row to finish and
+// writes it again, with whatever of its method copy and noise row was lost
+// with it; the chromatogram is listed with its series.
+TEST_F(ChromFinishStore, ARowLostBeforeTheRetryIsWrittenAgain)
+{
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    for (const bool withParts : {false, true}) {
+        SCOPED_TRACE(withParts ? "row, method copy and noise row lost" : "row lost");
+        IC_Task task;
+        task.m_name = "S1";
+        IC_Chromatogram* c = mgr->CreateChromatogram(&task);
+        ASSERT_NE(c, nullptr);
+        const std::string guid = c->m_guid;
+        ASSERT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + guid + "'"), "1");
+        c->AddDataNode(Node(kDetectorMachineType, "detector", {1.0, 2.0}));
+        Refuse("detector");
+        c->StopCollect();
+        EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+        ASSERT_TRUE(db.Exec("delete from tb_chromatogram where Guid = '" + guid + "'"));
+        if (withParts) {
+            ASSERT_TRUE(db.Exec("delete from tb_chrommedmain where ChromGuid = '" + guid + "'"));
+            ASSERT_TRUE(db.Exec("delete from tb_noisedrift where ChromGuid = '" + guid + "'"));
+        }
+        Allow();
+        EXPECT_TRUE(mgr->StorePending());
+        EXPECT_EQ(mgr->GetPendingCount(), 0u);
+        EXPECT_EQ(State(guid), "1");
+        EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+        EXPECT_EQ(Count("tb_noisedrift", guid), "1");
+        EXPECT_EQ(Count("tb_chrommedmain", guid), c->GetAnalyseMed() ? "1" : "0");
+        ExpectStored(guid, {1.0, 2.0});
+        ASSERT_TRUE(mgr->Reload());
+        EXPECT_NE(mgr->GetChrom(guid, false), nullptr);
+    }
+}
+
 // The end of a run while the server refuses the data: the chromatogram is
 // kept, integrated in memory, and stored with its integration before the
 // next run's store, once.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -87,7 +88,192 @@ protected:
 
 };
 
+// The check code of the stored row computed from its columns, by the
+// description of the code: the 31 fields in the fixed text, the reals with
+// their decimals, digested by the server's MD5.
+std::string CodeOfColumns(TestDatabase& db, const std::string& guid)
+{
+    const auto rows = db.Rows(
+        "select Guid, TaskGuid, SeqGuid, ProjectGuid, Name, SampleName, SampleType, CreateTime, "
+        "EndTime, State, LoopCount, InjectVol, InjectTime, VialNum, CurIndex, FileName, "
+        "CalibrateGuid, YUnit, YUnitStr, LastModifyTime, BIntegral, SampleVol, DilFactor, ISTDVol, "
+        "PrintTemplateGuid, SSTGuid, showheaders, HZ, bDel, MateVol, SampleID from tb_chromatogram "
+        "where Guid = '" + guid + "'");
+    if (rows.size() != 1 || rows[0].size() != 31)
+        return "no row";
+    const std::vector<std::string>& r = rows[0];
+    const auto real = [](const std::string& text, int decimals) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, std::strtod(text.c_str(), nullptr));
+        return std::string(buf);
+    };
+    const auto q = [](const std::string& text) { return "'" + text + "'"; };
+    const std::string text = q(r[0]) + ", " + q(r[1]) + ", " + q(r[2]) + ", " + q(r[3]) + ", "
+        + q(r[4]) + ", " + q(r[5]) + ", " + r[6] + ", " + q(r[7]) + ", " + q(r[8]) + ", " + r[9]
+        + ", " + r[10] + ", " + r[11] + ", " + r[12] + ", " + r[13] + ", " + r[14] + ", "
+        + q(r[15]) + ", " + q(r[16]) + ", " + r[17] + ", " + q(r[18]) + ", " + q(r[19]) + ", "
+        + r[20] + ", " + real(r[21], 2) + ", " + real(r[22], 2) + ", " + real(r[23], 2) + ", "
+        + q(r[24]) + ", " + q(r[25]) + ", " + q(r[26]) + "," + r[27] + ", " + r[28] + ", "
+        + real(r[29], 4) + "," + q(r[30]);
+    std::string hex;
+    for (unsigned char ch : text) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", ch);
+        hex += two;
+    }
+    return db.Value("select md5(unhex('" + hex + "'))");
+}
+
+std::string StoredCode(TestDatabase& db, const std::string& guid)
+{
+    return db.Value("select CheckCode from tb_chromatogram where Guid = '" + guid + "'");
+}
+
 } // namespace
+
+// Whatever the chromatogram holds in memory beside its row (an integration,
+// a manual operation or a noise pick not yet saved, each with its new
+// modification time), a change of one column writes the code of the row
+// as it then stands: reloaded, the chromatogram is intact, and the code
+// computed from the stored columns is the stored one.
+TEST_F(ChromReload, AColumnWrittenBesideUnsavedChangesKeepsTheRowIntact)
+{
+    struct Change {
+        const char* name;
+        void (*make)(IC_Chromatogram&);
+    };
+    const Change changes[] = {
+        {"integration", [](IC_Chromatogram& c) { c.PeakIntegral(false, false); }},
+        {"manual operation",
+         [](IC_Chromatogram& c) {
+             const ZrFPoint a(300, 0, 0, ZrFPoint::None), b(900, 0, 0, ZrFPoint::None);
+             ASSERT_NE(c.AddIntegralOp(ChromOp_VertSplit, a, b), nullptr);
+             ASSERT_NE(c.GetChromOpMgr(), nullptr);
+             c.GetChromOpMgr()->AddOp(ChromOp_VertSplit, a, b);
+             // The processing window integrates again after each operation.
+             c.PeakIntegral(false, false);
+         }},
+        {"noise pick", [](IC_Chromatogram& c) { ASSERT_TRUE(c.DoNoise(10, 300)); }},
+    };
+    struct Writer {
+        const char* name;
+        void (*write)(IC_Chromatogram&);
+    };
+    const Writer writers[] = {
+        {"name", [](IC_Chromatogram& c) { EXPECT_TRUE(c.UpdateName("renamed")); }},
+        {"sample name", [](IC_Chromatogram& c) { c.UpdateSampleName("tap water"); }},
+        {"sample type", [](IC_Chromatogram& c) { c.UpdateSampleType(SAMPLE_STD); }},
+        {"sample ID", [](IC_Chromatogram& c) { c.UpdateSampleID("ID-7"); }},
+        {"delete", [](IC_Chromatogram& c) { EXPECT_TRUE(IC_ChromatogramMgr::GetInstance()->DelChrom(&c)); }},
+        {"amounts", [](IC_Chromatogram& c) { c.UpdateSampleMassicMix(1.25, 50.0, 10.0); }},
+        {"template", [](IC_Chromatogram& c) { c.SetPrintTemplateGuid("PT-3"); }},
+        {"suitability", [](IC_Chromatogram& c) { c.SetSSTGuid("SST-3"); }},
+        {"calibration", [](IC_Chromatogram& c) { c.SetCalibrateGuid("CAL-3"); }},
+        {"columns", [](IC_Chromatogram& c) { c.SetHeaders("0101"); }},
+    };
+    for (const Change& change : changes) {
+        for (const Writer& writer : writers) {
+            SCOPED_TRACE(std::string(change.name) + " then " + writer.name);
+            std::unique_ptr<IC_Chromatogram> stored(Stored(TwoPeaks(), 5));
+            const std::string guid = stored->m_guid;
+            // Last modified long ago, so any change now gives another time.
+            ASSERT_TRUE(db.Exec("update tb_chromatogram set LastModifyTime = '2020-01-02 03:04:05' "
+                                "where Guid = '" + guid + "'"));
+            ASSERT_TRUE(db.Exec("update tb_chromatogram set CheckCode = '" + CodeOfColumns(db, guid)
+                                + "' where Guid = '" + guid + "'"));
+            FalsifyWatch watch;
+            auto open = Reopen(guid);
+            ASSERT_TRUE(open);
+            ASSERT_FALSE(open->IsFalsified());
+
+            change.make(*open);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            writer.write(*open);
+
+            auto back = chromkit::LoadStored(guid);
+            ASSERT_TRUE(back);
+            EXPECT_FALSE(back->IsFalsified());
+            EXPECT_EQ(watch.count, 0);
+            EXPECT_EQ(CodeOfColumns(db, guid), StoredCode(db, guid));
+            EXPECT_EQ(back->GetLastModifyTimeStr(), "2020-01-02 03:04:05");
+        }
+    }
+}
+
+// A finished chromatogram whose detector series is gone, or stored with a
+// value type that holds no values, has lost its signal: it loads damaged,
+// as a series that does not decode does, and nothing is saved over it.
+TEST_F(ChromReload, AFinishedChromatogramWithoutItsSignalLoadsDamaged)
+{
+    const char* losses[] = {"delete from tb_chromdatas where ChromGuid = ?",
+                            "update tb_chromdatas set VarType = 3, datas = '' where ChromGuid = ?",
+                            "update tb_chromdatas set VarType = 9, datas = '' where ChromGuid = ?"};
+    for (const char* loss : losses) {
+        SCOPED_TRACE(loss);
+        std::unique_ptr<IC_Chromatogram> c(Stored(TwoPeaks(), 5));
+        c->PeakIntegral(false, false);
+        ASSERT_TRUE(c->SaveIntegral());
+        const std::string peaks = Count("tb_peaks", c->m_guid);
+        ASSERT_NE(peaks, "0");
+        std::string sql = loss;
+        sql.replace(sql.find('?'), 1, "'" + c->m_guid + "'");
+        ASSERT_TRUE(db.Exec(sql));
+
+        FalsifyWatch watch;
+        auto back = chromkit::LoadStored(c->m_guid);
+        ASSERT_TRUE(back);
+        back->InitData();
+        EXPECT_TRUE(back->IsDamaged());
+        EXPECT_TRUE(back->IsFalsified());
+        EXPECT_EQ(watch.texts, std::vector<std::string>{"谱图‘" + back->m_name + "’数据已损坏"});
+        back->PeakIntegral(false, false);
+        EXPECT_FALSE(back->SaveIntegral());
+        EXPECT_EQ(Count("tb_peaks", c->m_guid), peaks);
+    }
+}
+
+// A detail load that could not read a stored part (the riders, the
+// integration method) leaves the chromatogram unsaveable and says which
+// part: the save is refused and the stored rows stay. Loaded whole again,
+// it saves.
+TEST_F(ChromReload, APartlyFailedLoadIsNeverSavedOver)
+{
+    struct Case {
+        const char* table;
+        const char* gap;
+    };
+    for (const Case& k : {Case{"tb_peakridings", "骑峰"}, Case{"tb_chromintegralNew", "积分方法"}}) {
+        SCOPED_TRACE(k.table);
+        chromop::Fixture f;
+        IC_Chromatogram* c = f.chrom.get();
+        ASSERT_TRUE(Store().AddChrom(c));
+        ASSERT_TRUE(Store().UpdateStopInfo(c));
+        c->GetIntegral()->MinArea = 0.125;
+        ASSERT_TRUE(f.mgr->Do(f.mgr->AddOp(ChromOp_BackTangent, f.At(170), f.At(210))));
+        ASSERT_TRUE(c->SaveIntegral());
+        ASSERT_EQ(Count("tb_peakridings", c->m_guid), "1");
+        const std::string minArea = "select MinArea from tb_chromintegralNew where ChromGuid = '" + c->m_guid + "'";
+        ASSERT_EQ(std::stod(db.Value(minArea)), 0.125);
+
+        auto back = chromkit::LoadStored(c->m_guid);
+        ASSERT_TRUE(back);
+        const std::string away = std::string(k.table) + "_away";
+        ASSERT_TRUE(db.Exec("rename table " + std::string(k.table) + " to " + away));
+        back->InitData();
+        ASSERT_TRUE(db.Exec("rename table " + away + " to " + k.table));
+        EXPECT_EQ(back->GetLoadGap(), k.gap);
+        back->PeakIntegral(false, false);
+        EXPECT_FALSE(back->SaveIntegral());
+        EXPECT_EQ(Count("tb_peakridings", c->m_guid), "1");
+        EXPECT_EQ(std::stod(db.Value(minArea)), 0.125);
+
+        back->ClearDetailData();
+        ASSERT_TRUE(back->InitData());
+        EXPECT_EQ(back->GetLoadGap(), "");
+        EXPECT_TRUE(back->SaveIntegral());
+    }
+}
 
 // The first stored integration sets the row's flag with the code that
 // covers it: a save refused after that step leaves no falsified row.

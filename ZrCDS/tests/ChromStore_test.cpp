@@ -327,7 +327,7 @@ TEST_F(ChromStore, PeakReloadBringsBackTheStoredIntegration)
     IntegralInfo info;
     info.Drift = 2.5;
     info.TDBL = 0.75;
-    ASSERT_TRUE(Store().AddChromIntegral(c.m_guid, &info, "code"));
+    ASSERT_TRUE(Store().AddChromIntegral(c.m_guid, &info));
 
     auto loaded = Load(c.m_guid);
     ASSERT_TRUE(loaded);

@@ -116,7 +116,7 @@ TEST_F(IntegralStore, ChromatogramMethodRoundTripsThroughTheDetailLoad)
     c.SetState(1);
     ASSERT_TRUE(Store().AddChrom(&c));
     auto info = Method("own");
-    ASSERT_TRUE(Store().AddChromIntegral(c.m_guid, info.get(), "code"));
+    ASSERT_TRUE(Store().AddChromIntegral(c.m_guid, info.get()));
     EXPECT_GT(info->m_id, 0);
     EXPECT_EQ(db.Value("select BIntegral from tb_chromatogram"), "1");
 
