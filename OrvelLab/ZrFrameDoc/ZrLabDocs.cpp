@@ -91,9 +91,17 @@ void ZrLabDocs::GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTask
                 views.push_back(view);
 }
 
+bool ZrLabDocs::AsksBeforeClosing(const CZrMDITemplate* kind) const
+{
+    return kind != nullptr &&
+           (kind == m_pProcessTemplate || kind == m_pCalibrateTemplate || kind == m_pPrintTemplate);
+}
+
 bool ZrLabDocs::SaveAllModified()
 {
     for (const auto& kind : m_templates) {
+        if (!AsksBeforeClosing(kind.get()))
+            continue;
         const std::vector<CZrICDoc*> docs = kind->GetDocuments();
         for (CZrICDoc* doc : docs)
             if (!doc->SaveModified())
@@ -114,7 +122,7 @@ bool ZrLabDocs::CloseDocsOnProjectChange()
     }
     // Every question first: a cancel leaves all windows as they are.
     for (CZrICDoc* doc : closing)
-        if (!doc->SaveModified())
+        if (AsksBeforeClosing(doc->GetDocTemplate()) && !doc->SaveModified())
             return false;
     for (CZrICDoc* doc : closing)
         doc->OnCloseDocument();

@@ -42,12 +42,14 @@ public:
     CZrSeqTaskReportView* FindSeqTaskView(IC_Seq* seq) const;
     // Appends the task views of the instrument's sequence windows.
     void GetSeqTaskViews(ZrInstrument* instrument, std::vector<CZrSeqTaskReportView*>& views) const;
-    // Asks every changed document whether to keep its changes; false when
-    // the user cancelled (or a keep failed): nothing may close then.
+    // Asks every changed processing, calibration and print document whether
+    // to keep its changes; false when the user cancelled (or a keep
+    // failed): nothing may close then.
     bool SaveAllModified();
     // Closes every document that is not an instrument's and may close, each
-    // changed one once the user kept or discarded its changes; false (none
-    // closed) when the user cancelled.
+    // changed processing, calibration or print document once the user kept
+    // or discarded its changes; false (none closed) when the user cancelled.
+    // A sequence window holds nothing unkept and closes unasked.
     bool CloseDocsOnProjectChange();
 
     // Calibration and print windows.
@@ -90,6 +92,8 @@ public:
 
 private:
     void AddDocTemplate(CZrMDITemplate* kind);
+    // The kinds whose documents hold work that is kept only when saved.
+    bool AsksBeforeClosing(const CZrMDITemplate* kind) const;
 
     CMainFrame* m_pFrame;
     std::vector<std::unique_ptr<CZrMDITemplate>> m_templates;
