@@ -146,16 +146,17 @@ TEST_F(ReportMethodSeq, MethodSectionPrintsTheGivenMethodAndTheModelsSections)
     ZrPrintChromSingle report(chrom.get());
     report.SetAnalyseMethod(chrom.get(), method.get());
     const std::string text = Write(report, "method.pdf");
-    // Method section in its order, then the chromatogram section's own
-    // method line.
+    // Method section in its order, then the chromatogram section's file
+    // information, which leaves out the method the section above named.
     size_t at = 0;
     for (const char* next : {"色谱方法：阴离子方法", "基本信息", "色谱柱：AS-19 4x250",
                              "流动相：KOH 20mM", "泵", "流速：1.25 mL/min", "温控", "抑制器",
-                             "积分参数", "色谱方法：阴离子方法", "开始采集时间"}) {
+                             "积分参数", "校准方法：", "开始采集时间"}) {
         const size_t found = After(text, next, at);
         ASSERT_NE(found, std::string::npos) << next << "\n" << text;
         at = found + 1;
     }
+    EXPECT_EQ(text.find("色谱方法："), text.rfind("色谱方法：")) << text;
 }
 
 TEST_F(ReportMethodSeq, MethodFlagsChooseTheLinesOfTheChromatogramsOwnMethod)
