@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Calibration/ui/IC_CalibrateChromDlg.h"
 #include "ZrCDS/Calibration/ui/IC_Calibrate_BatchWnd.h"
+#include "ZrCDS/Calibration/ui/IC_Calibrate_ProcessWnd.h"
 #include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
 #include "ZrUI/Dialog/ZrSetNameDlg.h"
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
@@ -28,6 +30,7 @@
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/platform/ZrQueueWindow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
@@ -310,6 +313,36 @@ TEST_F(CalibDbTest, SuitabilityPageTablesCopyAndChromatogramRemoval)
     EXPECT_EQ(std::vector<std::string>(boxes.texts.end() - 2, boxes.texts.end()),
               (std::vector<std::string>{"SST名字不能为空", "SST名称已存在"}));
     ZrSSTManager::GetInstance()->DelSST(sst);
+}
+
+// The calibration page of the processing view: a refused "作为未知样计算"
+// or quantitation store is told and recorded as nothing.
+TEST_F(CalibDbTest, ProcessPageTellsARefusedSettingOrResultAndRecordsNeither)
+{
+    LogInAs(ROLE_ADMIN);
+    IC_CalibrateData* cal = MakeCalibration("过程页方法");
+    IC_Chromatogram* c = calibkit::Chrom("P1", 1, {{4.0, 5}});
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    ASSERT_TRUE(c->SetCalibrateGuid(cal->m_guid));
+    QWidget host;
+    IC_Calibrate_ProcessWnd page(c, &host);
+    page.CreateWnd(&host);
+    auto* calcStd = page.findChild<QCheckBox*>("5008");
+    auto* calc = page.findChild<QPushButton*>("1001");
+    ASSERT_TRUE(calcStd && calc);
+    const std::string stored = "select CalcStd from tb_chromatogramext where ChromGuid = '" + c->m_guid + "'";
+    calibkit::Messages boxes;
+    calcStd->click();
+    EXPECT_EQ(db.Value(stored), "1");
+    ASSERT_TRUE(db.Exec("create trigger refuse_ext before insert on tb_chromatogramext for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    ASSERT_TRUE(db.Exec("create trigger refuse_chrom before update on tb_chromatogram for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    calcStd->click();
+    EXPECT_EQ(db.Value(stored), "1");
+    calc->click();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"设置保存失败", "定量结果保存失败"}));
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"定量计算：谱图‘P1’改为作为未知样计算"}));
 }
 
 TEST(ZrProcessSSTWnd, RelativeStandardDeviationOfAZeroMeanIsADash)
