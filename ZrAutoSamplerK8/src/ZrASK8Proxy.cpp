@@ -31,6 +31,7 @@ protected:
     {
         ZRLOG_NOMODULE(ZrAutoSampler, WARNING)
             << "进样器序列" << Proxy().GetChannel() << " 运行失败，代码 " << runCode;
+        // Everything is in place before the run counts as failed.
         Sample().runCode = runCode;
         Sample().runState = ZrASSample_Exception;
         Proxy().EndRun();

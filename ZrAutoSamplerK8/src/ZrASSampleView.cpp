@@ -44,6 +44,8 @@ ZrASSampleView<Doc, Proxy, Sample>::~ZrASSampleView()
 {
     m_pane.SetController(nullptr);
     m_pane.GetReport().SetController(nullptr);
+    // The table goes while the grid it points to lives.
+    m_pTable.reset();
 }
 
 template <class Doc, class Proxy, class Sample>

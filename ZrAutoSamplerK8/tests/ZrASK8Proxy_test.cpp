@@ -166,10 +166,11 @@ TEST_F(ASRun, WaitsEndWithAVisibleStateWithinTheirTimeOut)
     // clock stands, B for the lock A holds until A's wait ends; then B
     // injects and waits for its start in vain.
     b->Run(&sb);
-    ASSERT_TRUE(RunUntil([&] { return sa.runCode == ZrASRun_TimedOut && sb.runCode == ZrASRun_TimedOut; }, 30,
-                         false));
+    ASSERT_TRUE(RunUntil([&] {
+        return a->GetContextCode() == ZrASContext_Failed && b->GetContextCode() == ZrASContext_Failed;
+    }, 30, false));
     for (ZrASK4Proxy* p : {a, b}) {
-        EXPECT_EQ(p->GetContextCode(), ZrASContext_Failed);
+        EXPECT_EQ(p->GetSample()->runCode, ZrASRun_TimedOut);
         EXPECT_EQ(p->GetSample()->runState, ZrASSample_Exception);
         EXPECT_EQ(ZrASRunStateText(*p->GetSample()), L"异常-等待超时");
     }
