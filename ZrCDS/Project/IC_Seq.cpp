@@ -47,6 +47,8 @@ IC_Seq::~IC_Seq()
 
 std::vector<IC_Task*>& IC_Seq::GetTasks()
 {
+    // Under the lock the user-interface thread inserts with.
+    ZrCSLock lock(*this);
     if (m_tasks.empty() && !m_tasksLoaded)
         GetTask_Sql();
     return m_tasks;
@@ -69,7 +71,9 @@ bool IC_Seq::GetTask_Sql()
 bool IC_Seq::AddTask(IC_Task* task)
 {
     {
+        // The stored tasks come first, so a later look finds them all, once.
         ZrCSLock lock(*this);
+        GetTasks();
         m_tasks.push_back(task);
         task->SortIndex = static_cast<int>(m_tasks.size());
     }
@@ -81,6 +85,7 @@ bool IC_Seq::InsertTask(int index, IC_Task* task)
 {
     {
         ZrCSLock lock(*this);
+        GetTasks();
         index = std::clamp(index, 0, static_cast<int>(m_tasks.size()));
         m_tasks.insert(m_tasks.begin() + index, task);
         task->SortIndex = index + 1;
@@ -167,9 +172,10 @@ IC_Task* IC_Seq::GetNextStartTask()
 
 IC_Task* IC_Seq::GetNextStartTask(IC_Task* skip)
 {
-    std::vector<IC_Task*>& tasks = GetTasks();
-    // The user-interface thread inserts and erases under the same lock.
+    // The user-interface thread inserts and erases under the same lock:
+    // taken before the tasks are looked at (and loaded).
     ZrCSLock lock(*this);
+    std::vector<IC_Task*>& tasks = GetTasks();
     for (IC_Task* task : tasks)
         if (task != skip && task->bCheck && task->IsCanRun())
             return task;
@@ -185,7 +191,7 @@ bool IC_Seq::IsRunning()
 bool IC_Seq::IsPause() const
 {
     return std::any_of(m_tasks.begin(), m_tasks.end(),
-                       [](const IC_Task* t) { return t->State == TASK_PAUSE; });
+                       [](const IC_Task* t) { return t->GetState() == TASK_PAUSE; });
 }
 
 void IC_Seq::SetSeqMode(SeqMode mode)
@@ -287,7 +293,7 @@ bool IC_Seq::GetRunInfo(std::wstring& sample, std::wstring& time)
     ZrCSLock lock(*this);
     if (!m_curTask)
         return true;
-    if (m_curTask->State == TASK_STOP)
+    if (m_curTask->GetState() == TASK_STOP)
         return false;
     wchar_t buf[64];
     ZrInstrument* instrument = GetInstrument();

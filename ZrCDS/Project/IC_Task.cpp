@@ -311,12 +311,14 @@ bool IC_Task::Update_Sql(int what)
 
 bool IC_Task::IsCanRun() const
 {
-    return State == TASK_WAIT || (State == TASK_PAUSE && CurIndex <= LoopCount);
+    const int state = GetState();
+    return state == TASK_WAIT || (state == TASK_PAUSE && CurIndex <= LoopCount);
 }
 
 bool IC_Task::IsCanReRun() const
 {
-    return State == TASK_STOP || State == TASK_EXCEPTION;
+    const int state = GetState();
+    return state == TASK_STOP || state == TASK_EXCEPTION;
 }
 
 void IC_Task::SetMed(const std::string& guid, const std::string& name)

@@ -249,7 +249,7 @@ void CICTaskRecord::UpdateStateItem()
     auto* item = dynamic_cast<CXTPReportRecordItemText_test*>(GetItem(COL_STATE));
     if (!item || !m_pTask)
         return;
-    const int state = m_pTask->State;
+    const int state = m_pTask->GetState();
     const QString text = (state == TASK_EXCEPTION || state == TASK_CHECK_FAILED)
                              ? QString::fromStdWString(m_strMsg)
                              : QString::fromStdWString(m_pTask->GetStateInfo(true));
@@ -389,7 +389,7 @@ bool CICTaskReportControler::IsCanModify() const
 
 bool CICTaskReportControler::IsTaskEditable(const IC_Task* task)
 {
-    return task->IsCanRun() || task->State == TASK_CHECK_FAILED;
+    return task->IsCanRun() || task->GetState() == TASK_CHECK_FAILED;
 }
 
 bool CICTaskReportControler::InitReport()

@@ -109,7 +109,8 @@ bool CICTaskReportControler::CreateRClickMenus(QMenu& menu, QPoint point)
     auto fill = [this, c](bool (CICTaskReportControler::*f)(int, CXTPReportRow*)) {
         return [this, c, f](CXTPReportRow* r) { return (this->*f)(c, r); };
     };
-    if ((task->State == TASK_STOP || task->State == TASK_EXCEPTION) && c == C::COL_STATE) {
+    const int state = task->GetState();
+    if ((state == TASK_STOP || state == TASK_EXCEPTION) && c == C::COL_STATE) {
         AppendMenuItem(menu, T("设置为等待"), [this](CXTPReportRow* r) { return RClickReset(r); });
     } else if (!IsTaskEditable(task)) {
         if (c == C::COL_SAMPLEID || c == C::COL_NAME || c == C::COL_CHROMNAME)
