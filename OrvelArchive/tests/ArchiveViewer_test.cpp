@@ -203,6 +203,7 @@ protected:
         results.ReFreshReport();
         Shown out = ShownOf(chrom, &results);
         pane.SetController(nullptr);
+        results.SetReport(nullptr);
         return out;
     }
     std::string Count(const std::string& table) { return db.Value("select count(*) from `" + archive + "`." + table); }

@@ -20,8 +20,10 @@ ZrChromPane_Archive::ZrChromPane_Archive() : CPaneWnd(QStringLiteral("PaneWnd"))
 
 ZrChromPane_Archive::~ZrChromPane_Archive()
 {
-    // The panes go before their controllers.
+    // The panes go before their controllers, and the list controller
+    // forgets the grid that goes with its pane.
     m_listPane.SetController(nullptr);
+    m_controller.SetReport(nullptr);
     m_chartPane.SetController(nullptr);
 }
 
