@@ -197,8 +197,10 @@ TEST_F(ReportMethodSeq, WithoutAMethodTheLinesStayEmptyAndNoDeviceSectionIsWritt
 TEST_F(ReportMethodSeq, SourceSequenceLineNamesTheChromatogramsSequence)
 {
     ASSERT_TRUE(db.Exec("insert into tb_Seq(Guid, Name) values('SEQ-1', '序列甲')"));
-    ASSERT_TRUE(db.Exec("insert into tb_chromatogram(Guid, SeqGuid, Name) values('" +
-                        chrom->m_guid + "', 'SEQ-1', '谱图M')"));
+    // The end of the chromatogram's run stored its row.
+    ASSERT_TRUE(db.Exec("update tb_chromatogram set SeqGuid = 'SEQ-1' where Guid = '" + chrom->m_guid +
+                        "'"))
+        << db.LastError();
     std::string name = "unchanged";
     ASSERT_TRUE(ZrDBTool::GetInstance().GetSeqNameByChrom(name, "no such chromatogram"));
     EXPECT_EQ(name, "unchanged");
