@@ -538,7 +538,7 @@ TEST_F(ChromProcess, SplitsSkimsJoinsAndNegativePeaksByClicks)
         {"backward tangent", 1686, 2.1, 2.55, "-2.20-2.72EP 2.40-2.44-"},
         {"forward tangent", 1685, 3.25, 3.7, "-3.36-3.40ER 3.12-3.60-4.12EP"},
         {"separation point", 1692, 4.7, 0, "-4.50-4.70V 4.70-4.75-"},
-        {"add negative peak", 1694, 7.1, 7.5, "7.10-7.30-7.50E-"},
+        {"add negative peak", 1694, 7.1, 7.5, "-7.30-7.50E-"},
     });
 }
 

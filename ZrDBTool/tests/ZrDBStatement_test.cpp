@@ -179,10 +179,22 @@ TEST(ZrDBStatement, KeptStatementsArePreparedOnceAndAnewWhenNeeded)
     EXPECT_EQ(db.Value("select count(*) from tb_keepprobe"), "5");
 
     // Statements beyond the bound are closed on the server, not only forgotten.
-    auto open = [&] { return std::stoi(db.Value("select variable_value from "
-                                                 "information_schema.global_status where "
-                                                 "variable_name = 'PREPARED_STMT_COUNT'")); };
-    const int openBefore = open();
+    // Counted on the held connection itself: the server's global count moves
+    // with every other test that shares it.
+    auto closed = [&] {
+        MYSQL* c = &held.Get();
+        if (mysql_query(c, "show session status like 'Com_stmt_close'") != 0)
+            return -1;
+        MYSQL_RES* r = mysql_store_result(c);
+        MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr;
+        const int n = row && row[1] ? std::stoi(row[1]) : -1;
+        if (r)
+            mysql_free_result(r);
+        return n;
+    };
+    const int keptBefore = static_cast<int>(held.Prepared().Count());
+    const int closedBefore = closed();
+    ASSERT_GE(closedBefore, 0);
     const int extra = static_cast<int>(ZrDBPrepared::kMaxKept) + 6;
     for (int k = 0; k < extra; ++k)
         ASSERT_TRUE(ZrDBStatement::Execute(
@@ -190,7 +202,8 @@ TEST(ZrDBStatement, KeptStatementsArePreparedOnceAndAnewWhenNeeded)
             error))
             << error;
     EXPECT_EQ(held.Prepared().Count(), ZrDBPrepared::kMaxKept);
-    EXPECT_LE(open() - openBefore, static_cast<int>(ZrDBPrepared::kMaxKept));
+    EXPECT_GE(closed() - closedBefore,
+              keptBefore + extra - static_cast<int>(ZrDBPrepared::kMaxKept));
     EXPECT_EQ(db.Value("select count(*) from tb_keepprobe"), std::to_string(5 + extra));
 }
 
