@@ -29,6 +29,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/ZrDBTool/ZrSeriesBytes.h"
 #include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrTool/ZrTool/ZrAtomicFile.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
@@ -102,41 +103,6 @@ public:
 private:
     std::string m_out;
 };
-
-// Writes the whole content to path through a temporary file beside it:
-// the file is either the last whole content or the new one.
-bool WriteWhole(const std::string& path, const std::string& content)
-{
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = done == content.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = path.substr(0, path.rfind('/'));
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
 
 struct KeptNode {
     std::unique_ptr<CValueNode> node;
@@ -281,8 +247,10 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest)
         w.PutValues(*node);
     }
     const std::string path = folder + "/" + c->m_guid + kSuffix;
-    if (!WriteWhole(path, w.Finish())) {
-        CHROMLOG(ERROR) << "谱图“" << c->m_name << "”无法写入待存文件 " << path << ": " << std::strerror(errno);
+    // The file is either the last whole content or the new one.
+    std::string error;
+    if (!ZrWriteFileAtomic(path, w.Finish(), &error)) {
+        CHROMLOG(ERROR) << "谱图“" << c->m_name << "”无法写入待存文件 " << path << ": " << error;
         return false;
     }
     return true;
