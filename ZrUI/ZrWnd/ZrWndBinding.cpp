@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QThread>
 #include <QWidget>
+#include <deque>
 #include <mutex>
 
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -12,23 +13,42 @@ namespace {
 
 const QEvent::Type kPumpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-class ZrWndPumpEvent : public QEvent {
-public:
-    explicit ZrWndPumpEvent(HWND h) : QEvent(kPumpEvent), hwnd(h) {}
-    HWND hwnd;
-};
-
 // One per thread that owns bound widgets; never deleted before its events.
+// Other threads hand it the windows with new messages under m_lock and wake
+// it with an empty event that Qt itself makes (clone), so nothing our code
+// wrote on another thread is read outside that lock: Qt's own queue locks
+// are invisible to the race checker.
 class ZrWndPump : public QObject {
 public:
+    void Wake(HWND h)  // any thread
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_pending.push_back(h);
+        }
+        const QEvent wake(kPumpEvent);
+        QCoreApplication::postEvent(this, wake.clone());
+    }
+
     bool event(QEvent* e) override
     {
-        if (e->type() == kPumpEvent) {
-            ZrDispatchMessages(static_cast<ZrWndPumpEvent*>(e)->hwnd);
-            return true;
+        if (e->type() != kPumpEvent)
+            return QObject::event(e);
+        HWND h = nullptr;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_pending.empty())
+                return true;
+            h = m_pending.front();
+            m_pending.pop_front();
         }
-        return QObject::event(e);
+        ZrDispatchMessages(h);
+        return true;
     }
+
+private:
+    std::mutex m_lock;
+    std::deque<HWND> m_pending;  // one entry per wake, in posting order
 };
 
 QObject* PumpOfThisThread()
@@ -139,5 +159,5 @@ LRESULT ZrWndBinding::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 void ZrWndBinding::MessagesPending()
 {
     // Any thread: wake the owner thread, which dispatches in order.
-    QCoreApplication::postEvent(m_pump, new ZrWndPumpEvent(m_hwnd));
+    static_cast<ZrWndPump*>(m_pump)->Wake(m_hwnd);
 }
