@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using testmodel::Unit;
 
@@ -60,8 +61,21 @@ protected:
     }
 
     // The register writes the generator received since the last call, as
-    // "register=value[,value...];".
-    std::string Writes()
+    // "register=value[,value...];". Given what is expected, reads again for a
+    // while until that much has been logged: under load the simulator's log
+    // may lag the answer a command already had.
+    std::string Writes(const std::string& expected = {})
+    {
+        std::string s = WritesLogged();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (s.size() < expected.size() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            s += WritesLogged();
+        }
+        return s;
+    }
+
+    std::string WritesLogged()
     {
         std::string s;
         for (const ZrSimFrame& f : Frames("eg", m_seen)) {
@@ -140,7 +154,7 @@ TEST_F(Eluent, CommandsWriteTheirRegistersAndAuditEveryOutcome)
         const size_t trails = ZrAuditTrailMgr::GetInstance()->GetTrails().size();
         EXPECT_EQ(c.command(), c.ok) << c.what;
         if (c.ok)
-            EXPECT_EQ(Writes(), c.writes) << c.what;
+            EXPECT_EQ(Writes(c.writes), c.writes) << c.what;
         EXPECT_EQ(AuditSince(trails), c.audit) << c.what;
         EXPECT_EQ(unit->GetState()->IsEnabled(), c.enabledAfter) << c.what;
     }
@@ -223,7 +237,8 @@ TEST_F(Eluent, UnitCommandsAndTheEndOfAGradientRun)
     Writes();
     unit->DoCmd("concent", "12.35");
     unit->DoCmd("concent", "abc");
-    EXPECT_EQ(Writes(), "8702=123;8702=0;");
+    const std::string concentrations = "8702=123;8702=0;";
+    EXPECT_EQ(Writes(concentrations), concentrations);
 
     auto* method = dynamic_cast<ZrMethod_Eluent*>(unit->GetMethod());
     EXPECT_TRUE(unit->StopRun());  // isocratic: nothing
@@ -235,6 +250,7 @@ TEST_F(Eluent, UnitCommandsAndTheEndOfAGradientRun)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(unit->StopRun());
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
-    EXPECT_EQ(Writes(), "7500=0;8702=50;");
+    const std::string backToIsocratic = "7500=0;8702=50;";
+    EXPECT_EQ(Writes(backToIsocratic), backToIsocratic);
     EXPECT_TRUE(protocol->CmdSendMethod(true, method));
 }
