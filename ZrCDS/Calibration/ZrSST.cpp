@@ -140,18 +140,37 @@ IC_Chromatogram* ZrSST::GetCanUseChrom()
     return nullptr;
 }
 
+IC_CalibrateData* ZrSST::GetChromCalibrateData(const std::string& chromGuid)
+{
+    auto it = m_chroms.find(chromGuid);
+    return it == m_chroms.end() ? nullptr : IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(it->second);
+}
+
+IC_CalibrateData_Chrom* ZrSST::GetChromEntry(const std::string& chromGuid)
+{
+    IC_CalibrateData* cal = GetChromCalibrateData(chromGuid);
+    return cal ? cal->GetCalibrateChromUnStd(chromGuid) : nullptr;
+}
+
+IC_CalibrateData_Chrom_Peak* ZrSST::GetChromRecord(const std::string& chromGuid, const std::string& compound)
+{
+    IC_CalibrateData_Chrom* entry = GetChromEntry(chromGuid);
+    return entry ? entry->GetPeakByName(compound) : nullptr;
+}
+
+ZrOrderedLocks ZrSST::LockCalibrations()
+{
+    std::vector<IC_CalibrateData*> cals;
+    for (const auto& [chromGuid, calGuid] : m_chroms)
+        cals.push_back(GetChromCalibrateData(chromGuid));
+    return ::LockCalibrations(cals);
+}
+
 ZrOrderedLocks ZrSST::Collect(std::vector<IC_CalibrateData_Chrom*>& entries)
 {
-    std::vector<std::pair<IC_CalibrateData*, std::string>> found;
+    ZrOrderedLocks locks = LockCalibrations();
     for (const auto& [chromGuid, calGuid] : m_chroms)
-        if (IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(calGuid))
-            found.emplace_back(cal, chromGuid);
-    std::vector<IC_CalibrateData*> cals;
-    for (const auto& f : found)
-        cals.push_back(f.first);
-    ZrOrderedLocks locks = LockCalibrations(cals);
-    for (const auto& [cal, chromGuid] : found)
-        if (IC_CalibrateData_Chrom* e = cal->GetCalibrateChromUnStd(chromGuid))
+        if (IC_CalibrateData_Chrom* e = GetChromEntry(chromGuid))
             entries.push_back(e);
     return locks;
 }

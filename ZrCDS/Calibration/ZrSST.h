@@ -11,6 +11,7 @@
 #include "ZrDevicePlus/IC_Object.h"
 
 class IC_CalibrateData_Chrom;
+class IC_CalibrateData_Chrom_Peak;
 class IC_Chromatogram;
 
 class ZrSSTResult {
@@ -50,6 +51,16 @@ public:
     void AddChrom(const std::string& chromGuid, const std::string& calibrateGuid);
     void DelChrom(const std::string& chromGuid);
     std::map<std::string, std::string>& GetChromCalibrate() { return m_chroms; }
+    // The calibration the test recorded for the chromatogram (the one it was
+    // quantified with), its entry for the chromatogram there and the entry's
+    // record of a compound; null when missing. Read entries and records
+    // while holding LockCalibrations().
+    IC_CalibrateData* GetChromCalibrateData(const std::string& chromGuid);
+    IC_CalibrateData_Chrom* GetChromEntry(const std::string& chromGuid);
+    IC_CalibrateData_Chrom_Peak* GetChromRecord(const std::string& chromGuid, const std::string& compound);
+    // The locks of every calibration of the test (the run-end thread
+    // refills their entries).
+    ZrOrderedLocks LockCalibrations();
     void GetChroms(std::vector<IC_Chromatogram*>& out);
     void GetSSTResults(std::vector<ZrSSTResult*>& out);
     ZrSSTResult* GetResult(int i);

@@ -205,17 +205,23 @@ bool ZrPrintPdfItem_SST::Draw()
     const ZrPdfFont title = ZrPrintPdf::BoldFont(12), bold = ZrPrintPdf::BoldFont(10);
     tool->SetFont(title);
     tool->WriteText(ZrTextAlign_Left, "SST结果表", title, 14);
-    IC_CalibrateData* cal =
-        IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_chrom->GetCalibrateGuid());
-    if (cal == nullptr)
-        return true;
-    std::lock_guard calibration(cal->GetLock());
+    // Each run's record comes from the calibration it was quantified with.
+    const ZrOrderedLocks locks = sst->LockCalibrations();
     const std::wstring signal = m_chrom->GetYUnitStr();
     for (ZrSSTResult* r : results) {
         const auto& guids = r->ChromGuids;
         if (r->IsCalc == 0 || std::find(guids.begin(), guids.end(), m_chrom->m_guid) == guids.end())
             continue;
-        ZrCompoundInfo* compound = cal->GetCompoundByName(r->CompoundName);
+        std::vector<IC_Chromatogram*> chroms;
+        r->GetChroms(chroms);
+        // The unit of the compound in this run's calibration, else in the
+        // first listed run's that has it.
+        ZrCompoundInfo* compound = nullptr;
+        if (IC_CalibrateData* own = sst->GetChromCalibrateData(m_chrom->m_guid))
+            compound = own->GetCompoundByName(r->CompoundName);
+        for (size_t i = 0; compound == nullptr && i < chroms.size(); ++i)
+            if (IC_CalibrateData* cal = sst->GetChromCalibrateData(chroms[i]->m_guid))
+                compound = cal->GetCompoundByName(r->CompoundName);
         ZrPdfPageTable table(tool, 5);
         table.SetFont(-1, -1, ZrPrintPdf::TextFont());
         auto* header = table.AddRow(new ZrPdfPageRow());
@@ -231,10 +237,8 @@ bool ZrPrintPdfItem_SST::Draw()
         const int decimals[4] = {1, 7, 8, 5};
         std::vector<double> values[4];
         int runs = 0;
-        std::vector<IC_Chromatogram*> chroms;
-        r->GetChroms(chroms);
         for (IC_Chromatogram* c : chroms) {
-            IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(c->m_guid);
+            IC_CalibrateData_Chrom* entry = sst->GetChromEntry(c->m_guid);
             IC_CalibrateData_Chrom_Peak* p =
                 entry != nullptr ? entry->GetPeakByName(r->CompoundName) : nullptr;
             if (p == nullptr)

@@ -140,6 +140,7 @@ TEST_F(ReportCalibSummary, SuitabilitySectionListsTheRunsOfItsResults)
         result->AddChrom(c->m_guid);
         c->SetCalibrateGuid(cal->m_guid);
         c->SetSSTGuid(sst->m_guid);
+        sst->AddChrom(c->m_guid, cal->m_guid);
     }
     sst->AddResult(result);
     ZrSSTManager::GetInstance()->AddSST(sst);
@@ -290,6 +291,7 @@ TEST_F(ReportCalibSummary, PeaksTheCalibrationCouldNotQuantifyPrintNoNumber)
         result->AddChrom(runs[i]->m_guid);
         runs[i]->SetCalibrateGuid(sstCal->m_guid);
         runs[i]->SetSSTGuid(sst->m_guid);
+        sst->AddChrom(runs[i]->m_guid, sstCal->m_guid);
     }
     sst->AddResult(result);
     ZrSSTManager::GetInstance()->AddSST(sst);

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
-#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -114,10 +113,7 @@ bool ZrSSTChromReportController::FillReport()
     m_pSST->GetChroms(chroms);
     int n = 1;
     for (IC_Chromatogram* c : chroms) {
-        auto it = m_pSST->GetChromCalibrate().find(c->m_guid);
-        IC_CalibrateData* cal = it == m_pSST->GetChromCalibrate().end()
-                                    ? nullptr
-                                    : IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(it->second);
+        IC_CalibrateData* cal = m_pSST->GetChromCalibrateData(c->m_guid);
         ZrSST* now = c->GetSSTGuid().empty() ? nullptr : ZrSSTManager::GetInstance()->GetSST(c->GetSSTGuid());
         auto* rec = new ZrSSTChromRecord(c, cal, m_pSST);
         rec->SetReportController(this);

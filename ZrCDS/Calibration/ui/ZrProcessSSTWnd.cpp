@@ -39,17 +39,6 @@ std::wstring SignalUnit(ZrSST* sst)
     return chroms.empty() ? std::wstring(L"μS/cm") : chroms.front()->GetYUnitStr();
 }
 
-// The peak record of the compound in the chromatogram's entry of the
-// calibration the test recorded for it.
-IC_CalibrateData_Chrom_Peak* RecordOf(ZrSST* sst, IC_Chromatogram* chrom, const std::string& compound)
-{
-    auto it = sst->GetChromCalibrate().find(chrom->m_guid);
-    IC_CalibrateData* cal =
-        it == sst->GetChromCalibrate().end() ? nullptr : IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(it->second);
-    IC_CalibrateData_Chrom* entry = cal ? cal->GetCalibrateChromUnStd(chrom->m_guid) : nullptr;
-    return entry ? entry->GetPeakByName(compound) : nullptr;
-}
-
 QString KeyFormat(const wchar_t* key)
 {
     return Q(ZrResultColumnInfo::GetInstance()->GetDecimalFormatByKey(key, L"%.6lf"));
@@ -196,8 +185,9 @@ bool ZrSSTChromSelReportController::FillReport()
         return true;
     std::vector<IC_Chromatogram*> chroms;
     sst->GetChroms(chroms);
+    const ZrOrderedLocks locks = sst->LockCalibrations();
     for (IC_Chromatogram* c : chroms) {
-        IC_CalibrateData_Chrom_Peak* p = RecordOf(sst, c, m_pResult->CompoundName);
+        IC_CalibrateData_Chrom_Peak* p = sst->GetChromRecord(c->m_guid, m_pResult->CompoundName);
         if (!p)
             continue;
         auto* rec = new ZrSSTChromSelRecord(c);
@@ -459,7 +449,7 @@ QString ZrProcessSSTWnd::GetCopyText()
     std::vector<ZrSSTResult*> results;
     sst->GetSSTResults(results);
     const std::wstring unit = m_pChrom->GetYUnitStr();
-    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(m_pChrom->GetCalibrateGuid());
+    const ZrOrderedLocks locks = sst->LockCalibrations();
     const QString f = QStringLiteral("%.6lf");
     auto numbers = [&](const QString& label, const double (&v)[4]) {
         return label + "\t" + Fmt(f, v[0]) + "\t" + Fmt(f, v[1]) + "\t" + Fmt(f, v[2]) + "\t" + ConcentText(f, v[3]) +
@@ -475,9 +465,7 @@ QString ZrProcessSSTWnd::GetCopyText()
         std::vector<IC_Chromatogram*> chroms;
         r->GetChroms(chroms);
         for (IC_Chromatogram* c : chroms) {
-            IC_CalibrateData_Chrom* entry = cal ? cal->GetCalibrateChromUnStd(c->m_guid) : nullptr;
-            IC_CalibrateData_Chrom_Peak* p = entry ? entry->GetPeakByName(r->CompoundName) : nullptr;
-            if (p)
+            if (IC_CalibrateData_Chrom_Peak* p = sst->GetChromRecord(c->m_guid, r->CompoundName))
                 text += numbers(Q(c->m_name), {p->RetainTime, p->Area, p->Height, p->Y});
         }
         const double means[4] = {r->AvgRetainTime, r->AvgArea, r->AvgHeight, r->AvgConcent};
