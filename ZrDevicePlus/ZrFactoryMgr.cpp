@@ -16,8 +16,9 @@ ZrFactoryMgr* ZrFactoryMgr::GetInstance()
     return &instance;
 }
 
-// The factories live until the process ends: devices may still be torn down
-// by other static objects after this one.
+// Made at the first registration, as the model libraries load: the static
+// objects made later (device sets, instruments) are torn down before it, so
+// the factories outlive every device.
 ZrFactoryMgr::~ZrFactoryMgr() = default;
 
 void ZrFactoryMgr::Register(const std::string& typeId, std::function<ZrObj*()> creator)
@@ -48,7 +49,7 @@ ZrModuleFactory* ZrFactoryMgr::CreateFactory(const std::string& typeId)
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (std::size_t i = 0; i < m_cachedIds.size(); ++i) {
         if (m_cachedIds[i] == typeId)
-            return m_cachedFactories[i];
+            return m_cachedFactories[i].get();
     }
     ZrObj* made = Create(typeId);
     auto* factory = dynamic_cast<ZrModuleFactory*>(made);
@@ -59,6 +60,6 @@ ZrModuleFactory* ZrFactoryMgr::CreateFactory(const std::string& typeId)
     if (factory == nullptr)
         ZRLOG(ZrFactoryMgrLog, "ZrFactoryMgr", WARNING) << "未注册的模块类型：" << typeId;
     m_cachedIds.push_back(typeId);
-    m_cachedFactories.push_back(factory);
+    m_cachedFactories.emplace_back(factory);
     return factory;
 }

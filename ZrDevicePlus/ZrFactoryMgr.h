@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide registry of model factories, keyed by the model's
 // module-type GUID text. A factory is made on its first request and kept
-// until the process ends; an id unknown at its first request stays unknown.
+// by the registry until the process ends; an id unknown at its first
+// request stays unknown.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -27,7 +29,8 @@ public:
     void Register(const std::string& typeId, std::function<ZrObj*()> creator);
     // A new object of the registered creator; null for an unknown id.
     ZrObj* Create(const std::string& typeId);
-    // The cached factory of the id, made on first request (null cached too).
+    // The cached factory of the id, made on first request (null cached too);
+    // the registry owns it.
     ZrModuleFactory* CreateFactory(const std::string& typeId);
 
     ZrFactoryMgr(const ZrFactoryMgr&) = delete;
@@ -43,5 +46,5 @@ private:
     std::recursive_mutex m_lock;
     std::unordered_map<std::string, std::function<ZrObj*()>> m_creators;
     std::vector<std::string> m_cachedIds;
-    std::vector<ZrModuleFactory*> m_cachedFactories;  // live until exit
+    std::vector<std::unique_ptr<ZrModuleFactory>> m_cachedFactories;
 };
