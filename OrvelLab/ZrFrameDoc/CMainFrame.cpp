@@ -475,6 +475,8 @@ void CMainFrame::OnRibbonTabChanged(int tabId)
     case ID_TAB_REPORT:
         ShowPane(ID_PANE_CHROM, false);
         ClosePane(ID_PANE_INSTRUMENT);
+        // Chromatograms listed since the width was set may need more room.
+        FitPaneWidths(this, m_panes, true);
         break;
     default:
         break;

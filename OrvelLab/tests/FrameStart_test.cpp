@@ -18,6 +18,7 @@
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
 #include "ZrCDS/ProcessView/ZrChromPane.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
@@ -26,6 +27,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
 #include "ZrUI/tests/support/Elided.h"
@@ -221,9 +223,10 @@ TEST_F(FrameStart, TheFrameHasTheTabsGroupsPanesAndMdiClientOfItsLayout)
 }
 
 // The first start (no stored layout): the instrument list is wide enough
-// for its title and the instruments' names, and the chromatogram list of
-// the processing, calibration and report tabs for its title and each
-// chromatogram's name and start time, at both screen sizes.
+// for its title and the instruments' names, at both screen sizes. The
+// chromatogram list of the processing, calibration and report tabs shows
+// its title and the name and start time of each chromatogram finished
+// after the start.
 TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
 {
     auto* stored = new ZrInstrument;
@@ -242,7 +245,8 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
     ASSERT_EQ(project->AddSeq(seq), seq);
     auto* task = new IC_Task(seq);
     ASSERT_TRUE(seq->AddTask(task));
-    for (const char* name : {"标准样品-01", "未知样品-02"}) {
+    // A finished run, announced to the frame as a run's end announces it.
+    auto finish = [&](const std::string& name) {
         IC_Chromatogram* c = chromkit::MakeChrom(chromkit::Sample(5, 2, [](double t) {
             return chromkit::Gauss(t, 10, 1.0, 0.05);
         }), 5);
@@ -252,7 +256,9 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
         IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
         ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
         c->DoStop();
-    }
+        PostMessage(frame->GetSafeHwnd(), WM_CHROM_FINISHED, 0, 0);
+        QApplication::processEvents();
+    };
     for (QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
         OpenFrame();
@@ -265,6 +271,8 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
         ASSERT_EQ(tree->findItems(QStringLiteral("Demo IC"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
         EXPECT_EQ(Elided::Texts(instruments).join(" | ").toStdString(), "");
         EXPECT_LE(instruments->width(), size.width() / 3);
+        finish("标准样品-" + std::to_string(size.width()) + "-01");
+        finish("未知样品-" + std::to_string(size.width()) + "-02");
         // The tabs that show the chromatogram list, chosen on the ribbon;
         // then the instrument tab again, so the next start shows the
         // instrument list.
@@ -284,7 +292,7 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
             EXPECT_EQ(chroms->windowTitle(), QStringLiteral("谱图列表[项目:项目一]"));
             CEditReport& list = frame->GetChromPane()->GetListPane().m_report;
             ASSERT_EQ(list.GetRecords()->GetCount(), 1);
-            ASSERT_EQ(list.GetRecords()->GetAt(0)->GetChilds()->GetCount(), 2);
+            ASSERT_GE(list.GetRecords()->GetAt(0)->GetChilds()->GetCount(), 2);
             ASSERT_TRUE(list.isExpanded(list.model()->index(0, 0)));
             EXPECT_EQ(Elided::Texts(chroms).join(" | ").toStdString(), "");
             EXPECT_LE(chroms->width(), size.width() / 3);
