@@ -49,6 +49,24 @@
 
 namespace {
 
+// The width a list needs to show the cells of its shown columns side by
+// side, and each row spanning them, whole.
+int ListWidth(QTreeView* tree)
+{
+    QAbstractItemModel* model = tree->model();
+    if (model == nullptr)
+        return 0;
+    auto* view = static_cast<QAbstractItemView*>(tree);
+    int cells = 0;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!tree->isColumnHidden(c))
+            cells += std::max(0, view->sizeHintForColumn(c));
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (tree->isFirstColumnSpanned(r, QModelIndex()))
+            cells = std::max(cells, view->sizeHintForIndex(model->index(r, 0)).width());
+    return cells + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+}
+
 // The width of the side panes: their titles and the names in their lists
 // show whole. With onlyWiden, panes already that wide keep their width.
 void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden)
@@ -69,11 +87,8 @@ void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes,
         opt.movable = true;
         const QRect text = dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &opt, dock);
         width = std::max(width, dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + kProbe - text.width());
-        for (QTreeView* tree : dock->findChildren<QTreeView*>()) {
-            const int list = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0) + 2 * tree->frameWidth() +
-                             tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
-            width = std::max(width, list);
-        }
+        for (QTreeView* tree : dock->findChildren<QTreeView*>())
+            width = std::max(width, ListWidth(tree));
         docks << dock;
     }
     width = std::min(width, kMaxWidth);
@@ -460,6 +475,8 @@ void CMainFrame::OnRibbonTabChanged(int tabId)
     case ID_TAB_REPORT:
         ShowPane(ID_PANE_CHROM, false);
         ClosePane(ID_PANE_INSTRUMENT);
+        // Chromatograms listed since the width was set may need more room.
+        FitPaneWidths(this, m_panes, true);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <fstream>
@@ -17,6 +18,16 @@
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
 #include "ZrUI/tests/support/Elided.h"
@@ -212,7 +223,10 @@ TEST_F(FrameStart, TheFrameHasTheTabsGroupsPanesAndMdiClientOfItsLayout)
 }
 
 // The first start (no stored layout): the instrument list is wide enough
-// for its title and the instruments' names, at both screen sizes.
+// for its title and the instruments' names, at both screen sizes. The
+// chromatogram list of the processing, calibration and report tabs shows
+// its title and the name and start time of each chromatogram finished
+// after the start.
 TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
 {
     auto* stored = new ZrInstrument;
@@ -220,6 +234,31 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
     ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
     ClearInstruments();
     LogInRole(ROLE_ADMIN);
+    ZrDBTool::InstallLoaders();
+    ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+    auto* project = new ZrProject();
+    project->m_name = "项目一";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+    ZrProjectMgr::GetInstance().SetCurProject(project);
+    auto* seq = new IC_Seq(project);
+    seq->m_name = "序列A";
+    ASSERT_EQ(project->AddSeq(seq), seq);
+    auto* task = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(task));
+    // A finished run, announced to the frame as a run's end announces it.
+    auto finish = [&](const std::string& name) {
+        IC_Chromatogram* c = chromkit::MakeChrom(chromkit::Sample(5, 2, [](double t) {
+            return chromkit::Gauss(t, 10, 1.0, 0.05);
+        }), 5);
+        c->SetIds(task->GetProjectGuid(), seq->m_guid, task->m_guid);
+        c->m_name = name;
+        c->SetCreateTime(1700000000);
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        PostMessage(frame->GetSafeHwnd(), WM_CHROM_FINISHED, 0, 0);
+        QApplication::processEvents();
+    };
     for (QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
         OpenFrame();
@@ -232,6 +271,36 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
         ASSERT_EQ(tree->findItems(QStringLiteral("Demo IC"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
         EXPECT_EQ(Elided::Texts(instruments).join(" | ").toStdString(), "");
         EXPECT_LE(instruments->width(), size.width() / 3);
+        finish("标准样品-" + std::to_string(size.width()) + "-01");
+        finish("未知样品-" + std::to_string(size.width()) + "-02");
+        // The tabs that show the chromatogram list, chosen on the ribbon;
+        // then the instrument tab again, so the next start shows the
+        // instrument list.
+        QTabBar* tabs = frame->GetRibbon()->tabBar();
+        const std::vector<int>& ids = frame->GetRibbon()->TabIds();
+        auto choose = [&](int tab) {
+            const int index = static_cast<int>(std::find(ids.begin(), ids.end(), tab) - ids.begin());
+            ASSERT_LT(index, tabs->count());
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+            QApplication::processEvents();
+        };
+        for (int tab : {ID_TAB_PROCESS, ID_TAB_CALIBRATE, ID_TAB_REPORT}) {
+            SCOPED_TRACE(tab);
+            choose(tab);
+            QDockWidget* chroms = frame->GetPane(ID_PANE_CHROM);
+            ASSERT_TRUE(chroms->isVisible());
+            EXPECT_EQ(chroms->windowTitle(), QStringLiteral("谱图列表[项目:项目一]"));
+            CEditReport& list = frame->GetChromPane()->GetListPane().m_report;
+            ASSERT_EQ(list.GetRecords()->GetCount(), 1);
+            ASSERT_GE(list.GetRecords()->GetAt(0)->GetChilds()->GetCount(), 2);
+            ASSERT_TRUE(list.isExpanded(list.model()->index(0, 0)));
+            EXPECT_EQ(Elided::Texts(chroms).join(" | ").toStdString(), "");
+            EXPECT_LE(chroms->width(), size.width() / 3);
+            const std::string picture = "chromatogram-list-" + std::to_string(tab) + "-" +
+                                        std::to_string(size.width()) + ".png";
+            ReportView::Screenshot(*frame, picture.c_str());
+        }
+        choose(ID_TAB_INSTRUMENT);
         const std::string name = "first-start-" + std::to_string(size.width()) + ".png";
         ReportView::Screenshot(*frame, name.c_str());
         MessageBoxRecorder ok(IDOK);

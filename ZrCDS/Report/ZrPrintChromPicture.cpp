@@ -30,8 +30,9 @@ constexpr int kLabelTime = 0x20;
 constexpr int kNoAxisTitles = 0x80;
 // Units between a peak's apex and its label, and above the label.
 constexpr double kLabelGap = 2;
-// Least units between two ticks of the signal axis.
+// Least units between two ticks of the signal axis and of the time axis.
 constexpr double kYTickSpacing = 40;
+constexpr double kXTickSpacing = 50;
 
 QString Label(IC_Chromatogram* chrom, ZrPeak* peak, int index, int flags)
 {
@@ -44,6 +45,26 @@ QString Label(IC_Chromatogram* chrom, ZrPeak* peak, int index, int flags)
         parts << QString::number(peak->get_retentiontime(), 'f', 3);
     parts.removeAll(QString());
     return parts.join(QLatin1Char(' '));
+}
+
+// The ticks of an axis over [lower, upper], length units long: round
+// values a round step apart, the step the screen's charts take, with the
+// decimals the step needs.
+struct RoundTicks {
+    std::vector<double> values;
+    int decimals = 0;
+};
+
+RoundTicks RoundTicksOver(double lower, double upper, double length, double spacing)
+{
+    RoundTicks ticks;
+    const double step = ZrChartControlController::CalculateGridSpacing(upper - lower, length, spacing);
+    ticks.decimals = std::max(0, int(std::ceil(-std::log10(step) - 1e-9)));
+    const long long first = (long long)std::ceil(lower / step - 1e-9);
+    const long long last = (long long)std::floor(upper / step + 1e-9);
+    for (long long k = first; k <= last && k - first < 100; ++k)
+        ticks.values.push_back(k == 0 ? 0.0 : k * step);
+    return ticks;
 }
 
 }  // namespace
@@ -239,20 +260,24 @@ bool ZrPrintChromPicture::Render(IC_Chromatogram* chrom, int flags, int width, i
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 0.6));
     painter.drawRect(plot);
-    for (int i = 0; i <= 4; ++i) {
-        const double x = minX + (maxX - minX) * i / 4;
-        DrawXTick(painter, map(x, minY).x(), plot.bottom() + 2, 12, QString::number(x, 'f', 2), i);
+    // Both axes on round values, a round step apart as on screen. A time
+    // label stays under the plot: one at either end ends at its edge.
+    const RoundTicks times = RoundTicksOver(minX, maxX, plot.width(), kXTickSpacing);
+    for (double value : times.values) {
+        const QString text = QString::number(value, 'f', times.decimals);
+        const double width = fm.horizontalAdvance(text) + 2;
+        QRectF label(map(value, minY).x() - width / 2, plot.bottom() + 2, width, 12);
+        if (label.right() > plot.right())
+            label.moveRight(plot.right());
+        if (label.left() < plot.left())
+            label.moveLeft(plot.left());
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
     }
-    // The signal axis on round values, a round step apart as on screen.
-    const double step = ZrChartControlController::CalculateGridSpacing(maxY - minY, plot.height(), kYTickSpacing);
-    const int decimals = std::max(0, int(std::ceil(-std::log10(step) - 1e-9)));
-    const long long first = (long long)std::ceil(minY / step - 1e-9);
-    const long long last = (long long)std::floor(maxY / step + 1e-9);
-    for (long long k = first; k <= last && k - first < 100; ++k) {
-        const double value = k == 0 ? 0.0 : k * step;
+    const RoundTicks signal = RoundTicksOver(minY, maxY, plot.height(), kYTickSpacing);
+    for (double value : signal.values) {
         const QPointF py = map(minX, value);
         painter.drawText(QRectF(0, py.y() - 5, plot.left() - 3, 10), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(value, 'f', decimals));
+                         QString::number(value, 'f', signal.decimals));
     }
     if (titles) {
         painter.drawText(QRectF(plot.left(), h - 12, plot.width(), 12), Qt::AlignCenter,

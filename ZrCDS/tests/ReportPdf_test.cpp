@@ -119,6 +119,74 @@ TEST_F(ReportPdf, TheMethodNameIsPrintedOnceWhicheverSectionsNameIt)
     }
 }
 
+// The time axis of the printed chart, read back from the PDF, is labelled
+// on round values a round step apart (1, 2, 3 or 5 times a power of ten)
+// as the screen's chart is, from the run's start to its end: no tick lies
+// outside the run and none is missing at either end.
+TEST_F(ReportPdf, TimeTicksFallOnRoundValuesOverTheRun)
+{
+    struct Case { int hz; double minutes; };
+    for (const Case c : {Case{5, 5}, Case{10, 12.7}, Case{2, 33.3}, Case{20, 0.9}}) {
+        SCOPED_TRACE(std::to_string(c.minutes));
+        std::unique_ptr<IC_Chromatogram> run(chromkit::MakeChrom(
+            chromkit::Sample(c.hz, c.minutes, [&c](double t) { return chromkit::Gauss(t, 10, c.minutes / 3, 0.05); }),
+            c.hz));
+        run->m_name = "ticks";
+        ASSERT_TRUE(ZrPrintChromPicture::ToImage2(run.get(), &tmpl, -1, -1));
+        ZrPrintChromSingle report(run.get());
+        report.UpdateTemplate(&tmpl);
+        const std::string pdf = Out("ticks.pdf");
+        ASSERT_TRUE(report.CreatePdf(pdf));
+        const std::vector<reportkit::Word> words = reportkit::PdfWords(pdf);
+        // The axis title, and the numbers in the row right above it.
+        auto title = std::find_if(words.begin(), words.end(),
+                                  [](const reportkit::Word& w) { return w.text.find("时间[min]") != std::string::npos; });
+        ASSERT_NE(title, words.end());
+        auto above = [&title](const reportkit::Word& w) {
+            bool number = false;
+            QString::fromStdString(w.text).toDouble(&number);
+            return number && w.page == title->page && w.yMax <= title->yMin + 0.5;
+        };
+        double rowTop = -1;
+        for (const reportkit::Word& w : words)
+            if (above(w))
+                rowTop = std::max(rowTop, w.yMin);
+        std::vector<std::pair<double, double>> row;
+        for (const reportkit::Word& w : words)
+            if (above(w) && std::fabs(w.yMin - rowTop) < 2)
+                row.emplace_back(w.xMin, QString::fromStdString(w.text).toDouble());
+        std::sort(row.begin(), row.end());
+        QStringList shown;
+        std::vector<double> values;
+        for (const auto& [x, value] : row) {
+            values.push_back(value);
+            shown << QString::number(value);
+        }
+        const std::string labels = shown.join(' ').toStdString();
+        ASSERT_GE(values.size(), 3u) << labels;
+        const double step = values[1] - values[0];
+        ASSERT_GT(step, 0) << labels;
+        const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double mantissa = step / power;
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                    std::fabs(mantissa - 3) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+            << labels;
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_NEAR(values[i] / step, std::round(values[i] / step), 1e-6) << labels;
+            if (i > 0)
+                EXPECT_NEAR(values[i] - values[i - 1], step, step * 1e-6) << labels;
+        }
+        std::vector<ZrPoint> points;
+        run->GetPoints(points);
+        ASSERT_FALSE(points.empty());
+        const double start = points.front().x, end = points.back().x;
+        EXPECT_GE(values.front(), start - 1e-9) << labels;
+        EXPECT_LT(values.front() - start, step) << labels;
+        EXPECT_LE(values.back(), end + 1e-9) << labels;
+        EXPECT_LT(end - values.back(), step) << labels;
+    }
+}
+
 TEST_F(ReportPdf, ValuesWithoutMeaningPrintAsDashes)
 {
     chrom->UpdatePeakForceName(1.5, "Cl");

@@ -8,7 +8,9 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "ZrUI/Report/CXTPReportControl.h"
 
@@ -53,30 +55,39 @@ inline QStringList CutHeaders(CXTPReportControl& grid)
     return out;
 }
 
-// Cells of the shown rows whose text the cell cannot show whole, as
-// "row,column: text".
+// Cells of the shown rows (the rows of expanded rows too) whose text the
+// cell, clipped by the view's right edge, cannot show whole, as
+// "row,column: text" (child rows as "row.row,column: text").
 inline QStringList CutCells(CXTPReportControl& grid)
 {
     QStringList out;
     QAbstractItemModel* model = grid.model();
     const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (grid.isColumnHidden(c))
-                continue;
-            const QModelIndex index = model->index(r, c);
-            QStyleOptionViewItem opt;
-            opt.initFrom(&grid);
-            opt.rect = grid.visualRect(index);
-            opt.text = index.data(Qt::DisplayRole).toString();
-            opt.features = QStyleOptionViewItem::HasDisplay;
-            if (index.data(Qt::CheckStateRole).isValid())
-                opt.features |= QStyleOptionViewItem::HasCheckIndicator;
-            const QRect text = grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, &grid);
-            if (!opt.text.isEmpty() && grid.fontMetrics().horizontalAdvance(opt.text) > text.width() - 2 * margin)
-                out << QStringLiteral("%1,%2: %3").arg(r).arg(c).arg(opt.text);
+    std::function<void(const QModelIndex&, const QString&)> walk = [&](const QModelIndex& parent,
+                                                                      const QString& prefix) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QString row = prefix + QString::number(r);
+            for (int c = 0; c < model->columnCount(parent); ++c) {
+                if (grid.isColumnHidden(c))
+                    continue;
+                const QModelIndex index = model->index(r, c, parent);
+                QStyleOptionViewItem opt;
+                opt.initFrom(&grid);
+                opt.rect = grid.visualRect(index);
+                opt.text = index.data(Qt::DisplayRole).toString();
+                opt.features = QStyleOptionViewItem::HasDisplay;
+                if (index.data(Qt::CheckStateRole).isValid())
+                    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+                QRect text = grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, &grid);
+                text.setRight(std::min(text.right(), grid.viewport()->width() - 1));
+                if (!opt.text.isEmpty() && grid.fontMetrics().horizontalAdvance(opt.text) > text.width() - 2 * margin)
+                    out << QStringLiteral("%1,%2: %3").arg(row).arg(c).arg(opt.text);
+            }
+            if (grid.isExpanded(model->index(r, 0, parent)))
+                walk(model->index(r, 0, parent), row + ".");
         }
-    }
+    };
+    walk(QModelIndex(), QString());
     return out;
 }
 
