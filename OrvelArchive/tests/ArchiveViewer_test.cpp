@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -207,6 +208,26 @@ protected:
         return out;
     }
     std::string Count(const std::string& table) { return db.Value("select count(*) from `" + archive + "`." + table); }
+    // The import command on the file while something holds it up: should
+    // the window's thread stand still, letGo runs on another thread after
+    // 20 s (under lock) so that the import ends all the same.
+    void ImportHeldUp(const fs::path& file, std::mutex& lock, const std::function<void()>& letGo)
+    {
+        std::condition_variable done;
+        bool imported = false;
+        std::thread watchdog([&] {
+            std::unique_lock held(lock);
+            if (!done.wait_for(held, std::chrono::seconds(20), [&] { return imported; }))
+                letGo();
+        });
+        ImportThroughCommand(file);
+        {
+            std::lock_guard held(lock);
+            imported = true;
+        }
+        done.notify_all();
+        watchdog.join();
+    }
 };
 
 }  // namespace
@@ -804,20 +825,10 @@ TEST_F(ArchiveViewer, AnImportRunsBehindAProgressDialogWhileTheWindowAnswers)
     // Were the window's thread held up, the gate opens after a while all the
     // same and the import ends.
     std::mutex lock;
-    std::condition_variable done;
-    bool imported = false;
-    std::thread watchdog([&] {
-        std::unique_lock held(lock);
-        if (!done.wait_for(held, std::chrono::seconds(20), [&] { return imported; }) && !opened)
+    ImportHeldUp(file, lock, [&] {
+        if (!opened)
             openGate(0);
     });
-    ImportThroughCommand(file);
-    {
-        std::lock_guard held(lock);
-        imported = true;
-    }
-    done.notify_all();
-    watchdog.join();
     timer.stop();
 
     EXPECT_TRUE(opened) << "the window's timer stood still while the import program ran";
@@ -877,20 +888,7 @@ TEST_F(ArchiveViewer, TheArchiveIsReadAgainBehindAProgressDialogWhileTheWindowAn
     timer.start();
     // Were the window's thread held up, the tables are let go after a while
     // all the same and the reading ends.
-    std::condition_variable done;
-    bool imported = false;
-    std::thread watchdog([&] {
-        std::unique_lock held(lock);
-        if (!done.wait_for(held, std::chrono::seconds(20), [&] { return imported; }))
-            release();
-    });
-    ImportThroughCommand(file);
-    {
-        std::lock_guard held(lock);
-        imported = true;
-    }
-    done.notify_all();
-    watchdog.join();
+    ImportHeldUp(file, lock, release);
     timer.stop();
     QObject::disconnect(emptied);
     {
