@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -207,6 +208,26 @@ protected:
         return out;
     }
     std::string Count(const std::string& table) { return db.Value("select count(*) from `" + archive + "`." + table); }
+    // The import command on the file while something holds it up: should
+    // the window's thread stand still, letGo runs on another thread after
+    // 20 s (under lock) so that the import ends all the same.
+    void ImportHeldUp(const fs::path& file, std::mutex& lock, const std::function<void()>& letGo)
+    {
+        std::condition_variable done;
+        bool imported = false;
+        std::thread watchdog([&] {
+            std::unique_lock held(lock);
+            if (!done.wait_for(held, std::chrono::seconds(20), [&] { return imported; }))
+                letGo();
+        });
+        ImportThroughCommand(file);
+        {
+            std::lock_guard held(lock);
+            imported = true;
+        }
+        done.notify_all();
+        watchdog.join();
+    }
 };
 
 }  // namespace
@@ -804,25 +825,81 @@ TEST_F(ArchiveViewer, AnImportRunsBehindAProgressDialogWhileTheWindowAnswers)
     // Were the window's thread held up, the gate opens after a while all the
     // same and the import ends.
     std::mutex lock;
-    std::condition_variable done;
-    bool imported = false;
-    std::thread watchdog([&] {
-        std::unique_lock held(lock);
-        if (!done.wait_for(held, std::chrono::seconds(20), [&] { return imported; }) && !opened)
+    ImportHeldUp(file, lock, [&] {
+        if (!opened)
             openGate(0);
     });
-    ImportThroughCommand(file);
-    {
-        std::lock_guard held(lock);
-        imported = true;
-    }
-    done.notify_all();
-    watchdog.join();
     timer.stop();
 
     EXPECT_TRUE(opened) << "the window's timer stood still while the import program ran";
     EXPECT_GE(ticks, 5);
     EXPECT_EQ(label, QStringLiteral("正在读入归档文件…"));
+    EXPECT_EQ(frame->findChild<QProgressDialog*>(QStringLiteral("ArchiveProgress")), nullptr);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_EQ(TreeItems(), std::vector<std::string>{"序列"});
+    EXPECT_EQ(ChromList(), (Listing{{"序列", {"谱图"}}}));
+}
+
+// After the import the archive is read again off the window's thread too:
+// while the reading waits for the database (its tables held by another
+// session, as a large archive keeps it busy), the progress dialog shows and
+// a timer of the window goes on firing.
+TEST_F(ArchiveViewer, TheArchiveIsReadAgainBehindAProgressDialogWhileTheWindowAnswers)
+{
+    IC_Seq* seq = MakeSeq("序列", "I1", {{"谱图", Signal(3)}});
+    const fs::path file = Export(seq, "seq.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+
+    // The import is stored when the viewer empties its tree to read the
+    // archive again: from then on the tables it reads wait for this session.
+    std::mutex lock;
+    bool locked = false;
+    bool released = false;
+    bool releasedByTimer = false;
+    QMetaObject::Connection emptied =
+        QObject::connect(frame->GetTreePane()->GetTreeCtrl().model(), &QAbstractItemModel::modelReset, [&] {
+            std::lock_guard held(lock);
+            if (locked)
+                return;
+            locked = db.Exec("lock tables `" + archive + "`.tb_seq write, `" + archive + "`.tb_projecttemplate write, `" +
+                             archive + "`.tb_chromatogram write");
+            EXPECT_TRUE(locked) << db.LastError();
+        });
+    auto release = [&] {
+        if (!locked || released)
+            return false;
+        released = db.Exec("unlock tables");
+        return released;
+    };
+    int ticks = 0;  // with the tables held and the progress dialog shown
+    QString label;
+    QTimer timer(frame);
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* progress = frame->findChild<QProgressDialog*>(QStringLiteral("ArchiveProgress"));
+        std::lock_guard held(lock);
+        if (progress == nullptr || !progress->isVisible() || !locked || released)
+            return;
+        label = progress->labelText();
+        if (++ticks >= 5)
+            releasedByTimer = release();
+    });
+    timer.start();
+    // Were the window's thread held up, the tables are let go after a while
+    // all the same and the reading ends.
+    ImportHeldUp(file, lock, release);
+    timer.stop();
+    QObject::disconnect(emptied);
+    {
+        std::lock_guard held(lock);
+        release();
+    }
+
+    EXPECT_TRUE(locked) << "the tree was not emptied before the archive was read";
+    EXPECT_TRUE(releasedByTimer) << "the window's timer stood still while the archive was read";
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(label, QStringLiteral("正在读取归档…"));
     EXPECT_EQ(frame->findChild<QProgressDialog*>(QStringLiteral("ArchiveProgress")), nullptr);
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
     EXPECT_EQ(TreeItems(), std::vector<std::string>{"序列"});

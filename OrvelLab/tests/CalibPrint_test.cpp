@@ -1178,12 +1178,12 @@ size_t SaveQuestions(const std::vector<QString>& texts)
 // calibration takes the calibration window.
 class SaveQuestion : public CalibPrint {
 protected:
-    // A window of each kind with a change not kept: a calculated
-    // calibration with a concentration edited, the first standard's
-    // processing window with its first peak deleted by clicks on the chart,
-    // and the second standard's print window (nothing in the program
-    // changes a report, so its document is marked changed). The processing
-    // window is left active.
+    // The windows a user leaves open: a calculated calibration with a
+    // concentration edited and the first standard's processing window with
+    // its first peak deleted by clicks on the chart, both with a change not
+    // kept, and the second standard's print window, which holds no change
+    // of its own (its template choice is stored when made), so it is never
+    // asked about. The processing window is left active.
     void ChangeEveryKind()
     {
         static int round = 0;
@@ -1203,7 +1203,7 @@ protected:
         frame->OnCommand(1735);
         ASSERT_NE(frame->GetActivePrintView(), nullptr);
         print = static_cast<CZrChromPrintDoc*>(frame->GetActivePrintView()->GetDocument());
-        print->SetModified();
+        ASSERT_FALSE(print->IsModified());
 
         chrom = stds[0];
         OpenForProcessing(chrom);
@@ -1229,17 +1229,16 @@ protected:
 
     int Logouts() { return std::stoi(db.Value("select count(*) from tb_useroperate where Content = '退出登录'")); }
 
-    // What each answer did to the three windows' changes; gone tells
-    // whether the windows went.
+    // What each answer did to the two changed windows; gone tells whether
+    // the windows went.
     void ExpectAnswered(int answer, bool gone, const std::vector<QString>& texts, int reasons)
     {
-        EXPECT_EQ(SaveQuestions(texts), answer == IDCANCEL ? 1u : 3u);
+        EXPECT_EQ(SaveQuestions(texts), answer == IDCANCEL ? 1u : 2u);
         if (answer == IDCANCEL) {
             EXPECT_FALSE(gone);
             EXPECT_EQ(reasons, 0);
             EXPECT_TRUE(calib->IsModified());
             EXPECT_TRUE(process->IsModified());
-            EXPECT_TRUE(print->IsModified());
             EXPECT_TRUE(calib->GetTitle().endsWith(" *"));
             EXPECT_TRUE(chrom->IsUnsaved());
             EXPECT_EQ(PeakCount(chrom), peaks - 1);
@@ -1288,7 +1287,7 @@ TEST_F(SaveQuestion, ClosingTheProgramAsksEveryChangedWindowFirst)
         ASSERT_FALSE(HasFatalFailure());
         const int logouts = Logouts();
         ReasonAnswer reasons(QStringLiteral("峰形不对"));
-        BoxAnswers answers({IDOK, answer, answer, answer});
+        BoxAnswers answers({IDOK, answer, answer});
         const bool closed = frame->close();
         ASSERT_FALSE(answers.texts.empty());
         EXPECT_EQ(answers.texts.front(), "确定关闭程序？");
@@ -1308,7 +1307,7 @@ TEST_F(SaveQuestion, AProjectSwitchAsksEveryChangedWindowBeforeClosingAny)
         other->m_name = "另一项目";
         ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
         ReasonAnswer reasons(QStringLiteral("峰形不对"));
-        BoxAnswers answers({answer, answer, answer});
+        BoxAnswers answers({answer, answer});
         SwitchProjectTo(other);
         QApplication::processEvents();
         const bool switched = ZrProjectMgr::GetInstance().GetCurProject() == other;

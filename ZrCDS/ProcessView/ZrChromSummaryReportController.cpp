@@ -7,6 +7,7 @@
 #include "ZrCDS/ProcessView/ZrSummaryThread.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/Report/CEditReport.h"
@@ -18,6 +19,16 @@ namespace {
 constexpr int kLeadColumns = 2;
 // Rows arriving within this time are shown by one rebuild of the grid.
 constexpr int kPopulateDelayMs = 100;
+
+// The generation of a new load, unique among every table's loads (never 0).
+unsigned NextLoadGeneration()
+{
+    static std::atomic<unsigned> last{0};
+    unsigned next = ++last;
+    while (next == 0)
+        next = ++last;
+    return next;
+}
 
 }  // namespace
 
@@ -51,6 +62,13 @@ bool ZrChromSummaryReportController::TakeLoadRequest(std::string& seqGuid, unsig
     return true;
 }
 
+void ZrChromSummaryReportController::SetLoadList(unsigned generation, unsigned listGeneration)
+{
+    std::lock_guard lock(m_requestLock);
+    if (generation == m_generation)
+        m_loadList = listGeneration;
+}
+
 std::vector<CRecordItemInfo> ZrChromSummaryReportController::GetColItemInfo(bool twoLine)
 {
     return summarycols::Catalogue(m_pChrom, m_summaryName, m_checks, twoLine);
@@ -74,7 +92,7 @@ bool ZrChromSummaryReportController::FillReport()
     // A new generation with every request: rows of an earlier load that
     // are still on their way are told apart and dropped.
     std::lock_guard lock(m_requestLock);
-    ++m_generation;
+    m_generation = NextLoadGeneration();
     m_requestSeq = m_pChrom != nullptr ? m_pChrom->GetSeqGuid() : std::string();
     m_loadState.exchange(Requested);
     return true;
@@ -91,6 +109,15 @@ void ZrChromSummaryReportController::AddSummaryRecord(IC_Chromatogram* chrom, LP
     const unsigned generation = SummaryRecordGeneration(position);
     if (m_pReport == nullptr || chrom == nullptr || (generation != 0 && generation != m_generation))
         return;
+    // The load took chrom from the list under a hold that may have ended:
+    // it is alive while the list was not read again since, and this hold
+    // keeps it so while the row is made.
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const IC_ChromatogramMgr::Hold hold(mgr);
+    if (generation != 0 && LoadListGeneration() != mgr->GetListGeneration()) {
+        LoadRowsAnew(mgr);
+        return;
+    }
     auto* record = new ZrChromSummaryRecord(chrom);
     record->SetReportController(this);
     record->SetPeakResult(summarycols::PeakResult(chrom, m_summaryName));
@@ -106,6 +133,12 @@ void ZrChromSummaryReportController::AddSummaryRecord(IC_Chromatogram* chrom, LP
     for (int i = 0; i < record->GetItemCount(); ++i)
         record->GetItem(i)->SetEditable(false);
     m_pReport->AddRecord(record);
+    // A reload on another thread while the row was made: chrom goes when
+    // the hold ends.
+    if (generation != 0 && LoadListGeneration() != mgr->GetListGeneration()) {
+        LoadRowsAnew(mgr);
+        return;
+    }
     if (SummaryRecordPosition(position) == 2) {
         m_populatePending = false;
         m_pReport->Populate();
@@ -113,6 +146,24 @@ void ZrChromSummaryReportController::AddSummaryRecord(IC_Chromatogram* chrom, LP
     } else {
         PopulateLater();
     }
+}
+
+unsigned ZrChromSummaryReportController::LoadListGeneration()
+{
+    std::lock_guard lock(m_requestLock);
+    return m_loadList;
+}
+
+void ZrChromSummaryReportController::LoadRowsAnew(IC_ChromatogramMgr* mgr)
+{
+    // The rows shown and those on their way may name freed chromatograms.
+    m_populatePending = false;
+    m_pReport->ResetContent();
+    // The table's own chromatogram is one the reload kept (a run's), or
+    // its window is on its way out and asks for nothing.
+    if (mgr->FindChrom(m_pChrom))
+        FillReport();
+    m_pReport->Populate();
 }
 
 void ZrChromSummaryReportController::PopulateLater()

@@ -7,8 +7,8 @@
 //
 // Threads: everything here runs on the user-interface thread except what
 // the loader reads: m_loadState (atomic, written by exchange on both sides),
-// the load request (sequence and generation) under m_requestLock, and the
-// message window, fixed at construction.
+// the load request (sequence and generation) and the load's list generation
+// under m_requestLock, and the message window, fixed at construction.
 #include <QObject>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "ZrUI/Report/CEditReportController.h"
 
 class IC_Chromatogram;
+class IC_ChromatogramMgr;
 class ZrPeakResult;
 class ZrSummaryThread;
 
@@ -50,7 +51,10 @@ public:
 
     std::vector<CRecordItemInfo> GetColItemInfo(bool twoLine);
     // One row for chrom; lParam of WM_SUMMARY_RECORD (position 2: the last
-    // row of a load). Rows of a load abandoned since are dropped.
+    // row of a load). Rows of a load abandoned since are dropped. So is a
+    // row whose load took its chromatogram from a list read again since
+    // (chrom may be freed: it is not read); the rows are then loaded anew
+    // from the new list.
     void AddSummaryRecord(IC_Chromatogram* chrom, LPARAM position);
     bool RClickCopy(CXTPReportRow* row);
     // The text the copy puts on the clipboard.
@@ -69,21 +73,28 @@ public:
     // For the loader: takes a pending request (state 3 -> 1) with its
     // sequence and generation; false when none is pending.
     bool TakeLoadRequest(std::string& seqGuid, unsigned& generation);
+    // For the loader, before it posts a row of the load: the chromatogram
+    // list's generation its chromatograms are taken from.
+    void SetLoadList(unsigned generation, unsigned listGeneration);
     HWND GetMessageWnd() const { return m_hWnd; }
 
     std::atomic<int32_t> m_loadState{Initial};
 
 private:
     std::string GetSummaryPeakName();
+    unsigned LoadListGeneration();
+    // Drops every row and asks for the rows of the list as it now stands.
+    void LoadRowsAnew(IC_ChromatogramMgr* mgr);
     void PopulateLater();
     void FocusCurrentChrom();
 
     summarycols::Flags m_checks{};
     IC_Chromatogram* m_pChrom;   // not owned
     std::string m_summaryName;
-    std::mutex m_requestLock;    // guards the three below
+    std::mutex m_requestLock;    // guards the four below
     std::string m_requestSeq;
     unsigned m_generation = 0;   // written on the user-interface thread only
+    unsigned m_loadList = 0;     // the list generation of m_generation's load
     HWND m_hWnd = nullptr;
     // Rows added since the grid was last populated, and the owner of the
     // timer that populates it (gone with the controller).

@@ -9,13 +9,16 @@
 
 class ZrChromSummaryReportController;
 
-// wParam the chromatogram (IC_Chromatogram*, kept by the chromatogram
-// manager); lParam as SummaryRecordParam makes it.
+// wParam the chromatogram (IC_Chromatogram*, taken from the chromatogram
+// manager's list under a hold: a reload may have freed it by the time the
+// message arrives, see ZrChromSummaryReportController::AddSummaryRecord);
+// lParam as SummaryRecordParam makes it.
 inline constexpr UINT WM_SUMMARY_RECORD = 7692;
 
 // lParam of WM_SUMMARY_RECORD: the position (1, or 2 for the last row of a
 // load) in the low two bits, the load's generation above them, so a table
-// can drop rows of a load it has abandoned. Generation 0 is untagged.
+// can drop rows of a load it has abandoned. Generations are unique in the
+// process, so no table takes another's rows. Generation 0 is untagged.
 inline LPARAM SummaryRecordParam(int position, unsigned generation)
 {
     return static_cast<LPARAM>((static_cast<std::uint64_t>(generation) << 2) | (position & 3));

@@ -125,6 +125,7 @@ bool IC_ChromatogramMgr::Reload()
         std::vector<IC_Chromatogram*> kept;
         for (IC_Chromatogram* chrom : m_chroms)
             (chrom->m_kept || !chrom->IsFinished() ? kept : dropped).push_back(chrom);
+        ++m_listGeneration;
         m_chroms = kept;
         m_listed = std::unordered_set<IC_Chromatogram*>(kept.begin(), kept.end());
         if (m_holds > 0) {

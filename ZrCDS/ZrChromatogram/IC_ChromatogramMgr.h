@@ -2,6 +2,7 @@
 // The process-wide owner of every chromatogram, with its query filter.
 // The list is appended by the run control's thread and walked by the
 // user-interface thread; a lock guards it.
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <memory>
@@ -83,6 +84,11 @@ public:
     private:
         IC_ChromatogramMgr* m_pMgr;
     };
+    // Counts the reloads. A chromatogram taken from the list when this was
+    // n is still alive while it is n and a hold is out: whoever keeps such
+    // a pointer past its hold (a message on its way) reads it under a new
+    // hold only when the count has not moved.
+    unsigned GetListGeneration() const { return m_listGeneration.load(); }
     // The chromatogram of the task's current injection, with its own copy
     // of the task's analysis method, appended and stored. The instrument is
     // the one of the task's sequence; running stands in when the sequence
@@ -166,6 +172,8 @@ private:
     // Holds out, and what Reload dropped while one was (guarded by m_lock).
     int m_holds = 0;
     std::vector<IC_Chromatogram*> m_retired;
+    // Moved under m_lock by Reload, as it drops the list; read anywhere.
+    std::atomic<unsigned> m_listGeneration{0};
     // The members of m_chroms, for a constant-time test on append.
     std::unordered_set<IC_Chromatogram*> m_listed;
     std::unique_ptr<ZrChromQueryInfo> m_query;

@@ -181,6 +181,15 @@ protected:
         return Summary()->m_loadState.load() == ZrChromSummaryReportController::Loaded;
     }
 
+    // Waits, handling no message, until the load has posted every row and
+    // let go of the chromatogram list.
+    bool PostedAll()
+    {
+        for (int i = 0; i < 4000 && Summary()->m_loadState.load() != ZrChromSummaryReportController::Loaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Summary()->m_loadState.load() == ZrChromSummaryReportController::Loaded;
+    }
+
     std::vector<IC_Chromatogram*> RowChroms()
     {
         std::vector<IC_Chromatogram*> out;
@@ -527,4 +536,63 @@ TEST_F(ProcessSummary, FreeTextColumnsKeepTheirPlaceAndTextsThroughEveryRebuild)
     dlg.GetMergeBox()->click();
     EXPECT_EQ(Captions(out), (std::vector<QString>{"序号", "谱图名称", "保留时间\n[min]", "峰面积\n[(μS/cm)*min]",
                                                     "峰高\n[μS/cm]"}));
+}
+
+// Rows shown and rows on their way when the chromatogram list is read again
+// name chromatograms the reload freed: none of them is read (the sanitized
+// build reports any such read) and the table shows the new list's
+// chromatograms.
+// The table is that of the sequence's running injection, which a reload
+// keeps, so its window stays open across it.
+TEST_F(ProcessSummary, RowsOnTheirWayWhenTheListIsReadAgainAreLoadedFromTheNewList)
+{
+    IC_Seq* seq = Seq("序列R");
+    Run(seq, "R", 8, 0);
+    IC_Chromatogram* running = chromkit::MakeChrom(chromkit::Sample(5, 1, [](double) { return 0.1; }), 5);
+    running->m_name = "R-run";
+    running->SetIds(project->m_guid, seq->m_guid, "T");
+    running->SetCreateTime(1700000000 + created++);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    mgr->AppendChrom(running);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(running));
+    ASSERT_FALSE(running->IsFinished());
+
+    // The load posts every row before the window handles any; the list is
+    // read again once the third is shown.
+    Open(running);
+    ASSERT_TRUE(PostedAll());
+    ASSERT_EQ(received, 0);
+    onRecord = [&] {
+        if (received == 3)
+            EXPECT_TRUE(mgr->Reload());
+    };
+    QApplication::processEvents();
+    onRecord = nullptr;
+    ASSERT_TRUE(mgr->FindChrom(running));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(received, 16);
+    const std::vector<IC_Chromatogram*> rows = RowChroms();
+    EXPECT_EQ(rows, Listed(running));
+    ASSERT_EQ(rows.size(), 8u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(mgr->FindChrom(rows[i]));
+        EXPECT_EQ(Cell(Summary()->GetEditReport()->GetRows()->GetAt(int(i))->GetRecord(), 0).toStdString(),
+                  rows[i]->m_name);
+    }
+}
+
+// Rows still on their way from the load of a table that has gone never
+// enter the next table, though both loads are their table's first.
+TEST_F(ProcessSummary, ATableNeverTakesTheRowsOfAnotherTablesLoad)
+{
+    const std::vector<IC_Chromatogram*> a = Run(Seq("序列A"), "A", 6, 0);
+    const std::vector<IC_Chromatogram*> b = Run(Seq("序列B"), "B", 3, 0);
+    Open(a[0]);
+    ASSERT_TRUE(PostedAll());
+    ASSERT_EQ(received, 0);
+    page.reset();
+    Open(b[0]);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(received, 9);
+    EXPECT_EQ(RowChroms(), Listed(b[0]));
 }
