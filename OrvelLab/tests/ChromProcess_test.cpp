@@ -1474,6 +1474,35 @@ TEST_F(ChromProcess, TheListsSSTMakesANamedTestOfTheQuantifiedSelection)
     EXPECT_EQ(Doc()->GetChrom()->m_guid, members.begin()->first);
 }
 
+// The list's SST where one chosen chromatogram's row refuses the test: that
+// one stays out of it and is named, the others make the test.
+TEST_F(ChromProcess, TheListsSSTLeavesOutAndNamesAChromatogramWhoseRowRefusedIt)
+{
+    IC_Chromatogram* a = chrom;
+    IC_Chromatogram* b = Stored("IC-002");
+    IC_CalibrateData* cal = Quantify({a, b});
+    OpenFromList(a);
+    ASSERT_TRUE(db.Exec("create trigger refuse_b before update on tb_chromatogram for each row begin if new.Guid = '" +
+                        b->m_guid + "' then signal sqlstate '45000' set message_text = 'refused by the test'; end if; end"));
+    OnModal<ZrSSTName_Dlg>([](ZrSSTName_Dlg* dlg) {
+        dlg->GetEdit()->setText(QStringLiteral("拒存SST"));
+        Click(dlg, 1);
+    });
+    boxes.texts.clear();
+    ListMenu({a, b}, "SST");
+    ASSERT_TRUE(db.Exec("drop trigger refuse_b"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("以下谱图SST保存失败：\nIC-002")});
+    ZrSST* sst = nullptr;
+    for (ZrSST* s : ZrSSTManager::GetInstance()->GetSSTs())
+        if (s->m_name == "拒存SST")
+            sst = s;
+    ASSERT_NE(sst, nullptr);
+    EXPECT_EQ(sst->GetChromCalibrate(), (std::map<std::string, std::string>{{a->m_guid, cal->m_guid}}));
+    EXPECT_EQ(b->GetSSTGuid(), "");
+    EXPECT_EQ(chromkit::LoadStored(b->m_guid)->GetSSTGuid(), "");
+    EXPECT_EQ(chromkit::LoadStored(a->m_guid)->GetSSTGuid(), sst->m_guid);
+}
+
 // The list's choose callback loads a chromatogram's details only while a
 // calibration window is active.
 TEST_F(ChromProcess, ChoosingFromTheListLoadsTheDetailsForTheCalibrationWindowOnly)
