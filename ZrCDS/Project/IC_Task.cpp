@@ -394,8 +394,12 @@ bool IC_Task::UpdateCalibrateGuid(const std::string& guid, bool reprocess)
         for (IC_Chromatogram* chrom : chroms)
             if (chrom->InitData())
                 loaded.push_back(chrom);
-        cal->CalcUnstd(loaded, true);
+        const bool quantified = cal->CalcUnstd(loaded, true);
+        if (!quantified)
+            SEQLOG(WARNING) << "task " << m_name << ": the quantitation against " << cal->m_name
+                            << " was not stored";
         PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
+        return stored && quantified;
     }
     return stored;
 }

@@ -114,7 +114,8 @@ public:
     bool UpdateSampleType(::SampleType type, std::vector<IC_Chromatogram*>* refused = nullptr);
     // Sets and stores the GUID; with reprocess the task's chromatograms are
     // integrated again with that method (or quantified again against that
-    // calibration) and the main window is told.
+    // calibration) and the main window is told. UpdateCalibrateGuid is false
+    // also when the new quantitation was not stored.
     bool UpdateIntegralGuid(const std::string& guid, bool reprocess = false);
     bool UpdateCalibrateGuid(const std::string& guid, bool reprocess = false);
     IntegralInfo* GetIntegral() const;

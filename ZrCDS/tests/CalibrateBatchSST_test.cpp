@@ -129,8 +129,12 @@ TEST_F(CalibDbTest, BatchCalibrationQuantifiesIntegratedChromatogramsAndRecordsI
     IC_Chromatogram* u1 = calibkit::Chrom("u1", 0, {{4.0, 7, 1}});
     IC_Chromatogram* u2 = calibkit::Chrom("u2", 0, {{4.0, 9, 1}});
     IC_Chromatogram* raw = calibkit::Chrom("未积分", 0, {});
-    for (IC_Chromatogram* c : {u1, u2, raw})
+    for (IC_Chromatogram* c : {u1, u2, raw}) {
+        // Stored, as every chromatogram the window lists: the results name
+        // their calibration in the chromatogram's row.
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
         c->SetCalibrateGuid(own->m_guid);
+    }
 
     std::vector<IC_Chromatogram*> list{u1, u2, raw};
     Frame frame;
@@ -365,6 +369,35 @@ std::string RefuseUpdatesOf(const std::string& name, IC_Chromatogram* c)
 }
 
 }  // namespace
+
+// The batch calibration window quantifies one chromatogram at a time: the
+// one whose results the store refused is named and not recorded.
+TEST_F(CalibDbTest, BatchCalibrationNamesTheChromatogramsWhoseResultsWereNotStored)
+{
+    LogInAs(ROLE_ADMIN);
+    calibkit::Messages boxes;
+    IC_CalibrateData* chosen = MakeCalibration("批处理方法");
+    IC_Chromatogram* u1 = calibkit::Chrom("u1", 0, {{4.0, 7, 1}});
+    IC_Chromatogram* u2 = calibkit::Chrom("u2", 0, {{4.0, 9, 1}});
+    for (IC_Chromatogram* c : {u1, u2})
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    ASSERT_TRUE(db.Exec(RefuseUpdatesOf("refuse_u2", u2)));
+
+    std::vector<IC_Chromatogram*> list{u1, u2};
+    Frame frame;
+    IC_Calibrate_BatchWnd wnd(list, nullptr);
+    wnd.EnsureInitDialog();
+    wnd.GetCombo()->setCurrentIndex(wnd.GetCombo()->findText(QStringLiteral("批处理方法")));
+    wnd.OnSelChanged();
+    QTest::mouseClick(static_cast<QPushButton*>(wnd.findChild<QWidget*>("1001")), Qt::LeftButton);
+
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"以下谱图定量结果保存失败：\nu2", "计算完毕"}));
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"定量计算：方法‘批处理方法’ 谱图‘u1’"}));
+    const std::string stored = "select CalibrateGuid from tb_chromatogram where Guid = ";
+    EXPECT_EQ(db.Value(stored + "'" + u1->m_guid + "'"), chosen->m_guid);
+    EXPECT_NE(db.Value(stored + "'" + u2->m_guid + "'"), chosen->m_guid);
+    EXPECT_EQ(u2->GetCalibrateGuid(), db.Value(stored + "'" + u2->m_guid + "'"));
+}
 
 // The suitability page's "添加谱图" and "删除谱图" where the chromatogram's
 // row refuses the test's GUID: told, the chromatogram stays where its row
