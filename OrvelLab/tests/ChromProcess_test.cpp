@@ -1652,6 +1652,52 @@ TEST_F(ChromProcess, AChromatogramWhoseDetailsCannotBeReadSaysWhyAndOpensNothing
 
 namespace {
 
+// A stored part the detail load could not read, and the part's name.
+struct LoadGap {
+    const char* table;
+    const char* part;
+    const char* name;  // of the case
+};
+
+class ChromProcessLoadGap : public ChromProcess, public ::testing::WithParamInterface<LoadGap> {};
+
+}  // namespace
+
+// A chromatogram opened while one of its stored parts could not be read
+// refuses to save over it, and the box names the part.
+TEST_P(ChromProcessLoadGap, TheSaveFailureNamesThePartTheLoadMissed)
+{
+    const LoadGap& k = GetParam();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    IC_Chromatogram* c = mgr->GetChrom(chromGuid, false);
+    ASSERT_TRUE(c != nullptr && !c->IsDetailsLoaded());
+    ASSERT_TRUE(db.Exec(std::string("rename table ") + k.table + " to away_table"));
+    OpenFromList(c);
+    ASSERT_TRUE(db.Exec(std::string("rename table away_table to ") + k.table));
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_EQ(Doc()->GetChrom(), c);
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    ASSERT_TRUE(c->IsUnsaved());
+    MessageBoxRecorder boxes;
+    ReasonAnswer reasons;
+    frame->OnCommand(ID_PROCESS_SAVE);
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("谱图“IC-001”的%1数据未能读出，积分结果保存失败，修改仍未保存！")
+                                                    .arg(QString::fromUtf8(k.part))});
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Audits("重新积分"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ChromProcessLoadGap,
+                         ::testing::Values(LoadGap{"tb_peakridings", "骑峰", "Riders"},
+                                           LoadGap{"tb_chromintegralNew", "积分方法", "IntegrationMethod"}),
+                         [](const ::testing::TestParamInfo<LoadGap>& info) { return std::string(info.param.name); });
+
+namespace {
+
 // Every cell of the processing window's result table, row by row.
 std::vector<QStringList> ResultCells(CZrSplitChildFrame_Process* window)
 {
