@@ -617,7 +617,9 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, con
         "", failed);
     if (!intact && !c->IsFalsified())
         c->MarkFalsified();
-    if (done || missing)
+    // A row still to be written whole (a run not finished, a chromatogram
+    // kept for a later store) gets the change then.
+    if (done || missing || !c->IsFinished() || c->m_kept)
         change(*c);
     return done;
 }

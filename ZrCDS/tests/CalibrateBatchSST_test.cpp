@@ -132,7 +132,7 @@ TEST_F(CalibDbTest, BatchCalibrationQuantifiesIntegratedChromatogramsAndRecordsI
     for (IC_Chromatogram* c : {u1, u2, raw}) {
         // Stored, as every chromatogram the window lists: the results name
         // their calibration in the chromatogram's row.
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
         c->SetCalibrateGuid(own->m_guid);
     }
 
@@ -244,7 +244,7 @@ TEST_F(CalibDbTest, SuitabilityPageTablesCopyAndChromatogramRemoval)
         c->SetCreateTime(t++);
         c->SetUnit(1, "μS/cm");
         // Stored: the page stores a chromatogram's leaving the test.
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
         c->SetCalibrateGuid(cal->m_guid);
     }
     cal->CalcUnstd(chroms, false);
@@ -380,7 +380,7 @@ TEST_F(CalibDbTest, BatchCalibrationNamesTheChromatogramsWhoseResultsWereNotStor
     IC_Chromatogram* u1 = calibkit::Chrom("u1", 0, {{4.0, 7, 1}});
     IC_Chromatogram* u2 = calibkit::Chrom("u2", 0, {{4.0, 9, 1}});
     for (IC_Chromatogram* c : {u1, u2})
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
     ASSERT_TRUE(db.Exec(RefuseUpdatesOf("refuse_u2", u2)));
 
     std::vector<IC_Chromatogram*> list{u1, u2};
@@ -415,7 +415,7 @@ TEST_F(CalibDbTest, SuitabilityPageTellsARefusedChromatogramAndKeepsItWhereItsRo
     };
     calibkit::CurrentSeq(chroms);
     for (IC_Chromatogram* c : chroms) {
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
         ASSERT_TRUE(c->SetCalibrateGuid(cal->m_guid));
     }
     cal->CalcUnstd(chroms, false);
