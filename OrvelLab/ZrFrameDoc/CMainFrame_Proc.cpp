@@ -171,12 +171,23 @@ void CMainFrame::CreateSST(const std::vector<IC_Chromatogram*>& chroms)
     }
     auto* sst = new ZrSST;
     sst->m_name = name.toStdString();
+    // A chromatogram whose row refused the test stays out of it.
+    QString refused;
     for (IC_Chromatogram* chrom : usable) {
         IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(chrom->GetCalibrateGuid());
         if (cal == nullptr)
             continue;
-        chrom->SetSSTGuid(sst->m_guid);
+        if (!chrom->SetSSTGuid(sst->m_guid)) {
+            refused += QStringLiteral("\n") + QString::fromStdString(chrom->m_name);
+            continue;
+        }
         sst->AddChrom(chrom->m_guid, cal->m_guid);
+    }
+    if (!refused.isEmpty())
+        ZrMessageBox(this, QStringLiteral("以下谱图SST保存失败：") + refused, QString(), MB_OK | MB_ICONERROR);
+    if (sst->GetChromCalibrate().empty()) {
+        delete sst;
+        return;
     }
     sst->Init();
     ZrSSTManager::GetInstance()->AddSST(sst);

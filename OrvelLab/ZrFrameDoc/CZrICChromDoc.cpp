@@ -109,8 +109,12 @@ bool CZrChromProcessDoc::DoFileSave()
     // made, under the same reason.
     IC_ChromOpMgr* ops = chrom->GetChromOpMgr();
     if (!chrom->SaveIntegral() || (ops != nullptr && !ops->SavePending(reason))) {
-        ZrMessageBox(QStringLiteral("谱图“%1”的积分结果保存失败，修改仍未保存！")
-                         .arg(QString::fromStdString(chrom->m_name)));
+        const QString name = QString::fromStdString(chrom->m_name);
+        // A part the load could not read is never saved over: the box names it.
+        const std::string gap = chrom->GetLoadGap();
+        ZrMessageBox(gap.empty() ? QStringLiteral("谱图“%1”的积分结果保存失败，修改仍未保存！").arg(name)
+                                 : QStringLiteral("谱图“%1”的%2数据未能读出，积分结果保存失败，修改仍未保存！")
+                                       .arg(name, QString::fromStdString(gap)));
         return false;
     }
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, chrom, "重新积分", "", "", reason);

@@ -82,7 +82,10 @@ void CZrChromPrintDoc::SelectTemplate(ZrPrintTemplate* t)
     IC_Chromatogram* chrom = GetChrom();
     if (t == nullptr || chrom == nullptr)
         return;
-    chrom->SetPrintTemplateGuid(t->m_guid);
+    // The report shows the chosen template even when the chromatogram could
+    // not keep it as its own.
+    if (!chrom->SetPrintTemplateGuid(t->m_guid))
+        ZrMessageBox(QStringLiteral("打印模板保存失败"), MB_OK | MB_ICONERROR);
     Rebuild(t);
     UpdateAllViews(nullptr);
 }

@@ -249,6 +249,28 @@ protected:
         }
     }
 
+    // A new template of that name, stored and listed.
+    ZrPrintTemplate* NewTemplate(const char* name)
+    {
+        ZrPrintTemplateMgr& templates = ZrPrintTemplateMgr::GetInstance();
+        templates.Reload();
+        auto* t = new ZrPrintTempalteSingle();
+        t->m_name = name;
+        EXPECT_TRUE(templates.AddPrintTemplate(t));
+        return t;
+    }
+    // The next template list answered by a double click on that template.
+    void PickInNextTemplateList(const QString& name)
+    {
+        OnNextDialog<ZrPrintTemplateOpenDlg>([name](ZrPrintTemplateOpenDlg& dlg) {
+            CEditReport* grid = dlg.GetTemplateList()->GetEditReport();
+            for (int i = 0; i < grid->GetRows()->GetCount(); ++i)
+                if (grid->GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr) == name)
+                    grid->SetFocusedRow(grid->GetRows()->GetAt(i));
+            dlg.GetTemplateList()->OnLButtonDblClk(0, QPoint());
+        });
+    }
+
     // Ticks the chromatograms in the next chromatogram chooser and confirms.
     void ChooseInNextChooser(const std::vector<IC_Chromatogram*>& pick)
     {
@@ -657,11 +679,7 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
 {
     StartAs(ADMIN);
     StoreStandards();
-    ZrPrintTemplateMgr& templates = ZrPrintTemplateMgr::GetInstance();
-    templates.Reload();
-    auto* chosen = new ZrPrintTempalteSingle();
-    chosen->m_name = "乙模板";
-    ASSERT_TRUE(templates.AddPrintTemplate(chosen));
+    ZrPrintTemplate* chosen = NewTemplate("乙模板");
 
     // Without a print window the window's commands ask for one.
     boxes.texts.clear();
@@ -683,13 +701,7 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
 
     // The template chosen in the template list: kept with the stored
     // chromatogram and written into the report.
-    OnNextDialog<ZrPrintTemplateOpenDlg>([&](ZrPrintTemplateOpenDlg& dlg) {
-        CEditReport* grid = dlg.GetTemplateList()->GetEditReport();
-        for (int i = 0; i < grid->GetRows()->GetCount(); ++i)
-            if (grid->GetRows()->GetAt(i)->GetRecord()->GetItem(0)->GetCaption(nullptr) == "乙模板")
-                grid->SetFocusedRow(grid->GetRows()->GetAt(i));
-        dlg.GetTemplateList()->OnLButtonDblClk(0, QPoint());
-    });
+    PickInNextTemplateList("乙模板");
     frame->OnCommand(1733);
     EXPECT_EQ(stds[0]->GetPrintTemplateGuid(), chosen->m_guid);
     EXPECT_EQ(chromkit::LoadStored(stds[0]->m_guid)->GetPrintTemplateGuid(), chosen->m_guid);
@@ -758,6 +770,33 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
 // The chromatogram choosers of printing, of a new calibration's standards
 // and of an overlay take the rows the user ticks by a click on the box and
 // by the space bar, and "确定" hands them on (newest first, as listed).
+// A template chosen for the print window that the chromatogram's row
+// refuses: told; the report shows the chosen template, the chromatogram
+// keeps the one its row holds.
+TEST_F(CalibPrint, ARefusedTemplateChoiceIsToldAndTheChromatogramKeepsTheStoredOne)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ZrPrintTemplate* chosen = NewTemplate("拒存模板");
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    CZrChromPrintView* view = frame->GetActivePrintView();
+    ASSERT_NE(view, nullptr);
+    auto* doc = static_cast<CZrChromPrintDoc*>(view->GetDocument());
+    const std::string before = stds[0]->GetPrintTemplateGuid();
+
+    ASSERT_TRUE(db.Exec("create trigger refuse_template before update on tb_chromatogram for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    boxes.texts.clear();
+    PickInNextTemplateList("拒存模板");
+    frame->OnCommand(1733);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_template"));
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"打印模板保存失败"}));
+    EXPECT_EQ(doc->GetPrintJob()->GetTemplate(), chosen);
+    EXPECT_EQ(stds[0]->GetPrintTemplateGuid(), before);
+    EXPECT_EQ(chromkit::LoadStored(stds[0]->m_guid)->GetPrintTemplateGuid(), before);
+}
+
 TEST_F(CalibPrint, TheChoosersTakeTheRowsTickedByClickAndSpace)
 {
     StartAs(ADMIN);

@@ -1474,6 +1474,35 @@ TEST_F(ChromProcess, TheListsSSTMakesANamedTestOfTheQuantifiedSelection)
     EXPECT_EQ(Doc()->GetChrom()->m_guid, members.begin()->first);
 }
 
+// The list's SST where one chosen chromatogram's row refuses the test: that
+// one stays out of it and is named, the others make the test.
+TEST_F(ChromProcess, TheListsSSTLeavesOutAndNamesAChromatogramWhoseRowRefusedIt)
+{
+    IC_Chromatogram* a = chrom;
+    IC_Chromatogram* b = Stored("IC-002");
+    IC_CalibrateData* cal = Quantify({a, b});
+    OpenFromList(a);
+    ASSERT_TRUE(db.Exec("create trigger refuse_b before update on tb_chromatogram for each row begin if new.Guid = '" +
+                        b->m_guid + "' then signal sqlstate '45000' set message_text = 'refused by the test'; end if; end"));
+    OnModal<ZrSSTName_Dlg>([](ZrSSTName_Dlg* dlg) {
+        dlg->GetEdit()->setText(QStringLiteral("拒存SST"));
+        Click(dlg, 1);
+    });
+    boxes.texts.clear();
+    ListMenu({a, b}, "SST");
+    ASSERT_TRUE(db.Exec("drop trigger refuse_b"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("以下谱图SST保存失败：\nIC-002")});
+    ZrSST* sst = nullptr;
+    for (ZrSST* s : ZrSSTManager::GetInstance()->GetSSTs())
+        if (s->m_name == "拒存SST")
+            sst = s;
+    ASSERT_NE(sst, nullptr);
+    EXPECT_EQ(sst->GetChromCalibrate(), (std::map<std::string, std::string>{{a->m_guid, cal->m_guid}}));
+    EXPECT_EQ(b->GetSSTGuid(), "");
+    EXPECT_EQ(chromkit::LoadStored(b->m_guid)->GetSSTGuid(), "");
+    EXPECT_EQ(chromkit::LoadStored(a->m_guid)->GetSSTGuid(), sst->m_guid);
+}
+
 // The list's choose callback loads a chromatogram's details only while a
 // calibration window is active.
 TEST_F(ChromProcess, ChoosingFromTheListLoadsTheDetailsForTheCalibrationWindowOnly)
@@ -1620,6 +1649,52 @@ TEST_F(ChromProcess, AChromatogramWhoseDetailsCannotBeReadSaysWhyAndOpensNothing
         }
     }
 }
+
+namespace {
+
+// A stored part the detail load could not read, and the part's name.
+struct LoadGap {
+    const char* table;
+    const char* part;
+    const char* name;  // of the case
+};
+
+class ChromProcessLoadGap : public ChromProcess, public ::testing::WithParamInterface<LoadGap> {};
+
+}  // namespace
+
+// A chromatogram opened while one of its stored parts could not be read
+// refuses to save over it, and the box names the part.
+TEST_P(ChromProcessLoadGap, TheSaveFailureNamesThePartTheLoadMissed)
+{
+    const LoadGap& k = GetParam();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    IC_Chromatogram* c = mgr->GetChrom(chromGuid, false);
+    ASSERT_TRUE(c != nullptr && !c->IsDetailsLoaded());
+    ASSERT_TRUE(db.Exec(std::string("rename table ") + k.table + " to away_table"));
+    OpenFromList(c);
+    ASSERT_TRUE(db.Exec(std::string("rename table away_table to ") + k.table));
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_EQ(Doc()->GetChrom(), c);
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    ASSERT_TRUE(c->IsUnsaved());
+    MessageBoxRecorder boxes;
+    ReasonAnswer reasons;
+    frame->OnCommand(ID_PROCESS_SAVE);
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("谱图“IC-001”的%1数据未能读出，积分结果保存失败，修改仍未保存！")
+                                                    .arg(QString::fromUtf8(k.part))});
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Audits("重新积分"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ChromProcessLoadGap,
+                         ::testing::Values(LoadGap{"tb_peakridings", "骑峰", "Riders"},
+                                           LoadGap{"tb_chromintegralNew", "积分方法", "IntegrationMethod"}),
+                         [](const ::testing::TestParamInfo<LoadGap>& info) { return std::string(info.param.name); });
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "ZrCDS/Calibration/CalibrateLog.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -271,9 +272,12 @@ bool ZrSST::Del()
     // A test never stored has no rows.
     if (m_id >= 0 && !ZrDBTool::GetInstance().DelSST(this))
         return false;
+    // The test is gone: a chromatogram whose row keeps its GUID names no
+    // test any more, so the refusal is only logged.
     for (const auto& [chromGuid, calGuid] : m_chroms)
         if (IC_Chromatogram* c = IC_ChromatogramMgr::GetInstance()->GetChrom(chromGuid, false))
-            c->SetSSTGuid("");
+            if (!c->SetSSTGuid(""))
+                CALIBLOG(WARNING) << "chromatogram " << c->m_name << " still names the deleted SST " << m_name;
     return true;
 }
 

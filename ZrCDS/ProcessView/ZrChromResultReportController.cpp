@@ -323,7 +323,8 @@ bool ZrChromResultReportController::RClickForceName(CXTPReportRow* row)
     if (name == oldName || !ZrProcessChange::AskReason("强制峰命名", oldName, name, reason))
         return true;
     UpdatePeakForceName(r->m_retentionTime, name, reason);
-    m_pChrom->DoCalibrate(true);
+    if (!m_pChrom->DoCalibrate(true))
+        ZrMessageBox(QStringLiteral("定量结果保存失败"), MB_OK | MB_ICONERROR);
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_INTEGRAL_DONE, 0, 0);
     return true;
 }

@@ -340,17 +340,22 @@ void IC_Task::SetMed(ZrMethod_Analyse* method)
     SetMed(method->m_guid, method->m_name);
 }
 
-void IC_Task::UpdateSampleType(::SampleType type)
+bool IC_Task::UpdateSampleType(::SampleType type, std::vector<IC_Chromatogram*>* refused)
 {
+    const int before = SampleType;
     SampleType = type;
-    Update_Sql(11);
+    if (!Update_Sql(11)) {
+        SampleType = before;
+        return false;
+    }
     if (!m_seq)
-        return;
+        return true;
     std::vector<IC_Chromatogram*> chroms;
     IC_ChromatogramMgr::GetInstance()->GetChromsBySeq(chroms, m_seq->m_guid);
     for (IC_Chromatogram* chrom : chroms)
-        if (chrom->GetTaskGuid() == m_guid)
-            chrom->UpdateSampleType(type);
+        if (chrom->GetTaskGuid() == m_guid && !chrom->UpdateSampleType(type) && refused != nullptr)
+            refused->push_back(chrom);
+    return true;
 }
 
 bool IC_Task::UpdateIntegralGuid(const std::string& guid, bool reprocess)
@@ -389,8 +394,12 @@ bool IC_Task::UpdateCalibrateGuid(const std::string& guid, bool reprocess)
         for (IC_Chromatogram* chrom : chroms)
             if (chrom->InitData())
                 loaded.push_back(chrom);
-        cal->CalcUnstd(loaded, true);
+        const bool quantified = cal->CalcUnstd(loaded, true);
+        if (!quantified)
+            SEQLOG(WARNING) << "task " << m_name << ": the quantitation against " << cal->m_name
+                            << " was not stored";
         PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
+        return stored && quantified;
     }
     return stored;
 }

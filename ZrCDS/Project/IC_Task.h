@@ -13,6 +13,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class IC_Seq;
 class IC_CalibrateData;
@@ -106,10 +107,15 @@ public:
     ZrMethod_Analyse* GetAnalyseMed() const { return m_med; }
     bool HasMed() const { return !MedGuid.empty(); }
 
-    void UpdateSampleType(::SampleType type);
+    // Sets and stores the type, then hands it to the task's chromatograms.
+    // False when the task's row refused it (the task keeps its type and
+    // its chromatograms are not touched); chromatograms whose rows refused
+    // it keep theirs and are added to refused.
+    bool UpdateSampleType(::SampleType type, std::vector<IC_Chromatogram*>* refused = nullptr);
     // Sets and stores the GUID; with reprocess the task's chromatograms are
     // integrated again with that method (or quantified again against that
-    // calibration) and the main window is told.
+    // calibration) and the main window is told. UpdateCalibrateGuid is false
+    // also when the new quantitation was not stored.
     bool UpdateIntegralGuid(const std::string& guid, bool reprocess = false);
     bool UpdateCalibrateGuid(const std::string& guid, bool reprocess = false);
     IntegralInfo* GetIntegral() const;

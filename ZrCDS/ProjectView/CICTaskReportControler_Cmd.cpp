@@ -586,12 +586,15 @@ bool CICTaskReportControler::ClickBtnSelMed(CICTaskRecord* record)
     std::string reason;
     if (!ZrTaskOp::AskReason(reason))
         return false;
+    bool stored = true;
     if (!dlg.m_integralGuid.empty() && dlg.m_integralGuid != task->IntegralGuid)
-        task->UpdateIntegralGuid(dlg.m_integralGuid, dlg.m_bRecalc);
+        stored = task->UpdateIntegralGuid(dlg.m_integralGuid, dlg.m_bRecalc) && stored;
     if (!dlg.m_calibrateGuid.empty() && dlg.m_calibrateGuid != task->CalibrateGuid)
-        task->UpdateCalibrateGuid(dlg.m_calibrateGuid, dlg.m_bRecalc);
+        stored = task->UpdateCalibrateGuid(dlg.m_calibrateGuid, dlg.m_bRecalc) && stored;
     if (!dlg.m_printTemplateGuid.empty() && dlg.m_printTemplateGuid != task->PrintTemplateGuid)
-        task->UpdateTemplateGuid(dlg.m_printTemplateGuid);
+        stored = task->UpdateTemplateGuid(dlg.m_printTemplateGuid) && stored;
+    if (!stored)
+        ZrMessageBox(QStringLiteral("设置保存失败"), MB_OK | MB_ICONERROR);
     ZrInstrument* instrument = GetInstrument();
     if (ZrMethod_Analyse* method =
             (!dlg.m_medGuid.empty() && instrument) ? instrument->GetMed(dlg.m_medGuid) : nullptr) {

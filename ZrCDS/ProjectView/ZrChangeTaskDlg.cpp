@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ProjectView/ZrTaskOp.h"
@@ -51,6 +54,39 @@ QLineEdit* NameEdit(QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setMaxLength(50);
     return edit;
+}
+
+// A task field and how it takes back its old value.
+using TaskField = std::pair<int, std::function<void()>>;
+
+// Stores the task's fields one by one; a field its row refused takes back
+// its old value, so the task shows what the row holds. False when any was
+// refused.
+bool StoreTaskFields(IC_Task* task, const std::vector<TaskField>& fields)
+{
+    bool all = true;
+    for (const auto& [field, restore] : fields)
+        if (!task->Update_Sql(field)) {
+            restore();
+            all = false;
+        }
+    return all;
+}
+
+void TellNotStored(QWidget* owner, const QString& what)
+{
+    ZrMessageBox(owner, what + QStringLiteral("保存失败"), QString(), MB_OK | MB_ICONERROR);
+}
+
+// Names the chromatograms whose rows refused what their task took.
+void TellChromsNotStored(QWidget* owner, const QString& what, const std::vector<IC_Chromatogram*>& refused)
+{
+    if (refused.empty())
+        return;
+    QString list;
+    for (IC_Chromatogram* c : refused)
+        list += QStringLiteral("\n") + QString::fromStdString(c->m_name);
+    ZrMessageBox(owner, QStringLiteral("以下谱图%1保存失败：").arg(what) + list, QString(), MB_OK | MB_ICONERROR);
 }
 
 } // namespace
@@ -113,15 +149,25 @@ void ZrChangeTaskNameDlg::OnOK()
     std::string reason;
     if (!ZrTaskOp::AskReason(reason))
         return;
+    const std::string oldID = m_pTask->SampleID;
+    const std::wstring oldName = m_pTask->GetName();
+    const std::string oldChromName = m_pTask->ChromName;
     m_pTask->SampleID = id;
     m_pTask->SetName(name);
     m_pTask->ChromName = chromName;
-    for (int field : {1, 2, 10})
-        m_pTask->Update_Sql(field);
+    // Refused, the dialog stays open with the change typed.
+    if (!StoreTaskFields(m_pTask, {{1, [&] { m_pTask->SampleID = oldID; }},
+                                   {2, [&] { m_pTask->SetName(oldName); }},
+                                   {10, [&] { m_pTask->ChromName = oldChromName; }}})) {
+        TellNotStored(this, QStringLiteral("名称"));
+        return;
+    }
     // The chromatograms already made carry the task's sample ID, name and
     // name template.
-    IC_ChromatogramMgr::GetInstance()->UpdateChromName(m_pTask);
+    std::vector<IC_Chromatogram*> refused;
+    IC_ChromatogramMgr::GetInstance()->UpdateChromName(m_pTask, &refused);
     ZrTaskOp::Record(m_pTask, "序列任务修改名称", reason);
+    TellChromsNotStored(this, QStringLiteral("名称"), refused);
     EndDialog(IDOK);
 }
 
@@ -160,8 +206,13 @@ void ZrChangeSampleTypeDlg::OnOK()
         if (!ZrTaskOp::AskReason(reason))
             return;
         // The task stores the type and hands it to its chromatograms.
-        m_pTask->UpdateSampleType(static_cast<::SampleType>(type));
+        std::vector<IC_Chromatogram*> refused;
+        if (!m_pTask->UpdateSampleType(static_cast<::SampleType>(type), &refused)) {
+            TellNotStored(this, QStringLiteral("样品类型"));
+            return;
+        }
         ZrTaskOp::Record(m_pTask, "序列任务修改样品类型", reason);
+        TellChromsNotStored(this, QStringLiteral("样品类型"), refused);
     }
     EndDialog(IDOK);
 }
@@ -214,13 +265,21 @@ void ZrChangeTaskMassicDlg::OnOK()
     std::string reason;
     if (!ZrTaskOp::AskReason(reason))
         return;
+    const double old[3] = {m_pTask->Massic, m_pTask->MateVol, m_pTask->Dilute};
     m_pTask->Massic = values[0];
     m_pTask->MateVol = values[1];
     m_pTask->Dilute = values[2];
-    for (int field : {4, 5, 6})
-        m_pTask->Update_Sql(field);
+    if (!StoreTaskFields(m_pTask, {{4, [&] { m_pTask->Massic = old[0]; }},
+                                   {5, [&] { m_pTask->MateVol = old[1]; }},
+                                   {6, [&] { m_pTask->Dilute = old[2]; }}})) {
+        TellNotStored(this, QStringLiteral("配比"));
+        return;
+    }
+    std::vector<IC_Chromatogram*> refused;
     for (IC_Chromatogram* chrom : ZrTaskOp::Chroms(m_pTask))
-        chrom->UpdateSampleMassicMix(m_pTask->Massic, m_pTask->MateVol, m_pTask->Dilute);
+        if (!chrom->UpdateSampleMassicMix(m_pTask->Massic, m_pTask->MateVol, m_pTask->Dilute))
+            refused.push_back(chrom);
     ZrTaskOp::Record(m_pTask, "序列任务修改配比", reason);
+    TellChromsNotStored(this, QStringLiteral("配比"), refused);
     EndDialog(IDOK);
 }

@@ -117,9 +117,10 @@ void ZrPrintChromImages::FillItems()
     SetHeaderItem(new ZrPrintPdfItem_Header(this, m_chroms.front(), m_template->GetHeader()));
     const int slot = GetTotalHeight() / m_perPage;
     const int width = GetTool() != nullptr ? GetTool()->GetClientWidth() : 495;
+    m_templateRefused.clear();
     for (IC_Chromatogram* c : m_chroms) {
         ZrPrintChromPicture::ToImage2(c, m_template, width, slot - 5);
-        c->SetPrintTemplateGuid(m_template->m_guid);
+        KeepTemplate(m_template, c, m_templateRefused);
     }
     int onPage = 0;
     for (IC_Chromatogram* c : m_chroms) {

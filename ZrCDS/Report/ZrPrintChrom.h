@@ -47,8 +47,11 @@ class ZrPrintChromImages : public ZrPrintPdf {
 public:
     ZrPrintChromImages(const std::vector<IC_Chromatogram*>& list, int perPage, ZrPrintTemplate* t);
     void FillItems() override;
+    // The chromatograms that did not keep the template as theirs.
+    const std::vector<IC_Chromatogram*>& TemplateRefused() const { return m_templateRefused; }
 
 private:
     std::vector<IC_Chromatogram*> m_chroms;
     int m_perPage;
+    std::vector<IC_Chromatogram*> m_templateRefused;
 };

@@ -257,6 +257,24 @@ bool Replace(const std::string& from, const std::string& to, bool replace)
 
 }  // namespace
 
+void ZrPrintPdf::KeepTemplate(ZrPrintTemplate* t, IC_Chromatogram* c, std::vector<IC_Chromatogram*>& refused)
+{
+    if (c->SetPrintTemplateGuid(t->m_guid))
+        return;
+    REPORTLOG(WARNING) << "the print template " << t->m_name << " was not stored for " << c->m_name;
+    refused.push_back(c);
+}
+
+std::string ZrPrintPdf::TemplateNotStored(const std::vector<IC_Chromatogram*>& refused)
+{
+    if (refused.empty())
+        return {};
+    std::string text = "以下谱图打印模板保存失败：";
+    for (IC_Chromatogram* c : refused)
+        text += "\n" + c->m_name;
+    return text;
+}
+
 bool ZrPrintPdf::DoPrintPdfChromsToFolder(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
                                           const std::string& folder, std::string& errors,
                                           std::vector<std::string>* written)
@@ -280,11 +298,12 @@ bool ZrPrintPdf::DoPrintPdfChromsToFolder(ZrPrintTemplate* t, std::vector<IC_Chr
         return false;
     }
     bool success = true;
+    std::vector<IC_Chromatogram*> refused;
     for (IC_Chromatogram* c : list) {
         // Its peaks and calibration hold still while the report reads them.
         const ZrOrderedLocks locks = LockForReading({c});
         ZrPrintChromPicture::ToImage2(c, t, -1, -1);
-        c->SetPrintTemplateGuid(t->m_guid);
+        KeepTemplate(t, c, refused);
         ZrPrintChromSingle report(c);
         report.UpdateTemplate(t);
         const std::string temp = c->GetTempPdfPath();
@@ -318,6 +337,12 @@ bool ZrPrintPdf::DoPrintPdfChromsToFolder(ZrPrintTemplate* t, std::vector<IC_Chr
     }
     if (!success)
         errors += "导出失败";
+    if (!refused.empty()) {
+        if (!errors.empty())
+            errors += "\n";
+        errors += TemplateNotStored(refused);
+        success = false;
+    }
     return success;
 }
 
@@ -329,9 +354,10 @@ bool ZrPrintPdf::DoPrintPdfChromsToFile(ZrPrintTemplate* t, std::vector<IC_Chrom
         return false;
     }
     const ZrOrderedLocks locks = LockForReading(list);
+    std::vector<IC_Chromatogram*> refused;
     for (IC_Chromatogram* c : list) {
         ZrPrintChromPicture::ToImage2(c, t, -1, -1);
-        c->SetPrintTemplateGuid(t->m_guid);
+        KeepTemplate(t, c, refused);
     }
     ZrPrintChromMulti report(list);
     report.UpdateTemplate(t);
@@ -343,7 +369,8 @@ bool ZrPrintPdf::DoPrintPdfChromsToFile(ZrPrintTemplate* t, std::vector<IC_Chrom
         return false;
     }
     std::remove(temp.c_str());
-    return true;
+    error = TemplateNotStored(refused);
+    return error.empty();
 }
 
 bool ZrPrintPdf::DoPrintPdfChromImagesToFile(ZrPrintTemplate* t,
@@ -365,5 +392,6 @@ bool ZrPrintPdf::DoPrintPdfChromImagesToFile(ZrPrintTemplate* t,
         return false;
     }
     std::remove(temp.c_str());
-    return true;
+    error = TemplateNotStored(report.TemplateRefused());
+    return error.empty();
 }

@@ -73,6 +73,12 @@ public:
     static bool PublishFile(const std::string& from, const std::string& to,
                             bool replace = false);
 
+    // Keeps t as the chromatogram's print template; a chromatogram whose
+    // row refused it keeps its own (logged) and is added to refused.
+    static void KeepTemplate(ZrPrintTemplate* t, IC_Chromatogram* c, std::vector<IC_Chromatogram*>& refused);
+    // "以下谱图打印模板保存失败：" with the names, one a line; "" for none.
+    static std::string TemplateNotStored(const std::vector<IC_Chromatogram*>& refused);
+
     // The interactive entry points (the user's print right, a printer or a
     // target chosen in a dialog, failures told in message boxes); true on
     // success. One report per chromatogram, printed:
@@ -89,13 +95,15 @@ public:
 
     // One report per chromatogram into folder, each named after its
     // chromatogram; a name already taken gets " (2)", " (3)"... Reports that
-    // failed are listed in errors ("name(code) " each). True when every
-    // chromatogram was exported.
+    // failed are listed in errors ("name(code) " each), then the
+    // chromatograms that did not keep t as their template. True when every
+    // chromatogram was exported and kept it.
     static bool DoPrintPdfChromsToFolder(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
                                          const std::string& folder, std::string& errors,
                                          std::vector<std::string>* written = nullptr);
     // All chromatograms in one document at path (an existing file is kept
-    // unless replace is set).
+    // unless replace is set). False also when a chromatogram did not keep t
+    // as its template (the file is written; error names them).
     static bool DoPrintPdfChromsToFile(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
                                        const std::string& path, bool replace,
                                        std::string& error);

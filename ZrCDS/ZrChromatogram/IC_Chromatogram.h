@@ -250,7 +250,8 @@ public:
     bool ReLoadIntegral();
     // Quantitation against the calibration of its calibration GUID; with
     // store the calibration also stores the results. Nothing without one.
-    void DoCalibrate(bool store);
+    // False (logged) when the calibration refused or did not store it.
+    bool DoCalibrate(bool store);
     IC_CalibrateData* GetCalibrateData() const;
     std::string GetCalibrateName() const;
     // Stores derivative curves, peak shapes, peaks, the integration method,

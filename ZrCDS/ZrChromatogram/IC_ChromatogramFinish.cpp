@@ -120,13 +120,16 @@ ZrOrderedLocks LockForReading(const std::vector<IC_Chromatogram*>& chroms)
     return locks;
 }
 
-void IC_Chromatogram::DoCalibrate(bool store)
+bool IC_Chromatogram::DoCalibrate(bool store)
 {
     IC_CalibrateData* cal = GetCalibrateData();
     if (cal == nullptr)
-        return;
-    // Its answer carries no outcome; the results live in the calibration.
-    cal->CalcUnstd({this}, store);
+        return true;
+    if (cal->CalcUnstd({this}, store))
+        return true;
+    CHROMLOG(WARNING) << "谱图“" << m_name << "”(" << m_guid << ")按校准方法“" << cal->m_name << "”定量"
+                      << (store ? "结果存储" : "计算") << "失败";
+    return false;
 }
 
 bool IC_Chromatogram::ReLoadIntegral()

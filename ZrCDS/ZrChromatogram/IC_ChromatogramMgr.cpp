@@ -403,19 +403,26 @@ bool IC_ChromatogramMgr::IsProjectVisible(const std::string& projectGuid)
                        [&](ZrProject* p) { return p->m_guid == projectGuid && p->IsVisible(); });
 }
 
-void IC_ChromatogramMgr::UpdateChromName(IC_Task* task)
+bool IC_ChromatogramMgr::UpdateChromName(IC_Task* task, std::vector<IC_Chromatogram*>* refused)
 {
     if (task == nullptr)
-        return;
+        return false;
     std::vector<IC_Chromatogram*> chroms;
     GetChromsByTask(chroms, task->m_guid);
     ZrDBTool& store = ZrDBTool::ChromStore();
+    bool all = true;
     for (IC_Chromatogram* chrom : chroms) {
-        store.UpdateChromSampleID(chrom, task->SampleID);
-        store.UpdateChromSampleName(chrom, task->m_name);
+        bool stored = store.UpdateChromSampleID(chrom, task->SampleID);
+        stored = store.UpdateChromSampleName(chrom, task->m_name) && stored;
         const std::string name = task->GetName2(chrom->GetCreateTime(), chrom->GetCurIndex());
-        store.UpdateChromName(chrom, CheakName(chrom->GetSeqGuid(), name, chrom));
+        stored = store.UpdateChromName(chrom, CheakName(chrom->GetSeqGuid(), name, chrom)) && stored;
+        if (!stored) {
+            all = false;
+            if (refused != nullptr)
+                refused->push_back(chrom);
+        }
     }
+    return all;
 }
 
 void IC_ChromatogramMgr::QueryFinished(ZrChromQueryInfo* filter,

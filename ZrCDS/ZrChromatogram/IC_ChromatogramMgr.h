@@ -112,8 +112,9 @@ public:
     void GetChromsByTask(std::vector<IC_Chromatogram*>& out, const std::string& taskGuid);
     // The task's chromatograms take its sample ID, its sample name and a
     // name made anew from its name template; each value is stored with a
-    // fresh check code.
-    void UpdateChromName(IC_Task* task);
+    // fresh check code. False when a row refused one of them: that
+    // chromatogram keeps what its row holds and is added to refused.
+    bool UpdateChromName(IC_Task* task, std::vector<IC_Chromatogram*>* refused = nullptr);
     // Appends the finished, visible chromatograms that pass the filter.
     void QueryFinished(ZrChromQueryInfo* filter, std::vector<IC_Chromatogram*>& out);
     // The same, of visible projects only: what the chromatogram lists show.

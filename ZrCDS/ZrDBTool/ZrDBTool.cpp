@@ -570,13 +570,15 @@ bool ZrDBTool::AddChrom(IC_Chromatogram* c)
 
 bool ZrDBTool::RowCheckCode(ZrDBTransaction& t, const std::string& guid,
                             const std::function<void(IC_Chromatogram&)>& change, std::string& code,
-                            bool& intact)
+                            bool& intact, bool* missing)
 {
     std::vector<ZrQueryResult> rows;
     if (!t.Query("select * from tb_chromatogram where Guid = ? for update", {guid}, rows))
         return false;
     if (rows.empty()) {
         ZRLOG(ZrDBTool, kModule, WARNING) << "谱图 " << guid << " 的记录不存在";
+        if (missing != nullptr)
+            *missing = true;
         return false;
     }
     std::vector<IC_Chromatogram*> list;
@@ -601,10 +603,11 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, con
     const std::string guid = c->m_guid;
     const std::string sql = "update tb_chromatogram set " + assignments + ", CheckCode = ? where Guid = ?";
     bool intact = true;
+    bool missing = false;
     const bool done = Transaction(
         [&](ZrDBTransaction& t) {
             std::string code;
-            if (!RowCheckCode(t, guid, change, code, intact))
+            if (!RowCheckCode(t, guid, change, code, intact, &missing))
                 return false;
             ZrDBParams params = values;
             params.emplace_back(code);
@@ -614,13 +617,16 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, con
         "", failed);
     if (!intact && !c->IsFalsified())
         c->MarkFalsified();
+    // A row still to be written whole (a run not finished, a chromatogram
+    // kept for a later store) gets the change then.
+    if (done || missing || !c->IsFinished() || c->m_kept)
+        change(*c);
     return done;
 }
 
 bool ZrDBTool::DelChrom(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
-    c->m_del = 1;
     return UpdateRow(c, "bDel = 1", {}, [](IC_Chromatogram& r) { r.m_del = 1; },
                      "删除谱图信息成功", "删除谱图信息失败");
 }
@@ -628,7 +634,6 @@ bool ZrDBTool::DelChrom(IC_Chromatogram* c)
 bool ZrDBTool::UpdateChromName(IC_Chromatogram* c, const std::string& name)
 {
     c->CheckStoredCode();
-    c->m_name = name;
     return UpdateRow(c, "Name = ?", {name}, [&name](IC_Chromatogram& r) { r.m_name = name; },
                      "更新谱图名字成功", "更新谱图名字失败");
 }
@@ -636,7 +641,6 @@ bool ZrDBTool::UpdateChromName(IC_Chromatogram* c, const std::string& name)
 bool ZrDBTool::UpdateChromSampleName(IC_Chromatogram* c, const std::string& sampleName)
 {
     c->CheckStoredCode();
-    c->m_sampleName = sampleName;
     return UpdateRow(c, "SampleName = ?", {sampleName},
                      [&sampleName](IC_Chromatogram& r) { r.m_sampleName = sampleName; },
                      "更新谱图样品名字成功", "更新谱图样品名字失败");
@@ -645,7 +649,6 @@ bool ZrDBTool::UpdateChromSampleName(IC_Chromatogram* c, const std::string& samp
 bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
 {
     c->CheckStoredCode();
-    c->m_sampleType = static_cast<SampleType>(sampleType);
     return UpdateRow(c, "SampleType = ?", {sampleType},
                      [sampleType](IC_Chromatogram& r) {
                          r.m_sampleType = static_cast<SampleType>(sampleType);
@@ -656,7 +659,6 @@ bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
 bool ZrDBTool::UpdateChromSampleID(IC_Chromatogram* c, const std::string& sampleID)
 {
     c->CheckStoredCode();
-    c->m_sampleID = sampleID;
     return UpdateRow(c, "SampleID = ?", {sampleID},
                      [&sampleID](IC_Chromatogram& r) { r.m_sampleID = sampleID; },
                      "更新谱图样品ID成功", "更新谱图样品ID失败");
@@ -669,9 +671,6 @@ bool ZrDBTool::UpdateChromMassicMix(IC_Chromatogram* c, double sampleVol, double
     const double vol = Rounded(sampleVol, 6);
     const double mate = Rounded(mateVol, 6);
     const double dil = Rounded(dilFactor, 6);
-    c->m_sampleVol = vol;
-    c->m_mateVol = mate;
-    c->m_dilFactor = dil;
     return UpdateRow(c, "SampleVol = ?, MateVol = ?, DilFactor = ?",
                      {Fixed(vol, 6), Fixed(mate, 6), Fixed(dil, 6)},
                      [=](IC_Chromatogram& r) {
@@ -695,7 +694,6 @@ bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
 bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
-    c->m_printTemplateGuid = guid;
     return UpdateRow(c, "PrintTemplateGuid = ?", {guid},
                      [&guid](IC_Chromatogram& r) { r.m_printTemplateGuid = guid; },
                      "更新PrintTemplateGuid成功", "更新PrintTemplateGuid失败");
@@ -704,7 +702,6 @@ bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
 bool ZrDBTool::SetSSTGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
-    c->m_sstGuid = guid;
     return UpdateRow(c, "sstGuid = ?", {guid}, [&guid](IC_Chromatogram& r) { r.m_sstGuid = guid; },
                      "更新SSTguid成功", "更新SSTguid失败");
 }
@@ -712,7 +709,6 @@ bool ZrDBTool::SetSSTGuid(IC_Chromatogram* c, const std::string& guid)
 bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
-    c->m_calibrateGuid = guid;
     return UpdateRow(c, "CalibrateGuid = ?", {guid},
                      [&guid](IC_Chromatogram& r) { r.m_calibrateGuid = guid; }, "更新校准guid成功",
                      "更新校准guid失败");
@@ -721,7 +717,6 @@ bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
 bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
 {
     c->CheckStoredCode();
-    c->m_showHeaders = headers;
     return UpdateRow(c, "showheaders = ?", {headers},
                      [&headers](IC_Chromatogram& r) { r.m_showHeaders = headers; }, "设置显示列成功",
                      "设置显示列失败");
@@ -730,7 +725,6 @@ bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
 bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
-    c->m_integrated = true;
     return UpdateRow(c, "BIntegral = 1", {}, [](IC_Chromatogram& r) { r.m_integrated = true; },
                      "更新谱图积分标志成功", "更新谱图积分标志失败");
 }

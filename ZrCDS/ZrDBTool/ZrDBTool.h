@@ -382,16 +382,19 @@ private:
     // the statement: the row is read and locked, change is applied to it
     // and the code computed over that, whatever the object holds beside it
     // in memory (an integration not yet saved). False without a row.
+    // The chromatogram takes change once its row holds it; a row that
+    // refused it leaves the chromatogram as the row has it. One that has no
+    // row yet (kept for a later store) takes it, to be stored with the row.
     bool UpdateRow(IC_Chromatogram* chrom, const std::string& assignments, const ZrDBParams& values,
                    const std::function<void(IC_Chromatogram&)>& change, const char* ok,
                    const char* failed);
     // In t: reads and locks the row of guid and gives the check code of
     // the row with change applied; a row whose code did not match its
     // columns gives its own code (intact false), so the mismatch stays.
-    // False without a row.
+    // False without a row (missing, when given, is then set).
     bool RowCheckCode(ZrDBTransaction& t, const std::string& guid,
                       const std::function<void(IC_Chromatogram&)>& change, std::string& code,
-                      bool& intact);
+                      bool& intact, bool* missing = nullptr);
     bool ReadShowRange(IC_Chromatogram* chrom);
     bool LoadPeaks(IC_Chromatogram* chrom);
     // Names of series whose stored bytes do not fit their row go to damaged.

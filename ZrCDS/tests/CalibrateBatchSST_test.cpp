@@ -103,6 +103,21 @@ IC_CalibrateData* MakeCalibration(const std::string& name)
     return cal;
 }
 
+// A suitability test of the chromatograms against cal, built and kept by
+// the manager as the workstation makes one.
+ZrSST* MakeSST(const std::string& name, const std::vector<IC_Chromatogram*>& chroms, IC_CalibrateData* cal)
+{
+    auto* sst = new ZrSST;
+    sst->m_name = name;
+    for (IC_Chromatogram* c : chroms) {
+        c->SetSSTGuid(sst->m_guid);
+        sst->AddChrom(c->m_guid, cal->m_guid);
+    }
+    sst->Init();
+    ZrSSTManager::GetInstance()->AddSST(sst);
+    return sst;
+}
+
 }  // namespace
 
 TEST_F(CalibDbTest, BatchCalibrationQuantifiesIntegratedChromatogramsAndRecordsIt)
@@ -114,8 +129,12 @@ TEST_F(CalibDbTest, BatchCalibrationQuantifiesIntegratedChromatogramsAndRecordsI
     IC_Chromatogram* u1 = calibkit::Chrom("u1", 0, {{4.0, 7, 1}});
     IC_Chromatogram* u2 = calibkit::Chrom("u2", 0, {{4.0, 9, 1}});
     IC_Chromatogram* raw = calibkit::Chrom("未积分", 0, {});
-    for (IC_Chromatogram* c : {u1, u2, raw})
+    for (IC_Chromatogram* c : {u1, u2, raw}) {
+        // Stored, as every chromatogram the window lists: the results name
+        // their calibration in the chromatogram's row.
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
         c->SetCalibrateGuid(own->m_guid);
+    }
 
     std::vector<IC_Chromatogram*> list{u1, u2, raw};
     Frame frame;
@@ -224,17 +243,12 @@ TEST_F(CalibDbTest, SuitabilityPageTablesCopyAndChromatogramRemoval)
     for (IC_Chromatogram* c : chroms) {
         c->SetCreateTime(t++);
         c->SetUnit(1, "μS/cm");
+        // Stored: the page stores a chromatogram's leaving the test.
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
         c->SetCalibrateGuid(cal->m_guid);
     }
     cal->CalcUnstd(chroms, false);
-    auto* sst = new ZrSST;
-    sst->m_name = "日常SST";
-    for (IC_Chromatogram* c : chroms) {
-        c->SetSSTGuid(sst->m_guid);
-        sst->AddChrom(c->m_guid, cal->m_guid);
-    }
-    sst->Init();
-    ZrSSTManager::GetInstance()->AddSST(sst);
+    ZrSST* sst = MakeSST("日常SST", chroms, cal);
 
     QWidget host;
     ZrProcessSSTWnd page(chroms[0], &host);
@@ -343,6 +357,109 @@ TEST_F(CalibDbTest, ProcessPageTellsARefusedSettingOrResultAndRecordsNeither)
     calc->click();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"设置保存失败", "定量结果保存失败"}));
     EXPECT_EQ(Contents(), (std::vector<std::string>{"定量计算：谱图‘P1’改为作为未知样计算"}));
+}
+
+namespace {
+
+// A trigger that refuses every update of the chromatogram's row.
+std::string RefuseUpdatesOf(const std::string& name, IC_Chromatogram* c)
+{
+    return "create trigger " + name + " before update on tb_chromatogram for each row begin if new.Guid = '" +
+           c->m_guid + "' then signal sqlstate '45000' set message_text = 'refused by the test'; end if; end";
+}
+
+}  // namespace
+
+// The batch calibration window quantifies one chromatogram at a time: the
+// one whose results the store refused is named and not recorded.
+TEST_F(CalibDbTest, BatchCalibrationNamesTheChromatogramsWhoseResultsWereNotStored)
+{
+    LogInAs(ROLE_ADMIN);
+    calibkit::Messages boxes;
+    IC_CalibrateData* chosen = MakeCalibration("批处理方法");
+    IC_Chromatogram* u1 = calibkit::Chrom("u1", 0, {{4.0, 7, 1}});
+    IC_Chromatogram* u2 = calibkit::Chrom("u2", 0, {{4.0, 9, 1}});
+    for (IC_Chromatogram* c : {u1, u2})
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
+    ASSERT_TRUE(db.Exec(RefuseUpdatesOf("refuse_u2", u2)));
+
+    std::vector<IC_Chromatogram*> list{u1, u2};
+    Frame frame;
+    IC_Calibrate_BatchWnd wnd(list, nullptr);
+    wnd.EnsureInitDialog();
+    wnd.GetCombo()->setCurrentIndex(wnd.GetCombo()->findText(QStringLiteral("批处理方法")));
+    wnd.OnSelChanged();
+    QTest::mouseClick(static_cast<QPushButton*>(wnd.findChild<QWidget*>("1001")), Qt::LeftButton);
+
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"以下谱图定量结果保存失败：\nu2", "计算完毕"}));
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"定量计算：方法‘批处理方法’ 谱图‘u1’"}));
+    const std::string stored = "select CalibrateGuid from tb_chromatogram where Guid = ";
+    EXPECT_EQ(db.Value(stored + "'" + u1->m_guid + "'"), chosen->m_guid);
+    EXPECT_NE(db.Value(stored + "'" + u2->m_guid + "'"), chosen->m_guid);
+    EXPECT_EQ(u2->GetCalibrateGuid(), db.Value(stored + "'" + u2->m_guid + "'"));
+}
+
+// The suitability page's "添加谱图" and "删除谱图" where the chromatogram's
+// row refuses the test's GUID: told, the chromatogram stays where its row
+// says, nothing is recorded.
+TEST_F(CalibDbTest, SuitabilityPageTellsARefusedChromatogramAndKeepsItWhereItsRowSays)
+{
+    LogInAs(ROLE_ADMIN);
+    ZrSSTManager::GetInstance();
+    calibkit::Messages boxes;
+    IC_CalibrateData* cal = MakeCalibration("SST方法");
+    std::vector<IC_Chromatogram*> chroms{
+        calibkit::Chrom("S1", 0, {{4.0, 101, 10}}),
+        calibkit::Chrom("S2", 0, {{4.0, 103, 11}}),
+        calibkit::Chrom("S3", 0, {{4.0, 105, 12}}),
+    };
+    calibkit::CurrentSeq(chroms);
+    for (IC_Chromatogram* c : chroms) {
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c) && ZrDBTool::GetInstance().UpdateStopInfo(c));
+        ASSERT_TRUE(c->SetCalibrateGuid(cal->m_guid));
+    }
+    cal->CalcUnstd(chroms, false);
+    ZrSST* sst = MakeSST("拒存SST", {chroms[0], chroms[1]}, cal);
+
+    QWidget host;
+    ZrProcessSSTWnd page(chroms[0], &host);
+    page.CreateWnd(&host);
+    CXTPToolBar& bar = page.GetChromPane().GetToolBar();
+    const std::string sstOf = "select sstGuid from tb_chromatogram where Guid = ";
+
+    ASSERT_TRUE(db.Exec(RefuseUpdatesOf("refuse_s3", chroms[2])));
+    OnNextDialog<IC_ChromChooseDlg>([&](IC_ChromChooseDlg& dlg) {
+        CEditReport& grid = dlg.GetPane().m_report;
+        grid.expandAll();
+        for (int r = 0; r < grid.GetRows()->GetCount(); ++r) {
+            auto* rec = dynamic_cast<ZrAllChromRecord2*>(grid.GetRows()->GetAt(r)->GetRecord());
+            if (rec != nullptr && rec->m_pChrom == chroms[2])
+                grid.ToggleCheck(grid.GetRows()->GetAt(r), grid.GetColumns()->Find(0), true);
+        }
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    bar.FindButton(ZrSSTChromSelReportController::ID_ADD)->Execute();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"以下谱图SST保存失败：\nS3"}));
+    EXPECT_EQ(sst->GetChromCalibrate().count(chroms[2]->m_guid), 0u);
+    EXPECT_EQ(chroms[2]->GetSSTGuid(), db.Value(sstOf + "'" + chroms[2]->m_guid + "'"));
+    EXPECT_NE(chroms[2]->GetSSTGuid(), sst->m_guid);
+
+    boxes.texts.clear();
+    ASSERT_TRUE(db.Exec(RefuseUpdatesOf("refuse_s2", chroms[1])));
+    CEditReport& grid = *page.GetChromController()->GetEditReport();
+    for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
+        if (grid.GetRows()->GetAt(r)->GetRecord()->GetItem(1)->GetCaption(nullptr) == QStringLiteral("S2"))
+            grid.SetFocusedRow(grid.GetRows()->GetAt(r));
+    bar.FindButton(ZrSSTChromSelReportController::ID_DELETE)->Execute();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"SST保存失败"}));
+    EXPECT_EQ(sst->GetChromCalibrate().count(chroms[1]->m_guid), 1u);
+    EXPECT_EQ(chroms[1]->GetSSTGuid(), sst->m_guid);
+    EXPECT_EQ(db.Value(sstOf + "'" + chroms[1]->m_guid + "'"), sst->m_guid);
+    for (const std::string& record : Contents()) {
+        EXPECT_EQ(record.find("添加谱图‘S3’"), std::string::npos) << record;
+        EXPECT_EQ(record.find("删除谱图‘S2’"), std::string::npos) << record;
+    }
+    ZrSSTManager::GetInstance()->DelSST(sst);
 }
 
 TEST(ZrProcessSSTWnd, RelativeStandardDeviationOfAZeroMeanIsADash)

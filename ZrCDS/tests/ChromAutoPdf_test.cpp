@@ -173,3 +173,24 @@ TEST_F(ChromAutoPdf, ARefusedIntegrationStoreHoldsTheReportUntilItIsStored)
     EXPECT_TRUE(std::filesystem::exists(pdfRoot + "/S/PeaksLate.pdf"));
     EXPECT_FALSE(std::filesystem::exists(pdfRoot + "/S/PeaksLate (2).pdf"));
 }
+
+// Nobody acts here: a print template the chromatogram's row refused is
+// logged and the export answers failure; the chromatogram keeps the
+// template its row holds. With the row taking it, the export answers its file.
+TEST_F(ChromAutoPdf, ATemplateTheRowRefusedMakesTheExportFail)
+{
+    const std::string pdfRoot = root.path().toStdString();
+    Settings(true, pdfRoot);
+    auto chrom = Chrom("Refused", Seq("S"));
+    const std::string held = "select PrintTemplateGuid from tb_chromatogram where Guid = '" + chrom->m_guid + "'";
+    ASSERT_TRUE(db.Exec("create trigger refuse_template before update on tb_chromatogram for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    EXPECT_EQ(chrom->AutoExportPDF(), "");
+    ASSERT_TRUE(db.Exec("drop trigger refuse_template"));
+    EXPECT_EQ(chrom->GetPrintTemplateGuid(), db.Value(held));
+    const std::string written = chrom->AutoExportPDF();
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(db.Value(held), chrom->GetPrintTemplateGuid());
+    EXPECT_FALSE(chrom->GetPrintTemplateGuid().empty());
+}

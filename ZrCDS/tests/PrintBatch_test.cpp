@@ -188,6 +188,39 @@ TEST_F(PrintBatch, ExportToAFolderAndToOneFile)
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+// An export where one chromatogram's row refuses the chosen template: the
+// files are written, the box names that chromatogram instead of "导出成功",
+// and it keeps the template its row holds.
+TEST_F(PrintBatch, AnExportNamesTheChromatogramThatDidNotKeepTheTemplate)
+{
+    MessageBoxRecorder boxes;
+    ZrPrintBatchDlg dlg(list);
+    dlg.EnsureInitDialog();
+    Choose(dlg, 0);
+    const std::string held = "select PrintTemplateGuid from tb_chromatogram where Guid = '" + list[1]->m_guid + "'";
+    ASSERT_EQ(list[1]->GetPrintTemplateGuid(), db.Value(held));
+    ASSERT_TRUE(db.Exec("create trigger refuse_template before update on tb_chromatogram for each row begin "
+                        "if new.Guid = '" + list[1]->m_guid + "' then signal sqlstate '45000' "
+                        "set message_text = 'refused by the test'; end if; end"));
+    const QString folder = dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString merged = dir.path() + "/all.pdf";
+    ZrPrintPdfChooser::Folder() = [&](const QString&) { return folder; };
+    ZrPrintPdfChooser::SaveFile() = [&](const QString&) { return merged; };
+    for (bool oneFile : {false, true}) {
+        SCOPED_TRACE(oneFile ? "one file" : "a folder");
+        boxes.texts.clear();
+        dlg.findChild<QCheckBox*>("1109")->setChecked(oneFile);
+        Button(dlg, "1126")->click();
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("以下谱图打印模板保存失败：\n谱图二")});
+        EXPECT_EQ(list[0]->GetPrintTemplateGuid(), Stored(0)->m_guid);
+        EXPECT_EQ(list[1]->GetPrintTemplateGuid(), db.Value(held));
+        EXPECT_NE(list[1]->GetPrintTemplateGuid(), Stored(0)->m_guid);
+    }
+    EXPECT_EQ(Files(folder), (std::vector<std::string>{"谱图一.pdf", "谱图二.pdf"}));
+    EXPECT_GE(PdfPages(merged.toStdString()), 2);
+}
+
 TEST_F(PrintBatch, BadTargetsAreToldAndLeaveNoFile)
 {
     MessageBoxRecorder boxes;

@@ -311,6 +311,28 @@ TEST_F(ResultTable, ForcedNameAndIstdVolumeAreStoredWithReasonAndRecord)
     EXPECT_DOUBLE_EQ(back->GetPeak(2.0)->ISTDVol, 3.5);
 }
 
+// A forced name whose new quantitation the store refuses: the name is
+// stored, the refused quantitation is told.
+TEST_F(ResultTable, AForcedNameWhoseQuantitationWasNotStoredIsTold)
+{
+    LogInAs(ROLE_ADMIN);
+    IC_Chromatogram* u = Quantified();
+    Frame frame;
+    Table t(u);
+    ReasonAnswer reasons(QStringLiteral("peak identified by hand"));
+    ASSERT_TRUE(db.Exec("create trigger refuse_chrom before update on tb_chromatogram for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    calibkit::Messages boxes;
+    OnNextDialog<ZrSetNameDlg>([](ZrSetNameDlg& dlg) {
+        dlg.GetEdit()->setText(QStringLiteral("Br-"));
+        dlg.findChild<QPushButton*>("1")->click();
+    });
+    t.RowMenu(2, QStringLiteral("强制峰命名"));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_chrom"));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"定量结果保存失败"});
+    EXPECT_EQ(PeakRow(u, "ForceName", 6.5), "Br-");
+}
+
 // Without the modify right, or with the reason cancelled, neither is stored.
 TEST_F(ResultTable, ForcedNameAndIstdVolumeNeedTheRightAndAReason)
 {

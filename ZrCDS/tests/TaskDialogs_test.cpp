@@ -363,3 +363,117 @@ TEST_F(TaskChangeDialogs, RatioAndSampleTypeReachTheStoredChromatograms)
 }
 
 } // namespace
+
+namespace {
+
+// What a task and its chromatogram show, and what their rows hold, field by
+// field: names, sample type and ratio (to four decimals).
+std::vector<std::string> Shown(IC_Task* t, IC_Chromatogram* c)
+{
+    auto four = [](double v) { return QString::asprintf("%.4f", v).toStdString(); };
+    return {t->SampleID, QString::fromStdWString(t->GetName()).toStdString(), t->ChromName,
+            std::to_string(t->SampleType), four(t->Massic), four(t->MateVol), four(t->Dilute),
+            c->m_name, c->GetSampleID(), c->GetSampleName(), std::to_string(c->GetSampleType()),
+            four(c->GetMassic()), four(c->GetMateVol()), four(c->GetDilute())};
+}
+
+} // namespace
+
+// A change dialog whose store is refused. Refused by the task's row: the
+// dialog says so and stays open, nothing is recorded. Refused by the
+// chromatogram's row: the task keeps the change and it is recorded, the
+// dialog names the chromatogram. Either way the task and the chromatogram
+// show what their rows hold.
+TEST_F(TaskChangeDialogs, ARefusedStoreIsToldAndTheTaskAndChromatogramShowWhatIsStored)
+{
+    enum Kind { NAME, TYPE, RATIO };
+    struct Case {
+        Kind kind;
+        const char* what;
+        const char* table;
+    };
+    const Case cases[] = {
+        {NAME, "名称", "tb_Task"},  {NAME, "名称", "tb_chromatogram"},  {TYPE, "样品类型", "tb_Task"},
+        {TYPE, "样品类型", "tb_chromatogram"}, {RATIO, "配比", "tb_Task"}, {RATIO, "配比", "tb_chromatogram"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.what) + " refused by " + k.table);
+        auto* t = new IC_Task(seq);
+        t->m_name = "任务" + std::to_string(++n);
+        t->SampleID = "S";
+        t->ChromName = "%i-%s";
+        ASSERT_TRUE(seq->AddTask(t));
+        t->State = TASK_FINISH;
+        IC_Chromatogram* c = Chrom(t, 1);
+        const std::string chromName = c->m_name;
+        auto held = [&] {
+            const auto task = db.Rows("select SampleID, Name, ChromName, SampleType, Massic, MateVol, Dilute "
+                                      "from tb_Task where Guid = '" + t->m_guid + "'");
+            const auto chrom = db.Rows("select Name, SampleID, SampleName, SampleType, SampleVol, MateVol, "
+                                       "DilFactor from tb_chromatogram where Guid = '" + c->m_guid + "'");
+            std::vector<std::string> out;
+            if (task.size() != 1 || chrom.size() != 1)
+                return out;
+            for (const auto* row : {&task[0], &chrom[0]})
+                for (size_t i = 0; i < row->size(); ++i)
+                    out.push_back(i >= 4 ? QString::asprintf("%.4f", std::stod((*row)[i])).toStdString()
+                                         : (*row)[i]);
+            return out;
+        };
+        const std::vector<std::string> before = held();
+        ASSERT_EQ(Shown(t, c), before);
+        const size_t records = Records().size();
+        ASSERT_TRUE(db.Exec(std::string("create trigger refuse_change before update on ") + k.table +
+                            " for each row signal sqlstate '45000' set message_text = 'refused by the test'"));
+        MessageBoxRecorder boxes;
+        ReasonAnswer reasons("改错了");
+        bool stayedOpen = false;
+        auto finish = [&stayedOpen](QWidget& d) {
+            Click(d, "1");
+            stayedOpen = d.isVisible();
+            if (stayedOpen)
+                Click(d, "2");
+        };
+        int answer = 0;
+        if (k.kind == NAME) {
+            ZrChangeTaskNameDlg dlg(t);
+            OnNextDialog<ZrChangeTaskNameDlg>([&](ZrChangeTaskNameDlg& d) {
+                Child<QLineEdit>(d, "5001")->setText("S-9");
+                Child<QLineEdit>(d, "5002")->setText("改名");
+                finish(d);
+            });
+            answer = dlg.DoModal();
+        } else if (k.kind == TYPE) {
+            ZrChangeSampleTypeDlg dlg(t);
+            OnNextDialog<ZrChangeSampleTypeDlg>([&](ZrChangeSampleTypeDlg& d) {
+                Child<QComboBox>(d, "5009")->setCurrentIndex(2);
+                finish(d);
+            });
+            answer = dlg.DoModal();
+        } else {
+            ZrChangeTaskMassicDlg dlg(t);
+            OnNextDialog<ZrChangeTaskMassicDlg>([&](ZrChangeTaskMassicDlg& d) {
+                Child<QLineEdit>(d, "1000")->setText("2.5");
+                Child<QLineEdit>(d, "1002")->setText("20");
+                finish(d);
+            });
+            answer = dlg.DoModal();
+        }
+        ASSERT_TRUE(db.Exec("drop trigger refuse_change"));
+        EXPECT_EQ(reasons.asked, 1);
+        const bool taskRefused = std::string(k.table) == "tb_Task";
+        EXPECT_EQ(stayedOpen, taskRefused);
+        EXPECT_EQ(answer, taskRefused ? IDCANCEL : IDOK);
+        const QString told = taskRefused ? QString::fromUtf8(k.what) + QStringLiteral("保存失败")
+                                         : QStringLiteral("以下谱图") + QString::fromUtf8(k.what) +
+                                               QStringLiteral("保存失败：\n") + QString::fromStdString(chromName);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{told});
+        const std::vector<std::string> after = held();
+        EXPECT_EQ(Shown(t, c), after);
+        // The task's row took the change only where the chromatogram's refused.
+        EXPECT_EQ(after == before, taskRefused);
+        EXPECT_EQ(Records().size(), records + (taskRefused ? 0 : 1));
+        ExpectIntact(c);
+    }
+}

@@ -32,6 +32,8 @@
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/ProjectView/IC_TaskSelMedDlg.h"
+#include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/ProjectView/ZrChangeTaskDlg.h"
 #include "ZrCDS/ProjectView/ZrFillTextDlg.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
@@ -713,6 +715,39 @@ TEST_F(TaskTable, TheMethodChoiceReprocessesTheChromatogramsOnlyWhenAsked)
         EXPECT_DOUBLE_EQ(chroms[row]->GetIntegral()->Slope, recalc ? 0.25 : IntegralInfo().Slope);
     }
     EXPECT_EQ(reasons.asked, 2);
+}
+
+// A calibration chosen with "重新计算" whose new quantitation the store
+// refuses: the table says the setting was not stored, and the chromatogram
+// keeps the calibration its row holds.
+TEST_F(TaskTable, ARefusedRequantitationOfTheChosenCalibrationIsTold)
+{
+    AddTasks(1);
+    Task(0)->LoopCount = 2;
+    Task(0)->CurIndex = 1;
+    Task(0)->State = TASK_PAUSE;
+    IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->CreateChromatogram(Task(0));
+    ASSERT_TRUE(ZrDBTool::GetInstance().UpdateStopInfo(chrom));
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->m_name = "拒存校准";
+    Show();
+    ReasonAnswer reasons;
+    ASSERT_TRUE(db.Exec("create trigger refuse_chrom before update on tb_chromatogram for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    MessageBoxRecorder boxes;
+    OnNextDialog<IC_TaskSelMedDlg>([](IC_TaskSelMedDlg& d) {
+        QComboBox* cals = Child<QComboBox>(d, "1033");
+        cals->setCurrentIndex(cals->findText(QStringLiteral("拒存校准")));
+        Child<QCheckBox>(d, "5008")->click();
+        Child<QPushButton>(d, "1")->click();
+    });
+    table->ClickBtnSelMed(Rec(0));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_chrom"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("设置保存失败")});
+    EXPECT_EQ(Stored(Task(0), "CalibrateGuid"), cal->m_guid);
+    EXPECT_EQ(chrom->GetCalibrateGuid(),
+              db.Value("select CalibrateGuid from tb_chromatogram where Guid = '" + chrom->m_guid + "'"));
+    EXPECT_NE(chrom->GetCalibrateGuid(), cal->m_guid);
 }
 
 // Keeps the messages posted to its handle.

@@ -205,12 +205,18 @@ void IC_Calibrate_BatchWnd::OnClickCalc()
     std::vector<IC_Chromatogram*> integrated;
     std::copy_if(m_chroms.begin(), m_chroms.end(), std::back_inserter(integrated),
                  [](IC_Chromatogram* c) { return c->IsIntegral() || !c->GetPeaks().empty(); });
-    if (!integrated.empty())
-        m_pData->CalcUnstd(integrated, true);
+    // One chromatogram at a time, so that each record follows its own store.
+    QString refused;
     for (IC_Chromatogram* c : integrated) {
+        if (!m_pData->CalcUnstd({c}, true)) {
+            refused += QStringLiteral("\n") + QString::fromStdString(c->m_name);
+            continue;
+        }
         ZrUserOperateMgr::GetInstance()->RecordOperation(
             MODULE_CHROM, c, "定量计算：方法‘" + m_pData->m_name + "’ 谱图‘" + c->m_name + "’", "", "", "");
     }
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
+    if (!refused.isEmpty())
+        ZrMessageBox(QStringLiteral("以下谱图定量结果保存失败：") + refused, MB_OK | MB_ICONERROR);
     ZrMessageBox(QStringLiteral("计算完毕"), MB_OK);
 }

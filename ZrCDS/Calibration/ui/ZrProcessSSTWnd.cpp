@@ -277,11 +277,16 @@ void ZrSSTChromSelReportController::AddChroms(const std::vector<IC_Chromatogram*
         ZrMessageBox(QStringLiteral("选择谱图，尚未进行校准运算，不可进行SST运算"), MB_OK);
         return;
     }
+    // A chromatogram whose row refused the test stays out of it, unrecorded.
+    QString refused;
     for (IC_Chromatogram* c : fit) {
         IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(c->GetCalibrateGuid());
         if (!cal)
             continue;
-        c->SetSSTGuid(sst->m_guid);
+        if (!c->SetSSTGuid(sst->m_guid)) {
+            refused += QStringLiteral("\n") + QString::fromStdString(c->m_name);
+            continue;
+        }
         sst->GetChromCalibrate()[c->m_guid] = cal->m_guid;
         ZrUserOperateMgr::GetInstance()->RecordOperation(
             MODULE_CHROM, sst, "SST‘" + sst->m_name + "’添加谱图‘" + c->m_name + "’", "", "", "");
@@ -290,6 +295,8 @@ void ZrSSTChromSelReportController::AddChroms(const std::vector<IC_Chromatogram*
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_SST_SHOW_CHROM,
                 reinterpret_cast<WPARAM>(sst), 0);
     ReFreshReport();
+    if (!refused.isEmpty())
+        ZrMessageBox(QStringLiteral("以下谱图SST保存失败：") + refused, MB_OK | MB_ICONERROR);
 }
 
 void ZrSSTChromSelReportController::OnDelete()
@@ -303,12 +310,16 @@ void ZrSSTChromSelReportController::OnDelete()
     if (!sst || !MayChangeSST())
         return;
     IC_Chromatogram* chrom = rec->m_pChrom;
+    // Refused, the chromatogram stays in the test and nothing is recorded.
+    if (!chrom->SetSSTGuid("")) {
+        ZrMessageBox(QStringLiteral("SST保存失败"), MB_OK | MB_ICONERROR);
+        return;
+    }
     sst->GetChromCalibrate().erase(chrom->m_guid);
     const std::string name = chrom->m_name;
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, sst,
                                                      "SST‘" + sst->m_name + "’删除谱图‘" + name + "’", "", "", "");
     const bool own = chrom == m_pChrom;
-    chrom->SetSSTGuid("");
     sst->Init();
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_SST_SHOW_CHROM,
                 reinterpret_cast<WPARAM>(sst), 0);

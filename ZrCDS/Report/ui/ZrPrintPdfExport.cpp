@@ -83,6 +83,7 @@ bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>
         std::unique_ptr<ZrPrintChromSingle> report;
     };
     std::vector<Written> written;
+    std::vector<IC_Chromatogram*> refused;
     for (IC_Chromatogram* c : list) {
         auto report = std::make_unique<ZrPrintChromSingle>(c);
         bool created = false;
@@ -90,7 +91,7 @@ bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>
             // Its peaks and calibration hold still while the report reads them.
             const ZrOrderedLocks locks = LockForReading({c});
             ZrPrintChromPicture::ToImage2(c, t, -1, -1);
-            c->SetPrintTemplateGuid(t->m_guid);
+            KeepTemplate(t, c, refused);
             report->UpdateTemplate(t);
             created = report->CreatePdf(c->GetTempPdfPath());
         }
@@ -101,12 +102,14 @@ bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>
         }
         written.push_back({c, std::move(report)});
     }
+    if (!refused.empty())
+        ZrMessageBox(nullptr, Q(TemplateNotStored(refused)), QString(), MB_OK | MB_ICONERROR);
     if (written.empty())
         return false;
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrinter(printer))
         return false;
-    bool ok = true;
+    bool ok = refused.empty();
     for (Written& w : written) {
         ZrDynaPdfTool* tool = w.report->GetTool();
         const std::string temp = w.chrom->GetTempPdfPath();
@@ -170,6 +173,9 @@ bool ZrPrintPdf::DoPrintChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatog
         ZrMessageBox(nullptr, QStringLiteral("打印失败"), QString(), MB_OK);
         return false;
     }
+    const std::string refused = TemplateNotStored(report.TemplateRefused());
+    if (!refused.empty())
+        ZrMessageBox(nullptr, Q(refused), QString(), MB_OK | MB_ICONERROR);
     QPrinter printer(QPrinter::HighResolution);
     bool ok = false;
     if (ChoosePrinter(printer)) {
@@ -182,7 +188,7 @@ bool ZrPrintPdf::DoPrintChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatog
         }
     }
     std::remove(temp.c_str());
-    return ok;
+    return ok && refused.empty();
 }
 
 bool ZrPrintPdf::DoPrintPdfChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
