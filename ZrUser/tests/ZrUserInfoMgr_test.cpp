@@ -472,8 +472,11 @@ TEST_F(ZrUserInfoMgrTest, ALoginFailureCountThatCannotBeReadRefusesTheAttempt)
     ASSERT_TRUE(db.Exec("rename table t_hidden to tb_loginfail"));
 
     // The stored count was kept: hank still waits, ivy comes in; with the
-    // count unreadable again her old password is not checked.
-    EXPECT_EQ(Mgr()->GetLoginWaitSeconds("hank"), 30);
+    // count unreadable again her old password is not checked. The renames
+    // take real time, so hank's wait may have run down by a second or so.
+    const int stillWaits = Mgr()->GetLoginWaitSeconds("hank");
+    EXPECT_GT(stillWaits, 20);
+    EXPECT_LE(stillWaits, 30);
     ASSERT_TRUE(Mgr()->LogIn("ivy", "ivy-pw"));
     ASSERT_TRUE(db.Exec("rename table tb_loginfail to t_hidden"));
     bool match = true;
