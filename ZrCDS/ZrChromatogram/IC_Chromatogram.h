@@ -320,6 +320,12 @@ private:
     bool FinishAndStore(std::time_t end);
     bool AddIntegral_Sql(bool update);
     void DeletePeaksAndShapes();
+    // The shapes' values, resolutions and percentages of loaded peaks; the
+    // caller holds the peak lock.
+    void CalcLoadedPeaks();
+    // Takes off what a failed detail load left: the series after the first
+    // heldNodes, the peaks, shapes and curves. Under the details lock.
+    void DropPartialLoad(size_t heldNodes);
     bool SlopeCurvesCurrent();
     size_t DetectorValueCount();
     // The display-point cache, built when missing or stale; the caller
