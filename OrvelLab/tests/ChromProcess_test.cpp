@@ -1773,6 +1773,52 @@ TEST_F(ChromProcess, TheOverlayNamesAndLeavesOutAChromatogramWhoseDetailsCannotB
     }
 }
 
+// A chromatogram whose end-of-run store the server refused waits in memory
+// for a later store. Changes to it thrown away by "否" give back the
+// integration of its run, and that, not the changes, is what the store
+// takes once the server accepts it.
+TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTheRunsIntegration)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    IC_Chromatogram* kept = Stored("IC-K");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    const std::string run = Outline(kept);
+    const std::string runPeaks = PeakTable(kept);
+    ASSERT_EQ(kept->GetPeaks().size(), 3u) << run;
+
+    OpenFromList(kept);
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    frame->OnCommand(1680);  // the peak at 3 min deleted
+    Click(Control(), AtTime(2.6));
+    Click(Control(), AtTime(3.4));
+    QApplication::processEvents();
+    ASSERT_TRUE(Doc()->IsModified());
+    ASSERT_EQ(kept->GetPeaks().size(), 2u) << Outline(kept);
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
+    }
+    ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    EXPECT_EQ(Outline(kept), run);
+    EXPECT_EQ(PeakTable(kept), runPeaks);
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    const std::unique_ptr<IC_Chromatogram> stored = Reopened(kept->m_guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Outline(stored.get()), run);
+    EXPECT_EQ(PeakTable(stored.get()), runPeaks);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
 namespace {
 
 // Every cell of the processing window's result table, row by row.
