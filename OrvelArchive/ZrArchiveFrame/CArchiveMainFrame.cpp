@@ -276,12 +276,15 @@ void CArchiveMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
     ClosePane(ID_ARC_PANE_SEQ);
 }
 
-void CArchiveMainFrame::OnBatchOverlap(std::vector<IC_Chromatogram*>& chroms)
+void CArchiveMainFrame::OnBatchOverlap(std::vector<IC_Chromatogram*>& chosen)
 {
+    // One whose details cannot be read is named and left out.
+    std::vector<IC_Chromatogram*> chroms;
+    for (IC_Chromatogram* chrom : chosen)
+        if (LoadChromToProcess(chrom, this))
+            chroms.push_back(chrom);
     if (chroms.empty())
         return;
-    for (IC_Chromatogram* chrom : chroms)
-        chrom->InitData();
     CZrChromProcessDoc_Archive* doc = m_pDocs->ShowChromProcess(chroms.front());
     if (doc == nullptr)
         return;

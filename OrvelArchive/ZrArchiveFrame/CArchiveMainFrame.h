@@ -65,7 +65,7 @@ public:
     void OpenChromProcess(IC_Chromatogram* chrom);
     // The first chromatogram in the processing window with the others
     // overlaid.
-    void OnBatchOverlap(std::vector<IC_Chromatogram*>& chroms);
+    void OnBatchOverlap(std::vector<IC_Chromatogram*>& chosen);
     // After an import: every window closed, the audit trail view dropped,
     // the lists emptied, the archived sequences and chromatograms read
     // again on a worker behind a progress dialog, the lists made anew.

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 
@@ -58,6 +59,7 @@
 #include "ZrDBTool/db/ZrEvent_DBException.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 #include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
@@ -720,6 +722,67 @@ TEST_F(ArchiveViewer, WithoutTheWorkstationADoubleClickedTaskOpensItsChromatogra
     std::vector<IC_Chromatogram*> runs{Archived(db, archive, "谱图 a"), chosen};
     std::sort(runs.begin(), runs.end());
     EXPECT_EQ(rows, runs);
+}
+
+// The list's "谱图叠加" in the viewer over a chromatogram whose details
+// cannot be read: it is named with the reason and left out; the one read
+// before is overlaid alone.
+TEST_F(ArchiveViewer, TheOverlayNamesAndLeavesOutAChromatogramWhoseDetailsCannotBeRead)
+{
+    IC_Seq* one = MakeSeq("序列一", "I1", {{"谱图 a", Signal(3)}});
+    IC_Seq* two = MakeSeq("序列二", "I1", {{"谱图 b", Signal(5)}});
+    const fs::path fileOne = Export(one, "one.seq");
+    const fs::path fileTwo = Export(two, "two.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+    ImportThroughCommand(fileOne);
+    ImportThroughCommand(fileTwo);
+    ASSERT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    IC_Chromatogram* a = Archived(db, archive, "谱图 a");
+    IC_Chromatogram* b = Archived(db, archive, "谱图 b");
+    ASSERT_TRUE(a && b);
+    frame->OnCommand(1601);
+    OpenFromList(a);
+    ASSERT_NE(ProcessDoc(), nullptr);
+    ASSERT_FALSE(b->IsDetailsLoaded());
+
+    // Both selected in the list by clicks, then its menu's "谱图叠加", while
+    // the archive's series cannot be read.
+    ASSERT_TRUE(db.Exec("rename table `" + archive + "`.tb_chromdatas to `" + archive + "`.away_table"));
+    CEditReport& grid = frame->GetChromPane()->GetListPane().GetReport();
+    grid.expandAll();
+    QApplication::processEvents();
+    auto rectOf = [&grid](IC_Chromatogram* c) {
+        for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
+            if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord()); rec && rec->m_pChrom == c)
+                return grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(r), 0));
+        return QRect();
+    };
+    const QRect atA = rectOf(a);
+    const QRect atB = rectOf(b);
+    ASSERT_FALSE(atA.isEmpty() || atB.isEmpty());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, atA.center());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, atB.center());
+    const ZrPopupMenuHook before = ZrSetPopupMenuHook([](QMenu& menu, const QPoint&) {
+        for (QAction* action : menu.actions())
+            if (action->text() == QStringLiteral("谱图叠加"))
+                return static_cast<int>(ZrMenu::IdOf(action));
+        return 0;
+    });
+    boxes.texts.clear();
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, atB.center());
+    QApplication::processEvents();
+    ASSERT_TRUE(db.Exec("rename table `" + archive + "`.away_table to `" + archive + "`.tb_chromdatas"));
+    ZrSetPopupMenuHook(before);
+
+    EXPECT_EQ(boxes.texts,
+              std::vector<QString>{QStringLiteral("谱图“谱图 b”的数据读取失败（获取谱图数据失败），无法打开")});
+    ASSERT_NE(ProcessDoc(), nullptr);
+    EXPECT_EQ(ProcessDoc()->GetChrom(), a);
+    EXPECT_TRUE(ProcessDoc()->m_bOverlap);
+    EXPECT_EQ(ProcessDoc()->m_overlap, std::vector<IC_Chromatogram*>{a});
+    EXPECT_FALSE(b->IsDetailsLoaded());
+    EXPECT_TRUE(b->GetNodes().empty());
 }
 
 // An import reads the archive again and frees the old lists: neither the

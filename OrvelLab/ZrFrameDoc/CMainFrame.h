@@ -98,7 +98,7 @@ public:
     void OpenChromProcess(IC_Chromatogram* chrom);
     // Opens the chromatograms overlaid in the processing window, led by the
     // active window's own when it is one of them.
-    void OpenChromOverlap(const std::vector<IC_Chromatogram*>& chroms);
+    void OpenChromOverlap(const std::vector<IC_Chromatogram*>& chosen);
     // The active window when it is a processing window, or null.
     CZrSplitChildFrame_Process* GetActiveProcessFrame() const;
     ZrChromPane* GetChromPane() const { return m_pChromPane; }

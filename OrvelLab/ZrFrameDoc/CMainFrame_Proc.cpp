@@ -131,12 +131,15 @@ void CMainFrame::OpenChromProcess(IC_Chromatogram* chrom)
     SelectRibbonTab(ID_TAB_PROCESS);
 }
 
-void CMainFrame::OpenChromOverlap(const std::vector<IC_Chromatogram*>& chroms)
+void CMainFrame::OpenChromOverlap(const std::vector<IC_Chromatogram*>& chosen)
 {
+    // One whose details cannot be read is named and left out.
+    std::vector<IC_Chromatogram*> chroms;
+    for (IC_Chromatogram* chrom : chosen)
+        if (LoadChromToProcess(chrom, this))
+            chroms.push_back(chrom);
     if (chroms.empty())
         return;
-    for (IC_Chromatogram* chrom : chroms)
-        chrom->InitData();
     // The active processing window keeps its chromatogram in front when it
     // is one of them.
     IC_Chromatogram* lead = chroms.front();

@@ -65,6 +65,7 @@
 #include "ZrCDS/tests/support/CalibTestKit.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrCDS/tests/support/ReasonAnswer.h"
+#include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
@@ -1695,6 +1696,203 @@ INSTANTIATE_TEST_SUITE_P(Parts, ChromProcessLoadGap,
                          ::testing::Values(LoadGap{"tb_peakridings", "骑峰", "Riders"},
                                            LoadGap{"tb_chromintegralNew", "积分方法", "IntegrationMethod"}),
                          [](const ::testing::TestParamInfo<LoadGap>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// What a chromatogram holds after its details load: each series (name,
+// kind and its values), the display points, the peaks with their areas
+// and outlines.
+struct Details {
+    std::vector<std::string> series;
+    std::vector<std::pair<double, double>> points;
+    std::string peaks;
+    std::string outline;
+};
+
+Details DetailsOf(IC_Chromatogram* c)
+{
+    Details d;
+    for (CValueNode* node : c->GetNodes()) {
+        std::vector<ZrValueSmart> values;
+        c->CopyNodeValues(node, values);
+        std::string text = node->name + "/" + std::to_string(node->kind) + ":";
+        char value[32];
+        for (const ZrValueSmart& v : values) {
+            if (v.type == CValueSmart::Type_Double)
+                std::snprintf(value, sizeof value, "%.17g,", v.value.doubleValue);
+            else if (v.type == CValueSmart::Type_Int)
+                std::snprintf(value, sizeof value, "%d,", v.value.intValue);
+            else
+                std::snprintf(value, sizeof value, "%llu,", static_cast<unsigned long long>(v.value.uint64Value));
+            text += value;
+        }
+        d.series.push_back(text);
+    }
+    std::vector<ZrPoint> points;
+    c->GetPoints(points);
+    for (const ZrPoint& p : points)
+        d.points.emplace_back(p.x, p.y);
+    d.peaks = PeakTable(c);
+    d.outline = Outline(c);
+    return d;
+}
+
+}  // namespace
+
+// A detail load that fails part way leaves the chromatogram as it was
+// before it, however often it fails: once the store answers again, the
+// chromatogram opened from the list holds each series once, every point
+// and every peak as a fresh load of the store gives them.
+TEST_F(ChromProcess, AFailedDetailLoadLeavesNothingBehindAndTheNextOpenEqualsAFreshLoad)
+{
+    auto* otherTask = new IC_Task(seq);
+    ASSERT_TRUE(seq->AddTask(otherTask));
+    const std::string other = Stored("IC-002", otherTask)->m_guid;
+    const std::unique_ptr<IC_Chromatogram> fresh = Reopened(other);
+    ASSERT_NE(fresh, nullptr);
+    const Details expected = DetailsOf(fresh.get());
+    ASSERT_EQ(expected.series.size(), 1u);
+    ASSERT_FALSE(expected.points.empty());
+    ASSERT_FALSE(expected.peaks.empty());
+
+    // Away while the chromatogram opens: the series, the peaks, the peak
+    // shapes (read after the peaks), the display range (read last).
+    const char* const tables[] = {"tb_chromdatas", "tb_peakFPoint", "tb_peakShape", "tb_chromatogramext"};
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        ASSERT_TRUE(mgr->Reload());
+        IC_Chromatogram* c = mgr->GetChrom(other, false);
+        ASSERT_NE(c, nullptr);
+        ASSERT_FALSE(c->IsDetailsLoaded());
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            ASSERT_TRUE(db.Exec(std::string("rename table ") + table + " to away_table"));
+            MessageBoxRecorder boxes;
+            OpenFromList(c);
+            ASSERT_TRUE(db.Exec(std::string("rename table away_table to ") + table));
+            // One reason (a read the server refused may add its own box).
+            EXPECT_EQ(std::count_if(boxes.texts.begin(), boxes.texts.end(),
+                                    [](const QString& t) { return t.endsWith(QStringLiteral("无法打开")); }),
+                      1);
+            EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+            EXPECT_FALSE(c->IsDetailsLoaded());
+            EXPECT_TRUE(c->GetNodes().empty());
+            EXPECT_TRUE(c->GetPeaks().empty());
+        }
+        MessageBoxRecorder none;
+        OpenFromList(c);
+        EXPECT_TRUE(none.texts.empty());
+        ASSERT_NE(Window(), nullptr);
+        EXPECT_EQ(Doc()->GetChrom(), c);
+        const Details loaded = DetailsOf(c);
+        EXPECT_EQ(loaded.series, expected.series);
+        EXPECT_TRUE(loaded.points == expected.points) << loaded.points.size() << " points, " << expected.points.size()
+                                                      << " in a fresh load";
+        EXPECT_EQ(loaded.peaks, expected.peaks);
+        EXPECT_EQ(loaded.outline, expected.outline);
+        Doc()->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    }
+}
+
+// The list's "谱图叠加" over chromatograms of which some cannot be read:
+// each of those is named with the reason and left out, the others are
+// overlaid; with none left nothing opens.
+TEST_F(ChromProcess, TheOverlayNamesAndLeavesOutAChromatogramWhoseDetailsCannotBeRead)
+{
+    const std::string second = Stored("IC-002")->m_guid;
+    const std::string third = Stored("IC-003")->m_guid;
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    const std::vector<IC_Chromatogram*> row = Listed();
+    ASSERT_EQ(row.size(), 3u);
+    auto told = [](IC_Chromatogram* c) {
+        return QStringLiteral("谱图“%1”的数据读取失败（获取谱图数据失败），无法打开").arg(QString::fromStdString(c->m_name));
+    };
+
+    // None of the two can be read: two reasons, no window.
+    {
+        ASSERT_TRUE(db.Exec("rename table tb_chromdatas to away_table"));
+        MessageBoxRecorder boxes;
+        ListMenu({row[1], row[2]}, "谱图叠加");
+        ASSERT_TRUE(db.Exec("rename table away_table to tb_chromdatas"));
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{told(row[1]), told(row[2])}));
+        EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    }
+    // One of them read before: it alone is overlaid.
+    OpenFromList(row[0]);
+    ASSERT_NE(Doc(), nullptr);
+    {
+        ASSERT_TRUE(db.Exec("rename table tb_chromdatas to away_table"));
+        MessageBoxRecorder boxes;
+        ListMenu({row[0], row[1]}, "谱图叠加");
+        ASSERT_TRUE(db.Exec("rename table away_table to tb_chromdatas"));
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{told(row[1])}));
+        ASSERT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+        EXPECT_EQ(Doc()->GetChrom(), row[0]);
+        EXPECT_TRUE(Doc()->m_bOverlap);
+        EXPECT_EQ(Doc()->m_overlap, (std::vector<IC_Chromatogram*>{row[0]}));
+        EXPECT_EQ(Chart()->GetChrom(0), row[0]);
+        EXPECT_EQ(Chart()->GetChrom(1), nullptr);
+        EXPECT_FALSE(row[1]->IsDetailsLoaded());
+    }
+    // Readable again, both are overlaid.
+    {
+        MessageBoxRecorder boxes;
+        ListMenu({row[0], row[1]}, "谱图叠加");
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(Doc()->m_overlap, (std::vector<IC_Chromatogram*>{row[0], row[1]}));
+        EXPECT_EQ(Chart()->GetChrom(1), row[1]);
+    }
+}
+
+// A chromatogram whose end-of-run store the server refused waits in memory
+// for a later store. Changes to it thrown away by "否" give back the
+// integration of its run, and that, not the changes, is what the store
+// takes once the server accepts it.
+TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTheRunsIntegration)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    IC_Chromatogram* kept = Stored("IC-K");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    const std::string run = Outline(kept);
+    const std::string runPeaks = PeakTable(kept);
+    ASSERT_EQ(kept->GetPeaks().size(), 3u) << run;
+
+    OpenFromList(kept);
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    frame->OnCommand(1680);  // the peak at 3 min deleted
+    Click(Control(), AtTime(2.6));
+    Click(Control(), AtTime(3.4));
+    QApplication::processEvents();
+    ASSERT_TRUE(Doc()->IsModified());
+    ASSERT_EQ(kept->GetPeaks().size(), 2u) << Outline(kept);
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
+    }
+    ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    EXPECT_EQ(Outline(kept), run);
+    EXPECT_EQ(PeakTable(kept), runPeaks);
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    const std::unique_ptr<IC_Chromatogram> stored = Reopened(kept->m_guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Outline(stored.get()), run);
+    EXPECT_EQ(PeakTable(stored.get()), runPeaks);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
 
 namespace {
 

@@ -423,10 +423,12 @@ bool IC_Chromatogram::InitData()
             return false;
         }
         // Marked only after a good load, so a failed one is tried again.
+        const size_t heldNodes = GetNodes().size();
         if (!load(*this)) {
             CHROMLOG(WARNING) << "details of " << m_guid << " could not be loaded: " << m_detailsError;
             if (m_detailsError.empty())
                 m_detailsError = "读取失败";
+            DropPartialLoad(heldNodes);
             return false;
         }
         m_detailsError.clear();
@@ -435,13 +437,35 @@ bool IC_Chromatogram::InitData()
             m_opMgr = std::make_unique<IC_ChromOpMgr>(this);
             m_opMgr->GetOp_Sql(m_guid);
         }
-        const std::vector<ZrPoint>& points = CachedPoints();
-        for (ZrPeakShape* shape : m_peakShapes)
-            shape->Cal(points);
-        CalcDegreeOfSep();
-        CalcPercent();
+        CalcLoadedPeaks();
     }
     return true;
+}
+
+void IC_Chromatogram::CalcLoadedPeaks()
+{
+    const std::vector<ZrPoint>& points = CachedPoints();
+    for (ZrPeakShape* shape : m_peakShapes)
+        shape->Cal(points);
+    CalcDegreeOfSep();
+    CalcPercent();
+}
+
+void IC_Chromatogram::DropPartialLoad(size_t heldNodes)
+{
+    // What a failed load read goes again, so that the next load starts from
+    // the chromatogram as it was: the series it appended, and the peaks,
+    // shapes and curves it put in place of none.
+    DeletePeaksAndShapes();
+    {
+        ZrCSLock data(*this);
+        for (size_t i = heldNodes; i < m_nodes.size(); ++i)
+            delete m_nodes[i];
+        m_nodes.resize(std::min(heldNodes, m_nodes.size()));
+    }
+    m_slope.clear();
+    m_curvature.clear();
+    m_points.clear();
 }
 
 std::string IC_Chromatogram::GetDetailsError()

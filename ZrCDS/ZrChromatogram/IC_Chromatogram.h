@@ -244,10 +244,17 @@ public:
     // once the stop information goes in.
     void DoStop();
 
-    // The stored integration replaces the one in memory: the details load
-    // anew, and its calibration's results for it are the stored ones again.
-    // False when either could not be read.
+    // The stored integration replaces the one in memory (peaks, shapes,
+    // curves, integration method and operations, noise and drift), and its
+    // calibration's results for it are the stored ones again; a
+    // chromatogram kept for a later store is integrated again with the
+    // method it was kept with. False when either could not be read (the
+    // details are then dropped, to load again on use).
     bool ReLoadIntegral();
+    // Takes a copy of the integration method for a chromatogram the manager
+    // keeps for a later store, which has no stored integration to go back
+    // to; taken again with each save.
+    void KeepIntegral();
     // Quantitation against the calibration of its calibration GUID; with
     // store the calibration also stores the results. Nothing without one.
     // False (logged) when the calibration refused or did not store it.
@@ -321,6 +328,12 @@ private:
     bool FinishAndStore(std::time_t end);
     bool AddIntegral_Sql(bool update);
     void DeletePeaksAndShapes();
+    // The shapes' values, resolutions and percentages of loaded peaks; the
+    // caller holds the peak lock.
+    void CalcLoadedPeaks();
+    // Takes off what a failed detail load left: the series after the first
+    // heldNodes, the peaks, shapes and curves. Under the details lock.
+    void DropPartialLoad(size_t heldNodes);
     bool SlopeCurvesCurrent();
     size_t DetectorValueCount();
     // The display-point cache, built when missing or stale; the caller
@@ -396,6 +409,8 @@ private:
     bool m_unsaved = false;
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};
+    // Its integration method as kept (KeepIntegral), under the peak lock.
+    std::unique_ptr<IntegralInfo> m_keptIntegral;
     // Its row could not be inserted when it was made; the end-of-run store
     // inserts it.
     bool m_rowMissing = false;

@@ -134,8 +134,39 @@ bool IC_Chromatogram::DoCalibrate(bool store)
 
 bool IC_Chromatogram::ReLoadIntegral()
 {
-    ClearDetailData();
-    bool loaded = InitData();
+    if (m_kept) {
+        // Not in the store yet: what it owes the store is the integration
+        // it was kept with (or last saved), made again.
+        {
+            ZrCSLock peaks(m_peakLock);
+            if (m_keptIntegral)
+                GetIntegral()->SetValue(*m_keptIntegral);
+        }
+        PeakIntegral(false, false);
+        return true;
+    }
+    // Only the integration: the series and the method copy in memory are
+    // the stored ones already.
+    bool loaded = false;
+    bool whole = false;
+    {
+        ZrCSLock peaks(m_peakLock);
+        ZrCSLock lock(m_detailsLock);
+        if (m_detailsLoaded) {
+            GetIntegral()->ClearIntegralOps();
+            loaded = ZrDBTool::ChromStore().GetPeaks(this);
+            whole = true;
+            if (loaded)
+                CalcLoadedPeaks();
+        }
+    }
+    if (!whole) {
+        loaded = InitData();
+    } else if (!loaded) {
+        // The changes must not stay as if stored: the details go, and the
+        // next use loads them whole or says why it cannot.
+        ClearDetailData();
+    }
     // Quantified in memory after each change, the results went with the
     // changes.
     if (IC_CalibrateData* cal = GetCalibrateData())
@@ -205,7 +236,17 @@ bool IC_Chromatogram::SaveIntegral()
     }
     if (!ok)
         CHROMLOG(WARNING) << "谱图“" << m_name << "”(" << m_guid << ")积分结果存储失败";
+    else if (m_kept)
+        KeepIntegral();
     return ok;
+}
+
+void IC_Chromatogram::KeepIntegral()
+{
+    ZrCSLock peaks(m_peakLock);
+    if (!m_keptIntegral)
+        m_keptIntegral = std::make_unique<IntegralInfo>();
+    m_keptIntegral->SetValue(*GetIntegral());
 }
 
 namespace {

@@ -484,6 +484,8 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
         return;
     }
     CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息存储失败，保留待稍后重试";
+    // A discard of changes made while it waits goes back to this method.
+    chrom->KeepIntegral();
     {
         std::lock_guard lock(m_keptLock);
         auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
