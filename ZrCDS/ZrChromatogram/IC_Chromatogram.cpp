@@ -243,21 +243,25 @@ std::string IC_Chromatogram::GetHeaders()
     return m_showHeaders;
 }
 
+// The display settings have their own row, which no later store of the
+// chromatogram writes: taken only once that row holds them.
 bool IC_Chromatogram::SetRange(double max, double min, double maxX, double minX)
 {
+    if (!ZrDBTool::ChromStore().UpdateShowRange(m_guid, max, min, maxX, minX))
+        return false;
     m_rangeMax = max;
     m_rangeMin = min;
     m_rangeMaxX = maxX;
     m_rangeMinX = minX;
-    return ZrDBTool::ChromStore().UpdateShowRange(m_guid, max, min, maxX, minX);
+    return true;
 }
 
 bool IC_Chromatogram::SetCalcStd(bool calcStd)
 {
-    m_calcStd = calcStd;
     // Recorded only once stored: a refused change did not happen.
     if (!ZrDBTool::ChromStore().UpdateCalcStd(m_guid, calcStd))
         return false;
+    m_calcStd = calcStd;
     RecordChromOperation(this, "定量计算：谱图‘" + m_name + "’改为" + (calcStd ? "" : "不")
                                    + "作为未知样计算");
     return true;

@@ -354,6 +354,8 @@ TEST_F(CalibDbTest, ProcessPageTellsARefusedSettingOrResultAndRecordsNeither)
                         "signal sqlstate '45000' set message_text = 'refused by the test'"));
     calcStd->click();
     EXPECT_EQ(db.Value(stored), "1");
+    EXPECT_TRUE(c->IsCalcStd()) << "the chromatogram keeps what its row holds";
+    EXPECT_TRUE(calcStd->isChecked());
     calc->click();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"设置保存失败", "定量结果保存失败"}));
     EXPECT_EQ(Contents(), (std::vector<std::string>{"定量计算：谱图‘P1’改为作为未知样计算"}));

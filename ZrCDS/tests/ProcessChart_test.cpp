@@ -1122,6 +1122,13 @@ TEST_F(ProcessChart, TheDisplayRangeIsStoredExactlyAndARefusedStoreIsTold)
     Reopen(c->m_guid)->GetRange(max, min, maxX, minX);
     EXPECT_EQ(max, 5.987654321);
     EXPECT_EQ(min, 1.23456789);
+    // The shown chromatogram keeps what its row holds.
+    double shownMax = 0, shownMin = 0, shownMaxX = 0, shownMinX = 0;
+    c->GetRange(shownMax, shownMin, shownMaxX, shownMinX);
+    EXPECT_EQ(shownMax, max);
+    EXPECT_EQ(shownMin, min);
+    EXPECT_EQ(shownMaxX, maxX);
+    EXPECT_EQ(shownMinX, minX);
 }
 
 // "导出到txt" writes every point; a file that cannot be written (here: the

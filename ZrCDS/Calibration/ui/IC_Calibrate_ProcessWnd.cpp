@@ -131,8 +131,10 @@ void IC_Calibrate_ProcessWnd::OnClickComboxChoose()
 
 void IC_Calibrate_ProcessWnd::OnClickCalcStd()
 {
-    if (m_pChrom && !m_pChrom->SetCalcStd(m_chkStd->isChecked()))
+    if (m_pChrom && !m_pChrom->SetCalcStd(m_chkStd->isChecked())) {
+        m_chkStd->setChecked(m_pChrom->IsCalcStd());
         ZrMessageBox(this, QStringLiteral("设置保存失败"), QString(), MB_OK | MB_ICONERROR);
+    }
 }
 
 void IC_Calibrate_ProcessWnd::OnClickCalc()
