@@ -360,8 +360,12 @@ bool IC_Task::UpdateSampleType(::SampleType type, std::vector<IC_Chromatogram*>*
 
 bool IC_Task::UpdateIntegralGuid(const std::string& guid, bool reprocess)
 {
+    const std::string before = IntegralGuid;
     IntegralGuid = guid;
-    const bool stored = Store().UpdateTaskGuid(this, 0);
+    if (!Store().UpdateTaskGuid(this, 0)) {
+        IntegralGuid = before;
+        return false;
+    }
     IntegralInfo* method = reprocess ? GetIntegral() : nullptr;
     if (reprocess && method == nullptr)
         SEQLOG(WARNING) << "task " << m_name << ": no integration method " << guid;
@@ -380,13 +384,17 @@ bool IC_Task::UpdateIntegralGuid(const std::string& guid, bool reprocess)
         PostMessage(frame, WM_INTEGRAL_DONE, 0, 0);
         PostMessage(frame, WM_INTEGRAL_PANE_FLUSH, 0, 0);
     }
-    return stored;
+    return true;
 }
 
 bool IC_Task::UpdateCalibrateGuid(const std::string& guid, bool reprocess)
 {
+    const std::string before = CalibrateGuid;
     CalibrateGuid = guid;
-    const bool stored = Store().UpdateTaskGuid(this, 1);
+    if (!Store().UpdateTaskGuid(this, 1)) {
+        CalibrateGuid = before;
+        return false;
+    }
     if (IC_CalibrateData* cal = reprocess ? GetCalibrateData() : nullptr) {
         std::vector<IC_Chromatogram*> chroms;
         IC_ChromatogramMgr::GetInstance()->GetChromsByTask(chroms, m_guid);
@@ -399,9 +407,9 @@ bool IC_Task::UpdateCalibrateGuid(const std::string& guid, bool reprocess)
             SEQLOG(WARNING) << "task " << m_name << ": the quantitation against " << cal->m_name
                             << " was not stored";
         PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_CALIBRATE_DONE, 0, 0);
-        return stored && quantified;
+        return quantified;
     }
-    return stored;
+    return true;
 }
 
 IntegralInfo* IC_Task::GetIntegral() const
@@ -417,8 +425,12 @@ IC_CalibrateData* IC_Task::GetCalibrateData() const
 
 bool IC_Task::UpdateTemplateGuid(const std::string& guid)
 {
+    const std::string before = PrintTemplateGuid;
     PrintTemplateGuid = guid;
-    return Store().UpdateTaskGuid(this, 2);
+    if (Store().UpdateTaskGuid(this, 2))
+        return true;
+    PrintTemplateGuid = before;
+    return false;
 }
 
 bool IC_Task::Check(std::wstring& message)

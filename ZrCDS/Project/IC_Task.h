@@ -114,8 +114,10 @@ public:
     bool UpdateSampleType(::SampleType type, std::vector<IC_Chromatogram*>* refused = nullptr);
     // Sets and stores the GUID; with reprocess the task's chromatograms are
     // integrated again with that method (or quantified again against that
-    // calibration) and the main window is told. UpdateCalibrateGuid is false
-    // also when the new quantitation was not stored.
+    // calibration) and the main window is told. False when the task's row
+    // refused it: the task keeps its GUID and nothing is reprocessed.
+    // UpdateCalibrateGuid is false also when the new quantitation was not
+    // stored.
     bool UpdateIntegralGuid(const std::string& guid, bool reprocess = false);
     bool UpdateCalibrateGuid(const std::string& guid, bool reprocess = false);
     IntegralInfo* GetIntegral() const;

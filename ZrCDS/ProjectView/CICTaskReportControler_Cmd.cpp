@@ -482,6 +482,7 @@ bool CICTaskReportControler::FillMedInfo(int column, CXTPReportRow* row)
     if (!ZrTaskOp::AskReason(reason))
         return false;
     ZrInstrument* instrument = GetInstrument();
+    QString refused;
     const int start = clicked->GetIndex();
     for (int i = 0; i < rows; ++i) {
         CICTaskRecord* record = GetRecordAt(start + i);
@@ -490,12 +491,15 @@ bool CICTaskReportControler::FillMedInfo(int column, CXTPReportRow* row)
         IC_Task* task = record->GetTask();
         if (!IsTaskEditable(task))
             continue;
+        bool stored = true;
         if (!integral.empty() && integral != task->IntegralGuid)
-            task->UpdateIntegralGuid(integral);
+            stored = task->UpdateIntegralGuid(integral) && stored;
         if (!calibrate.empty() && calibrate != task->CalibrateGuid)
-            task->UpdateCalibrateGuid(calibrate);
+            stored = task->UpdateCalibrateGuid(calibrate) && stored;
         if (!printTemplate.empty() && printTemplate != task->PrintTemplateGuid)
-            task->UpdateTemplateGuid(printTemplate);
+            stored = task->UpdateTemplateGuid(printTemplate) && stored;
+        if (!stored)
+            refused += QStringLiteral("\n") + QString::fromStdString(task->m_name);
         if (ZrMethod_Analyse* method = (!med.empty() && instrument) ? instrument->GetMed(med) : nullptr) {
             task->SetMed(method);
             task->Update_Sql(CICTaskRecord::COL_MED);
@@ -508,6 +512,8 @@ bool CICTaskReportControler::FillMedInfo(int column, CXTPReportRow* row)
         ZrTaskOp::Record(task, "序列任务修改选择方法", reason);
     }
     Rebuild();
+    if (!refused.isEmpty())
+        ZrMessageBox(QStringLiteral("以下任务设置保存失败：") + refused, MB_OK | MB_ICONERROR);
     return true;
 }
 

@@ -717,6 +717,62 @@ TEST_F(TaskTable, TheMethodChoiceReprocessesTheChromatogramsOnlyWhenAsked)
     EXPECT_EQ(reasons.asked, 2);
 }
 
+// A task whose row refuses a new integration method or calibration keeps
+// the ones its row holds; the method fill names it, the method button says
+// the setting was not stored.
+TEST_F(TaskTable, ATaskWhoseRowRefusedTheMethodChoiceKeepsItsOwnAndIsNamed)
+{
+    IntegralInfo* steep = ZrIntegralMgr::GetInstance()->AddIntegral(std::string("refused ") + method->m_guid);
+    ASSERT_NE(steep, nullptr);
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->m_name = "拒存校准";
+    AddTasks(3);
+    Show();
+    ReasonAnswer reasons;
+    ASSERT_TRUE(db.Exec("create trigger refuse_task before update on tb_Task for each row begin if new.Guid = '" +
+                        Task(2)->m_guid +
+                        "' then signal sqlstate '45000' set message_text = 'refused by the test'; end if; end"));
+    auto choose = [steep](QDialog& d) {
+        QComboBox* integrals = d.findChild<QComboBox*>("1116");
+        integrals->setCurrentIndex(integrals->findText(QString::fromStdString(steep->m_name)));
+        QComboBox* cals = d.findChild<QComboBox*>("1033");
+        cals->setCurrentIndex(cals->findText(QStringLiteral("拒存校准")));
+    };
+    auto keptAsStored = [&](int row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Task(row)->IntegralGuid, Stored(Task(row), "IntegralGuid"));
+        EXPECT_EQ(Task(row)->CalibrateGuid, Stored(Task(row), "CalibrateGuid"));
+    };
+    {
+        MessageBoxRecorder boxes;
+        OnNextDialog<ZrFillMedDlg>([&](ZrFillMedDlg& d) {
+            choose(d);
+            d.findChild<QLineEdit*>("1005")->setText("2");
+            d.findChild<QPushButton*>("1")->click();
+        });
+        ASSERT_TRUE(table->FillMedInfo(C::COL_MED, Row(1)));
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("以下任务设置保存失败：\nt3")});
+    }
+    EXPECT_EQ(Stored(Task(1), "IntegralGuid"), steep->m_guid);
+    EXPECT_EQ(Stored(Task(1), "CalibrateGuid"), cal->m_guid);
+    keptAsStored(1);
+    keptAsStored(2);
+    EXPECT_NE(Task(2)->IntegralGuid, steep->m_guid);
+    EXPECT_NE(Task(2)->CalibrateGuid, cal->m_guid);
+    {
+        MessageBoxRecorder boxes;
+        OnNextDialog<IC_TaskSelMedDlg>([&](IC_TaskSelMedDlg& d) {
+            choose(d);
+            d.findChild<QPushButton*>("1")->click();
+        });
+        ASSERT_TRUE(table->ClickBtnSelMed(Rec(2)));
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("设置保存失败")});
+    }
+    keptAsStored(2);
+    EXPECT_NE(Task(2)->CalibrateGuid, cal->m_guid);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_task"));
+}
+
 // A calibration chosen with "重新计算" whose new quantitation the store
 // refuses: the table says the setting was not stored, and the chromatogram
 // keeps the calibration its row holds.
