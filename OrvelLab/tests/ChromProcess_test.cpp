@@ -1944,6 +1944,43 @@ TEST_F(ChromProcess, TheStoreRetryLeavesAnOpenWindowsUnsavedChangesToItsSaveQues
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 
+// The same changes thrown away by "否" after the retry: the next retry
+// stores the run's integration.
+TEST_F(ChromProcess, ChangesDiscardedAfterTheStoreRetryLetItStoreTheRunsIntegration)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    IC_Chromatogram* kept = Stored("IC-K");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    const std::string runPeaks = PeakTable(kept);
+
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    frame->OnCommand(1680);  // the peak at 3 min deleted
+    Click(Control(), AtTime(2.6));
+    Click(Control(), AtTime(3.4));
+    QApplication::processEvents();
+    ASSERT_EQ(kept->GetPeaks().size(), 2u) << Outline(kept);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_FALSE(mgr->StorePending());
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
+    }
+    EXPECT_EQ(PeakTable(kept), runPeaks);
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_EQ(Audits("重新积分"), 0);
+    const std::unique_ptr<IC_Chromatogram> stored = Reopened(kept->m_guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(PeakTable(stored.get()), runPeaks);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
 namespace {
 
 // Every cell of the processing window's result table, row by row.
