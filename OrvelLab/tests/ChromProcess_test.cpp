@@ -1894,6 +1894,93 @@ TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTh
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 
+// A chromatogram waiting for its end-of-run store, edited in an open
+// window and not saved: the store retry stores the run's end but none of
+// the window's changes, and writes no audit line; the window's save stores
+// them with their reason and the retry then finishes the run's store.
+TEST_F(ChromProcess, TheStoreRetryLeavesAnOpenWindowsUnsavedChangesToItsSaveQuestion)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    IC_Chromatogram* kept = Stored("IC-K");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_EQ(kept->GetPeaks().size(), 3u) << Outline(kept);
+    const std::string storedPeaks = "select count(*) from tb_peakFPoint where ChromGuid = '" + kept->m_guid + "'";
+
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    frame->OnCommand(1680);  // the peak at 3 min deleted
+    Click(Control(), AtTime(2.6));
+    Click(Control(), AtTime(3.4));
+    QApplication::processEvents();
+    ASSERT_TRUE(Doc()->IsModified());
+    const std::string edited = PeakTable(kept);
+    ASSERT_EQ(kept->GetPeaks().size(), 2u) << Outline(kept);
+
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_FALSE(mgr->StorePending());
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + kept->m_guid + "'"), "1");
+    EXPECT_EQ(db.Value(storedPeaks), "0") << "the retry stored the window's unsaved peaks";
+    EXPECT_EQ(Audits("重新积分"), 0);
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(PeakTable(kept), edited);
+
+    {
+        ReasonAnswer reasons(QStringLiteral("noise, not a peak"));
+        frame->OnCommand(ID_PROCESS_SAVE);
+        EXPECT_EQ(reasons.asked, 1);
+    }
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "noise, not a peak");
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_EQ(Audits("重新积分"), 1);
+    const std::unique_ptr<IC_Chromatogram> stored = Reopened(kept->m_guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(PeakTable(stored.get()), edited);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// The same changes thrown away by "否" after the retry: the next retry
+// stores the run's integration.
+TEST_F(ChromProcess, ChangesDiscardedAfterTheStoreRetryLetItStoreTheRunsIntegration)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    IC_Chromatogram* kept = Stored("IC-K");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    const std::string runPeaks = PeakTable(kept);
+
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    frame->OnCommand(1680);  // the peak at 3 min deleted
+    Click(Control(), AtTime(2.6));
+    Click(Control(), AtTime(3.4));
+    QApplication::processEvents();
+    ASSERT_EQ(kept->GetPeaks().size(), 2u) << Outline(kept);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_FALSE(mgr->StorePending());
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
+    }
+    EXPECT_EQ(PeakTable(kept), runPeaks);
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_EQ(Audits("重新积分"), 0);
+    const std::unique_ptr<IC_Chromatogram> stored = Reopened(kept->m_guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(PeakTable(stored.get()), runPeaks);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
 namespace {
 
 // Every cell of the processing window's result table, row by row.

@@ -406,7 +406,8 @@ private:
     bool m_damaged = false;
     // Set by the detail load under the peak lock.
     std::string m_loadGap;
-    bool m_unsaved = false;
+    // Set by the processing window; read by the store retry.
+    std::atomic<bool> m_unsaved{false};
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};
     // Its integration method as kept (KeepIntegral), under the peak lock.

@@ -514,19 +514,33 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
 bool IC_ChromatogramMgr::StorePending()
 {
     std::lock_guard store(m_storeLock);
+    // Left listed this round: their integration waits for the user's save
+    // question.
+    std::vector<IC_Chromatogram*> waiting;
     for (;;) {
         KeptStore next{};
         {
             std::lock_guard lock(m_keptLock);
-            if (m_kept.empty())
-                return true;
-            next = m_kept.front();
+            auto open = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) {
+                return std::find(waiting.begin(), waiting.end(), k.chrom) == waiting.end();
+            });
+            if (open == m_kept.end())
+                return waiting.empty();
+            next = *open;
         }
         if (!ZrDBTool::GetInstance().UpdateStopInfo(next.chrom)) {
             CHROMLOG(WARNING) << "谱图“" << next.chrom->m_name << "”完成信息仍未存储，稍后重试";
             return false;
         }
         CHROMLOG(INFO) << "谱图“" << next.chrom->m_name << "”完成信息与数据已补存";
+        if (next.rest && next.chrom->IsUnsaved()) {
+            // Its peaks hold changes of an open window: they are stored by
+            // the window's save, with a reason, or go back to the run's
+            // integration by a discard; the next try stores that.
+            CHROMLOG(INFO) << "谱图“" << next.chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
+            waiting.push_back(next.chrom);
+            continue;
+        }
         if (next.rest) {
             // Its integration failed to store too: kept, with the report, for the next try.
             if (!next.chrom->SaveIntegral())
@@ -536,7 +550,7 @@ bool IC_ChromatogramMgr::StorePending()
         // Listed until everything it owed is done.
         {
             std::lock_guard lock(m_keptLock);
-            m_kept.erase(m_kept.begin());
+            std::erase_if(m_kept, [&](const KeptStore& k) { return k.chrom == next.chrom; });
             next.chrom->m_kept = false;
         }
         RemoveKeptFile(next.chrom->m_guid);

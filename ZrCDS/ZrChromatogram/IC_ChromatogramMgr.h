@@ -133,7 +133,8 @@ public:
     // until the store succeeds. One kept twice is kept once.
     void KeepForStore(IC_Chromatogram* chrom, bool rest);
     // Stores the kept chromatograms in order, up to the first that fails
-    // (logged); true when none is left.
+    // (logged); true when none is left. The integration of one with unsaved
+    // changes in a window waits for that window's save or discard.
     bool StorePending();
     size_t GetPendingCount();
     // The wait between two retries; 10 s unless set.
