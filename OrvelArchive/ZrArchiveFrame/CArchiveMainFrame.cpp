@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 
 #include "OrvelArchive/ZrArchiveFrame/OrvelArchiveIds.h"
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveDocs.h"
@@ -103,6 +104,10 @@ bool CArchiveMainFrame::OnCreate()
 
     ShowPane(ID_ARC_PANE_SEQ);
     ClosePane(ID_ARC_PANE_CHROM);
+    // The side panes as wide as their titles and names, and once shown
+    // with the frame's size, no narrower.
+    ZrFrameParts::FitPaneWidths(this, m_panes, false);
+    QTimer::singleShot(0, this, [this] { ZrFrameParts::FitPaneWidths(this, m_panes, true); });
     return true;
 }
 
@@ -181,6 +186,8 @@ void CArchiveMainFrame::ShowPane(int id)
     if (QDockWidget* pane = GetPane(id)) {
         pane->show();
         pane->raise();
+        // Names listed since the width was set may need more room.
+        ZrFrameParts::FitPaneWidths(this, m_panes, true);
     }
 }
 

@@ -62,6 +62,7 @@
 #include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUI/tests/support/Elided.h"
 #include "ZrUserUI/ZrUserUI/ZrUserFullScreenLoginDlg.h"
 #include "ZrUserUI/ZrUserUI/ZrUserLoginDlg.h"
 #include "testing/kit/Folders.h"
@@ -967,4 +968,44 @@ TEST_F(ArchiveViewer, TheArchiveIsReadAgainBehindAProgressDialogWhileTheWindowAn
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
     EXPECT_EQ(TreeItems(), std::vector<std::string>{"序列"});
     EXPECT_EQ(ChromList(), (Listing{{"序列", {"谱图"}}}));
+}
+
+// At the screen sizes of a desktop the sequence and chromatogram panes open
+// as wide as their titles and the names in their lists, and no wider than a
+// third of the window.
+TEST_F(ArchiveViewer, ThePanesShowTheirTitlesAndNamesWhole)
+{
+    IC_Seq* seq = MakeSeq("序列一 标准与样品", "I1", {{"标准样品-2026-01", Signal(3)}, {"未知样品-2026-02", Signal(5)}});
+    const fs::path file = Export(seq, "one.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        {
+            MessageBoxRecorder ok(IDOK);
+            delete frame;
+            frame = nullptr;
+        }
+        OpenViewer();
+        frame->resize(size);
+        QApplication::processEvents();
+        if (TreeItems().empty())
+            ImportThroughCommand(file);
+        ASSERT_EQ(TreeItems(), std::vector<std::string>{"序列一 标准与样品"});
+        // The sequence list, then the chromatogram list, as the ribbon shows them.
+        for (int command : {1602, 1601}) {
+            SCOPED_TRACE(command);
+            frame->GetAction(command)->trigger();
+            QApplication::processEvents();
+            QDockWidget* pane = frame->GetPane(command == 1601 ? 3212 : 3211);
+            ASSERT_TRUE(pane->isVisible());
+            if (command == 1601) {
+                CEditReport& list = frame->GetChromPane()->GetListPane().GetReport();
+                list.expandAll();
+                QApplication::processEvents();
+                ASSERT_EQ(ChromList(), (Listing{{"序列一 标准与样品", {"未知样品-2026-02", "标准样品-2026-01"}}}));
+            }
+            EXPECT_EQ(Elided::Texts(pane).join(" | ").toStdString(), "");
+            EXPECT_LE(pane->width(), size.width() / 3);
+        }
+    }
 }

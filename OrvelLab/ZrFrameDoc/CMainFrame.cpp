@@ -49,58 +49,6 @@
 
 namespace {
 
-// The width a list needs to show the cells of its shown columns side by
-// side, and each row spanning them, whole.
-int ListWidth(QTreeView* tree)
-{
-    QAbstractItemModel* model = tree->model();
-    if (model == nullptr)
-        return 0;
-    auto* view = static_cast<QAbstractItemView*>(tree);
-    int cells = 0;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (!tree->isColumnHidden(c))
-            cells += std::max(0, view->sizeHintForColumn(c));
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (tree->isFirstColumnSpanned(r, QModelIndex()))
-            cells = std::max(cells, view->sizeHintForIndex(model->index(r, 0)).width());
-    return cells + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
-}
-
-// The width of the side panes: their titles and the names in their lists
-// show whole. With onlyWiden, panes already that wide keep their width.
-void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden)
-{
-    // Room beside the text: a probe title bar tells the title's, the tree
-    // its frame and scroll bar.
-    constexpr int kProbe = 1000;
-    constexpr int kMaxWidth = 480;
-    int width = 0;
-    QList<QDockWidget*> docks;
-    for (const auto& [id, dock] : panes) {
-        QStyleOptionDockWidget opt;
-        opt.initFrom(dock);
-        opt.rect = QRect(0, 0, kProbe, dock->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dock));
-        opt.title = dock->windowTitle();
-        opt.closable = true;
-        opt.floatable = true;
-        opt.movable = true;
-        const QRect text = dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &opt, dock);
-        width = std::max(width, dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + kProbe - text.width());
-        for (QTreeView* tree : dock->findChildren<QTreeView*>())
-            width = std::max(width, ListWidth(tree));
-        docks << dock;
-    }
-    width = std::min(width, kMaxWidth);
-    QList<QDockWidget*> sides;
-    for (QDockWidget* dock : docks)
-        if (!dock->isFloating() && (frame->dockWidgetArea(dock) & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea)) &&
-            (!onlyWiden || (dock->isVisible() && dock->width() < width)))
-            sides << dock;
-    if (!sides.isEmpty())
-        frame->resizeDocks(sides, QList<int>(sides.size(), width), Qt::Horizontal);
-}
-
 constexpr int kUpdateMs = 250;
 constexpr int kRunStateMs = 1000;
 
@@ -198,12 +146,12 @@ bool CMainFrame::OnCreate()
     // The panes as the user left them at the last close.
     const QByteArray layout = Profile()->value(QStringLiteral("RunLayout")).toByteArray();
     if (layout.isEmpty())
-        FitPaneWidths(this, m_panes, false);
+        ZrFrameParts::FitPaneWidths(this, m_panes, false);
     else if (!restoreState(layout))
         LABLOG(WARNING) << "the stored pane layout was not restored";
     // A layout restored before the frame has its size may leave the panes
     // narrower than their titles: once shown, they get that room back.
-    QTimer::singleShot(0, this, [this] { FitPaneWidths(this, m_panes, true); });
+    QTimer::singleShot(0, this, [this] { ZrFrameParts::FitPaneWidths(this, m_panes, true); });
 
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
@@ -476,7 +424,7 @@ void CMainFrame::OnRibbonTabChanged(int tabId)
         ShowPane(ID_PANE_CHROM, false);
         ClosePane(ID_PANE_INSTRUMENT);
         // Chromatograms listed since the width was set may need more room.
-        FitPaneWidths(this, m_panes, true);
+        ZrFrameParts::FitPaneWidths(this, m_panes, true);
         break;
     default:
         break;

@@ -65,10 +65,13 @@ void CZrChromProcessDoc::UpdateTitle()
 
 void CZrChromProcessDoc::SetObject(IC_Object* object)
 {
-    CZrICDoc::SetObject(object);
-    IC_Chromatogram* chrom = GetChrom();
-    if (m_bOverlap && std::find(m_overlap.begin(), m_overlap.end(), chrom) == m_overlap.end())
+    // An overlap without the new chromatogram ends before the views show it.
+    auto* chrom = dynamic_cast<IC_Chromatogram*>(object);
+    if (m_bOverlap && std::find(m_overlap.begin(), m_overlap.end(), chrom) == m_overlap.end()) {
         m_bOverlap = false;
+        m_overlap.clear();
+    }
+    CZrICDoc::SetObject(object);
 }
 
 void CZrChromProcessDoc::SetModified()

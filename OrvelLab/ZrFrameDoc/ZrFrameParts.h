@@ -1,5 +1,8 @@
 #pragma once
 // Parts the workstation's and the archive viewer's main frames make alike.
+#include <map>
+
+class QDockWidget;
 class QLabel;
 class QMainWindow;
 class QMdiArea;
@@ -14,5 +17,9 @@ QMdiArea* MakeMdiClient(QMainWindow* frame);
 // The status bar: the program's name as its logo, and the readout on the
 // right, hidden.
 void MakeStatusBar(QMainWindow* frame, const QString& programName, QLabel*& logo, QLabel*& readout);
+
+// The width of the side panes: their titles and the names in their lists
+// show whole. With onlyWiden, panes already that wide keep their width.
+void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden);
 
 } // namespace ZrFrameParts

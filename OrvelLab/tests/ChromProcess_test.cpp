@@ -49,6 +49,7 @@
 #include "ZrCDS/ProcessView/ZrChromResultReportController.h"
 #include "ZrCDS/ProcessView/ZrMultiChromProcessChartController.h"
 #include "ZrCDS/ProcessView/ZrNoiseDriftMessages.h"
+#include "ZrCDS/ProcessView/ZrProcessChartSeries.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -222,11 +223,7 @@ protected:
         QApplication::processEvents();
         QRect at;
         for (size_t i = 0; i < chroms.size(); ++i) {
-            at = QRect();
-            for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
-                if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord());
-                    rec && rec->m_pChrom == chroms[i])
-                    at = grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(r), 0));
+            at = RowRect(chroms[i]);
             EXPECT_FALSE(at.isEmpty()) << chroms[i]->m_name;
             QTest::mouseClick(grid.viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
                               at.center());
@@ -235,6 +232,30 @@ protected:
         QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, at.center());
         QApplication::processEvents();
         return pick.offered;
+    }
+
+    // Where the chromatogram's row of the list pane lies in its grid.
+    QRect RowRect(IC_Chromatogram* c)
+    {
+        CEditReport& grid = frame->GetChromPane()->GetListPane().GetReport();
+        for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
+            if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord());
+                rec && rec->m_pChrom == c)
+                return grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(r), 0));
+        return QRect();
+    }
+
+    // The user's double click on the chromatogram's row of the list pane.
+    void DoubleClickRow(IC_Chromatogram* c)
+    {
+        frame->GetAction(1749)->trigger();  // "谱图列表"
+        CEditReport& grid = frame->GetChromPane()->GetListPane().GetReport();
+        grid.expandAll();
+        QApplication::processEvents();
+        const QRect at = RowRect(c);
+        ASSERT_FALSE(at.isEmpty()) << c->m_name;
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        QApplication::processEvents();
     }
 
     // The chromatograms of the list pane in the order of its rows.
@@ -2144,4 +2165,137 @@ TEST_F(ChromProcess, AWindowsFirstPaintShowsItsOwnChromatogram)
     next->ChromGuid = other->m_guid;
     ASSERT_EQ(frame->GetDocs()->ShowCalibrate(next), doc);
     check("calibration retargeted", calibration, other);
+}
+
+// A chromatogram opened into the open window by a double click on its row
+// takes the whole chart, again and again, from a window of one chromatogram
+// and from an overlap with the other curves shown or hidden: its curve
+// alone with its values, its name alone in the legend, its unit on the Y
+// axis, its peaks' labels, and a first paint that is a whole redraw's.
+TEST_F(ChromProcess, AChromatogramOpenedIntoTheWindowTakesTheWholeChart)
+{
+    IC_Chromatogram* second = Stored("IC-002", nullptr, [](double t) {
+        return 0.002 * t + chromkit::Gauss(t, 40, 2.2, 0.08) + chromkit::Gauss(t, 25, 6.5, 0.1);
+    });
+    IC_Chromatogram* third = Stored("IC-003", nullptr, [](double t) {
+        return chromkit::Gauss(t, 3, 1.0, 0.05) + chromkit::Gauss(t, 12, 3.5, 0.05) + chromkit::Gauss(t, 7, 6.0, 0.07);
+    });
+    // What the chart shows and what it should show for the chromatogram.
+    auto shows = [this] {
+        ZrChartControl* control = Control();
+        QStringList curves, legend;
+        for (int i = 0; i < control->graphCount(); ++i)
+            if (control->graph(i)->visible())
+                curves << control->graph(i)->name();
+        for (int i = 0; control->legend && i < control->legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(control->legend->item(i)))
+                legend << item->plottable()->name();
+        ZrProcessChartSeries* labelled = Chart()->GetProcessSeries();
+        QStringList labels;
+        if (labelled)
+            for (const auto& label : labelled->GetLabels())
+                labels << QString::fromStdWString(label->m_name);
+        return QStringLiteral("curves %1; legend %2; unit %3; labels of %4: %5")
+            .arg(curves.join(','), legend.join(','), control->GetContent()->GetDiagram()->GetAxisY(0)->GetAxis()->label(),
+                 labelled ? labelled->GetName() : QString(), labels.join(','))
+            .toStdString();
+    };
+    auto expected = [](IC_Chromatogram* c) {
+        std::vector<ZrPeak*> peaks;
+        c->GetAllPeaks(peaks);
+        QStringList labels;
+        for (ZrPeak* p : peaks)
+            labels << QString::fromStdString(c->GetPeakName(p));
+        const QString name = QString::fromStdString(c->m_name);
+        return QStringLiteral("curves %1; legend %1; unit %2; labels of %1: %3")
+            .arg(name, QString::fromStdWString(c->GetYUnitStr()), labels.join(','))
+            .toStdString();
+    };
+    auto check = [&](IC_Chromatogram* c) {
+        SCOPED_TRACE(c->m_name);
+        ZrChartControl* control = Control();
+        const QImage first = control->grab().toImage();
+        ASSERT_EQ(Doc()->GetChrom(), c);
+        EXPECT_EQ(Doc()->GetTitle(), QString::fromStdString(c->m_name));
+        EXPECT_EQ(shows(), expected(c));
+        std::vector<ZrPoint> points;
+        c->GetPoints(points);
+        QCPGraph* curve = Chart()->GetProcessSeries() ? Chart()->GetProcessSeries()->GetGraph() : nullptr;
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->data()->size(), static_cast<int>(points.size()));
+        for (size_t i : {size_t(0), points.size() / 3, points.size() - 1})
+            EXPECT_DOUBLE_EQ(curve->data()->at(static_cast<int>(i))->value, points[i].y) << i;
+        control->replot(QCustomPlot::rpImmediateRefresh);
+        EXPECT_TRUE(first == control->grab().toImage()) << "the first paint is a whole redraw's";
+    };
+
+    DoubleClickRow(chrom);
+    ASSERT_NE(Window(), nullptr);
+    check(chrom);
+    for (int round = 0; round < 4; ++round)
+        for (IC_Chromatogram* c : {second, third, chrom}) {
+            DoubleClickRow(c);
+            check(c);
+        }
+    EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+
+    // From an overlap, with the other curves shown ("谱图叠加" ticked) and
+    // hidden.
+    for (bool all : {true, false}) {
+        SCOPED_TRACE(all ? "overlap, all shown" : "overlap, own curve only");
+        ListMenu({chrom, second}, "谱图叠加");
+        ASSERT_TRUE(Doc()->m_bOverlap);
+        if (Chart()->IsShowAll() != all)
+            frame->OnCommand(ID_LABEL_SHOW_ALL);  // "谱图叠加"
+        ASSERT_EQ(Chart()->IsShowAll(), all);
+        DoubleClickRow(third);
+        check(third);
+        EXPECT_FALSE(Doc()->m_bOverlap);
+    }
+}
+
+// At the screen sizes of a desktop the processing window opens with its
+// chart fitted to the signal, and the integration page shows each of its
+// buttons whole.
+TEST_F(ChromProcess, AtEachScreenSizeTheChartFitsAndTheIntegrationPageShowsItsButtons)
+{
+    // Whether the widget lies inside each widget it is in.
+    auto wholeInView = [](QWidget* w) {
+        QWidget* top = w->window();
+        const QRect mine(w->mapTo(top, QPoint()), w->size());
+        for (QWidget* a = w->parentWidget(); a != nullptr; a = a->parentWidget())
+            if (!QRect(a->mapTo(top, QPoint()), a->size()).contains(mine))
+                return false;
+        return w->isVisible();
+    };
+    std::vector<ZrPoint> points;
+    chrom->GetPoints(points);
+    ASSERT_FALSE(points.empty());
+    const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
+                                              [](const ZrPoint& a, const ZrPoint& b) { return a.y < b.y; });
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        frame->GetMdiClient()->closeAllSubWindows();
+        frame->resize(size);
+        QApplication::processEvents();
+        DoubleClickRow(chrom);
+        ASSERT_NE(Window(), nullptr);
+        QApplication::processEvents();
+        ZrChartAxis* y = Control()->GetContent()->GetDiagram()->GetAxisY(0);
+        EXPECT_LE(y->GetViewMinValue(), lo->y);
+        EXPECT_GE(y->GetViewMaxValue(), hi->y);
+        EXPECT_LT(y->GetViewMaxValue() - y->GetViewMinValue(), 4 * (hi->y - lo->y))
+            << y->GetViewMinValue() << " to " << y->GetViewMaxValue() << " in a pane of "
+            << Control()->GetPaneView()->height() << " px";
+
+        ZrProcessTabController* tabs = Window()->GetTabView()->GetTabs();
+        tabs->SetCurSel(ZrProcessTabController::kIntegral);
+        QApplication::processEvents();
+        // "...", "保存为积分方法", "打开积分方法", "选取阈值区间", "选取积分区间"
+        for (const char* id : {"1001", "1028", "1029", "1030", "1031"}) {
+            auto* b = tabs->GetIntegral()->findChild<QPushButton*>(QString::fromLatin1(id));
+            ASSERT_NE(b, nullptr) << id;
+            EXPECT_TRUE(wholeInView(b)) << b->text().toStdString();
+        }
+    }
 }

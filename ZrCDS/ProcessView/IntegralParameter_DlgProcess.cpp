@@ -99,6 +99,14 @@ BOOL IntegralParameter_DlgProcess::OnInitDialog()
 void IntegralParameter_DlgProcess::resizeEvent(QResizeEvent* e)
 {
     IntegralParameter_DlgBase::resizeEvent(e);
+    // A page lower than the template keeps the method buttons in view: up
+    // from their place to its bottom edge, but below the pick buttons.
+    const QRect placed = ZrDialog::DluRect(475, 200, 70, 14);
+    const int highest = ZrDialog::DluRect(0, 58, 0, 0).y();
+    const int bottom = e->size().height() - placed.height() - ZrDialog::DluRect(0, 7, 0, 0).y();
+    const int y = std::max(highest, std::min(placed.y(), bottom));
+    m_btnSave->move(m_btnSave->x(), y);
+    m_btnOpen->move(m_btnOpen->x(), y);
     if (!m_pTable)
         return;
     QRect r = m_tablePane.geometry();

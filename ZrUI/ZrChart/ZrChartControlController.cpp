@@ -130,18 +130,23 @@ void ZrChartControlController::SetFullScreenY()
 void ZrChartControlController::CalcMinSpace()
 {
     double h = 0;
+    int margin = m_nBottomPixels;
     if (m_pChartControl) {
-        if (QCPAxisRect* pane = m_pChartControl->GetPaneView())
-            h = pane->height() - m_nBottomPixels;
-        else
+        if (QCPAxisRect* pane = m_pChartControl->GetPaneView()) {
+            // The margins above and below the data leave it a third of a
+            // low pane at least.
+            margin = std::min(margin, pane->height() / 3);
+            h = pane->height() - margin;
+        } else {
             h = m_pChartControl->height();
+        }
     }
     double step = 0.0;
     if (!Equal8(m_dYDataMax, m_dYDataMin))
         step = CalculateGridSpacing(m_dYDataMax - m_dYDataMin, h, 30);
     m_dMinYStep = std::max(step, 0.0001);
-    if (h > m_nBottomPixels && m_nBottomPixels > 0)
-        m_dBottomValue = (m_dYDataMax - m_dYDataMin) / (h - m_nBottomPixels) * m_nBottomPixels;
+    if (h > margin && margin > 0)
+        m_dBottomValue = (m_dYDataMax - m_dYDataMin) / (h - margin) * margin;
     else
         m_dBottomValue = m_dMinYStep;
 }
