@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "OrvelArchive/ZrArchiveFrame/ArchiveLog.h"
 #include "OrvelArchive/ZrArchiveFrame/OrvelArchiveIds.h"
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveDocs.h"
 #include "OrvelArchive/ZrArchiveFrame/ZrArchiveImport.h"
@@ -325,13 +326,17 @@ void CArchiveMainFrame::ReloadArchive()
     // Nothing shown points into the old lists while they are read again.
     m_pTreePane->GetTreeCtrl().DeleteAllItems();
     m_pChromPane->Clear();
-    ZrArchiveImport::RunBehindProgress(this, QStringLiteral("正在读取归档…"), [] {
+    const bool read = ZrArchiveImport::RunBehindProgress(this, QStringLiteral("正在读取归档…"), [] {
         const bool seqs = IC_SeqMgr_Archival::GetInstance().Reload();
         const bool chroms = IC_ChromatogramMgr::GetInstance()->Reload();
         return seqs && chroms;
     });
     m_pTreeController->Reload();
     m_pChromPane->Reload();
+    if (!read) {
+        ARCLOG(ERROR) << "the archive was not read again whole";
+        ZrMessageBox(this, QStringLiteral("归档读取失败，序列或谱图列表可能不全"), QString(), MB_OK | MB_ICONERROR);
+    }
 }
 
 void CArchiveMainFrame::ShowAuditTrail()

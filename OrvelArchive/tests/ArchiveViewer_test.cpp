@@ -1009,3 +1009,24 @@ TEST_F(ArchiveViewer, ThePanesShowTheirTitlesAndNamesWhole)
         }
     }
 }
+
+// A reading of the archive after the import that fails (here: its
+// chromatogram table away meanwhile) is told.
+TEST_F(ArchiveViewer, AFailedReadingOfTheArchiveAfterTheImportIsTold)
+{
+    IC_Seq* seq = MakeSeq("序列", "I1", {{"谱图", Signal(3)}});
+    const fs::path file = Export(seq, "seq.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+    bool away = false;
+    QMetaObject::Connection emptied =
+        QObject::connect(frame->GetTreePane()->GetTreeCtrl().model(), &QAbstractItemModel::modelReset, [&] {
+            if (!away)
+                away = db.Exec("rename table `" + archive + "`.tb_chromatogram to `" + archive + "`.away_table");
+        });
+    ImportThroughCommand(file);
+    QObject::disconnect(emptied);
+    ASSERT_TRUE(away) << db.LastError();
+    ASSERT_TRUE(db.Exec("rename table `" + archive + "`.away_table to `" + archive + "`.tb_chromatogram"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("归档读取失败，序列或谱图列表可能不全")});
+}

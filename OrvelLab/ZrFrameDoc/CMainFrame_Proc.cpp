@@ -230,7 +230,10 @@ void CMainFrame::OnSSTShowChrom(WPARAM wParam)
     }
     if (guids.empty())
         return;
-    if (IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(guids.front(), true))
+    // Opened as every other open: one whose details cannot be read is named
+    // and nothing opens.
+    IC_Chromatogram* chrom = IC_ChromatogramMgr::GetInstance()->GetChrom(guids.front(), false);
+    if (LoadChromToProcess(chrom, this))
         m_pDocs->ShowChromProcess(chrom);
 }
 

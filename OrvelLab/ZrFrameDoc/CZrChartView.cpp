@@ -35,6 +35,9 @@ void CZrChartView::FullScaleRange()
     if (chrom == nullptr)
         return;
     chart->SetFullScreenY();
+    // Refused, the chromatogram keeps its range: nothing changed to record.
+    if (chart->IsRangeY() || chart->IsRangeX())
+        return;
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, chrom, "谱图‘" + chrom->m_name + "’满屏量程",
                                                      "", "", "");
 }

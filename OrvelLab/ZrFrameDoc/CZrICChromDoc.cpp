@@ -181,6 +181,12 @@ void CZrChromProcessView::OnInitialUpdate()
         doc->SetModified();
         PostMessage(MainWnd(), kPanesRefresh, 0, 0);
     };
+    // Unsaved before the change: the store retry never takes a change
+    // made in the window.
+    chart->m_fnChanging = [this] {
+        if (CZrChromProcessDoc* doc = GetProcessDoc())
+            doc->SetModified();
+    };
     chart->m_fnCmdDone = [this](ZrProcessCmd* cmd) { OnCmdDone(cmd); };
     // The accelerators of the chart.
     auto bind = [this](const QKeySequence& keys, std::function<void()> run) {

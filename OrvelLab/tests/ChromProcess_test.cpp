@@ -15,12 +15,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
@@ -1188,6 +1190,62 @@ TEST_F(ChromProcess, ShowingATestsChromatogramRefreshesOrRetargetsTheWindow)
     }
 }
 
+// "满屏量程" whose store the server refuses: told, the chart keeps showing
+// the stored range, and no change is recorded.
+TEST_F(ChromProcess, ARefusedFullRangeIsToldAndTheChartShowsTheStoredRange)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    Chart()->DoSetRange(1.0, 2.0, 0, 0);
+    const double ratio = std::max(chrom->GetYShowRadio(), 1);
+    ZrChartAxis* y = Control()->GetContent()->GetDiagram()->GetAxisY(0);
+    ASSERT_NEAR(y->GetViewMaxValue(), 2.0 * ratio, 1e-9);
+    ASSERT_TRUE(db.Exec("create trigger refuse_ranges before update on tb_chromatogramext for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    MessageBoxRecorder boxes;
+    frame->OnCommand(ID_FULL_RANGE);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_ranges"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("显示量程保存失败")});
+    double max = 0, min = 0, maxX = 0, minX = 0;
+    chrom->GetRange(max, min, maxX, minX);
+    EXPECT_EQ(max, 2.0);
+    EXPECT_EQ(min, 1.0);
+    EXPECT_NEAR(y->GetViewMinValue(), 1.0 * ratio, 1e-9);
+    EXPECT_NEAR(y->GetViewMaxValue(), 2.0 * ratio, 1e-9);
+    EXPECT_EQ(Audits("谱图‘IC-001’满屏量程"), 0);
+}
+
+// A test's chromatogram shown by 8634 opens as any other: one whose details
+// cannot be read is named with the reason, and the active window keeps its
+// own chromatogram.
+TEST_F(ChromProcess, ShowingATestsChromatogramThatCannotBeReadSaysWhyAndOpensNothing)
+{
+    IC_Chromatogram* b = Stored("IC-002");
+    const std::string raw = Stored("IC-003")->m_guid;
+    const std::string first = std::min(chromGuid, b->m_guid);
+    ZrSST* sst = MakeTest({chrom, b}, "日常SST");
+    ASSERT_NE(sst, nullptr);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(mgr->Reload());
+    IC_Chromatogram* shown = mgr->GetChrom(raw, false);
+    IC_Chromatogram* member = mgr->GetChrom(first, false);
+    ASSERT_TRUE(shown && member);
+    OpenFromList(shown);
+    ASSERT_NE(Doc(), nullptr);
+    ASSERT_FALSE(member->IsDetailsLoaded());
+
+    ASSERT_TRUE(db.Exec("rename table tb_chromdatas to away_table"));
+    MessageBoxRecorder boxes;
+    PostMessage(frame->GetSafeHwnd(), WM_SST_SHOW_CHROM, reinterpret_cast<WPARAM>(sst), 0);
+    QApplication::processEvents();
+    ASSERT_TRUE(db.Exec("rename table away_table to tb_chromdatas"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("谱图“%1”的数据读取失败（获取谱图数据失败），无法打开")
+                                                    .arg(QString::fromStdString(member->m_name))});
+    ASSERT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+    EXPECT_EQ(Doc()->GetChrom(), shown);
+    EXPECT_EQ(Chart()->ZrProcessChartController::GetChrom(), shown);
+}
+
 // The chart shows the signal at its own scale: the Y axis spans the
 // signal with a margin of grid steps, not a pixel position taken as a
 // value.
@@ -1718,6 +1776,40 @@ INSTANTIATE_TEST_SUITE_P(Parts, ChromProcessLoadGap,
                                            LoadGap{"tb_chromintegralNew", "积分方法", "IntegrationMethod"}),
                          [](const ::testing::TestParamInfo<LoadGap>& info) { return std::string(info.param.name); });
 
+// A save whose row refuses the chromatogram's calibration GUID is a failed
+// save: told, the window keeps its changes and nothing is recorded; the
+// chromatogram keeps the calibration its row holds.
+TEST_F(ChromProcess, ASaveWhoseRowRefusedTheCalibrationIsToldAndKeepsTheChanges)
+{
+    IC_CalibrateData* cal = Quantify({chrom});
+    ASSERT_EQ(chrom->GetCalibrateGuid(), cal->m_guid);
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    // The integration's time differs from the stored one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    frame->OnCommand(1680);
+    Click(Control(), AtTime(1.2));
+    Click(Control(), AtTime(1.8));
+    ASSERT_TRUE(chrom->IsUnsaved());
+    // Refused: the row's write that changes neither its time nor its
+    // calibration, the calibration GUID written again by the save.
+    ASSERT_TRUE(db.Exec("create trigger refuse_calibration before update on tb_chromatogram for each row begin "
+                        "if new.Guid = '" + chromGuid + "' and new.LastModifyTime <=> old.LastModifyTime "
+                        "and new.CalibrateGuid <=> old.CalibrateGuid then signal sqlstate '45000' "
+                        "set message_text = 'refused by the test'; end if; end"));
+    MessageBoxRecorder boxes;
+    ReasonAnswer reasons;
+    frame->OnCommand(ID_PROCESS_SAVE);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_calibration"));
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("谱图“IC-001”的积分结果保存失败，修改仍未保存！")});
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_TRUE(chrom->IsUnsaved());
+    EXPECT_EQ(Audits("重新积分"), 0);
+    EXPECT_EQ(chrom->GetCalibrateGuid(),
+              db.Value("select CalibrateGuid from tb_chromatogram where Guid = '" + chromGuid + "'"));
+}
+
 namespace {
 
 // What a chromatogram holds after its details load: each series (name,
@@ -1962,6 +2054,42 @@ TEST_F(ChromProcess, TheStoreRetryLeavesAnOpenWindowsUnsavedChangesToItsSaveQues
     const std::unique_ptr<IC_Chromatogram> stored = Reopened(kept->m_guid);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(PeakTable(stored.get()), edited);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// The store retry may run at any moment of a window's edit: run while the
+// chart's manual operation changes the chromatogram, it finds it unsaved
+// already and leaves the edit to the window's save.
+TEST_F(ChromProcess, AStoreRetryDuringAWindowsEditLeavesTheEditToTheWindow)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    IC_Chromatogram* kept = Stored("IC-K");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    // Filed before the window's own listeners: it runs as the operation has
+    // been added and before the window integrates again.
+    int retries = 0;
+    ZrChrom_EventListenerIntegralOpCmd retry;
+    retry.m_callback = [&](ZrEvent*) {
+        if (retries++ == 0)
+            mgr->StorePending();
+    };
+    kept->GetEventDispatcher().AddEventListener(&retry);
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    frame->OnCommand(1680);  // the peak at 3 min deleted
+    Click(Control(), AtTime(2.6));
+    Click(Control(), AtTime(3.4));
+    QApplication::processEvents();
+    kept->GetEventDispatcher().EraseEventListener(&retry);
+    ASSERT_EQ(retries, 1);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(db.Value("select count(*) from tb_peakFPoint where ChromGuid = '" + kept->m_guid + "'"), "0")
+        << "the retry stored the window's edit";
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

@@ -131,9 +131,26 @@ bool ZrProcessChartController::IsRangeX()
 
 void ZrProcessChartController::SetFullScreenY()
 {
-    if (m_pChrom && !m_pChrom->SetRange(0, 0, 0, 0))
+    if (m_pChrom && !m_pChrom->SetRange(0, 0, 0, 0)) {
         TellRangeNotStored();
+        // The chart shows the range the chromatogram still holds.
+        if (IsRangeY()) {
+            ShowStoredY();
+            return;
+        }
+    }
     ZrChartControlController::SetFullScreenY();
+}
+
+void ZrProcessChartController::ShowStoredY()
+{
+    // The stored range is in signal units; the chart's values carry the
+    // display ratio, as on the first build and in a typed range.
+    const StoredRange r = RangeOf(m_pChrom);
+    m_dYRangeMax = ZrTool::IsDoubleEqual(r.maxY, 0.0, 6) ? m_dYDataMax : r.maxY * m_nYShowRadio;
+    m_dYRangeMin = ZrTool::IsDoubleEqual(r.minY, 0.0, 6) ? m_dYDataMin : r.minY * m_nYShowRadio;
+    m_bAutoY = false;
+    ReDrawY(nullptr);
 }
 
 void ZrProcessChartController::TellRangeNotStored()
@@ -459,8 +476,15 @@ void ZrProcessChartController::DoSetRange(double minSignal, double maxSignal, do
 {
     if (minSignal > maxSignal)
         std::swap(minSignal, maxSignal);
-    if (m_pChrom && !m_pChrom->SetRange(maxSignal, minSignal, maxTime, minTime))
+    if (m_pChrom && !m_pChrom->SetRange(maxSignal, minSignal, maxTime, minTime)) {
         TellRangeNotStored();
+        // The chart shows the range the chromatogram still holds.
+        const StoredRange r = RangeOf(m_pChrom);
+        maxSignal = r.maxY;
+        minSignal = r.minY;
+        maxTime = r.maxX;
+        minTime = r.minX;
+    }
     const double r = m_nYShowRadio;
     if (IsZero(r * minSignal, r * maxSignal)) {
         m_bAutoY = true;
@@ -515,16 +539,10 @@ void ZrProcessChartController::Scale(ZrChromScaleMementoState* state)
         return;
     }
     const StoredRange r = RangeOf(m_pChrom);
-    if (IsZero(r.maxY, r.minY)) {
+    if (IsZero(r.maxY, r.minY))
         SetFullScreenY();
-    } else {
-        // The stored range is in signal units; the chart's values carry the
-        // display ratio, as on the first build and in a typed range.
-        m_dYRangeMax = ZrTool::IsDoubleEqual(r.maxY, 0.0, 6) ? m_dYDataMax : r.maxY * m_nYShowRadio;
-        m_dYRangeMin = ZrTool::IsDoubleEqual(r.minY, 0.0, 6) ? m_dYDataMin : r.minY * m_nYShowRadio;
-        m_bAutoY = false;
-        ReDrawY(nullptr);
-    }
+    else
+        ShowStoredY();
     if (IsZero(r.maxX, r.minX)) {
         SetFullScreenX();
     } else {
@@ -596,6 +614,7 @@ void ZrProcessChartController::CommandDone()
     } else if (m_pChrom) {
         const auto kind = static_cast<ChromOpType>(cmd->GetKind());
         const ZrFPoint a = cmd->A, b = cmd->B;
+        Changing();
         ZrIntegralOp* integralOp = m_pChrom->AddIntegralOp(kind, a, b);
         ZrChrom_Event_IntegralOpCmd integralEvent(integralOp, 1);
         m_pChrom->GetEventDispatcher().DispatchEvent(&integralEvent);
@@ -614,13 +633,25 @@ void ZrProcessChartController::CommandDone()
 void ZrProcessChartController::UnDo()
 {
     IntegralInfo* method = m_pChrom ? m_pChrom->GetIntegral() : nullptr;
-    IntegralStep(method ? method->UnDo() : nullptr, 0);
+    if (method == nullptr || method->GetUndoCount() == 0)
+        return;
+    Changing();
+    IntegralStep(method->UnDo(), 0);
 }
 
 void ZrProcessChartController::ReDo()
 {
     IntegralInfo* method = m_pChrom ? m_pChrom->GetIntegral() : nullptr;
-    IntegralStep(method ? method->ReDo() : nullptr, 2);
+    if (method == nullptr || method->GetRedoCount() == 0)
+        return;
+    Changing();
+    IntegralStep(method->ReDo(), 2);
+}
+
+void ZrProcessChartController::Changing()
+{
+    if (m_fnChanging)
+        m_fnChanging();
 }
 
 void ZrProcessChartController::IntegralStep(ZrIntegralOp* op, int kind)

@@ -108,6 +108,9 @@ public:
     const QPointF& GetReadout() const { return m_readout; }
 
     std::function<void()> m_fnReFlush;
+    // Called before a manual operation, its undo or its redo changes the
+    // chromatogram's integration.
+    std::function<void()> m_fnChanging;
     std::function<void(ZrProcessCmd*)> m_fnCmdDone;
     bool m_bShowName = false;
     bool m_bShowRetainTime = false;
@@ -131,6 +134,9 @@ private:
     void Init();
     // Tells the user the display range was not stored.
     void TellRangeNotStored();
+    // The Y range the chromatogram holds, shown as it is stored.
+    void ShowStoredY();
+    void Changing();
     // Sets one switch on every label of the current series.
     void ApplyLabelSwitch(bool ZrLabelPoint::*flag, bool show);
     // The automatic Y range makes room for the labels as they are now.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -307,6 +308,27 @@ bool IC_Task::UpdateCurIndex_Sql()
 bool IC_Task::Update_Sql(int what)
 {
     return Store().UpdateTask(this, what);
+}
+
+bool IC_Task::Update_Sql(const std::vector<int>& fields)
+{
+    return Store().UpdateTask(this, fields);
+}
+
+bool IC_Task::UpdateMed(ZrMethod_Analyse* method)
+{
+    // The copy in use is kept until the store has answered.
+    std::unique_ptr<ZrMethod_Analyse> before(m_med);
+    m_med = nullptr;
+    const std::string beforeGuid = MedGuid;
+    const std::string beforeName = MedName;
+    SetMed(method);
+    if (Update_Sql(12))
+        return true;
+    delete m_med;
+    m_med = before.release();
+    SetMed(beforeGuid, beforeName);
+    return false;
 }
 
 bool IC_Task::IsCanRun() const

@@ -83,6 +83,8 @@ public:
     // 5 MateVol, 6 Dilute, 7 InjectVol, 8 InjectTime, 9 VialNum,
     // 10 ChromName, 11 SampleType, 12 the method.
     bool Update_Sql(int what);
+    // Fields 0 to 11 in one statement: all stored or none.
+    bool Update_Sql(const std::vector<int>& fields);
 
     bool IsCanRun() const;
     bool IsCanReRun() const;
@@ -105,6 +107,9 @@ public:
     // and takes its GUID and name; the task never points at the caller's.
     void SetMed(ZrMethod_Analyse* method);
     ZrMethod_Analyse* GetAnalyseMed() const { return m_med; }
+    // Takes a copy of the method and stores it; false when the store refused
+    // it, the task then keeping the method its row names.
+    bool UpdateMed(ZrMethod_Analyse* method);
     bool HasMed() const { return !MedGuid.empty(); }
 
     // Sets and stores the type, then hands it to the task's chromatograms.

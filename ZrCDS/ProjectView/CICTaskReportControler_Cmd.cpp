@@ -498,12 +498,10 @@ bool CICTaskReportControler::FillMedInfo(int column, CXTPReportRow* row)
             stored = task->UpdateCalibrateGuid(calibrate) && stored;
         if (!printTemplate.empty() && printTemplate != task->PrintTemplateGuid)
             stored = task->UpdateTemplateGuid(printTemplate) && stored;
+        if (ZrMethod_Analyse* method = (!med.empty() && instrument) ? instrument->GetMed(med) : nullptr)
+            stored = task->UpdateMed(method) && stored;
         if (!stored)
             refused += QStringLiteral("\n") + QString::fromStdString(task->m_name);
-        if (ZrMethod_Analyse* method = (!med.empty() && instrument) ? instrument->GetMed(med) : nullptr) {
-            task->SetMed(method);
-            task->Update_Sql(CICTaskRecord::COL_MED);
-        }
         record->RefreshItem(CICTaskRecord::COL_MED);
         std::wstring message;
         task->Check(message);
@@ -599,14 +597,12 @@ bool CICTaskReportControler::ClickBtnSelMed(CICTaskRecord* record)
         stored = task->UpdateCalibrateGuid(dlg.m_calibrateGuid, dlg.m_bRecalc) && stored;
     if (!dlg.m_printTemplateGuid.empty() && dlg.m_printTemplateGuid != task->PrintTemplateGuid)
         stored = task->UpdateTemplateGuid(dlg.m_printTemplateGuid) && stored;
-    if (!stored)
-        ZrMessageBox(QStringLiteral("设置保存失败"), MB_OK | MB_ICONERROR);
     ZrInstrument* instrument = GetInstrument();
     if (ZrMethod_Analyse* method =
-            (!dlg.m_medGuid.empty() && instrument) ? instrument->GetMed(dlg.m_medGuid) : nullptr) {
-        task->SetMed(method);
-        task->Update_Sql(CICTaskRecord::COL_MED);
-    }
+            (!dlg.m_medGuid.empty() && instrument) ? instrument->GetMed(dlg.m_medGuid) : nullptr)
+        stored = task->UpdateMed(method) && stored;
+    if (!stored)
+        ZrMessageBox(QStringLiteral("设置保存失败"), MB_OK | MB_ICONERROR);
     record->RefreshItem(CICTaskRecord::COL_MED);
     std::wstring message;
     task->Check(message);

@@ -59,18 +59,18 @@ QLineEdit* NameEdit(QWidget* parent)
 // A task field and how it takes back its old value.
 using TaskField = std::pair<int, std::function<void()>>;
 
-// Stores the task's fields one by one; a field its row refused takes back
-// its old value, so the task shows what the row holds. False when any was
-// refused.
+// Stores the task's fields together; refused, every field takes back its
+// old value, so the task shows what the row holds (false).
 bool StoreTaskFields(IC_Task* task, const std::vector<TaskField>& fields)
 {
-    bool all = true;
-    for (const auto& [field, restore] : fields)
-        if (!task->Update_Sql(field)) {
-            restore();
-            all = false;
-        }
-    return all;
+    std::vector<int> columns;
+    for (const auto& field : fields)
+        columns.push_back(field.first);
+    if (task->Update_Sql(columns))
+        return true;
+    for (const auto& field : fields)
+        field.second();
+    return false;
 }
 
 void TellNotStored(QWidget* owner, const QString& what)

@@ -157,8 +157,9 @@ public:
 
     // Record settings. Each update and setter stores the field at once, the
     // row's fields with a new check code (in the archive when the manager is
-    // in archive mode), and answers false when the store refused it (the
-    // object has the value all the same).
+    // in archive mode), and answers false when the store refused it: the
+    // object then keeps the value its row holds (a row still to be written
+    // whole takes the value with it).
     bool UpdateName(const std::string& name);
     bool UpdateSampleName(const std::string& name);
     bool UpdateSampleType(SampleType type);
@@ -262,9 +263,9 @@ public:
     IC_CalibrateData* GetCalibrateData() const;
     std::string GetCalibrateName() const;
     // Stores derivative curves, peak shapes, peaks, the integration method,
-    // the row and the calibration's entry for it. Store failures are logged
-    // by the store and do not stop the later steps. A damaged chromatogram
-    // stores nothing (false).
+    // the row with its calibration GUID and the calibration's entry for it.
+    // The first step refused ends the save (false, logged). A damaged
+    // chromatogram stores nothing (false).
     bool SaveIntegral();
     // The report as PDF into the automatic-PDF folder, inside a folder named
     // after the sequence, when the settings ask for it. Answers the file

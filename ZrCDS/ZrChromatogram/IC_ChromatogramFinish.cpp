@@ -227,8 +227,9 @@ bool IC_Chromatogram::SaveIntegral()
     // The calibration's entry without the peak lock (calibration first).
     if (ok) {
         if (IC_CalibrateData* cal = GetCalibrateData()) {
-            SetCalibrateGuid(cal->m_guid);
-            if (IC_CalibrateData_Chrom* entry = cal->GetCalibrateChromUnStd(m_guid)) {
+            ok = SetCalibrateGuid(cal->m_guid);
+            IC_CalibrateData_Chrom* entry = ok ? cal->GetCalibrateChromUnStd(m_guid) : nullptr;
+            if (entry != nullptr) {
                 std::vector<IC_CalibrateData_Chrom*> entries{entry};
                 ok = store.UpdateChromUnKnow(cal, entries);
             }

@@ -288,6 +288,8 @@ public:
     bool AddTask(std::string seqGuid, IC_Task* task);
     // Field 12 replaces the method copy with the row's method, all or nothing.
     bool UpdateTask(IC_Task* task, int field);
+    // Fields 0 to 11 in one statement: all stored or none.
+    bool UpdateTask(IC_Task* task, const std::vector<int>& fields);
     bool UpdateTaskCurIndex(std::string guid, int curIndex);
     bool UpdateTaskState(std::string guid, int state);
     bool UpdateTaskSortIndex(const std::vector<IC_Task*>& tasks);

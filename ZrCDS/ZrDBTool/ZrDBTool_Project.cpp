@@ -412,28 +412,39 @@ bool ZrDBTool::UpdateTask(IC_Task* task, int field)
                             {task->MedGuid, task->MedName, guid}, "更新任务成功", "更新任务失败");
             },
             "", "更新任务失败");
-    if (field < 0 || field > 11) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "UpdateTask: no field " << field;
-        return false;
+    return UpdateTask(task, std::vector<int>{field});
+}
+
+bool ZrDBTool::UpdateTask(IC_Task* task, const std::vector<int>& fields)
+{
+    std::string assignments;
+    ZrDBParams values;
+    for (int field : fields) {
+        if (field < 0 || field > 11) {
+            ZRLOG(ZrDBTool, kModule, WARNING) << "UpdateTask: no field " << field;
+            return false;
+        }
+        switch (field) {
+        case 0: values.emplace_back(task->bCheck); break;
+        case 1: values.emplace_back(task->SampleID); break;
+        case 2: values.emplace_back(task->m_name); break;
+        case 3: values.emplace_back(task->LoopCount); break;
+        case 4: values.emplace_back(Four(task->Massic)); break;
+        case 5: values.emplace_back(Four(task->MateVol)); break;
+        case 6: values.emplace_back(Four(task->Dilute)); break;
+        case 7: values.emplace_back(task->InjectVol); break;
+        case 8: values.emplace_back(task->InjectTime); break;
+        case 9: values.emplace_back(task->VialNum); break;
+        case 10: values.emplace_back(task->ChromName); break;
+        default: values.emplace_back(task->SampleType); break;
+        }
+        // The column comes from the fixed table above, never from input.
+        assignments += (assignments.empty() ? "" : ", ") + std::string(kTaskColumns[field]) + " = ?";
     }
-    ZrDBParam value;
-    switch (field) {
-    case 0: value = task->bCheck; break;
-    case 1: value = task->SampleID; break;
-    case 2: value = task->m_name; break;
-    case 3: value = task->LoopCount; break;
-    case 4: value = Four(task->Massic); break;
-    case 5: value = Four(task->MateVol); break;
-    case 6: value = Four(task->Dilute); break;
-    case 7: value = task->InjectVol; break;
-    case 8: value = task->InjectTime; break;
-    case 9: value = task->VialNum; break;
-    case 10: value = task->ChromName; break;
-    default: value = task->SampleType; break;
-    }
-    // The column comes from the fixed table above, never from input.
-    return WriteRow(std::string("update tb_Task set ") + kTaskColumns[field] + " = ? where Guid = ?",
-                 {value, guid}, "更新任务成功", "更新任务失败");
+    if (fields.empty())
+        return true;
+    values.emplace_back(task->m_guid);
+    return WriteRow("update tb_Task set " + assignments + " where Guid = ?", values, "更新任务成功", "更新任务失败");
 }
 
 bool ZrDBTool::UpdateTaskCurIndex(std::string guid, int curIndex)

@@ -1091,7 +1091,7 @@ TEST_F(ProcessChart, SuitabilityModeShowsTheTestsChromatogramsInGuidOrder)
 }
 
 // The display range is stored as typed, to the last digit, and comes back
-// so; a store that refuses it is told.
+// so; a store that refuses it is told and the chart shows what is stored.
 TEST_F(ProcessChart, TheDisplayRangeIsStoredExactlyAndARefusedStoreIsTold)
 {
     chromop::Fixture f;
@@ -1113,9 +1113,17 @@ TEST_F(ProcessChart, TheDisplayRangeIsStoredExactlyAndARefusedStoreIsTold)
     ASSERT_TRUE(db.Exec("create trigger refuse_ranges before update on tb_chromatogramext for each row "
                         "signal sqlstate '45000' set message_text = 'refused by the test'"));
     {
+        // After each refused store the chart shows the stored range.
+        const double ratio = std::max(c->GetYShowRadio(), 1);
+        auto showsStored = [&] {
+            EXPECT_NEAR(Y()->GetViewMinValue(), 1.23456789 * ratio, 1e-9);
+            EXPECT_NEAR(Y()->GetViewMaxValue(), 5.987654321 * ratio, 1e-9);
+        };
         MessageBoxRecorder boxes;
         ctl->DoSetRange(2, 3, 0, 0);
+        showsStored();
         ctl->SetFullScreenYRClick();
+        showsStored();
         EXPECT_EQ(boxes.texts, (std::vector<QString>{QStringLiteral("显示量程保存失败"),
                                                      QStringLiteral("显示量程保存失败")}));
     }

@@ -186,6 +186,44 @@ protected:
         return out;
     }
 
+    enum Kind { NAME, TYPE, RATIO };
+    // The change dialog of the kind over the task, given a change and
+    // confirmed; one that stays open is then cancelled (stayedOpen).
+    static int Change(Kind kind, IC_Task* t, bool& stayedOpen)
+    {
+        stayedOpen = false;
+        auto finish = [&stayedOpen](QWidget& d) {
+            Click(d, "1");
+            stayedOpen = d.isVisible();
+            if (stayedOpen)
+                Click(d, "2");
+        };
+        if (kind == NAME) {
+            ZrChangeTaskNameDlg dlg(t);
+            OnNextDialog<ZrChangeTaskNameDlg>([&](ZrChangeTaskNameDlg& d) {
+                Child<QLineEdit>(d, "5001")->setText("S-9");
+                Child<QLineEdit>(d, "5002")->setText("改名");
+                finish(d);
+            });
+            return dlg.DoModal();
+        }
+        if (kind == TYPE) {
+            ZrChangeSampleTypeDlg dlg(t);
+            OnNextDialog<ZrChangeSampleTypeDlg>([&](ZrChangeSampleTypeDlg& d) {
+                Child<QComboBox>(d, "5009")->setCurrentIndex(2);
+                finish(d);
+            });
+            return dlg.DoModal();
+        }
+        ZrChangeTaskMassicDlg dlg(t);
+        OnNextDialog<ZrChangeTaskMassicDlg>([&](ZrChangeTaskMassicDlg& d) {
+            Child<QLineEdit>(d, "1000")->setText("2.5");
+            Child<QLineEdit>(d, "1002")->setText("20");
+            finish(d);
+        });
+        return dlg.DoModal();
+    }
+
     TestDatabase db;
     ZrProject* project = nullptr;   // held by the project manager
     IC_Seq* seq = nullptr;
@@ -386,7 +424,6 @@ std::vector<std::string> Shown(IC_Task* t, IC_Chromatogram* c)
 // show what their rows hold.
 TEST_F(TaskChangeDialogs, ARefusedStoreIsToldAndTheTaskAndChromatogramShowWhatIsStored)
 {
-    enum Kind { NAME, TYPE, RATIO };
     struct Case {
         Kind kind;
         const char* what;
@@ -429,37 +466,7 @@ TEST_F(TaskChangeDialogs, ARefusedStoreIsToldAndTheTaskAndChromatogramShowWhatIs
         MessageBoxRecorder boxes;
         ReasonAnswer reasons("改错了");
         bool stayedOpen = false;
-        auto finish = [&stayedOpen](QWidget& d) {
-            Click(d, "1");
-            stayedOpen = d.isVisible();
-            if (stayedOpen)
-                Click(d, "2");
-        };
-        int answer = 0;
-        if (k.kind == NAME) {
-            ZrChangeTaskNameDlg dlg(t);
-            OnNextDialog<ZrChangeTaskNameDlg>([&](ZrChangeTaskNameDlg& d) {
-                Child<QLineEdit>(d, "5001")->setText("S-9");
-                Child<QLineEdit>(d, "5002")->setText("改名");
-                finish(d);
-            });
-            answer = dlg.DoModal();
-        } else if (k.kind == TYPE) {
-            ZrChangeSampleTypeDlg dlg(t);
-            OnNextDialog<ZrChangeSampleTypeDlg>([&](ZrChangeSampleTypeDlg& d) {
-                Child<QComboBox>(d, "5009")->setCurrentIndex(2);
-                finish(d);
-            });
-            answer = dlg.DoModal();
-        } else {
-            ZrChangeTaskMassicDlg dlg(t);
-            OnNextDialog<ZrChangeTaskMassicDlg>([&](ZrChangeTaskMassicDlg& d) {
-                Child<QLineEdit>(d, "1000")->setText("2.5");
-                Child<QLineEdit>(d, "1002")->setText("20");
-                finish(d);
-            });
-            answer = dlg.DoModal();
-        }
+        const int answer = Change(k.kind, t, stayedOpen);
         ASSERT_TRUE(db.Exec("drop trigger refuse_change"));
         EXPECT_EQ(reasons.asked, 1);
         const bool taskRefused = std::string(k.table) == "tb_Task";
@@ -475,5 +482,43 @@ TEST_F(TaskChangeDialogs, ARefusedStoreIsToldAndTheTaskAndChromatogramShowWhatIs
         EXPECT_EQ(after == before, taskRefused);
         EXPECT_EQ(Records().size(), records + (taskRefused ? 0 : 1));
         ExpectIntact(c);
+    }
+}
+
+// A change dialog whose later field the task's row refuses stores none of
+// its fields: the first one typed is not kept unrecorded behind the
+// dialog that stays open.
+TEST_F(TaskChangeDialogs, ADialogWhoseLaterFieldIsRefusedStoresNoneOfItsFields)
+{
+    struct Case {
+        Kind kind;
+        const char* what;
+        const char* refused;  // the column whose change the row refuses
+    };
+    const Case cases[] = {{NAME, "名称", "Name"}, {RATIO, "配比", "Dilute"}};
+    auto held = [this] {
+        return std::vector<std::string>{Stored("SampleID"), Stored("Name"), Stored("Massic"), Stored("Dilute")};
+    };
+    auto shown = [this] {
+        return task->SampleID + "|" + task->m_name + "|" + std::to_string(task->Massic) + "|" +
+               std::to_string(task->Dilute);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<std::string> before = held();
+        const std::string shownBefore = shown();
+        ASSERT_TRUE(db.Exec(std::string("create trigger refuse_later before update on tb_Task for each row begin "
+                                        "if not (new.") + k.refused + " <=> old." + k.refused +
+                            ") then signal sqlstate '45000' set message_text = 'refused by the test'; end if; end"));
+        MessageBoxRecorder boxes;
+        ReasonAnswer reasons("改错了");
+        bool stayedOpen = false;
+        EXPECT_EQ(Change(k.kind, task, stayedOpen), IDCANCEL);
+        ASSERT_TRUE(db.Exec("drop trigger refuse_later"));
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(k.what) + QStringLiteral("保存失败")});
+        EXPECT_EQ(held(), before);
+        EXPECT_EQ(shown(), shownBefore);
+        EXPECT_TRUE(Records().empty());
     }
 }

@@ -773,6 +773,68 @@ TEST_F(TaskTable, ATaskWhoseRowRefusedTheMethodChoiceKeepsItsOwnAndIsNamed)
     ASSERT_TRUE(db.Exec("drop trigger refuse_task"));
 }
 
+// An analysis method the task's row refuses: the task keeps the method its
+// row names (its copy, GUID, name and cell) and the table says so, from
+// the method button and from the method fill.
+TEST_F(TaskTable, ATaskWhoseRowRefusedAnotherAnalysisMethodKeepsItsOwn)
+{
+    auto* second = instrument->CreateAnalyseMed();
+    second->m_name = "M2";
+    instrument->AddMed(second);
+    AddTasks(2);
+    Show();
+    ReasonAnswer reasons;
+    ASSERT_TRUE(db.Exec("create trigger refuse_method before update on tb_Task for each row begin "
+                        "if not (new.MedGuid <=> old.MedGuid) then signal sqlstate '45000' "
+                        "set message_text = 'refused by the test'; end if; end"));
+    auto chooseM2 = [](QDialog& d) {
+        QComboBox* methods = d.findChild<QComboBox*>("1126");
+        methods->setCurrentIndex(methods->findText("M2"));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        QString told;
+    };
+    const Case cases[] = {
+        {"method button",
+         [&] {
+             OnNextDialog<IC_TaskSelMedDlg>([&](IC_TaskSelMedDlg& d) {
+                 chooseM2(d);
+                 d.findChild<QPushButton*>("1")->click();
+             });
+             ASSERT_TRUE(table->ClickBtnSelMed(Rec(0)));
+         },
+         QStringLiteral("设置保存失败")},
+        {"method fill",
+         [&] {
+             OnNextDialog<ZrFillMedDlg>([&](ZrFillMedDlg& d) {
+                 chooseM2(d);
+                 d.findChild<QLineEdit*>("1005")->setText("2");
+                 d.findChild<QPushButton*>("1")->click();
+             });
+             ASSERT_TRUE(table->FillMedInfo(C::COL_MED, Row(0)));
+         },
+         QStringLiteral("以下任务设置保存失败：\nt1\nt2")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MessageBoxRecorder boxes;
+        k.choose();
+        EXPECT_EQ(boxes.texts, std::vector<QString>{k.told});
+        for (int row : {0, 1}) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(Stored(Task(row), "MedName"), "M1");
+            EXPECT_EQ(Task(row)->MedName, "M1");
+            EXPECT_EQ(Task(row)->MedGuid, method->m_guid);
+            ASSERT_NE(Task(row)->GetAnalyseMed(), nullptr);
+            EXPECT_EQ(Task(row)->GetAnalyseMed()->m_name, "M1");
+            EXPECT_EQ(Cell(row, C::COL_MED), "M1");
+        }
+    }
+    ASSERT_TRUE(db.Exec("drop trigger refuse_method"));
+}
+
 // A calibration chosen with "重新计算" whose new quantitation the store
 // refuses: the table says the setting was not stored, and the chromatogram
 // keeps the calibration its row holds.
