@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -118,12 +119,13 @@ QString OpName(CEditReport* grid, CXTPReportRow* row)
     return record ? QString::fromStdString(record->GetOp()->m_name) : QString();
 }
 
-QStringList Shown(CEditReport* grid)
+// The operations in the order of the rows.
+std::string Shown(CEditReport* grid)
 {
     QStringList out;
     for (int r = 0; r < grid->GetRows()->GetCount(); ++r)
         out << OpName(grid, grid->GetRows()->GetAt(r));
-    return out;
+    return out.join(' ').toStdString();
 }
 
 // The middle of the value cell of the row that shows the operation.
@@ -155,12 +157,12 @@ TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdi
     CEditReport* grid = table->GetEditReport();
     Settle();
     ASSERT_EQ(grid->GetRows()->GetCount(), 6);
-    const QStringList unsorted = Shown(grid);
+    const std::string unsorted = Shown(grid);
 
     QHeaderView* header = grid->header();
     ClickAt(header->viewport(), QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
                                        header->height() / 2));
-    const QStringList sorted = Shown(grid);
+    const std::string sorted = Shown(grid);
     ASSERT_NE(sorted, unsorted) << "the sort moves the rows";
     ASSERT_TRUE(header->isSortIndicatorShown());
 
@@ -184,15 +186,15 @@ TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdi
         EXPECT_EQ(header->sortIndicatorSection(), 0);
         const std::vector<CXTPReportRow*> selected = grid->GetSelectedRows();
         ASSERT_EQ(selected.size(), 1u) << under.toStdString();
-        EXPECT_EQ(OpName(grid, selected[0]), under);
-        EXPECT_EQ(OpName(grid, grid->GetFocusedRow()), under);
+        EXPECT_EQ(OpName(grid, selected[0]).toStdString(), under.toStdString());
+        EXPECT_EQ(OpName(grid, grid->GetFocusedRow()).toStdString(), under.toStdString());
     }
     EXPECT_DOUBLE_EQ(chrom->GetIntegral()->MinArea, 1.3) << "committed by the click";
 
     // A double click on the slope's value edits the slope.
     ClickAt(grid->viewport(), ValueCell(grid, slope), 2);
     ASSERT_TRUE(grid->IsEditing());
-    EXPECT_EQ(OpName(grid, grid->GetFocusedRow()), slope);
+    EXPECT_EQ(OpName(grid, grid->GetFocusedRow()).toStdString(), slope.toStdString());
     X().Tool({"key", "ctrl+a"});
     X().Tool({"type", "--delay", "40", "0.5"});
     X().Tool({"key", "Return"});
@@ -256,9 +258,9 @@ TEST_F(Desktop, TheSequenceDialogShowsEachPageInItsTabArea)
         dialog->reject();
     });
     EXPECT_EQ(opened, "IC_SeqOpenDlg");
-    EXPECT_EQ(hit, titles);
+    EXPECT_EQ(hit.join(" ").toStdString(), titles.join(" ").toStdString());
     EXPECT_TRUE(windows.isEmpty()) << windows.join(' ').toStdString();
-    EXPECT_EQ(areaShown, "0.750000");
+    EXPECT_EQ(areaShown.toStdString(), "0.750000");
     ZrIntegralMgr::GetInstance()->DelIntegral(method);
 }
 
@@ -295,6 +297,18 @@ TEST_F(Desktop, TheRibbonsOverflowOpensTheGroupsThatDoNotFit)
         auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         ASSERT_NE(more, nullptr);
         ASSERT_TRUE(more->isVisible());
+        // A menu of nothing but separators would wait for a click forever.
+        QTimer empty;
+        QObject::connect(&empty, &QTimer::timeout, [] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (shown == nullptr)
+                return;
+            for (QAction* a : shown->actions())
+                if (!a->isSeparator())
+                    return;
+            shown->close();
+        });
+        empty.start(200);
         ClickAt(more, more->rect().center());
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "the click on » opened nothing";
