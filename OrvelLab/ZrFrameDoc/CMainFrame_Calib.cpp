@@ -9,6 +9,7 @@
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 #include "OrvelLab/ZrFrameDoc/CZrICPrintDoc.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "OrvelLab/ZrFrameDoc/ZrLabDocs.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -124,8 +125,17 @@ bool CMainFrame::OnCalibCmd(int id)
     case 1735: {
         std::vector<IC_Chromatogram*> chosen;
         ResourceChange resources(QStringLiteral("ZrCDS.dll"));
-        if (IC_ChromChooseDlg::GetChroms(chosen, {}) && !chosen.empty())
-            PrintChrom(chosen.front());
+        if (!IC_ChromChooseDlg::GetChroms(chosen, {}) || chosen.empty())
+            break;
+        // Each chosen chromatogram in a print window of its own, in the
+        // chooser's order; the first one's in front.
+        CZrChromPrintDoc* first = PrintChrom(chosen.front());
+        for (size_t i = 1; i < chosen.size(); ++i) {
+            chosen[i]->InitData();
+            m_pDocs->GetPrintTemplate()->OpenDocumentFile(chosen[i]);
+        }
+        if (first != nullptr && chosen.size() > 1)
+            m_pDocs->ActivateDoc(first);
         break;
     }
     case 1736:

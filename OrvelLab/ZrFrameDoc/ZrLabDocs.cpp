@@ -194,8 +194,11 @@ CZrChromPrintDoc* ZrLabDocs::PrintChrom(IC_Chromatogram* chrom)
             kPrintResource, m_pFrame->GetMdiClient(), [] { return new CZrChromPrintDoc; },
             [](CZrICDoc* d) { return new CZrChromPrintView(d); });
         AddDocTemplate(m_pPrintTemplate);
-    } else if (CZrICDoc* open = m_pPrintTemplate->GetFirstDoc()) {
-        open->OnCloseDocument();
+    } else {
+        // Several may be open: the chooser prints each chromatogram chosen.
+        const std::vector<CZrICDoc*> open = m_pPrintTemplate->GetDocuments();
+        for (CZrICDoc* doc : open)
+            doc->OnCloseDocument();
     }
     return static_cast<CZrChromPrintDoc*>(m_pPrintTemplate->OpenDocumentFile(chrom));
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -48,6 +49,72 @@ constexpr IconEntry kIcons[] = {
     {57664, "help-about"},
 };
 
+// Keeps a widget on the place and in the state of the one it watches.
+class Follower : public QObject {
+public:
+    Follower(QWidget* watched, QWidget* follower) : QObject(follower), m_follower(follower)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize: {
+            auto* w = static_cast<QWidget*>(watched);
+            m_follower->setGeometry(w->geometry());
+            m_follower->setVisible(!w->isHidden());
+            m_follower->raise();
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_follower;
+};
+
+// The commands of a group that did not fit, as entries of the "»" menu.
+void AddToMenu(QMenu& menu, ZrRibbon* ribbon, const QString& caption, const std::vector<QWidget*>& controls)
+{
+    menu.addSection(caption);
+    // A label ending in "：" names what follows it.
+    QString name;
+    for (QWidget* control : controls) {
+        if (auto* button = qobject_cast<QToolButton*>(control)) {
+            menu.addAction(button->defaultAction());
+            if (button->menu())
+                menu.addActions(button->menu()->actions());
+        } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            menu.addAction(ribbon->Action(box->objectName().toInt()));
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            if (label->text().endsWith(QStringLiteral("："))) {
+                name = label->text();
+                continue;
+            }
+            menu.addAction(name + label->text())->setEnabled(false);
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            QMenu* choices = menu.addMenu(name + combo->currentText());
+            choices->setEnabled(combo->isEnabled());
+            for (int i = 0; i < combo->count(); ++i) {
+                QAction* choice = choices->addAction(combo->itemText(i));
+                choice->setCheckable(true);
+                choice->setChecked(i == combo->currentIndex());
+                QObject::connect(choice, &QAction::triggered, combo, [combo, i] {
+                    combo->setCurrentIndex(i);
+                    emit combo->activated(i);
+                });
+            }
+        }
+        name.clear();
+    }
+}
+
 }  // namespace
 
 ZrRibbon::ZrRibbon(QObject* actionParent, QWidget* parent) : QTabWidget(parent), m_actionParent(actionParent)
@@ -78,6 +145,30 @@ void ZrRibbon::AddTab(int tabId, const QString& caption)
     bar->setFloatable(false);
     m_tabIds.push_back(tabId);
     addTab(bar, caption);
+
+    // The tab's "»": Qt's own opens nothing outside a main window (the
+    // groups are widgets). This one, laid over it, lists the commands of the
+    // groups that did not fit.
+    auto* qtOwn = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (qtOwn == nullptr)
+        return;
+    auto* more = new QToolButton(bar);
+    more->setObjectName(QStringLiteral("RibbonOverflow"));
+    more->setAutoRaise(true);
+    more->setIcon(qtOwn->icon());
+    more->setToolTip(QStringLiteral("更多"));
+    more->hide();
+    auto* menu = new QMenu(more);
+    connect(more, &QToolButton::clicked, this, [this, bar, more, menu] {
+        qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
+        menu->clear();
+        for (const Group& g : m_groups)
+            if (g.box->parentWidget() == bar && g.box->isHidden())
+                AddToMenu(*menu, this, g.caption, g.controls);
+        if (!menu->isEmpty())
+            menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+    });
+    new Follower(qtOwn, more);
 }
 
 QToolBar* ZrRibbon::TabBarOf(int tabId) const

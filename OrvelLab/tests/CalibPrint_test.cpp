@@ -813,6 +813,14 @@ TEST_F(CalibPrint, TheChoosersTakeTheRowsTickedByClickAndSpace)
     EXPECT_EQ(ticked, expected);
     ASSERT_NE(frame->GetActivePrintView(), nullptr);
     EXPECT_EQ(frame->GetActivePrintView()->GetDocument()->GetTitle(), "打印 - std3");
+    // Every ticked chromatogram is printed, each in its print window with
+    // its report written.
+    QStringList printed;
+    for (CZrICDoc* doc : frame->GetDocs()->GetPrintTemplate()->GetDocuments()) {
+        printed << doc->GetTitle();
+        EXPECT_TRUE(static_cast<CZrChromPrintDoc*>(doc)->HasPdf()) << doc->GetTitle().toStdString();
+    }
+    EXPECT_EQ(printed, (QStringList{"打印 - std3", "打印 - std1"}));
 
     ticked.clear();
     OnNextDialog<IC_ChromChooseDlg>(choose);

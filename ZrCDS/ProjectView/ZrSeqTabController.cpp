@@ -22,7 +22,7 @@ void ZrSeqTabController::InitTab()
     };
     const ZrProjectItem titles[] = {PROJECT_CHROM_MED, PROJECT_INTEGRAL, PROJECT_CALIBRATE, PROJECT_PRINT_TEMPLATE};
     for (int i = 0; i < 4; ++i) {
-        pages[i]->EnsureInitDialog();
+        pages[i]->CreateWnd(m_pTabCtrl);
         AddPage(QString::fromStdWString(ZrProject::GetTitle(titles[i])), pages[i]);
     }
 }

@@ -95,11 +95,17 @@ void CEditReportController::ReFreshReport()
 {
     if (!m_pReport)
         return;
+    // The user's sort outlives the rebuilt columns: by the column's item.
+    CXTPReportColumn* sorted = m_pReport->GetSortColumn();
+    const int sortItem = sorted ? sorted->GetItemIndex() : -1;
+    const bool ascending = m_pReport->header()->sortIndicatorOrder() == Qt::AscendingOrder;
     m_pReport->ResetContent();
+    m_pReport->SetSortColumn(nullptr, true);
     m_pReport->GetColumns()->Clear();
     m_pReport->SetGroupColumn(nullptr);
-    m_pReport->SetSortColumn(nullptr, true);
     InitReport();
+    if (sortItem >= 0)
+        m_pReport->SetSortColumn(m_pReport->GetColumns()->Find(sortItem), ascending);
     FillReport();
     m_pReport->Populate();
 }

@@ -644,6 +644,9 @@ void CXTPReportControl::SetSortColumn(CXTPReportColumn* column, bool ascending)
 {
     m_pSortColumn = column;
     m_bSortAscending = ascending;
+    const int section = column ? column->GetIndex() : -1;
+    header()->setSortIndicatorShown(section >= 0);
+    header()->setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CXTPReportControl::BuildRows(CXTPReportRecords* records, CXTPReportRow* parent,
@@ -968,14 +971,7 @@ void CXTPReportControl::OnHeaderClicked(int section)
     CXTPReportColumn* col = m_columns.GetAt(section);
     if (!col || !col->IsSortable())
         return;
-    if (m_pSortColumn == col)
-        m_bSortAscending = !m_bSortAscending;
-    else {
-        m_pSortColumn = col;
-        m_bSortAscending = true;
-    }
-    header()->setSortIndicatorShown(true);
-    header()->setSortIndicator(section, m_bSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    SetSortColumn(col, m_pSortColumn == col ? !m_bSortAscending : true);
     Populate();
 }
 
@@ -1084,7 +1080,13 @@ bool CXTPReportControl::ToggleFocusedCheck()
 
 void CXTPReportControl::mousePressEvent(QMouseEvent* e)
 {
+    const unsigned rebuilds = m_nRebuilds;
     QTreeView::mousePressEvent(e);
+    // The press's change of row may have rebuilt the grid (a commit whose
+    // event refills it): the rows it was selecting are gone. The press goes
+    // to the row now under the pointer.
+    if (rebuilds != m_nRebuilds)
+        QTreeView::mousePressEvent(e);
 }
 
 void CXTPReportControl::mouseReleaseEvent(QMouseEvent* e)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -791,6 +792,63 @@ TEST_F(EditReportTest, ControllerMayRebuildTheGridFromAChangeNotification)
     ctl.ReFreshReport();
     QApplication::processEvents();
     EXPECT_EQ(ctl.rows[2].count, 7);
+}
+
+// A controller whose commit on leaving an edited row rebuilds the grid (as
+// an event that refills it does): sorted by a header, the rebuild keeps the
+// sort under its arrow, and the clicked row is the selected one.
+TEST_F(EditReportTest, ARebuildOnLeavingARowKeepsTheSortAndTheClickedRow)
+{
+    struct Rebuilding : TestController {
+        void OnReportSelChanged(int row) override
+        {
+            TestController::OnReportSelChanged(row);
+            if (std::exchange(pending, false))
+                ReFreshReport();
+        }
+        bool pending = false;
+    };
+    Rebuilding ctl;
+    ctl.rows = ctrl.rows;
+    QWidget host2;
+    host2.resize(700, 300);
+    CEditReportPane pane2;
+    pane2.SetController(&ctl);
+    ASSERT_EQ(pane2.CreatePaneWnd(QRect(0, 0, 680, 280), &host2), 1);
+    host2.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host2));
+    CEditReport& g = pane2.m_report;
+    auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < g.GetRows()->GetCount(); ++r)
+            out << g.model()->data(g.IndexOf(g.GetRows()->GetAt(r), 0)).toString();
+        return out;
+    };
+    QHeaderView* header = g.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+    const QStringList sorted = names();
+    ASSERT_EQ(sorted, (QStringList{"乙", "甲", "丙"})) << "by the ratio";
+    for (int r : {2, 0, 1, 2}) {
+        const QPoint at = g.visualRect(g.IndexOf(g.GetRows()->GetAt(r), 1)).center();
+        const QString under = g.model()->data(g.IndexOf(g.HitTest(at), 0)).toString();
+        ctl.pending = true;
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_FALSE(ctl.pending) << "rebuilt";
+        EXPECT_EQ(names(), sorted);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), 2);
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        const std::vector<CXTPReportRow*> selected = g.GetSelectedRows();
+        ASSERT_EQ(selected.size(), 1u) << under.toStdString();
+        EXPECT_EQ(g.model()->data(g.IndexOf(selected[0], 0)).toString(), under);
+        EXPECT_EQ(g.GetFocusedRow(), selected[0]);
+    }
+    // No sort: no arrow.
+    g.SetSortColumn(nullptr, true);
+    ctl.ReFreshReport();
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_EQ(names(), (QStringList{"甲", "乙", "丙"}));
 }
 
 TEST_F(EditReportTest, DoubleClickOpensTheEditorAndClickingElsewhereCommits)

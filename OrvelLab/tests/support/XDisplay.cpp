@@ -3,15 +3,23 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+// After gtest: Xlib's macros (None) would break its headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-XDisplay::XDisplay()
+XDisplay::XDisplay(bool windowManager, QSize screen)
 {
+    const QString size = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
     for (int n = 91 + static_cast<int>(QCoreApplication::applicationPid() % 400); n < 999; n += 7) {
         const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
         if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
             continue;
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24",
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", size,
                                                 "-nolisten", "tcp", "-noreset"});
         if (!m_server.waitForStarted(5000))
             return;
@@ -19,6 +27,8 @@ XDisplay::XDisplay()
             QThread::msleep(25);
         if (m_server.state() == QProcess::Running && QFile::exists(socket)) {
             m_name = QStringLiteral(":%1").arg(n);
+            if (windowManager && !StartWindowManager())
+                m_name.clear();
             return;
         }
         m_server.waitForFinished(1000);
@@ -27,12 +37,93 @@ XDisplay::XDisplay()
 
 XDisplay::~XDisplay()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(2000);
+    for (QProcess* p : {&m_wm, &m_server}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(5000))
+            p->kill();
+        p->waitForFinished(2000);
     }
+}
+
+bool XDisplay::StartWindowManager()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    m_wm.setProcessEnvironment(env);
+    m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_wm.setStandardOutputFile(QProcess::nullDevice());
+    m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_wm.waitForStarted(5000))
+        return false;
+    for (int i = 0; i < 400 && m_wm.state() == QProcess::Running; ++i) {
+        if (HasWindowManager())
+            return true;
+        QThread::msleep(25);
+    }
+    return false;
+}
+
+// The root window names the window manager's check window once it manages
+// the screen.
+bool XDisplay::HasWindowManager() const
+{
+    Display* d = XOpenDisplay(m_name.toLocal8Bit().constData());
+    if (d == nullptr)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success
+        && type == XA_WINDOW && count == 1;
+    if (data != nullptr)
+        XFree(data);
+    XCloseDisplay(d);
+    return found;
+}
+
+void XDisplay::Click(const QPoint& screenPoint, int count) const
+{
+    Tool({"mousemove", "--sync", QString::number(screenPoint.x()), QString::number(screenPoint.y())});
+    Tool({"click", "--repeat", QString::number(count), "--delay", "80", "1"});
+}
+
+namespace {
+
+std::unique_ptr<XDisplay> g_desktop;
+
+class DesktopListener : public ::testing::EmptyTestEventListener {
+public:
+    explicit DesktopListener(QSize screen) : m_screen(screen) {}
+    void OnTestProgramStart(const ::testing::UnitTest&) override
+    {
+        g_desktop = std::make_unique<XDisplay>(true, m_screen);
+        if (!g_desktop->Ok())
+            return;
+        setenv("DISPLAY", g_desktop->Name().toLocal8Bit().constData(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { g_desktop.reset(); }
+
+private:
+    QSize m_screen;
+};
+
+}  // namespace
+
+bool XDisplay::RunTestsOnDesktop(QSize screen)
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DesktopListener(screen));
+    return true;
+}
+
+XDisplay* XDisplay::Desktop()
+{
+    return g_desktop && g_desktop->Ok() ? g_desktop.get() : nullptr;
 }
 
 QString XDisplay::Tool(const QStringList& args) const

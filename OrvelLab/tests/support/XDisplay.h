@@ -1,18 +1,22 @@
 #pragma once
 // A private X server (Xvfb) for a test that starts the program itself, and
 // what the test does on it that xdotool cannot: ask a window to close as a
-// window manager would.
+// window manager would. With a window manager (openbox) it is a user's
+// desktop: windows are framed, placed and focused by it.
+#include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class XDisplay {
 public:
-    XDisplay();
+    explicit XDisplay(bool windowManager = false, QSize screen = QSize(1280, 1024));
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
+    // The server runs, and the window manager when one was asked for.
     bool Ok() const { return !m_name.isEmpty(); }
     // ":<n>"
     const QString& Name() const { return m_name; }
@@ -24,8 +28,23 @@ public:
     QString Tool(const QStringList& args) const;
     // Sends WM_DELETE_WINDOW to the window.
     bool AskToClose(const QString& window) const;
+    // Moves the pointer to a point of the screen and clicks there (count
+    // clicks in a row: 2 is a double click).
+    void Click(const QPoint& screenPoint, int count = 1) const;
+
+    // Makes the test program's own QApplication open on a private display
+    // with a window manager, made when the tests start (not when they are
+    // only listed) and ended after them. Called from a static initializer of
+    // the test file, before the application object exists.
+    static bool RunTestsOnDesktop(QSize screen);
+    // That display, null when none runs.
+    static XDisplay* Desktop();
 
 private:
+    bool StartWindowManager();
+    bool HasWindowManager() const;
+
     QProcess m_server;
+    QProcess m_wm;
     QString m_name;
 };

@@ -1,0 +1,336 @@
+// The workstation on a user's desktop: a private X server with a window
+// manager, driven by clicks at the places a person clicks (xdotool), and
+// read back from what was hit. The sequence dialog's pages lie in its tab
+// area; the processing window's operation table keeps its sort and the
+// clicked row across an edit committed by the click; the ribbon's "»"
+// opens the groups that did not fit.
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
+#include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
+#include "OrvelLab/tests/support/LabFrameTest.h"
+#include "OrvelLab/tests/support/XDisplay.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
+#include "ZrCDS/ProcessView/ZrAllChromReportController.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
+#include "ZrCDS/ProcessView/ZrChromPane.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryExportDlg.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ProjectView/IC_SeqOpenDlg.h"
+#include "ZrCDS/ProjectView/ZrSeqBase_Dlg.h"
+#include "ZrCDS/ProjectView/ZrSeqTabController.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Tab/ZrTabControl.h"
+
+namespace {
+
+const bool onDesktop = XDisplay::RunTestsOnDesktop(QSize(1600, 1200));
+
+class Desktop : public LabFrameTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(XDisplay::Desktop(), nullptr) << "no X server with a window manager";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        LabFrameTest::SetUp();
+        ZrDBTool::InstallLoaders();
+        LogInRole(ROLE_ADMIN, "lab-admin");
+        ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+        project = new ZrProject();
+        project->m_name = "项目一";
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        ZrProjectMgr::GetInstance().SetCurProject(project);
+        seq = new IC_Seq(project);
+        seq->m_name = "序列A";
+        ASSERT_EQ(project->AddSeq(seq), seq);
+        auto* task = new IC_Task(seq);
+        ASSERT_TRUE(seq->AddTask(task));
+        std::vector<double> y = chromkit::Sample(5, 8, [](double t) {
+            return 0.001 * t + chromkit::Gauss(t, 10, 1.5, 0.06) + chromkit::Gauss(t, 6, 3.0, 0.06);
+        });
+        chrom = chromkit::MakeChrom(y, 5);
+        chrom->SetIds(task->GetProjectGuid(), seq->m_guid, task->m_guid);
+        chrom->m_name = "IC-001";
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(chrom));
+        chrom->DoStop();
+    }
+
+    static XDisplay& X() { return *XDisplay::Desktop(); }
+    // Lets the X server's events arrive and be handled.
+    static void Settle(int ms = 300) { QTest::qWait(ms); }
+    static void ClickAt(QWidget* w, QPoint local, int count = 1)
+    {
+        X().Click(w->mapToGlobal(local), count);
+        Settle();
+    }
+
+    void ShowFrame(int width, int height)
+    {
+        OpenFrame();
+        frame->resize(width, height);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        Settle(500);
+    }
+
+    // Double click on the chromatogram's row of the list pane.
+    void OpenChrom()
+    {
+        ZrChromPane* pane = frame->GetChromPane();
+        ASSERT_NE(pane, nullptr);
+        pane->QueryAll();
+        pane->OpenChrom(chrom);
+        pane->GetController()->OnLButtonDblClk(0, QPoint());
+        Settle();
+        ASSERT_NE(frame->GetActiveProcessFrame(), nullptr);
+    }
+
+    ZrProject* project = nullptr;
+    IC_Seq* seq = nullptr;
+    IC_Chromatogram* chrom = nullptr;
+};
+
+// The operation's name in the row of the grid.
+QString OpName(CEditReport* grid, CXTPReportRow* row)
+{
+    auto* record = row ? dynamic_cast<IntegralOpRecord*>(row->GetRecord()) : nullptr;
+    return record ? QString::fromStdString(record->GetOp()->m_name) : QString();
+}
+
+// The operations in the order of the rows.
+std::string Shown(CEditReport* grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid->GetRows()->GetCount(); ++r)
+        out << OpName(grid, grid->GetRows()->GetAt(r));
+    return out.join(' ').toStdString();
+}
+
+// The middle of the value cell of the row that shows the operation.
+QPoint ValueCell(CEditReport* grid, const QString& name)
+{
+    for (int r = 0; r < grid->GetRows()->GetCount(); ++r)
+        if (OpName(grid, grid->GetRows()->GetAt(r)) == name)
+            return grid->visualRect(grid->IndexOf(grid->GetRows()->GetAt(r), 3)).center();
+    ADD_FAILURE() << name.toStdString();
+    return {};
+}
+
+}  // namespace
+
+// Sorted by its first header, an edit of one row committed by the click
+// on another: the table stays sorted under its arrow, the clicked row is
+// the selected one, and a double click edits the row under the pointer.
+TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdit)
+{
+    ShowFrame(1400, 900);
+    OpenChrom();
+    ZrProcessTabController* tabs = frame->GetActiveProcessFrame()->GetTabView()->GetTabs();
+    tabs->SetCurSel(2);
+    IntegralParameter_DlgProcess* page = tabs->GetIntegral();
+    ASSERT_NE(page, nullptr);
+    IC_IntegralopReportController* table = page->GetTable();
+    table->OnFilter();
+    table->OnReverse();
+    CEditReport* grid = table->GetEditReport();
+    Settle();
+    ASSERT_EQ(grid->GetRows()->GetCount(), 6);
+    const std::string unsorted = Shown(grid);
+
+    QHeaderView* header = grid->header();
+    ClickAt(header->viewport(), QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
+                                       header->height() / 2));
+    const std::string sorted = Shown(grid);
+    ASSERT_NE(sorted, unsorted) << "the sort moves the rows";
+    ASSERT_TRUE(header->isSortIndicatorShown());
+
+    const double widthBefore = chrom->GetIntegral()->Width;
+    const double heightBefore = chrom->GetIntegral()->MinHeight;
+    const QString area = QString::fromStdString(ZrIntegralOp::GetTypeName(ChromOp_MinArea));
+    const QString slope = QString::fromStdString(ZrIntegralOp::GetTypeName(ChromOp_MinSlope));
+    ClickAt(grid->viewport(), ValueCell(grid, area), 2);
+    ASSERT_TRUE(grid->IsEditing());
+    X().Tool({"key", "ctrl+a"});
+    X().Tool({"type", "--delay", "40", "1.3"});
+    Settle();
+
+    // Each row in turn: the click lands on the row under the pointer.
+    for (int r = 0; r < grid->GetRows()->GetCount(); ++r) {
+        const QPoint at = grid->visualRect(grid->IndexOf(grid->GetRows()->GetAt(r), 0)).center();
+        const QString under = OpName(grid, grid->HitTest(at));
+        ClickAt(grid->viewport(), at);
+        EXPECT_EQ(Shown(grid), sorted) << "after the click on " << under.toStdString();
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), 0);
+        const std::vector<CXTPReportRow*> selected = grid->GetSelectedRows();
+        ASSERT_EQ(selected.size(), 1u) << under.toStdString();
+        EXPECT_EQ(OpName(grid, selected[0]).toStdString(), under.toStdString());
+        EXPECT_EQ(OpName(grid, grid->GetFocusedRow()).toStdString(), under.toStdString());
+    }
+    EXPECT_DOUBLE_EQ(chrom->GetIntegral()->MinArea, 1.3) << "committed by the click";
+
+    // A double click on the slope's value edits the slope.
+    ClickAt(grid->viewport(), ValueCell(grid, slope), 2);
+    ASSERT_TRUE(grid->IsEditing());
+    EXPECT_EQ(OpName(grid, grid->GetFocusedRow()).toStdString(), slope.toStdString());
+    X().Tool({"key", "ctrl+a"});
+    X().Tool({"type", "--delay", "40", "0.5"});
+    X().Tool({"key", "Return"});
+    Settle();
+    ClickAt(grid->viewport(), ValueCell(grid, area));
+    EXPECT_DOUBLE_EQ(chrom->GetIntegral()->Slope, 0.5);
+    EXPECT_DOUBLE_EQ(chrom->GetIntegral()->MinArea, 1.3);
+    EXPECT_DOUBLE_EQ(chrom->GetIntegral()->Width, widthBefore);
+    EXPECT_DOUBLE_EQ(chrom->GetIntegral()->MinHeight, heightBefore);
+    EXPECT_EQ(Shown(grid), sorted);
+}
+
+// 序列管理 → 查看: each page chosen by a click on its tab lies in the
+// dialog's tab area, where a click finds it; the integration page shows
+// the sequence's method.
+TEST_F(Desktop, TheSequenceDialogShowsEachPageInItsTabArea)
+{
+    auto* stored = new ZrInstrument;
+    stored->m_name = "IC-1";
+    ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
+    ClearInstruments();
+    IntegralInfo* method = ZrIntegralMgr::GetInstance()->AddIntegral("积分方法甲");
+    ASSERT_NE(method, nullptr);
+    method->MinArea = 0.75;
+    ShowFrame(1400, 900);
+    ASSERT_EQ(ZrInstrumentMgr::GetInstance()->GetInstruments().size(), 1u);
+    seq->InstrumentGuid = ZrInstrumentMgr::GetInstance()->GetInstruments().front()->m_guid;
+    seq->IntegralGuid = method->m_guid;
+
+    const QStringList titles = {"色谱方法", "积分方法", "校准方法", "打印模板"};
+    QStringList hit, windows;
+    QString areaShown;
+    const QString opened = Trigger(1667, [&](QDialog* dialog) {
+        auto* dlg = static_cast<IC_SeqOpenDlg*>(dialog);
+        if (!QTest::qWaitForWindowExposed(dlg))
+            return;
+        Settle(500);
+        ZrTabControl* area = dlg->GetTabs()->GetTabCtrl();
+        QTabBar* bar = area->GetTabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            ClickAt(bar, bar->tabRect(i).center());
+            ZrSeqBase_Dlg* page = dlg->GetTabs()->GetPage(i);
+            // What a click in the middle of the tab area would reach.
+            QWidget* under = QApplication::widgetAt(area->mapToGlobal(area->GetClientRect().center()));
+            hit << (page && under && (under == page || page->isAncestorOf(under)) ? bar->tabText(i) : QString());
+            if (page && page->isWindow() && page->isVisible())
+                windows << bar->tabText(i);
+            auto* integral = dynamic_cast<ZrSeqIntegral_Dlg*>(page);
+            if (integral == nullptr || integral->GetOpsTable() == nullptr)
+                continue;
+            // The minimum area's value, where it lies on the screen.
+            CEditReport* grid = integral->GetOpsTable()->GetEditReport();
+            CXTPReportRow* row = grid->GetRows()->GetAt(2);
+            if (row == nullptr)
+                continue;
+            const QModelIndex cell = grid->IndexOf(row, 3);
+            const QPoint at = grid->viewport()->mapToGlobal(grid->visualRect(cell).center());
+            if (QApplication::widgetAt(at) == grid->viewport() && dlg->frameGeometry().contains(at))
+                areaShown = grid->model()->data(cell).toString();
+        }
+        dialog->reject();
+    });
+    EXPECT_EQ(opened, "IC_SeqOpenDlg");
+    EXPECT_EQ(hit.join(" ").toStdString(), titles.join(" ").toStdString());
+    EXPECT_TRUE(windows.isEmpty()) << windows.join(' ').toStdString();
+    EXPECT_EQ(areaShown.toStdString(), "0.750000");
+    ZrIntegralMgr::GetInstance()->DelIntegral(method);
+}
+
+// At 1600 and at 1280 pixels the processing tab's last groups do not fit:
+// a click on "»" lists every command of those groups, and a click on one
+// of them runs it.
+TEST_F(Desktop, TheRibbonsOverflowOpensTheGroupsThatDoNotFit)
+{
+    ShowFrame(1400, 900);
+    OpenChrom();
+    ZrRibbon* ribbon = frame->GetRibbon();
+    QToolBar* bar = ribbon->TabBarOf(ID_TAB_PROCESS);
+    ASSERT_NE(bar, nullptr);
+    for (int width : {1600, 1280}) {
+        SCOPED_TRACE(width);
+        frame->resize(width, 900);
+        frame->SelectRibbonTab(ID_TAB_PROCESS);
+        Settle(500);
+        // The commands of the groups the bar hides.
+        std::set<int> hidden;
+        for (int group : {25, 26, 27, 23, 29, 30}) {
+            QWidget* first = ribbon->GetControl(ID_TAB_PROCESS, group, 0);
+            ASSERT_NE(first, nullptr);
+            if (!first->parentWidget()->isHidden())
+                continue;
+            for (int i = 0; QWidget* control = ribbon->GetControl(ID_TAB_PROCESS, group, i); ++i) {
+                auto* button = qobject_cast<QToolButton*>(control);
+                hidden.insert(button ? button->defaultAction()->data().toInt() : control->objectName().toInt());
+            }
+        }
+        ASSERT_TRUE(hidden.count(1703)) << "汇总导出pdf does not fit";
+
+        // The "»" at the bar's right end, as the user sees it.
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(more, nullptr);
+        ASSERT_TRUE(more->isVisible());
+        // A menu of nothing but separators would wait for a click forever.
+        QTimer empty;
+        QObject::connect(&empty, &QTimer::timeout, [] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (shown == nullptr)
+                return;
+            for (QAction* a : shown->actions())
+                if (!a->isSeparator())
+                    return;
+            shown->close();
+        });
+        empty.start(200);
+        ClickAt(more, more->rect().center());
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "the click on » opened nothing";
+        std::set<int> listed;
+        QAction* summary = nullptr;
+        for (QAction* a : menu->actions()) {
+            listed.insert(a->data().toInt());
+            if (a->data().toInt() == 1703)
+                summary = a;
+        }
+        for (int id : hidden)
+            EXPECT_TRUE(listed.count(id)) << id;
+        ASSERT_NE(summary, nullptr);
+        ASSERT_TRUE(summary->isEnabled());
+
+        bool exported = false;
+        OnModal<ZrChromSummaryExportDlg>([&](ZrChromSummaryExportDlg* dlg) {
+            exported = true;
+            static_cast<QDialog*>(dlg)->reject();
+        });
+        ClickAt(menu, menu->actionGeometry(summary).center());
+        EXPECT_TRUE(exported) << "the click on 汇总导出pdf";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
