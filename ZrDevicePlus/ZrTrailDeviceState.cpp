@@ -37,8 +37,12 @@ void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key, con
         return;
     ZrDevice* device = subDevice->GetDevice();
     const std::string deviceName = device ? device->m_name : std::string();
+    // A key that begins with the unit's name ("泵开关" of the unit 泵) names
+    // it once.
+    const std::string& unit = subDevice->m_name;
+    const bool named = !unit.empty() && key.compare(0, unit.size(), unit) == 0;
     AddEntry(MODULE_SUBDEVICE, subDevice->m_guid,
-             deviceName + subDevice->m_name + key + " " + value);
+             deviceName + (named ? std::string() : unit) + key + " " + value);
 }
 
 void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key, double value)

@@ -1,6 +1,7 @@
 #include "OrvelLab/ZrFrameDoc/CAboutDlg.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "OrvelLab/ZrFrameDoc/COrvelLabApp.h"
 
@@ -16,6 +17,7 @@ BOOL CAboutDlg::OnInitDialog()
     Place(name, 1001, QRect(42, 14, 114, 8));
     auto* version = new QLabel(QStringLiteral("Version %1").arg(QString::fromLatin1(COrvelLabApp::kVersion)), this);
     Place(version, 1002, QRect(42, 26, 114, 8));
-    AddButton(1, QStringLiteral("确定"), QRect(113, 41, 50, 14), true);
+    QPushButton* ok = AddButton(1, QStringLiteral("确定"), QRect(113, 41, 50, 14), true);
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     return TRUE;
 }

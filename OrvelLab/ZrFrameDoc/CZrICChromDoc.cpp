@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QTabBar>
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <QResizeEvent>
 #include <QShortcut>
 
@@ -81,16 +84,54 @@ void CZrChromProcessDoc::SetModified()
     CZrICDoc::SetModified();
 }
 
+namespace {
+
+// The method's minimum values and the modified time, each an audit item
+// ("最小峰面积:0.050000;").
+std::vector<std::string> DiscardItems(IC_Chromatogram* chrom)
+{
+    std::vector<std::string> items;
+    IntegralInfo* method = chrom->GetIntegral();
+    if (method != nullptr) {
+        const std::pair<ChromOpType, double> minima[] = {{ChromOp_MinWidth, method->Width},
+                                                         {ChromOp_MinHeight, method->MinHeight},
+                                                         {ChromOp_MinArea, method->MinArea},
+                                                         {ChromOp_MinSlope, method->Slope}};
+        char value[64];
+        for (const auto& [type, v] : minima) {
+            std::snprintf(value, sizeof value, "%.6lf", v);
+            items.push_back(ZrIntegralOp::GetTypeName(type) + ":" + value + ";");
+        }
+    }
+    items.push_back("最后修改时间:" + chrom->GetLastModifyTimeStr() + ";");
+    return items;
+}
+
+}  // namespace
+
 void CZrChromProcessDoc::DiscardChanges()
 {
     IC_Chromatogram* chrom = GetChrom();
     if (chrom == nullptr)
         return;
+    const std::vector<std::string> discarded = DiscardItems(chrom);
     // The stored integration and its quantitation replace the changed ones,
     // and the manual operations the store holds replace the waiting ones.
     chrom->ReLoadIntegral();
     if (IC_ChromOpMgr* ops = chrom->GetChromOpMgr())
         ops->ReloadOps();
+    // Changes were audited as they were made: the trail says they were
+    // dropped and what the chromatogram holds again.
+    const std::vector<std::string> restored = DiscardItems(chrom);
+    std::string oldValue, newValue;
+    for (size_t i = 0; i < discarded.size() && i < restored.size(); ++i)
+        if (discarded[i] != restored[i]) {
+            oldValue += discarded[i];
+            newValue += restored[i];
+        }
+    ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, chrom,
+                                                     chrom->m_name + "放弃修改，恢复已保存的积分结果",
+                                                     oldValue, newValue, "");
     chrom->SetUnsaved(false);
     SetModifiedFlag(false);
     UpdateTitle();

@@ -780,6 +780,81 @@ TEST_F(ChromProcess, ClosingWithoutSavingDiscardsTheChanges)
     EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like 'IC-001：%'"), "0");
 }
 
+// Parameter changes are audited as they are made; thrown away with 否 the
+// trail says so beside them, with what the chromatogram holds again, and
+// the chromatogram shows the stored modified time. Saved, they stand under
+// the save's reason with no discard after them.
+TEST_F(ChromProcess, DiscardedParameterChangesAreAuditedAsGivenBackWithTheStoredTime)
+{
+    const std::string timeSql = "select LastModifyTime from tb_chromatogram where Guid = '" + chromGuid + "'";
+    auto edit = [&](std::vector<std::pair<int, const char*>> cells) {
+        ZrProcessTabController* tabs = Window()->GetTabView()->GetTabs();
+        tabs->SetCurSel(2);
+        IntegralParameter_DlgProcess* page = tabs->GetIntegral();
+        ASSERT_NE(page, nullptr);
+        CEditReport& grid = page->GetTablePane().GetReport();
+        auto row = [&grid](int i) { return grid.GetRows()->GetAt(i); };
+        // Rows 1 and 2: minimum height and area; each committed when the
+        // focus leaves it.
+        for (const auto& [r, text] : cells) {
+            grid.SetFocusedRow(row(r));
+            grid.CommitEdit(row(r), grid.GetColumns()->GetAt(3), QString::fromLatin1(text));
+        }
+        grid.SetFocusedRow(row(0));
+        QApplication::processEvents();
+        ASSERT_TRUE(Doc()->IsModified());
+    };
+    auto audits = [&] {
+        return db.Rows("select Content, OldValue, NewValue, Reason from tb_useroperate where Content like "
+                       "'IC-001%' order by ID");
+    };
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    const std::string stored = db.Value(timeSql);
+    // The edit's integration falls in a later second than the stored one.
+    QTest::qWait(1100);
+    edit({{2, "1.3"}, {1, "5"}});
+    ASSERT_NE(chrom->GetLastModifyTimeStr(), stored);
+    const std::string edited = chrom->GetLastModifyTimeStr();
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
+    }
+    std::vector<std::vector<std::string>> rows = audits();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "IC-001改变操作\"最小峰面积\":值从\"0.050000\"改为\"1.300000\"");
+    EXPECT_EQ(rows[1][0], "IC-001改变操作\"最小峰高\":值从\"0.000000\"改为\"5.000000\"");
+    EXPECT_EQ(rows[2][0], "IC-001放弃修改，恢复已保存的积分结果");
+    EXPECT_EQ(rows[2][1], "最小峰高:5.000000;最小峰面积:1.300000;最后修改时间:" + edited + ";");
+    EXPECT_EQ(rows[2][2], "最小峰高:0.000000;最小峰面积:0.050000;最后修改时间:" + stored + ";");
+    // What the choosers list is what the store holds.
+    EXPECT_EQ(chrom->GetLastModifyTimeStr(), stored);
+    EXPECT_EQ(db.Value(timeSql), stored);
+    EXPECT_DOUBLE_EQ(chrom->GetIntegral()->MinArea, 0.05);
+    EXPECT_DOUBLE_EQ(chrom->GetIntegral()->MinHeight, 0.0);
+
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    edit({{2, "1.3"}});
+    {
+        ReasonAnswer reasons(QStringLiteral("small peaks are noise"));
+        frame->OnCommand(ID_PROCESS_SAVE);
+        ASSERT_EQ(reasons.asked, 1);
+    }
+    ASSERT_FALSE(Doc()->IsModified());
+    rows = audits();
+    std::string trail;
+    for (const auto& r : rows)
+        trail += r[0] + "|";
+    ASSERT_EQ(rows.size(), 4u) << trail;
+    EXPECT_EQ(rows[3][0], "IC-001改变操作\"最小峰面积\":值从\"0.050000\"改为\"1.300000\"");
+    EXPECT_EQ(Audits("重新积分"), 1);
+    EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "small peaks are noise");
+    EXPECT_EQ(db.Value(timeSql), chrom->GetLastModifyTimeStr());
+}
+
 TEST_F(ChromProcess, DisplayCommandsLabelsFullRangeAndNoiseRange)
 {
     OpenFromList(chrom);

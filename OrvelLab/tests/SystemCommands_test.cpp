@@ -8,10 +8,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <fstream>
 
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
@@ -134,6 +138,28 @@ TEST_F(SystemCommands, EachCommandIsEnabledByRightsAndOpensItsWindow)
     Trigger(1752);
     EXPECT_EQ(frame->GetAuditTrailView(), view) << "later uses show it again";
     EXPECT_TRUE(view->isVisible());
+}
+
+// The About box closes by its 确定 and by Return.
+TEST_F(SystemCommands, TheAboutBoxClosesByItsButtonAndByReturn)
+{
+    StartAs(ADMIN);
+    const std::pair<const char*, std::function<void(QDialog*)>> ways[] = {
+        {"确定", [](QDialog* dlg) { qobject_cast<QPushButton*>(dlg->findChild<QWidget*>("1"))->click(); }},
+        {"Return", [](QDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Return); }},
+    };
+    for (const auto& [way, press] : ways) {
+        SCOPED_TRACE(way);
+        bool closed = false;
+        const QString opened = Trigger(57664, [&](QDialog* dlg) {
+            press(dlg);
+            closed = !dlg->isVisible() && dlg->result() == QDialog::Accepted;
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        EXPECT_EQ(opened, QStringLiteral("CAboutDlg"));
+        EXPECT_TRUE(closed);
+    }
 }
 
 TEST_F(SystemCommands, ClearingTheLogsIsForAdministratorsRunsBesideTheWindowAndIsAudited)

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <string>
 #include <vector>
 
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
@@ -10,12 +11,39 @@
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 
 namespace {
 constexpr int kNodeCombo = 5009;
 constexpr int kChartPlace = 1040;
 constexpr int kMaxEntry = 254;
+
+// What a unit's value is and its unit: a pump hands its pressure as
+// "process" and its flow as "flow", an oven its column and cell
+// temperatures as "col" and "detector"; other units hand one value.
+struct NodeKind {
+    ZrMachineType machineType;
+    const char* text;
+    const char* caption;
+    const char* unit;
+};
+const NodeKind kNodeKinds[] = {
+    {ZrMachineType_Pump, "process", "压力", "MPa"}, {ZrMachineType_Pump, "flow", "流速", "mL/min"},
+    {ZrMachineType_Temp, "col", "柱温", "℃"},      {ZrMachineType_Temp, "detector", "池温", "℃"},
+    {ZrMachineType_Supp, "", "", "mA"},             {ZrMachineType_Eluent, "", "", "mM"},
+};
+
+const NodeKind* KindOf(const CValueNode* node)
+{
+    for (const NodeKind& k : kNodeKinds)
+        if (node->kind == k.machineType && node->text == k.text)
+            return &k;
+    return nullptr;
+}
 
 double SignalOf(const CValueSmart& v)
 {
@@ -56,7 +84,11 @@ BOOL IC_ChromViewMoreDlg::OnInitDialog()
             m_pChrom->InitDataOther();
         const QSignalBlocker block(m_combo);
         for (CValueNode* node : m_pChrom->GetNodes()) {
-            const QString text = QString::fromStdString(node->name + node->text).left(kMaxEntry);
+            const NodeKind* kind = KindOf(node);
+            const std::string what = kind != nullptr && *kind->caption != '\0'
+                                         ? std::string(kind->caption) + "[" + kind->unit + "]"
+                                         : node->text;
+            const QString text = QString::fromStdString(node->name + what).left(kMaxEntry);
             m_combo->addItem(text, QVariant::fromValue(static_cast<void*>(node)));
         }
         m_combo->setCurrentIndex(-1);
@@ -85,6 +117,10 @@ void IC_ChromViewMoreDlg::OnSelNodeChanged()
         points[i].y = SignalOf(values[i]);
     }
     m_chartController.AddPoints(points, 0);
+    // The value's own unit; the signal's for a value of unknown kind.
+    const NodeKind* kind = KindOf(node);
+    if (ZrChartAxis* y = m_chartPane.GetChart()->GetContent()->GetDiagram()->GetAxisY(0))
+        y->SetTitle(kind != nullptr ? QString::fromUtf8(kind->unit) : m_chartController.GetYTitle());
     m_chartPane.GetChart()->UpdateChart();
 }
 

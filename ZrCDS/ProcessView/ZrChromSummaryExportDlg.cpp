@@ -160,7 +160,7 @@ ZrChromSummaryExportDlg::ZrChromSummaryExportDlg(IC_Chromatogram* chrom, ZrChrom
             this, [this] { OnOK(); });
     connect(m_pMerge, &QCheckBox::clicked, this, [this] { OnBnClickedCheckMerge(); });
     m_choosePath = [this](const QString& proposed) {
-        return QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("文本文件(*.pdf)"));
+        return QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("PDF文件(*.pdf)"));
     };
 }
 

@@ -47,15 +47,10 @@ QString Label(IC_Chromatogram* chrom, ZrPeak* peak, int index, int flags)
     return parts.join(QLatin1Char(' '));
 }
 
-// The ticks of an axis over [lower, upper], length units long: round
-// values a round step apart, the step the screen's charts take, with the
-// decimals the step needs.
-struct RoundTicks {
-    std::vector<double> values;
-    int decimals = 0;
-};
+}  // namespace
 
-RoundTicks RoundTicksOver(double lower, double upper, double length, double spacing)
+ZrPrintChromPicture::RoundTicks ZrPrintChromPicture::RoundTicksOver(double lower, double upper,
+                                                                    double length, double spacing)
 {
     RoundTicks ticks;
     const double step = ZrChartControlController::CalculateGridSpacing(upper - lower, length, spacing);
@@ -66,8 +61,6 @@ RoundTicks RoundTicksOver(double lower, double upper, double length, double spac
         ticks.values.push_back(k == 0 ? 0.0 : k * step);
     return ticks;
 }
-
-}  // namespace
 
 std::vector<ZrPoint> ZrPrintChromPicture::Thin(const std::vector<ZrPoint>& points, double minX,
                                                double maxX, int columns)

@@ -44,6 +44,14 @@ public:
     // last up to x (inside the picture).
     static void DrawXTick(QPainter& painter, double x, double top, double height,
                           const QString& text, int i);
+    // The ticks of an axis over [lower, upper], length units long: round
+    // values a round step apart, the step the screen's charts take at
+    // least spacing units apart, with the decimals the step needs.
+    struct RoundTicks {
+        std::vector<double> values;
+        int decimals = 0;
+    };
+    static RoundTicks RoundTicksOver(double lower, double upper, double length, double spacing);
     // The resolution the signal is thinned to (device pixels per inch).
     static constexpr int kPrintDpi = 600;
     // The points to draw of a signal sorted by x over [minX, maxX] cut

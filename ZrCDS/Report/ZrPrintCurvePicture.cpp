@@ -8,6 +8,7 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPicture>
 #include <QSaveFile>
@@ -83,12 +84,9 @@ void AxisTitles(IC_CalibrateData* data, const ZrCompoundInfo& compound, QString&
     }
 }
 
-QString Tick(double value, double span)
-{
-    if (std::fabs(value) < span * 1e-9)
-        value = 0.0;
-    return QString::number(value, 'g', 4);
-}
+// Least half units between two ticks of the x axis and of the y axis.
+constexpr double kXTickSpacing = 80;
+constexpr double kYTickSpacing = 40;
 
 }  // namespace
 
@@ -128,7 +126,8 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     QPainter painter(&picture);
     ZrPrintChromPicture::UseHalfUnits(painter, width, height);
     const bool titled = fit >= 0 && fit <= 3;
-    const double left = line + text * 4.5, top = titled ? line + 4 : 8;
+    // The top y label reaches half a line above the plot, under the equation.
+    const double left = line + text * 4.5, top = (titled ? line : 0.0) + line / 2 + 4;
     const QRectF area(left, top, w - left - 12, h - top - line * 2 - 4);
     auto map = [&](double x, double y) {
         return QPointF(area.left() + (x - x0) / (x1 - x0) * area.width(),
@@ -139,13 +138,26 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
         painter.drawText(QRectF(0, 0, w, line), Qt::AlignCenter, equation);
     painter.setPen(QPen(Qt::black, 1.2));
     painter.drawRect(area);
-    for (int i = 0; i <= 4; ++i) {
-        const double x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
-        const QPointF px = map(x, y0), py = map(x0, y);
-        ZrPrintChromPicture::DrawXTick(painter, px.x(), area.bottom() + 2, line, Tick(x, x1 - x0), i);
-        painter.drawText(QRectF(line, py.y() - line / 2, area.left() - line - 4, line),
-                         Qt::AlignRight | Qt::AlignVCenter, Tick(y, y1 - y0));
+    // Both axes on round values a round step apart, as the chromatogram's
+    // chart. An x label stays right of the y labels and inside the picture.
+    const QFontMetricsF metrics(painter.font());
+    const ZrPrintChromPicture::RoundTicks xs =
+        ZrPrintChromPicture::RoundTicksOver(x0, x1, area.width(), kXTickSpacing);
+    for (double x : xs.values) {
+        const QString label = QString::number(x, 'f', xs.decimals);
+        const double width = metrics.horizontalAdvance(label) + 4;
+        QRectF at(map(x, y0).x() - width / 2, area.bottom() + 2, width, line);
+        if (at.right() > w)
+            at.moveRight(w);
+        if (at.left() < area.left())
+            at.moveLeft(area.left());
+        painter.drawText(at, Qt::AlignHCenter | Qt::AlignTop, label);
     }
+    const ZrPrintChromPicture::RoundTicks ys =
+        ZrPrintChromPicture::RoundTicksOver(y0, y1, area.height(), kYTickSpacing);
+    for (double y : ys.values)
+        painter.drawText(QRectF(line, map(x0, y).y() - line / 2, area.left() - line - 4, line),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'f', ys.decimals));
     painter.drawText(QRectF(area.left(), h - line, area.width(), line), Qt::AlignCenter,
                      xTitle);
     painter.save();

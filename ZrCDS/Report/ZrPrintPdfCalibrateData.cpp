@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -56,17 +57,16 @@ std::vector<IC_CalibrateData_Chrom*> ZrPrintCalibrateWriter::Standards(ZrCompoun
     return list;
 }
 
-void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* compound,
-                                         const std::wstring& signalUnit)
+std::unique_ptr<ZrPdfPageTable> ZrPrintCalibrateWriter::PointsTable(ZrDynaPdfTool* tool,
+                                                                    ZrCompoundInfo* compound,
+                                                                    const std::wstring& signalUnit)
 {
-    tool->SetFont(m_bold);
-    tool->WriteText(ZrTextAlign_Left, compound->m_name + " 校准点信息", m_bold, 12);
     const bool height = compound->GetQuantitativeInfo().ResponseBase == 1;
     const std::wstring unit =
         ZrPrintTempalteSingle::GetColumnUnit(height ? L"height" : L"area", signalUnit);
-    ZrPdfPageTable table(tool, m_seqColumn ? 6 : 5);
-    table.SetFont(-1, -1, m_text);
-    auto* header = table.AddRow(new ZrPdfPageRow());
+    auto table = std::make_unique<ZrPdfPageTable>(tool, m_seqColumn ? 6 : 5);
+    table->SetFont(-1, -1, m_text);
+    auto* header = table->AddRow(new ZrPdfPageRow());
     header->AddCell(Cell("谱图名称"));
     header->AddCell(Cell("响应值" + Utf8(unit)));
     header->AddCell(Cell("浓度[" + compound->GetQuantitativeInfo().GetUnit() + "]"));
@@ -74,12 +74,12 @@ void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* co
     header->AddCell(Cell("校准等级"));
     if (m_seqColumn)
         header->AddCell(Cell("来源序列"));
-    table.SetFont(0, -1, m_bold);
+    table->SetFont(0, -1, m_bold);
     for (IC_CalibrateData_Chrom* e : Standards(compound)) {
         IC_CalibrateData_Chrom_Peak* p = m_data->GetCalibratePeak_Qualitative(compound, e);
         if (p == nullptr && !m_report)
             continue;
-        auto* row = table.AddRow(new ZrPdfPageRow());
+        auto* row = table->AddRow(new ZrPdfPageRow());
         row->AddCell(Cell(e->m_name, true));
         if (p == nullptr) {
             for (int i = 0; i < 3; ++i)
@@ -100,11 +100,11 @@ void ZrPrintCalibrateWriter::WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* co
         if (m_seqColumn)
             row->AddCell(Cell(ZrPrintPdfHelper_Chrom::SeqNameOf(e->m_guid)));
     }
-    tool->WriteTable(&table, false, 0);
-    tool->AddOffSet(5);
+    return table;
 }
 
-void ZrPrintCalibrateWriter::WriteMethod(ZrDynaPdfTool* tool, ZrCompoundInfo* compound)
+std::unique_ptr<ZrPdfPageTable> ZrPrintCalibrateWriter::MethodTable(ZrDynaPdfTool* tool,
+                                                                    ZrCompoundInfo* compound)
 {
     const QuantitativeInfo& q = compound->GetQuantitativeInfo();
     const std::vector<std::string> lines{
@@ -113,25 +113,47 @@ void ZrPrintCalibrateWriter::WriteMethod(ZrDynaPdfTool* tool, ZrCompoundInfo* co
         "原点方式：" + q.GetOriginStr(),        "权重方法：" + q.GetWeightStr(),
         "方程式：" + Utf8(compound->GetEquation()),
         "相关系数：r = " + ZrPrintPdfHelper_Chrom::Number(compound->r)};
-    ZrPdfPageTable table(tool, int(lines.size()), 1, tool->GetClientWidth() / 2.0f, 0);
-    table.SetNoBorder();
-    table.SetNoGrid();
-    table.SetFont(-1, -1, m_text);
+    auto table = std::make_unique<ZrPdfPageTable>(tool, int(lines.size()), 1,
+                                                  tool->GetClientWidth() / 2.0f, 0);
+    table->SetNoBorder();
+    table->SetNoGrid();
+    table->SetFont(-1, -1, m_text);
     for (const std::string& line : lines)
-        table.AddRow(new ZrPdfPageRow())->AddCell(Cell(line, true));
+        table->AddRow(new ZrPdfPageRow())->AddCell(Cell(line, true));
+    return table;
+}
+
+void ZrPrintCalibrateWriter::Write(ZrDynaPdfTool* tool, ZrCompoundInfo* compound,
+                                   const std::wstring& signalUnit)
+{
+    std::unique_ptr<ZrPdfPageTable> points = PointsTable(tool, compound, signalUnit);
+    std::unique_ptr<ZrPdfPageTable> method = MethodTable(tool, compound);
+    // A compound's section starts on a new page rather than break, unless
+    // it is higher than what a page holds.
+    constexpr int kTitle = 12, kGap = 5;
+    const double section = kTitle + points->GetHeight() + kGap +
+                           std::max<double>(method->GetHeight(), tool->GetTableImageHeight()) + kGap;
+    if (tool->m_page && section > tool->m_page->GetLeftHeight() && !tool->OnFreshPage())
+        tool->NewPage();
+
+    tool->SetFont(m_bold);
+    tool->WriteText(ZrTextAlign_Left, compound->m_name + " 校准点信息", m_bold, kTitle);
+    tool->WriteTable(points.get(), false, 0);
+    tool->AddOffSet(kGap);
+
     // The curve is drawn afresh at the size the page gives it; without it
     // the settings stand alone, never beside an older picture.
     const std::string picture = m_data->GetTempJpgPath(compound);
     if (ZrPrintPdf::EnsureTempFolder() &&
         ZrPrintCurvePicture::Render(m_data, compound, tool->GetTableImageWidth(),
                                     tool->GetTableImageHeight(), picture)) {
-        tool->WriteTable_Image(&table, picture, table.GetHeight());
+        tool->WriteTable_Image(method.get(), picture, method->GetHeight());
     } else {
         std::error_code ec;
         std::filesystem::remove(picture, ec);
-        tool->WriteTable(&table, false, 0);
+        tool->WriteTable(method.get(), false, 0);
     }
-    tool->AddOffSet(5);
+    tool->AddOffSet(kGap);
 }
 
 bool ZrPrintPdfItem_CalibrateEx::Draw()
@@ -144,10 +166,8 @@ bool ZrPrintPdfItem_CalibrateEx::Draw()
     IC_Chromatogram* sel = m_data->GetSelChrom();
     const std::wstring signal = sel != nullptr ? sel->GetYUnitStr() : std::wstring();
     ZrPrintCalibrateWriter writer(m_data, true);
-    for (ZrCompoundInfo* compound : m_data->GetCompunds()) {
-        writer.WritePoints(tool, compound, signal);
-        writer.WriteMethod(tool, compound);
-    }
+    for (ZrCompoundInfo* compound : m_data->GetCompunds())
+        writer.Write(tool, compound, signal);
     return true;
 }
 
@@ -159,7 +179,8 @@ ZrPrintPdfItem* ZrPrintPdfCalibrateData::CreatePdfHeaderItem()
         header = ZrPrintTemplateMgr::GetInstance()
                      .GetPrintTemplate(sel->GetPrintTemplateGuid())
                      ->GetHeader();
-    return new ZrPrintPdfItem_Header(this, sel, header);
+    // The report is the calibration's, whichever standard is selected.
+    return new ZrPrintPdfItem_Header(this, sel, header, m_data != nullptr ? m_data->m_name : std::string());
 }
 
 void ZrPrintPdfCalibrateData::FillItems()
@@ -183,10 +204,8 @@ bool ZrPrintPdfItem_Calibrate::Draw()
     if (!data->BCalculate)
         return false;
     ZrPrintCalibrateWriter writer(data, false, (m_flags & 0x2) != 0);
-    for (ZrCompoundInfo* compound : data->GetCompunds()) {
-        writer.WritePoints(tool, compound, m_chrom->GetYUnitStr());
-        writer.WriteMethod(tool, compound);
-    }
+    for (ZrCompoundInfo* compound : data->GetCompunds())
+        writer.Write(tool, compound, m_chrom->GetYUnitStr());
     return true;
 }
 

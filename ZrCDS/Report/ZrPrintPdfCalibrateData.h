@@ -6,9 +6,12 @@
 #include "ZrCDS/Report/ZrPrintPdfItem.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 
+#include <memory>
+
 class IC_CalibrateData;
 class IC_CalibrateData_Chrom;
 class ZrCompoundInfo;
+class ZrPdfPageTable;
 
 // Writes the calibration tables of one compound.
 class ZrPrintCalibrateWriter {
@@ -17,12 +20,18 @@ public:
     // standards without the compound's peak, no source-sequence column).
     // seqColumn: the point tables add the source sequence of each standard.
     ZrPrintCalibrateWriter(IC_CalibrateData* data, bool report, bool seqColumn = false);
-    void WritePoints(ZrDynaPdfTool* tool, ZrCompoundInfo* compound, const std::wstring& signalUnit);
-    void WriteMethod(ZrDynaPdfTool* tool, ZrCompoundInfo* compound);
+    // The compound's section: its calibration-point table, then its
+    // quantitation settings beside its curve, on one page where a page
+    // holds it.
+    void Write(ZrDynaPdfTool* tool, ZrCompoundInfo* compound, const std::wstring& signalUnit);
     // Standards of the compound with a level above 0, by level.
     static std::vector<IC_CalibrateData_Chrom*> Standards(ZrCompoundInfo* compound);
 
 private:
+    std::unique_ptr<ZrPdfPageTable> PointsTable(ZrDynaPdfTool* tool, ZrCompoundInfo* compound,
+                                                const std::wstring& signalUnit);
+    std::unique_ptr<ZrPdfPageTable> MethodTable(ZrDynaPdfTool* tool, ZrCompoundInfo* compound);
+
     IC_CalibrateData* m_data;
     bool m_report;
     bool m_seqColumn;

@@ -13,14 +13,13 @@ std::string ZrPrintPdfItem_Header::GetTitleText() const
 {
     if (m_headerRecord == nullptr)
         return {};
-    switch (m_headerRecord->bUseChromName) {
-    case 0:
+    if (m_headerRecord->bUseChromName == 0)
         return m_headerRecord->Text;
-    case 1:
-        return m_chrom != nullptr ? m_chrom->m_name : std::string();
-    default:
-        return m_chrom != nullptr ? m_chrom->GetSampleID() : std::string();
-    }
+    if (m_named)
+        return m_objectName;
+    if (m_chrom == nullptr)
+        return {};
+    return m_headerRecord->bUseChromName == 1 ? m_chrom->m_name : m_chrom->GetSampleID();
 }
 
 bool ZrPrintPdfItem_Header::Draw()

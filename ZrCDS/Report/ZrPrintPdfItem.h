@@ -3,6 +3,7 @@
 // writer. The section writers (ZrPrintPdfHelper_Chrom.h) lay out the content.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IC_CalibrateData;
@@ -40,13 +41,23 @@ public:
         : ZrPrintPdfItem(owner, chrom, 0), m_headerRecord(header)
     {
     }
+    // A report of another object (a calibration) names it where a
+    // chromatogram report names its chromatogram.
+    ZrPrintPdfItem_Header(ZrPrintPdf* owner, IC_Chromatogram* chrom,
+                          const ZrPrintTemplateItem_Header* header, std::string objectName)
+        : ZrPrintPdfItem(owner, chrom, 0), m_headerRecord(header), m_objectName(std::move(objectName)),
+          m_named(true)
+    {
+    }
     bool Draw() override;
     const ZrPrintTemplateItem_Header* GetHeaderRecord() const override { return m_headerRecord; }
-    // The title the header shows for its chromatogram.
+    // The title the header shows for its chromatogram (or object).
     std::string GetTitleText() const;
 
 private:
     const ZrPrintTemplateItem_Header* m_headerRecord;
+    std::string m_objectName;
+    bool m_named = false;
 };
 
 // Method section: the analysis method the owner knows for the

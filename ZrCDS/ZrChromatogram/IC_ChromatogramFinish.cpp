@@ -171,6 +171,15 @@ bool IC_Chromatogram::ReLoadIntegral()
     // changes.
     if (IC_CalibrateData* cal = GetCalibrateData())
         loaded = cal->ReLoadChromUnKnow_Sql(m_guid) && loaded;
+    // The changes took the time of each integration; the row keeps the
+    // stored one.
+    std::time_t stored = 0;
+    if (ZrDBTool::ChromStore().GetLastModifyTime(m_guid, stored)) {
+        ZrCSLock peaks(m_peakLock);
+        m_lastModifyTime = stored;
+    } else {
+        loaded = false;
+    }
     if (!loaded)
         CHROMLOG(WARNING) << "the stored integration of " << m_name << " (" << m_guid << ") was not read whole";
     return loaded;

@@ -218,7 +218,7 @@ bool ZrDBTool::Write(const std::string& sql, const ZrDBParams& params, const cha
 }
 
 bool ZrDBTool::WriteRow(const std::string& sql, const ZrDBParams& params, const char* okText,
-                        const char* failedText)
+                        const char* failedText, bool notYetStored)
 {
     ZrDBHeldConnect held(GetDBObj());
     if (!held.Ok() || !GetDBObj().Do(sql, params, held.Get())) {
@@ -237,6 +237,10 @@ bool ZrDBTool::WriteRow(const std::string& sql, const ZrDBParams& params, const 
             return false;
         }
         matched = rows[0].GetValue_Int("n");
+    }
+    if (matched <= 0 && notYetStored) {
+        ZRLOG(ZrDBTool, kModule, INFO) << sql << " (no row yet)";
+        return false;
     }
     if (matched <= 0) {
         ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql << " (no such row)";
@@ -689,6 +693,17 @@ bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
     return UpdateRow(c, "LastModifyTime = ?", {TimeText(time)},
                      [time](IC_Chromatogram& r) { r.m_lastModifyTime = time; },
                      "更新谱图最后修改时间成功", "更新谱图最后修改时间失败");
+}
+
+bool ZrDBTool::GetLastModifyTime(const std::string& chromGuid, std::time_t& time)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!Query("select LastModifyTime from tb_chromatogram where Guid = ?", {chromGuid}, rows) || rows.empty()) {
+        ZRLOG(ZrDBTool, kModule, WARNING) << "谱图 " << chromGuid << " 的最后修改时间未能读出";
+        return false;
+    }
+    time = StrToTime(rows.front().GetValue("LastModifyTime"));
+    return true;
 }
 
 bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)

@@ -102,6 +102,8 @@ public:
     bool UpdateChromMassicMix(IC_Chromatogram* chrom, double sampleVol, double mateVol,
                               double dilFactor);
     bool UpdateLastModifyTime(IC_Chromatogram* chrom);
+    // The time the chromatogram's row holds.
+    bool GetLastModifyTime(const std::string& chromGuid, std::time_t& time);
     bool SetPrintTemplateGuid(IC_Chromatogram* chrom, const std::string& guid);
     bool SetSSTGuid(IC_Chromatogram* chrom, const std::string& guid);
     bool SetCalibrateGuid(IC_Chromatogram* chrom, const std::string& guid);
@@ -419,9 +421,11 @@ protected:
     bool Write(const std::string& sql, const ZrDBParams& params, const char* okText,
                const char* failedText);
     // As Write, and false (logged) also when the statement reached no row
-    // (an update or delete of a row that does not exist).
+    // (an update or delete of a row that does not exist). notYetStored:
+    // the object may have no row yet (it takes the value when inserted),
+    // so no row is only noted, not warned of.
     bool WriteRow(const std::string& sql, const ZrDBParams& params, const char* okText,
-                  const char* failedText);
+                  const char* failedText, bool notYetStored = false);
     // kept: as BinaryQuery's, for an insert run many times in a row.
     int Insert(const std::string& sql, const ZrDBParams& params, const char* okText,
                const char* failedText, bool kept = false);

@@ -283,8 +283,9 @@ bool ZrDBTool::UpdateChromUnKnow(IC_CalibrateData* cal, std::vector<IC_Calibrate
 
 bool ZrDBTool::UpdateCalibrateName(const std::string& guid, const std::string& name)
 {
+    // A new calibration is named before its first save inserts the row.
     return WriteRow("update tb_calibrate set Name = ? where Guid = ?", {name, guid},
-                    "更新tb_calibrate Name成功", "更新tb_calibrate Name失败");
+                    "更新tb_calibrate Name成功", "更新tb_calibrate Name失败", true);
 }
 
 bool ZrDBTool::DelCalibrate(const std::string& guid)

@@ -61,8 +61,9 @@ bool ZrDBTool::AddProject(ZrProject* project)
 
 bool ZrDBTool::UpdateProjectName(std::string guid, std::string name)
 {
+    // A new project is named before its row is inserted with the name.
     return WriteRow("update tb_ProjectNew set Name = ? where Guid = ?", {name, guid}, "更新项目名字成功",
-                 "更新项目名字失败");
+                    "更新项目名字失败", true);
 }
 
 bool ZrDBTool::DelProject(std::string guid)

@@ -23,6 +23,8 @@
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "testing/kit/TableSums.h"
 #include "ZrCDS/ProcessView/IC_ChromViewMoreDlg.h"
+#include "ZrCDS/ProcessView/ZrProcessChartController.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrCDS/ProcessView/ZrChromPane_Archive.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_SeqArchival.h"
@@ -35,7 +37,9 @@
 #include "ZrCDS/ZrDBTool/ZrDBToolImport.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
+#include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUI/ZrChart/ZrChartSeries.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -287,6 +291,67 @@ TEST_F(ArchiveChromList, ListsTheArchiveDrawsTheChosenOneAndWritesNothingToTheWo
 
 // The pane's revealing of a chromatogram expands its sequence, selects its
 // row and draws it; without a chromatogram the details are not offered.
+// "查看更多" names each value a unit handed to the run by what it is, with
+// its unit, and plots it against that unit.
+TEST_F(ArchiveChromList, TheDetailsNameEachUnitsValueAndPlotItInItsUnit)
+{
+    std::unique_ptr<IC_Chromatogram> run(chromkit::MakeChrom({0.1, 0.2, 0.4, 0.2, 0.1}, kHz));
+    const GUID pump = ZrTool::NewGuid(), oven = ZrTool::NewGuid();
+    struct Case {
+        ZrMachineType type;
+        const char* unit;
+        const GUID* iface;
+        const char* name;  // as the unit names its value
+        const char* entry;
+        const char* axis;
+    };
+    const Case cases[] = {
+        {ZrMachineType_Pump, "泵", &pump, "process", "泵压力[MPa]", "MPa"},
+        {ZrMachineType_Pump, "泵", &pump, "flow", "泵流速[mL/min]", "mL/min"},
+        {ZrMachineType_Temp, "温控", &oven, "col", "温控柱温[℃]", "℃"},
+        {ZrMachineType_Temp, "温控", &oven, "detector", "温控池温[℃]", "℃"},
+    };
+    // As the run control adds them, pass after pass.
+    for (int pass = 0; pass < 3; ++pass)
+        for (const Case& c : cases) {
+            ZrValueSmart value(1.0 + pass);
+            value.text = c.name;
+            run->AddCollectData(c.type, CValueSmart::Type_Double, c.unit, value, *c.iface);
+        }
+    run->SetIds("P", "S", "T");
+    run->m_name = "run";
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(run.get()));
+    ASSERT_TRUE(ZrDBTool::GetInstance().UpdateStopInfo(run.get()));
+    std::unique_ptr<IC_Chromatogram> stored = chromkit::LoadStored(run->m_guid);
+    ASSERT_NE(stored, nullptr);
+
+    ZrProcessChartController chart(stored.get(), HWND{});
+    bool shown = false;
+    OnNextDialog<IC_ChromViewMoreDlg>([&](IC_ChromViewMoreDlg& dlg) {
+        shown = true;
+        QComboBox* nodes = dlg.findChild<QComboBox*>("5009");
+        ASSERT_NE(nodes, nullptr);
+        QStringList entries;
+        for (int i = 0; i < nodes->count(); ++i)
+            entries << nodes->itemText(i);
+        auto* control = dlg.findChild<ZrChartControl*>();
+        ASSERT_NE(control, nullptr);
+        ZrChartAxis* y = control->GetContent()->GetDiagram()->GetAxisY(0);
+        ASSERT_NE(y, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.entry);
+            const int at = int(entries.indexOf(QString::fromUtf8(c.entry)));
+            ASSERT_GE(at, 0) << entries.join('|').toStdString();
+            nodes->setCurrentIndex(at);
+            EXPECT_EQ(Points(dlg.GetChartController().GetSeries(0)).size(), 3u);
+            EXPECT_EQ(y->GetTitle(), QString::fromUtf8(c.axis));
+        }
+        static_cast<QDialog&>(dlg).reject();
+    });
+    EXPECT_TRUE(chart.ViewMore());
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(ArchiveChromList, OpenChromRevealsItAndTheDetailsNeedAChromatogram)
 {
     auto project = std::make_unique<ZrProject>();

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QStringList>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -21,6 +24,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
@@ -35,6 +39,7 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ui/ZrPrintPdfChooser.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -413,6 +418,38 @@ TEST_F(ProcessSummary, AnAbandonedLoadLeavesNoStaleOrDoubledRows)
     EXPECT_GE(seen, 10);
     EXPECT_EQ(RowChroms(), Listed(b[2]));
     EXPECT_EQ(Summary()->GetEditReport()->GetRecords()->GetCount(), 6);
+}
+
+// Every save dialog of a PDF offers PDF files: the report export's and the
+// summary export's.
+TEST_F(ProcessSummary, PdfSaveDialogsOfferPdfFiles)
+{
+    IC_Seq* seq = Seq("序列A");
+    const std::vector<IC_Chromatogram*> chroms = Run(seq, "A", 2, 0);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+    ZrChromSummaryExportDlg summary(chroms[0], Summary());
+    summary.EnsureInitDialog();
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        {"report", [] { ZrPrintPdfChooser::SaveFile()(QStringLiteral("未命名.pdf")); }},
+        {"summary", [&summary] { summary.OnOK(); }},
+    };
+    for (const auto& [which, save] : saves) {
+        SCOPED_TRACE(which);
+        QStringList filters;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                filters = dlg->nameFilters();
+                dlg->reject();
+            }
+        });
+        watch.start();
+        save();
+        watch.stop();
+        EXPECT_EQ(filters, QStringList{QStringLiteral("PDF文件(*.pdf)")});
+    }
 }
 
 TEST_F(ProcessSummary, ThePdfExportHoldsTheNumbersOfTheTable)

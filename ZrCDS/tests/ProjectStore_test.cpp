@@ -3,6 +3,7 @@
 // all or nothing, and writes on missing rows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -314,6 +315,37 @@ TEST_F(ProjectStore, WritesOnMissingRowsAnswerFalse)
     EXPECT_FALSE(Store().UpdateTaskGuid(&ghost, 0));
     EXPECT_FALSE(Store().DelTask("nope"));
     EXPECT_FALSE(Store().UpdateTaskSortIndex({&ghost}));
+}
+
+// A new project or calibration is named before it has a row: nothing to
+// warn of. Stored, its row holds the name, and a rename reaches the row.
+TEST_F(ProjectStore, NamingANewProjectOrCalibrationIsNoFailure)
+{
+    struct Case {
+        const char* failed;
+        const char* table;
+        std::function<std::unique_ptr<IC_Object>()> make;
+        std::function<bool(IC_Object*)> store;
+    };
+    const Case cases[] = {
+        {"更新项目名字失败", "tb_ProjectNew", [] { return std::make_unique<ZrProject>(); },
+         [](IC_Object* o) { return Store().AddProject(static_cast<ZrProject*>(o)); }},
+        {"更新tb_calibrate Name失败", "tb_calibrate", [] { return std::make_unique<IC_CalibrateData>(); },
+         [](IC_Object* o) { return Store().SaveCalibrate(static_cast<IC_CalibrateData*>(o)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const size_t warned = db.LogLines(c.failed, "WARNING").size();
+        std::unique_ptr<IC_Object> object = c.make();
+        object->SetName(L"新名字");
+        EXPECT_EQ(db.LogLines(c.failed, "WARNING").size(), warned);
+        ASSERT_TRUE(c.store(object.get()));
+        const std::string name = "select Name from " + std::string(c.table) + " where Guid = '" + object->m_guid + "'";
+        EXPECT_EQ(db.Value(name), "新名字");
+        object->SetName(L"改过的名字");
+        EXPECT_EQ(db.Value(name), "改过的名字");
+        EXPECT_EQ(db.LogLines(c.failed, "WARNING").size(), warned);
+    }
 }
 
 TEST_F(ProjectStore, FiltersNestUnderTheirParents)

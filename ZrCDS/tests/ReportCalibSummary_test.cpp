@@ -14,12 +14,20 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using reportkit::PdfText;
 
@@ -83,6 +91,119 @@ TEST_F(ReportCalibSummary, CalibrationReportListsStandardsByLevelWithNDForMissin
     const std::string empty = PdfText(Out("cal0.pdf"));
     EXPECT_EQ(empty.find("校准点信息"), std::string::npos);
     EXPECT_NE(empty.find("OrvelLab"), std::string::npos);
+}
+
+// The report of a calibration made from two standards, read back word by
+// word: the page header names the calibration (not the selected standard),
+// each compound's section (title, points, settings and curve) stays on one
+// page, and the curve's axes are labelled on round values a round step
+// apart, below the equation.
+TEST_F(ReportCalibSummary, CalibrationReportNamesItsCalibrationKeepsSectionsWholeOnRoundTicks)
+{
+    IC_Chromatogram* std1 = calibkit::Chrom("std1", 1, {});
+    IC_Chromatogram* std2 = calibkit::Chrom("std2", 1, {});
+    IC_CalibrateData cal;
+    cal.m_name = "阴离子校准";
+    cal.ChromGuid = std2->m_guid;
+    struct Anion { const char* name; double rt, low, high, lowArea, highArea; };
+    const Anion anions[] = {{"F", 1.5, 1, 5, 0.3196, 1.598},  {"Cl", 2.6, 2, 10, 0.8792, 4.396},
+                            {"NO2", 3.1, 0.4, 2, 0.071, 0.355}, {"Br", 4.4, 3, 15, 1.319, 6.5},
+                            {"NO3", 5.2, 5, 25, 1.75, 8.8},     {"PO4", 6.7, 1.5, 7.5, 0.31, 1.55},
+                            {"SO4", 8.0, 4, 20, 2.2, 11.0}};
+    for (const Anion& a : anions) {
+        ZrCompoundInfo* c = calibkit::Compound(a.name, a.rt, 2, {a.low, a.high});
+        for (const auto& [chrom, level, area, concent] :
+             {std::tuple{std1, 1, a.lowArea, a.low}, std::tuple{std2, 2, a.highArea, a.high}}) {
+            IC_CalibrateData_Chrom* e = calibkit::Entry(chrom->m_guid, level, 1, {{a.rt, area}});
+            e->m_name = chrom->m_name;
+            e->GetPeaks()[0]->Y = concent;
+            c->AddChrom(e);
+        }
+        c->k = a.highArea / a.high;
+        c->r = 1.0;
+        cal.AddCompound(c);
+    }
+    cal.BCalculate = true;
+    ZrPrintPdfCalibrateData report(&cal);
+    const std::string pdf = Out("anions.pdf");
+    ASSERT_TRUE(report.CreatePdf(pdf));
+    const std::vector<reportkit::Word> words = reportkit::PdfWords(pdf);
+    ASSERT_GE(reportkit::PdfPages(pdf), 2) << "sections must meet a page end";
+
+    // The header of every page names the calibration; "std2" stands only
+    // in the point tables, once per compound.
+    const auto count = [&words](const std::string& text) {
+        return int(std::count_if(words.begin(), words.end(), [&](const reportkit::Word& w) { return w.text == text; }));
+    };
+    EXPECT_EQ(count("std2"), int(std::size(anions)));
+    EXPECT_EQ(count("阴离子校准"), reportkit::PdfPages(pdf));
+
+    // Each section: its title, the equation's "y" on the curve and the x
+    // axis title below it, on one page.
+    const double middle = 595 / 2.0;
+    std::vector<const reportkit::Word*> titles, equations, axes;
+    for (const reportkit::Word& w : words) {
+        if (w.text == "校准点信息")
+            titles.push_back(&w);
+        else if (w.text == "y" && w.xMin > middle)
+            equations.push_back(&w);
+        else if (w.text.rfind("浓度", 0) == 0 && w.xMin > middle && !equations.empty() &&
+                 equations.back()->page == w.page && w.yMin > equations.back()->yMax)
+            axes.push_back(&w);
+    }
+    ASSERT_EQ(titles.size(), std::size(anions));
+    ASSERT_EQ(equations.size(), std::size(anions));
+    ASSERT_EQ(axes.size(), std::size(anions));
+    for (size_t i = 0; i < titles.size(); ++i) {
+        SCOPED_TRACE(anions[i].name);
+        EXPECT_EQ(titles[i]->page, equations[i]->page);
+        EXPECT_EQ(titles[i]->page, axes[i]->page);
+        EXPECT_LT(titles[i]->yMax, equations[i]->yMin);
+        EXPECT_LT(axes[i]->yMax, 842 - 50) << "the curve ends above the bottom margin";
+
+        // The numbers of the curve: the x labels in the row above the axis
+        // title, the y labels above them, all below the equation (whose
+        // own numbers are in its row).
+        std::vector<std::pair<double, const reportkit::Word*>> numbers;
+        for (const reportkit::Word& w : words) {
+            bool number = false;
+            const double value = QString::fromStdString(w.text).toDouble(&number);
+            if (number && w.page == axes[i]->page && w.xMin > middle && w.yMin > equations[i]->yMin + 1 &&
+                w.yMax <= axes[i]->yMin + 0.5)
+                numbers.emplace_back(value, &w);
+        }
+        double rowTop = -1;
+        for (const auto& [value, w] : numbers)
+            rowTop = std::max(rowTop, w->yMin);
+        std::vector<std::pair<double, double>> xs, ys;  // position, value
+        for (const auto& [value, w] : numbers) {
+            EXPECT_GE(w->yMin, equations[i]->yMax - 0.5) << w->text << " overlaps the equation";
+            if (std::fabs(w->yMin - rowTop) < 2)
+                xs.emplace_back(w->xMin, value);
+            else
+                ys.emplace_back(-w->yMin, value);
+        }
+        for (auto* axis : {&xs, &ys}) {
+            std::sort(axis->begin(), axis->end());
+            QStringList shown;
+            for (const auto& [at, value] : *axis)
+                shown << QString::number(value);
+            const std::string labels = shown.join(' ').toStdString();
+            ASSERT_GE(axis->size(), 3u) << labels;
+            const double step = (*axis)[1].second - (*axis)[0].second;
+            ASSERT_GT(step, 0) << labels;
+            const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+            EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                        std::fabs(mantissa - 3) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+                << labels;
+            for (size_t k = 0; k < axis->size(); ++k) {
+                EXPECT_NEAR((*axis)[k].second / step, std::round((*axis)[k].second / step), 1e-6) << labels;
+                if (k > 0) {
+                    EXPECT_NEAR((*axis)[k].second - (*axis)[k - 1].second, step, step * 1e-6) << labels;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ReportCalibSummary, SummaryMergedAndGrouped)

@@ -34,11 +34,18 @@ TEST(ZrTrailDeviceState, EntriesNameDeviceUnitKeyAndValue)
     device.m_name = "D1";
     ZrSubDevice unit(&device);
     unit.m_name = "EG";
+    ZrSubDevice pump(&device), eluent(&device);
+    pump.m_name = "泵";
+    eluent.m_name = "淋洗液发生器";
     struct Case {
         std::function<void()> write;
         const char* content;
+        ZrSubDevice* of = nullptr;
     };
     const Case cases[] = {
+        // A key that begins with the unit's name does not repeat it.
+        {[&] { trail.Set(&pump, "泵开关", 1); }, "D1泵开关 1", &pump},
+        {[&] { trail.Set(&eluent, "淋洗液发生器模式", 0); }, "D1淋洗液发生器模式 0", &eluent},
         {[&] { trail.Set(&unit, "淋洗液发生器开关", 1); }, "D1EG淋洗液发生器开关 1"},
         {[&] { trail.Set(&unit, "淋洗液发生器浓度", 1.5); }, "D1EG淋洗液发生器浓度 1.5"},
         {[&] { trail.Set(&unit, "淋洗液发生器浓度", 2.0); }, "D1EG淋洗液发生器浓度 2"},
@@ -50,6 +57,6 @@ TEST(ZrTrailDeviceState, EntriesNameDeviceUnitKeyAndValue)
         ZrAuditTrail entry = Last();
         EXPECT_EQ(entry.Content, c.content);
         EXPECT_EQ(entry.OperateModule, MODULE_SUBDEVICE);
-        EXPECT_EQ(entry.ClassGuid, unit.m_guid);
+        EXPECT_EQ(entry.ClassGuid, (c.of ? c.of : &unit)->m_guid);
     }
 }

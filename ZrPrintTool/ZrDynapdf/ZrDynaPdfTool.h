@@ -94,6 +94,8 @@ public:
     // drawn) for a table higher than a whole page.
     bool WriteTable_Image(ZrPdfPageTable* table, const std::string& path, double height);
     bool WriteFooterTable(ZrPdfPageTable* table);
+    // Nothing written yet on the current page below what its start drew.
+    bool OnFreshPage() const;
 
     std::unique_ptr<ZrPdfDocument> m_pdf;
     bool m_bHeader = false;
@@ -117,7 +119,6 @@ private:
     bool NewDocument();
     bool HavePage(const char* operation);
     bool UsableTable(ZrPdfPageTable* table, const char* operation);
-    bool OnFreshPage() const;
 
     // Page number and writing position right after the last NewPage.
     int m_freshPage = 0;

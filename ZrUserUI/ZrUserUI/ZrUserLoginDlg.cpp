@@ -101,6 +101,8 @@ void ZrUserLoginDlg::OnBnClickedButton1()
                  : wait > 0                               ? QStringLiteral("登录失败，请%1秒后再试").arg(wait)
                                                           : QStringLiteral("登录失败"),
                  QString(), MB_OK);
+    // A refused password is typed afresh.
+    m_pwdEdit->clear();
     m_userEdit->setFocus();
 }
 

@@ -49,6 +49,7 @@ TEST_F(ZrUserLoginTest, FullScreenLoginTellsWrongUnknownAndDeletedUsersApartFrom
             EXPECT_FALSE(Mgr()->IsLoggedIn());
             EXPECT_TRUE(pane->isVisible());
             EXPECT_EQ(TextOf(pane, 1002), QString::fromUtf8(c.name));  // kept as typed
+            EXPECT_EQ(TextOf(pane, 1003), "") << "a refused password is not kept";
         }
         EXPECT_EQ(Attempt(pane, "  carol ", " carol-pw  "), "");
     });

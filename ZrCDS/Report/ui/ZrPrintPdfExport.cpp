@@ -46,7 +46,7 @@ std::function<QString(const QString&)>& ZrPrintPdfChooser::SaveFile()
 {
     static std::function<QString(const QString&)> choose = [](const QString& name) {
         return QFileDialog::getSaveFileName(nullptr, QString(), name,
-                                            QStringLiteral("文本文件(*.pdf)"));
+                                            QStringLiteral("PDF文件(*.pdf)"));
     };
     return choose;
 }
