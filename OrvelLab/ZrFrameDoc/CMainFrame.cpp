@@ -557,14 +557,23 @@ bool CMainFrame::OnClose()
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
         return false;
     // Chromatograms still waiting for the database are stored at the next
-    // start from their files; the user may rather stay until it is back.
-    if (const size_t waiting = IC_ChromatogramMgr::GetInstance()->GetPendingCount();
-        waiting > 0 &&
-        ZrMessageBox(this,
-                     QStringLiteral("有%1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。确定关闭程序？")
-                         .arg(waiting),
-                     QString(), MB_OKCANCEL) != IDOK)
-        return false;
+    // start from their files, those without a file are lost; the user may
+    // rather stay until it is back.
+    std::vector<std::string> lost;
+    const size_t inFiles = IC_ChromatogramMgr::GetInstance()->GetPendingInFiles(lost);
+    if (inFiles > 0 || !lost.empty()) {
+        QString text;
+        if (inFiles > 0)
+            text = QStringLiteral("有%1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。").arg(inFiles);
+        if (!lost.empty()) {
+            text += QStringLiteral("以下%1个谱图尚未存入数据库，也未能保存到本机文件，关闭程序将丢失：").arg(lost.size());
+            for (const std::string& name : lost)
+                text += QStringLiteral("\n") + QString::fromStdString(name);
+            text += QStringLiteral("\n");
+        }
+        if (ZrMessageBox(this, text + QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
+            return false;
+    }
     // The windows' changes are kept or discarded before anything else
     // goes: the documents are deleted with the frame, unasked.
     if (!m_pDocs->SaveAllModified())

@@ -28,8 +28,16 @@ ZrFrameNotices::ZrFrameNotices(QWidget* frame) : m_pFrame(frame), m_pReceiver(st
             QMetaObject::invokeMethod(receiver, [this, text] { OnFalsifyNotice(text); }, Qt::QueuedConnection);
         }
     };
+    m_pKeptListener = std::make_unique<IC_EventListenerChromKept>();
+    m_pKeptListener->m_callback = [this, receiver](ZrEvent* event) {
+        if (auto* e = dynamic_cast<IC_Event_ChromKept*>(event)) {
+            const QString text = QString::fromStdString(e->m_text);
+            QMetaObject::invokeMethod(receiver, [this, text] { OnKeptNotice(text); }, Qt::QueuedConnection);
+        }
+    };
     ZrEventDispatcher::GetInstance().AddEventListener(m_pDBListener.get());
     ZrEventDispatcher::GetInstance().AddEventListener(m_pFalsifyListener.get());
+    ZrEventDispatcher::GetInstance().AddEventListener(m_pKeptListener.get());
 }
 
 ZrFrameNotices::~ZrFrameNotices()
@@ -38,6 +46,7 @@ ZrFrameNotices::~ZrFrameNotices()
     // dropped with the receiver.
     ZrEventDispatcher::GetInstance().EraseEventListener(m_pDBListener.get());
     ZrEventDispatcher::GetInstance().EraseEventListener(m_pFalsifyListener.get());
+    ZrEventDispatcher::GetInstance().EraseEventListener(m_pKeptListener.get());
 }
 
 void ZrFrameNotices::OnDBException(const QString& error)
@@ -47,6 +56,11 @@ void ZrFrameNotices::OnDBException(const QString& error)
 }
 
 void ZrFrameNotices::OnFalsifyNotice(const QString& text)
+{
+    ZrMessageBox(m_pFrame.data(), text);
+}
+
+void ZrFrameNotices::OnKeptNotice(const QString& text)
 {
     ZrMessageBox(m_pFrame.data(), text);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The two process-wide listeners of a main frame: a failed database
-// statement and a falsified chromatogram, reported on whichever thread met
+// The process-wide listeners of a main frame: a failed database statement,
+// a falsified chromatogram and a chromatogram kept for a later store that
+// needs the user, reported on whichever thread met
 // them, each become one message box of the frame. The reporting thread only
 // queues the text to the frame's thread and never waits for it.
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+class IC_EventListenerChromKept;
 class IC_EventListenerDBException;
 class IC_EventListenerFalsify;
 class QWidget;
@@ -29,11 +31,13 @@ private:
     // On the frame's thread.
     void OnDBException(const QString& error);
     void OnFalsifyNotice(const QString& text);
+    void OnKeptNotice(const QString& text);
 
     QPointer<QWidget> m_pFrame;
     // Owns the queued calls: they are dropped with it.
     std::unique_ptr<QObject> m_pReceiver;
     std::unique_ptr<IC_EventListenerDBException> m_pDBListener;
     std::unique_ptr<IC_EventListenerFalsify> m_pFalsifyListener;
+    std::unique_ptr<IC_EventListenerChromKept> m_pKeptListener;
     QString m_strLastDBError;
 };

@@ -19,6 +19,15 @@ public:
     std::string m_text;
 };
 
+// A chromatogram kept for a later store needs the user: its file was not
+// written or cannot be set aside, or the store refused it for good.
+class IC_Event_ChromKept : public ZrEvent {
+public:
+    explicit IC_Event_ChromKept(const std::string& text) : m_text(text) {}
+    std::string GetListenerID() override { return "IC_EventListenerChromKept"; }
+    std::string m_text;
+};
+
 class IC_Event_AcquisitionFinish : public ZrEvent {
 public:
     IC_Event_AcquisitionFinish(ZrSubDevice_Detector* detector, const std::string& text)
@@ -65,6 +74,11 @@ public:
 class IC_EventListenerFalsify : public ZrEventListener {
 public:
     IC_EventListenerFalsify() { m_listenerId = "IC_EventListenerFalsify"; }
+};
+
+class IC_EventListenerChromKept : public ZrEventListener {
+public:
+    IC_EventListenerChromKept() { m_listenerId = "IC_EventListenerChromKept"; }
 };
 
 class IC_EventListenerAcquisitionFinish : public ZrEventListener {

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,66 @@ bool IsFileName(const std::string& guid)
 }
 
 using ZrSeriesBytes::ValueWidth;
+
+// Serialises, between workstations on one folder, the replacement of a
+// file and its new lock with another start's look at the files.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+    {
+        const std::string path = folder + "/.lock";
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The file opened and locked for this process; -1 with errno when it cannot
+// be opened, EWOULDBLOCK when a live process holds it.
+int LockFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// Removes the file, or with a suffix renames it so; then lets its lock
+// (fd) go. False, with the reason, when the file stays as it was.
+bool DropFile(const std::string& path, int fd, const char* asideSuffix, std::string& error)
+{
+    const int result =
+        asideSuffix == nullptr ? ::unlink(path.c_str()) : ::rename(path.c_str(), (path + asideSuffix).c_str());
+    const bool done = result == 0 || errno == ENOENT;
+    if (!done)
+        error = std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // Records "<key> <length>\n<bytes>\n", in the order written.
 class KeptWriter {
@@ -183,15 +244,17 @@ std::string IC_ChromatogramMgr::GetKeptFolder()
     return ZrTool::GetApplicationPath() + "/PendingChrom";
 }
 
-bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest)
+bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, KeptFile& file, std::string& error)
 {
     if (!IsFileName(c->m_guid)) {
+        error = "GUID " + c->m_guid + " cannot name a file";
         CHROMLOG(ERROR) << "chromatogram " << c->m_name << " has no usable GUID (" << c->m_guid
                         << "): it is kept in memory only";
         return false;
     }
     const std::string folder = GetKeptFolder();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = folder + ": " + std::strerror(errno);
         CHROMLOG(ERROR) << "cannot create " << folder << ": " << std::strerror(errno);
         return false;
     }
@@ -247,12 +310,19 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest)
         w.PutValues(*node);
     }
     const std::string path = folder + "/" + c->m_guid + kSuffix;
-    // The file is either the last whole content or the new one.
-    std::string error;
-    if (!ZrWriteFileAtomic(path, w.Finish(), &error)) {
+    const std::string content = w.Finish();
+    // The file is either the last whole content or the new one, and it is
+    // this process's from the moment it is there.
+    FolderLock folderLock(folder);
+    if (!ZrWriteFileAtomic(path, content, &error)) {
         CHROMLOG(ERROR) << "谱图“" << c->m_name << "”无法写入待存文件 " << path << ": " << error;
+        error = path + ": " + error;
         return false;
     }
+    file.path = path;
+    file.fd = LockFile(path);
+    if (file.fd < 0)
+        CHROMLOG(WARNING) << "cannot lock " << path << ": " << std::strerror(errno);
     return true;
 }
 
@@ -316,13 +386,25 @@ IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool&
     return c.release();
 }
 
-void IC_ChromatogramMgr::RemoveKeptFile(const std::string& guid)
+std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored)
 {
-    if (!IsFileName(guid))
-        return;
-    const std::string path = GetKeptFolder() + "/" + guid + kSuffix;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        CHROMLOG(WARNING) << "cannot remove " << path << ": " << std::strerror(errno);
+    std::string failed;
+    auto drop = [&](KeptFile& file) {
+        const std::string path = file.path;
+        const bool own = kept.chrom != nullptr && BaseName(path) == kept.chrom->m_guid + kSuffix;
+        const int fd = file.fd;
+        file = KeptFile();
+        std::string error;
+        if (!path.empty() && !DropFile(path, fd, stored && own ? nullptr : stored ? ".stored" : ".bad", error)) {
+            CHROMLOG(WARNING) << "cannot remove or set aside " << path << ": " << error;
+            failed += "\n" + path + "（" + error + "）";
+        }
+    };
+    drop(kept.file);
+    for (KeptFile& copy : kept.copies)
+        drop(copy);
+    kept.copies.clear();
+    return failed;
 }
 
 void IC_ChromatogramMgr::RestoreKept()
@@ -339,17 +421,61 @@ void IC_ChromatogramMgr::RestoreKept()
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end());
-    std::vector<std::pair<IC_Chromatogram*, bool>> restored;
+    // One entry per chromatogram, by the GUID its files hold.
+    std::vector<KeptStore> found;
+    std::string stuck;
     for (const std::string& name : files) {
-        const std::string path = folder + "/" + name;
-        bool rest = false;
-        IC_Chromatogram* c = ReadKeptFile(path, rest);
-        if (c == nullptr) {
-            // Kept aside for a look; never stored as it stands.
-            CHROMLOG(ERROR) << "待存谱图文件 " << path << " 不完整或已被改动，未存库";
-            ::rename(path.c_str(), (path + ".bad").c_str());
+        KeptFile file{folder + "/" + name, -1};
+        int error = 0;
+        {
+            FolderLock folderLock(folder);
+            file.fd = LockFile(file.path);
+            error = errno;
+        }
+        if (file.fd < 0 && error == EWOULDBLOCK) {
+            CHROMLOG(INFO) << "待存谱图文件 " << file.path << " 由另一运行中的工作站保管";
             continue;
         }
+        // Stored and removed by its workstation meanwhile.
+        if (file.fd < 0 && error == ENOENT)
+            continue;
+        bool rest = false;
+        IC_Chromatogram* c = file.fd >= 0 ? ReadKeptFile(file.path, rest) : nullptr;
+        if (c == nullptr) {
+            // Kept aside for a look; never stored as it stands.
+            CHROMLOG(ERROR) << "待存谱图文件 " << file.path << " 不完整或已被改动，未存库";
+            std::string error;
+            if (!DropFile(file.path, file.fd, ".bad", error))
+                stuck += "\n" + file.path + "（" + error + "）";
+            continue;
+        }
+        auto same = std::find_if(found.begin(), found.end(),
+                                 [&](const KeptStore& k) { return k.chrom->m_guid == c->m_guid; });
+        if (same == found.end()) {
+            KeptStore k;
+            k.chrom = c;
+            k.rest = rest;
+            k.file = std::move(file);
+            found.push_back(std::move(k));
+            continue;
+        }
+        // A copy: the file named after the chromatogram is the one its
+        // program last wrote.
+        if (name == c->m_guid + kSuffix) {
+            std::swap(same->chrom, c);
+            same->rest = rest;
+            std::swap(same->file, file);
+        }
+        CHROMLOG(WARNING) << "待存谱图文件 " << file.path << " 是谱图“" << c->m_name << "”的副本";
+        delete c;
+        same->copies.push_back(std::move(file));
+    }
+    if (!stuck.empty())
+        Tell("以下待存谱图文件不完整或已被改动，未存库，且无法移开：" + stuck);
+
+    std::vector<KeptStore> restored;
+    for (KeptStore& k : found) {
+        IC_Chromatogram* c = k.chrom;
         IC_Chromatogram* listed = nullptr;
         {
             std::lock_guard lock(m_lock);
@@ -358,10 +484,10 @@ void IC_ChromatogramMgr::RestoreKept()
                     listed = other;
         }
         // Stored before the file went: the store holds it whole, once.
-        if (listed != nullptr && (!rest || listed->IsIntegral())) {
+        if (listed != nullptr && (!k.rest || listed->IsIntegral())) {
             CHROMLOG(INFO) << "谱图“" << c->m_name << "”已存库，删除其待存文件";
+            DropKeptFiles(k, true);
             delete c;
-            RemoveKeptFile(name.substr(0, name.size() - std::strlen(kSuffix)));
             continue;
         }
         if (listed != nullptr) {
@@ -373,13 +499,16 @@ void IC_ChromatogramMgr::RestoreKept()
         }
         CHROMLOG(WARNING) << "谱图“" << c->m_name << "”由待存文件恢复，存库中";
         // Integrated as at the end of its run, for the store that follows.
-        if (rest)
+        if (k.rest)
             c->PeakIntegral(false, false);
         AppendChrom(c);
-        restored.push_back({c, rest});
+        restored.push_back(std::move(k));
     }
-    for (const auto& [c, rest] : restored)
-        KeepForStore(c, rest);
+    for (KeptStore& k : restored) {
+        IC_Chromatogram* c = k.chrom;
+        const bool rest = k.rest;
+        Keep(c, rest, std::move(k));
+    }
     if (!restored.empty())
         StorePending();
 }

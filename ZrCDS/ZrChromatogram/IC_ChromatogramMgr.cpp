@@ -5,6 +5,8 @@
 #include <chrono>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
@@ -14,8 +16,10 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/ChromLog.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDBTool/db/ZrDBClient.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -476,26 +480,43 @@ void IC_ChromatogramMgr::SetStoreRetryMs(int ms)
 
 void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
 {
+    Keep(chrom, rest, KeptStore());
+}
+
+void IC_ChromatogramMgr::Keep(IC_Chromatogram* chrom, bool rest, KeptStore restored)
+{
     if (chrom == nullptr)
         return;
     // Nothing else is sure to outlive the retries.
     if (!FindChrom(chrom)) {
         CHROMLOG(ERROR) << "谱图“" << chrom->m_name << "”完成信息存储失败，且不由谱图管理保管，数据未存库";
+        for (const KeptFile& file : restored.copies)
+            if (file.fd >= 0)
+                ::close(file.fd);
+        if (restored.file.fd >= 0)
+            ::close(restored.file.fd);
         return;
     }
     CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息存储失败，保留待稍后重试";
     // A discard of changes made while it waits goes back to this method.
     chrom->KeepIntegral();
+    auto find = [&] {
+        return std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+    };
     {
         std::lock_guard lock(m_keptLock);
-        auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+        auto same = find();
         if (same != m_kept.end()) {
             if (same->rest || !rest)
                 return;
             same->rest = true;
         } else {
             chrom->m_kept = true;
-            m_kept.push_back({chrom, rest});
+            restored.chrom = chrom;
+            restored.rest = rest;
+            // Read from a whole file, which stays until it is replaced.
+            restored.written = !restored.file.path.empty();
+            m_kept.push_back(std::move(restored));
         }
         if (!m_retry.joinable()) {
             try {
@@ -508,17 +529,84 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
     }
     // Outside the lock: the series may be long. Written, the data outlives
     // the program until the store holds it.
-    WriteKeptFile(chrom, rest);
+    KeptFile written;
+    std::string error;
+    const bool ok = WriteKeptFile(chrom, rest, written, error);
+    KeptFile replaced;
+    bool stored = false;
+    bool inFile = true;
+    {
+        std::lock_guard lock(m_keptLock);
+        auto same = find();
+        if (same == m_kept.end()) {
+            stored = true;
+        } else if (ok) {
+            if (same->file.path == written.path)
+                replaced = same->file;
+            else if (!same->file.path.empty())
+                same->copies.push_back(same->file);
+            same->file = written;
+            same->written = true;
+        } else {
+            inFile = same->written;
+        }
+    }
+    // The file it replaced needs its lock no longer.
+    if (replaced.fd >= 0)
+        ::close(replaced.fd);
+    if (stored && ok) {
+        // Stored meanwhile: the new file is not owed.
+        KeptStore gone;
+        gone.chrom = chrom;
+        gone.file = written;
+        DropKeptFiles(gone, true);
+    }
+    if (!inFile)
+        Tell("谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
+             "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。");
+}
+
+void IC_ChromatogramMgr::EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason)
+{
+    KeptStore kept;
+    {
+        std::lock_guard lock(m_keptLock);
+        auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+        if (it == m_kept.end())
+            return;
+        kept = std::move(*it);
+        m_kept.erase(it);
+        chrom->m_kept = false;
+    }
+    const std::string path = kept.file.path;
+    const bool written = kept.written;
+    const std::string failed = DropKeptFiles(kept, stored);
+    if (stored)
+        return;
+    std::string text = "谱图“" + chrom->m_name + "”无法存入数据库（" + reason + "），不再重试。";
+    text += written ? "其数据已移至文件 " + path + ".bad" : std::string("其数据只在内存中，未能保存到本机文件");
+    if (!failed.empty())
+        text += "；以下文件无法移开：" + failed;
+    Tell(text);
+}
+
+void IC_ChromatogramMgr::Tell(const std::string& text)
+{
+    CHROMLOG(ERROR) << text;
+    IC_Event_ChromKept event(text);
+    ZrEventDispatcher::GetInstance().DispatchEvent(&event);
 }
 
 bool IC_ChromatogramMgr::StorePending()
 {
     std::lock_guard store(m_storeLock);
+    ZrDBTool& db = ZrDBTool::GetInstance();
     // Left listed this round: their integration waits for the user's save
     // question.
     std::vector<IC_Chromatogram*> waiting;
     for (;;) {
-        KeptStore next{};
+        IC_Chromatogram* chrom = nullptr;
+        bool rest = false;
         {
             std::lock_guard lock(m_keptLock);
             auto open = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) {
@@ -526,34 +614,61 @@ bool IC_ChromatogramMgr::StorePending()
             });
             if (open == m_kept.end())
                 return waiting.empty();
-            next = *open;
+            chrom = open->chrom;
+            rest = open->rest;
         }
-        if (!ZrDBTool::GetInstance().UpdateStopInfo(next.chrom)) {
-            CHROMLOG(WARNING) << "谱图“" << next.chrom->m_name << "”完成信息仍未存储，稍后重试";
+        // What the store holds decides, not the list: a row finished there
+        // (by an earlier run, deleted since or not) is never written over,
+        // and an integration stored since is not stored again.
+        ZrDBTool::ChromStored stored;
+        if (!db.GetChromStored(chrom->m_guid, stored)) {
+            CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
             return false;
         }
-        CHROMLOG(INFO) << "谱图“" << next.chrom->m_name << "”完成信息与数据已补存";
-        if (next.rest && next.chrom->IsUnsaved()) {
+        const bool integralOwed = rest && (!stored.integrated || chrom->IsIntegral());
+        if (stored.finished && (stored.deleted || !integralOwed)) {
+            CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”已存库，删除其待存文件";
+            if (stored.deleted)
+                chrom->SetDel();
+            EndKeep(chrom, true);
+            continue;
+        }
+        // A store refused for a reason no retry mends ends the retries.
+        auto givenUp = [&] {
+            if (!ZrDBClient::IsRefused(ZrDBClient::LastError()))
+                return false;
+            EndKeep(chrom, false, ZrDBClient::LastErrorText());
+            return true;
+        };
+        ZrDBClient::ClearLastError();
+        if (!stored.finished) {
+            if (!db.UpdateStopInfo(chrom)) {
+                if (givenUp())
+                    continue;
+                CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
+                return false;
+            }
+            CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”完成信息与数据已补存";
+        }
+        if (rest && chrom->IsUnsaved()) {
             // Its peaks hold changes of an open window: they are stored by
             // the window's save, with a reason, or go back to the run's
             // integration by a discard; the next try stores that.
-            CHROMLOG(INFO) << "谱图“" << next.chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
-            waiting.push_back(next.chrom);
+            CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
+            waiting.push_back(chrom);
             continue;
         }
-        if (next.rest) {
+        if (rest) {
             // Its integration failed to store too: kept, with the report, for the next try.
-            if (!next.chrom->SaveIntegral())
+            if (!chrom->SaveIntegral()) {
+                if (givenUp())
+                    continue;
                 return false;
-            next.chrom->AutoExportPDF();
+            }
+            chrom->AutoExportPDF();
         }
         // Listed until everything it owed is done.
-        {
-            std::lock_guard lock(m_keptLock);
-            std::erase_if(m_kept, [&](const KeptStore& k) { return k.chrom == next.chrom; });
-            next.chrom->m_kept = false;
-        }
-        RemoveKeptFile(next.chrom->m_guid);
+        EndKeep(chrom, true);
     }
 }
 
@@ -561,6 +676,19 @@ size_t IC_ChromatogramMgr::GetPendingCount()
 {
     std::lock_guard lock(m_keptLock);
     return m_kept.size();
+}
+
+size_t IC_ChromatogramMgr::GetPendingInFiles(std::vector<std::string>& onlyInMemory)
+{
+    std::lock_guard lock(m_keptLock);
+    size_t inFiles = 0;
+    for (const KeptStore& k : m_kept) {
+        if (k.written)
+            ++inFiles;
+        else
+            onlyInMemory.push_back(k.chrom->m_name);
+    }
+    return inFiles;
 }
 
 void IC_ChromatogramMgr::RetryLoop()

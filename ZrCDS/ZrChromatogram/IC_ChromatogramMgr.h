@@ -131,12 +131,20 @@ public:
     // once it is stored. Kept chromatograms are stored again, in order,
     // before the next end-of-run store and after every retry interval,
     // until the store succeeds. One kept twice is kept once.
+    // A file that cannot be written is shown to the user (IC_Event_ChromKept).
     void KeepForStore(IC_Chromatogram* chrom, bool rest);
     // Stores the kept chromatograms in order, up to the first that fails
     // (logged); true when none is left. The integration of one with unsaved
-    // changes in a window waits for that window's save or discard.
+    // changes in a window waits for that window's save or discard. What the
+    // store holds decides: one whose row is finished there is not written
+    // again (its integration only, while that is owed and not stored), and
+    // one the store refuses for good (a duplicate key, a refused value) is
+    // given up, its file set aside and the user told.
     bool StorePending();
     size_t GetPendingCount();
+    // The kept chromatograms whose file is whole on disk; the names of the
+    // others, which exist only in memory, go to onlyInMemory.
+    size_t GetPendingInFiles(std::vector<std::string>& onlyInMemory);
     // The wait between two retries; 10 s unless set.
     static void SetStoreRetryMs(int ms);
     // A kept chromatogram also waits in a file of its own here until it is
@@ -155,19 +163,44 @@ private:
     void RetryLoop();
     // The files of an earlier run's kept chromatograms back in the list and
     // stored; a file whose chromatogram the store already holds whole is
-    // removed (IC_ChromatogramKept.cpp).
+    // removed. Files are matched by the GUID they hold: one chromatogram is
+    // restored once, from the file named after it when there is one; a file
+    // of another name is set aside once its chromatogram is stored. A file
+    // locked by a live workstation is left to it (IC_ChromatogramKept.cpp).
     void RestoreKept();
-    // The chromatogram's file, written whole or not at all.
-    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest);
+
+    // A file of a kept chromatogram, locked (flock) by this process while
+    // it lives so that no other start adopts it.
+    struct KeptFile {
+        std::string path;
+        int fd = -1;
+    };
+    struct KeptStore {
+        IC_Chromatogram* chrom = nullptr;
+        bool rest = false;
+        // Its file is whole on disk.
+        bool written = false;
+        KeptFile file;
+        // Other files of the same chromatogram, set aside once it is stored.
+        std::vector<KeptFile> copies;
+    };
+    // Keeps it; restored holds the files it was read from (none for a new one).
+    void Keep(IC_Chromatogram* chrom, bool rest, KeptStore restored);
+    // The chromatogram's file, written whole or not at all, then locked in
+    // place of the file before (file: its path and lock); error says why not.
+    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest, KeptFile& file, std::string& error);
     // The chromatogram of a file, null when the file is not whole or its
     // values do not give its check code.
     static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest);
-    static void RemoveKeptFile(const std::string& guid);
-
-    struct KeptStore {
-        IC_Chromatogram* chrom;
-        bool rest;
-    };
+    // Its files go: once stored, the one named after it is removed and the
+    // others are set aside (".stored"); given up, all are set aside
+    // (".bad"). Their locks go with them. The failures, "" when none.
+    static std::string DropKeptFiles(KeptStore& kept, bool stored);
+    // The entry leaves the kept list; its files are removed (stored) or set
+    // aside (given up, told with reason).
+    void EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason = std::string());
+    // Shows the text to the user (IC_Event_ChromKept) and logs it.
+    static void Tell(const std::string& text);
 
     std::mutex m_lock;
     std::vector<IC_Chromatogram*> m_chroms;

@@ -744,6 +744,23 @@ bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
                      "更新谱图积分标志成功", "更新谱图积分标志失败");
 }
 
+bool ZrDBTool::GetChromStored(const std::string& guid, ChromStored& out)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!GetDBObj().Query("select State, bDel, BIntegral, (select count(*) from tb_chromintegralNew "
+                          "where ChromGuid = ?) as integrals from tb_chromatogram where Guid = ?",
+                          {guid, guid}, rows))
+        return false;
+    out = ChromStored();
+    if (rows.empty())
+        return true;
+    out.row = true;
+    out.finished = rows[0].GetValue_Int("State") == 1;
+    out.deleted = rows[0].GetValue_Int("bDel") != 0;
+    out.integrated = rows[0].GetValue_Int("BIntegral") != 0 || rows[0].GetValue_Int("integrals") > 0;
+    return true;
+}
+
 bool ZrDBTool::GetChroms(IC_ChromatogramMgr* mgr)
 {
     return ListChroms("select * from tb_chromatogram where State = 1 and bDel = 0 "

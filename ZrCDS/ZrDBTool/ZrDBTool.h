@@ -109,6 +109,16 @@ public:
     bool SetCalibrateGuid(IC_Chromatogram* chrom, const std::string& guid);
     bool UpdateShowHeader(IC_Chromatogram* chrom, const std::string& headers);
     bool AddChromIntegral(IC_Chromatogram* chrom);
+    // What the store holds of a chromatogram: its row, finished (state 1),
+    // deleted, and whether its integration is stored. False when the store
+    // could not be asked.
+    struct ChromStored {
+        bool row = false;
+        bool finished = false;
+        bool deleted = false;
+        bool integrated = false;
+    };
+    bool GetChromStored(const std::string& guid, ChromStored& out);
     // Appends the finished, not deleted chromatograms, newest first (the
     // archive lists deleted ones too).
     virtual bool GetChroms(IC_ChromatogramMgr* mgr);

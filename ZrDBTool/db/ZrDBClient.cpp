@@ -58,6 +58,51 @@ bool IsConnectionLost(unsigned err)
     }
 }
 
+bool IsRefused(unsigned err)
+{
+    switch (err) {
+    case ER_DUP_ENTRY:                        // 1062
+    case ER_DUP_ENTRY_WITH_KEY_NAME:          // 1586
+    case ER_BAD_NULL_ERROR:                   // 1048
+    case ER_WARN_DATA_OUT_OF_RANGE:           // 1264
+    case WARN_DATA_TRUNCATED:                 // 1265
+    case ER_TRUNCATED_WRONG_VALUE:            // 1292
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:  // 1366
+    case ER_DATA_TOO_LONG:                    // 1406
+    case ER_NO_REFERENCED_ROW_2:              // 1452
+    case ER_CONSTRAINT_FAILED:                // 4025
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+thread_local unsigned t_lastError = 0;
+thread_local std::string t_lastErrorText;
+}  // namespace
+
+void NoteError(unsigned err, const std::string& text)
+{
+    t_lastError = err;
+    t_lastErrorText = text;
+}
+
+unsigned LastError()
+{
+    return t_lastError;
+}
+
+const std::string& LastErrorText()
+{
+    return t_lastErrorText;
+}
+
+void ClearLastError()
+{
+    NoteError(0, std::string());
+}
+
 bool DiscardResults(MYSQL& mysql)
 {
     for (;;) {

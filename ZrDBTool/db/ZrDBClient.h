@@ -32,6 +32,16 @@ void SetOptions(MYSQL& mysql, const Timeouts& timeouts);
 // 2006 server gone, 2013 lost during the query, and their kin: sending
 // again needs a new connection.
 bool IsConnectionLost(unsigned err);
+// A duplicate key or a value the table refuses (too long, out of range,
+// null, not of the column's type, failing a constraint): sending the same
+// statement again fails alike.
+bool IsRefused(unsigned err);
+// The server's error (number and text) of the last statement that failed
+// on this thread; 0 and "" after ClearLastError.
+void NoteError(unsigned err, const std::string& text);
+unsigned LastError();
+const std::string& LastErrorText();
+void ClearLastError();
 // Reads and drops every result still pending on the connection; false when
 // one of them is an error (a procedure that failed part way), whose text
 // the connection then holds.

@@ -228,6 +228,7 @@ bool ZrDBPool_MySql::Run(const std::string& sql, const std::string& logText, MYS
             return true;
         unsigned err = mysql_errno(&mysql);
         std::string text = mysql_error(&mysql);
+        ZrDBClient::NoteError(err, text);
         ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "----" << logText;
         if (attempt == 0) {
             // Sending again on a lost connection cannot work: reconnect first.

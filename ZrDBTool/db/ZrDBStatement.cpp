@@ -1,5 +1,6 @@
 #include "ZrDBTool/db/ZrDBStatement.h"
 
+#include "ZrDBTool/db/ZrDBClient.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 
 #include <errmsg.h>
@@ -271,6 +272,7 @@ bool RunBinary(MYSQL& mysql, const std::string& sql, const ZrDBParams& params,
     // A kept statement that failed is not trusted again.
     auto failed = [&] {
         code = mysql_stmt_errno(stmt);
+        ZrDBClient::NoteError(code, error);
         if (kept)
             kept->Drop(stmt);
         return false;
@@ -299,6 +301,7 @@ bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& pa
             *insertId = mysql_stmt_insert_id(stmt);
         return true;
     }
+    ZrDBClient::NoteError(mysql_stmt_errno(stmt), error);
     // A statement that failed is not trusted again.
     prepared.Drop(stmt);
     return false;

@@ -1,0 +1,393 @@
+// Widget test: one QApplication.
+// Chromatograms whose end-of-run store failed, kept in files of the
+// application folder until the store takes them: the workstation's start
+// takes the files back and stores them, its close tells what would be
+// lost. The manager takes the files back once per process, so each start
+// is a copy of this program of its own on the test's database and
+// application folder; a copy that keeps a chromatogram waits to be killed,
+// as a workstation that crashes.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "testing/kit/AppDirScope.h"
+#include "testing/kit/WaitFor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Set for the copies: the shared application folder, what the copy does
+// ("keep" or "start"), the file it reports to, and a chromatogram a start
+// deletes once it is up.
+constexpr const char* kAppVar = "ORVEL_KEPT_APP";
+constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
+constexpr const char* kOutVar = "ORVEL_KEPT_OUT";
+constexpr const char* kDeleteVar = "ORVEL_KEPT_DELETE";
+constexpr const char* kWorkstation = "KeptChrom.AWorkstationOfTheKeptChromatogramTests";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// What a start reported: its kept count, then its message boxes.
+struct Started {
+    int exitCode = -1;
+    size_t pending = 0;
+    std::vector<std::string> boxes;
+};
+
+class KeptChrom : public LabFrameTest {
+protected:
+    void SetUp() override
+    {
+        LabFrameTest::SetUp();
+        if (!Env(kStepVar).empty())
+            return;
+        ASSERT_TRUE(out.isValid());
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : copies) {
+            p->kill();
+            p->waitForFinished(30000);
+            delete p;
+        }
+        if (!kept().empty())
+            std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "' 2>/dev/null").c_str());
+        LabFrameTest::TearDown();
+    }
+
+    std::string kept() const { return db.AppDir() + "/PendingChrom"; }
+    // The names in the folder that end so, sorted.
+    std::vector<std::string> Files(const std::string& suffix) const
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(kept(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with(suffix))
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Count(const std::string& table, const std::string& guid)
+    {
+        const std::string column = table == "tb_chromatogram" ? "Guid" : "ChromGuid";
+        return db.Value("select count(*) from " + table + " where " + column + " = '" + guid + "'");
+    }
+    // A copy of this program on the shared folder, doing step.
+    QProcess* Copy(const char* step, const std::string& report, const std::string& toDelete = "")
+    {
+        auto* p = new QProcess;
+        copies.push_back(p);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kAppVar, QString::fromStdString(db.AppDir()));
+        env.insert(kStepVar, step);
+        env.insert(kOutVar, QString::fromStdString(report));
+        env.insert(kDeleteVar, QString::fromStdString(toDelete));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kWorkstation});
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    // A workstation that keeps one chromatogram (the store refuses its
+    // series meanwhile) and lives on: its GUID.
+    std::string KeepOne(bool kill = true)
+    {
+        EXPECT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                            "signal sqlstate '45000' set message_text = 'refused by the test'"));
+        const std::string report = out.filePath(QString("keep%1").arg(copies.size())).toStdString();
+        QProcess* p = Copy("keep", report);
+        const bool done = WaitFor([&] { return fs::exists(report) || p->state() == QProcess::NotRunning; }, 240);
+        EXPECT_TRUE(db.Exec("drop trigger refuse_series"));
+        std::string guid;
+        std::ifstream(report) >> guid;
+        EXPECT_TRUE(done && !guid.empty()) << "the copy kept no chromatogram";
+        if (kill) {
+            p->kill();
+            p->waitForFinished(30000);
+        }
+        return guid;
+    }
+    // A start of the workstation, run to its end.
+    Started Start(const std::string& toDelete = "")
+    {
+        const std::string report = out.filePath(QString("start%1").arg(copies.size())).toStdString();
+        QProcess* p = Copy("start", report, toDelete);
+        Started s;
+        EXPECT_TRUE(p->waitForFinished(240000));
+        s.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        std::ifstream in(report);
+        in >> s.pending;
+        in.ignore();
+        for (std::string line; std::getline(in, line);)
+            s.boxes.push_back(line);
+        return s;
+    }
+
+    QTemporaryDir out;
+    std::vector<QProcess*> copies;
+};
+
+// Run only as a copy the tests start.
+TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
+{
+    const std::string step = Env(kStepVar);
+    if (step.empty())
+        GTEST_SKIP() << "a workstation of the kept-chromatogram tests";
+    AppDirScope shared(Env(kAppVar));
+    ZrDBPool_MySql::Release();
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    LogInRole(ROLE_ADMIN, "ws" + std::to_string(getpid()));
+    // The start: the frame's creation takes the files back.
+    OpenFrame();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const std::string report = Env(kOutVar);
+    if (step == "keep") {
+        IC_Chromatogram* c = chromkit::MakeChrom(
+            chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+        c->m_name = "kept-" + std::to_string(getpid());
+        c->SetIds("P", "S", "T");
+        mgr->AppendChrom(c);
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        ASSERT_EQ(mgr->GetPendingCount(), 1u);
+        std::ofstream(report + ".tmp") << c->m_guid << '\n';
+        fs::rename(report + ".tmp", report);
+        // Killed here: the program never gets to close.
+        WaitFor([] { return false; }, 300);
+        return;
+    }
+    if (const std::string guid = Env(kDeleteVar); !guid.empty()) {
+        IC_Chromatogram* c = mgr->GetChrom(guid, false);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(mgr->DelChrom(c));
+    }
+    std::ofstream to(report);
+    to << mgr->GetPendingCount() << '\n';
+    for (QString text : boxes.texts)
+        to << text.replace(QChar('\n'), QStringLiteral("\\n")).toStdString() << '\n';
+}
+
+// A copy of a chromatogram's file, under another name or another case, as
+// a user or a backup tool leaves it: the chromatogram is restored and
+// stored once, the copies are set aside, and the next start finds nothing.
+TEST_F(KeptChrom, TwoFilesOfOneChromatogramStoreItOnceAndTheCopiesAreSetAside)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    ASSERT_TRUE(fs::exists(file));
+    std::string other = guid;
+    for (char& ch : other)
+        ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch));
+    fs::copy_file(file, kept() + "/" + guid + " (copy).chrom");
+    fs::copy_file(file, kept() + "/" + other + ".chrom");
+
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.pending, 0u);
+    EXPECT_EQ(first.boxes, std::vector<std::string>{});
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+    EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+    EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+    const std::string peaks = Count("tb_peaks", guid);
+    EXPECT_NE(peaks, "0");
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_EQ(Files(".stored"), (std::vector<std::string>{guid + " (copy).chrom.stored", other + ".chrom.stored"}));
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+    EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+    EXPECT_EQ(Count("tb_peaks", guid), peaks);
+}
+
+// A file left from before a chromatogram was stored and then deleted by
+// the user (the list does not show it): the start only removes the file;
+// the chromatogram stays deleted and nothing is stored again.
+TEST_F(KeptChrom, AStaleFileOfAStoredChromatogramDeletedSinceIsOnlyRemoved)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    const std::string stale = out.filePath("stale").toStdString();
+    fs::copy_file(file, stale);
+    const Started stored = Start(guid);
+    ASSERT_EQ(stored.exitCode, 0);
+    ASSERT_EQ(db.Value("select concat(State, bDel) from tb_chromatogram where Guid = '" + guid + "'"), "11");
+    ASSERT_FALSE(fs::exists(file));
+    const std::string peaks = Count("tb_peaks", guid);
+
+    fs::copy_file(stale, file);
+    const Started next = Start();
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(next.pending, 0u);
+    EXPECT_EQ(next.boxes, std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(db.Value("select concat(State, bDel) from tb_chromatogram where Guid = '" + guid + "'"), "11")
+        << "never undeleted";
+    EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+    EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+    EXPECT_EQ(Count("tb_peaks", guid), peaks);
+}
+
+// A store the server refuses for good (a value its table does not take):
+// the start gives it up at once, sets its file aside and tells the user
+// once; the next start finds nothing to store.
+TEST_F(KeptChrom, AStoreRefusedForGoodIsGivenUpWithItsFileSetAsideAndToldOnce)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(db.Exec("alter table tb_chromatogram add constraint refuse_kept check (Guid <> '" + guid +
+                        "' or State = 0)"));
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.pending, 0u);
+    ASSERT_EQ(first.boxes.size(), 1u);
+    EXPECT_NE(first.boxes[0].find("不再重试"), std::string::npos) << first.boxes[0];
+    EXPECT_NE(first.boxes[0].find(kept() + "/" + guid + ".chrom.bad"), std::string::npos) << first.boxes[0];
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_EQ(Files(".bad"), std::vector<std::string>{guid + ".chrom.bad"});
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
+// A damaged file in a folder the program cannot write: it cannot be set
+// aside, and the user is told once with its path; once the folder can be
+// written it is set aside, unstored, without a word.
+TEST_F(KeptChrom, ADamagedFileThatCannotBeSetAsideIsToldWithItsPath)
+{
+    ASSERT_TRUE(fs::create_directories(kept()));
+    const std::string junk = kept() + "/" + "A1B2C3D4-0000-0000-0000-000000000001.chrom";
+    std::ofstream(junk) << "format 16\nOrvelKeptChrom 1\nguid 3\nA1B";
+    // Immutable needs the superuser, who writes any folder whatever its mode.
+    const std::string lock = geteuid() == 0 ? "chattr +i '" + kept() + "'" : "chmod 500 '" + kept() + "'";
+    ASSERT_EQ(std::system(lock.c_str()), 0);
+    const Started locked = Start();
+    EXPECT_EQ(locked.exitCode, 0);
+    ASSERT_EQ(locked.boxes.size(), 1u);
+    EXPECT_NE(locked.boxes[0].find(junk), std::string::npos) << locked.boxes[0];
+    EXPECT_TRUE(fs::exists(junk));
+
+    std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
+    const Started open = Start();
+    EXPECT_EQ(open.exitCode, 0);
+    EXPECT_EQ(open.boxes, std::vector<std::string>{});
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(junk + ".bad"));
+}
+
+// Two workstations started from one application folder: the file of a
+// chromatogram belongs to the workstation that keeps it while it lives;
+// a start meanwhile leaves it alone, the first start after its end stores it.
+TEST_F(KeptChrom, AFileIsAdoptedOnlyOnceTheWorkstationThatKeptItHasGone)
+{
+    const std::string guid = KeepOne(false);
+    ASSERT_FALSE(HasFailure());
+    QProcess* keeper = copies.back();
+    ASSERT_EQ(keeper->state(), QProcess::Running);
+    const std::string file = kept() + "/" + guid + ".chrom";
+    ASSERT_TRUE(fs::exists(file));
+
+    const Started meanwhile = Start();
+    EXPECT_EQ(meanwhile.exitCode, 0);
+    EXPECT_EQ(meanwhile.pending, 0u) << "the other workstation's chromatogram";
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
+    EXPECT_EQ(Count("tb_chromdatas", guid), "0");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(keeper->state(), QProcess::Running);
+
+    keeper->kill();
+    keeper->waitForFinished(30000);
+    const Started after = Start();
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_EQ(after.pending, 0u);
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+    EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+    EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A chromatogram whose file could not be written is shown when it
+// happens, and the close question counts only the chromatograms in files
+// and names the others as lost; the user may stay.
+TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    auto keep = [&](const char* name) {
+        IC_Chromatogram* c = chromkit::MakeChrom(
+            chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+        c->m_name = name;
+        c->SetIds("P", "S", "T");
+        mgr->AppendChrom(c);
+        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+    };
+    // No folder can be made where a file of its name lies.
+    std::ofstream(kept()) << "not a folder";
+    boxes.texts.clear();
+    keep("std-lost");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-lost”尚未存入数据库，也未能保存到本机文件")))
+        << boxes.texts[0].toStdString();
+    fs::remove(kept());
+    boxes.texts.clear();
+    keep("std-kept");
+    EXPECT_EQ(boxes.texts.size(), 0u);
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    ASSERT_EQ(mgr->GetPendingCount(), 2u);
+    {
+        BoxAnswers stay({IDOK, IDCANCEL});
+        EXPECT_FALSE(frame->close());
+        ASSERT_EQ(stay.texts.size(), 2u);
+        EXPECT_EQ(stay.texts[1], "有1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。"
+                                 "以下1个谱图尚未存入数据库，也未能保存到本机文件，关闭程序将丢失：\n"
+                                 "std-lost\n确定关闭程序？");
+    }
+    EXPECT_TRUE(frame->isVisible()) << "Cancel keeps the program open";
+    // The database back, both are stored and nothing is left to ask about.
+    EXPECT_TRUE(mgr->StorePending());
+    {
+        BoxAnswers leave({IDOK});
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(leave.texts.size(), 1u);
+    }
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+}  // namespace
