@@ -326,9 +326,11 @@ void IC_IntegralopReportController::OnReportSelChanged(int row)
     if (row == -1 || m_pReport == nullptr)
         return;
     // Rows are told by their operation: a sort moves them, and the commit's
-    // event refreshes the grid.
+    // event refreshes the grid, which deletes every row, so the focused
+    // row's operation is read first.
     CXTPReportRow* focused = m_pReport->GetRows()->GetAt(row);
     auto* now = focused ? dynamic_cast<IntegralOpRecord*>(focused->GetRecord()) : nullptr;
+    ZrIntegralOp* nowOp = now ? now->GetOp() : nullptr;
     if (m_pFocusOp != nullptr) {
         CHROMLOG(INFO) << "积分项selChanged";
         if (IntegralOpRecord* record = GetRecord(m_pFocusOp)) {
@@ -337,7 +339,7 @@ void IC_IntegralopReportController::OnReportSelChanged(int row)
             m_pSelRecord = nullptr;
         }
     }
-    m_pFocusOp = now ? now->GetOp() : nullptr;
+    m_pFocusOp = nowOp;
 }
 
 void IC_IntegralopReportController::CommitEdits()

@@ -96,7 +96,9 @@ bool Unpack(std::string_view blob, CValueNode& node, const std::string& chromGui
 std::string PackDoubles(const std::vector<double>& values, size_t count)
 {
     std::string out(count * 8, '\0');
-    std::memcpy(out.data(), values.data(), count * 8);
+    // An empty vector may have no storage at all.
+    if (count > 0)
+        std::memcpy(out.data(), values.data(), count * 8);
     return out;
 }
 

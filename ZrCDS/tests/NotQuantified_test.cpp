@@ -188,8 +188,9 @@ TEST_F(NotQuantified, ResultTableSummaryAndPdfShowNGInEveryDerivedColumn)
     for (size_t run = 0; run < runs.size(); ++run) {
         // The result table: rows in retention order.
         QWidget host;
-        ZrChromResultReportController controller(runs[run]);
+        // The grid outlives its controller.
         CEditReportPane pane;
+        ZrChromResultReportController controller(runs[run]);
         pane.SetController(&controller);
         ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 1600, 400), &host), 1);
         CEditReport& grid = *controller.GetEditReport();
