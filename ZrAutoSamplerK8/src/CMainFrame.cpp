@@ -314,8 +314,10 @@ LRESULT CMainFrame::OnSampleFinish(WPARAM wParam, LPARAM lParam)
     if (!table || !wParam || reinterpret_cast<ZrASSample*>(wParam) != table->GetCurrentSample())
         return 0;
     table->SetCurrentRunState(ZrASSample_Finished);
-    if (ZrASSample* next = table->GetNextSample())
+    if (ZrASSample* next = table->GetNextSample()) {
         m_model.Run(proxy, next);
+        table->SetCurrentRunState(ZrASSample_Running);
+    }
     return 0;
 }
 
@@ -386,7 +388,13 @@ void CMainFrame::OnInit()
         ZrMessageBox(this, QStringLiteral("当前正在初始化，请稍等"));
         return;
     }
-    if (!m_model.Init()) {
+    switch (m_model.Init()) {
+    case ZrASCommandResult::Done:
+        break;
+    case ZrASCommandResult::Refused:
+        ZrMessageBox(this, QStringLiteral("初始化失败：自动进样器正忙，拒绝了初始化命令，请稍后再试。"));
+        return;
+    case ZrASCommandResult::NoAnswer:
         ZrMessageBox(this, QStringLiteral("初始化失败，请检查线路，重新连接端口。"));
         return;
     }
@@ -416,6 +424,7 @@ void CMainFrame::OnRun()
         return;
     }
     m_model.Run(table->GetProxy(), sample);
+    table->SetCurrentRunState(ZrASSample_Running);
     AddLogLine(QStringLiteral("进样 正在运行..."));
 }
 

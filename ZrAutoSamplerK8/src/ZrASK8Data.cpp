@@ -226,17 +226,36 @@ int ZrASSample::GetVialNumber() const
     return vial;
 }
 
+std::string ZrASRangeError(const char* name, int value, int min, int max)
+{
+    if (value >= min && value <= max)
+        return {};
+    return std::string(name) + " " + std::to_string(value) + " 不在 " + std::to_string(min) + "-" +
+           std::to_string(max) + " 内";
+}
+
 std::string ZrASSample::RangeError() const
 {
     const int vial = GetVialNumber();
     if (!samNo.empty() && (vial < 1 || vial > kZrASMaxVial))
         return "进样盘编号 \"" + samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
-    if (loopCount < 1 || loopCount > kZrASMaxCount)
-        return "循环次数 " + std::to_string(loopCount) + " 不在 1-" + std::to_string(kZrASMaxCount) + " 内";
-    if (injectTime < kZrASMinTime || injectTime > kZrASMaxTime)
-        return "进样时间 " + std::to_string(injectTime) + " 不在 " + std::to_string(kZrASMinTime) + "-" +
-               std::to_string(kZrASMaxTime) + " 内";
-    return {};
+    const std::string errors[] = {
+        ZrASRangeError("循环次数", loopCount, 1, kZrASMaxCount),
+        ZrASRangeError("进样时间", injectTime, kZrASMinTime, kZrASMaxTime),
+        ZrASRangeError("进样体积", injectVol, kZrASMinVolume, kZrASMaxVolume),
+    };
+    for (const std::string& error : errors)
+        if (!error.empty())
+            return error;
+    switch (runState.load()) {
+    case ZrASSample_Waiting:
+    case ZrASSample_Running:
+    case ZrASSample_Finished:
+    case ZrASSample_Exception:
+        return {};
+    default:
+        return "运行状态 " + std::to_string(runState.load()) + " 不是 0、1、2 或 6";
+    }
 }
 
 void ZrASSample::CommonToJson(rapidjson::Value& o, ZrJsonAllocator& a, const int* loopVolume) const

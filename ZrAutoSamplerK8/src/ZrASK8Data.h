@@ -9,12 +9,17 @@
 
 using ZrJsonAllocator = rapidjson::Document::AllocatorType;
 
-// What the sample table can store: vials of the tray, injection counts and
-// times (minutes).
+// What the sample table can store: vials of the tray, injection counts,
+// times (minutes) and injection volumes (µL, at most the syringe's 500).
 constexpr int kZrASMaxVial = 120;
 constexpr int kZrASMaxCount = 99;
 constexpr int kZrASMinTime = 1;
 constexpr int kZrASMaxTime = 120;
+constexpr int kZrASMinVolume = 1;
+constexpr int kZrASMaxVolume = 500;
+
+// "" when value lies in min-max, else "<name> <value> 不在 <min>-<max> 内".
+std::string ZrASRangeError(const char* name, int value, int min, int max);
 
 // Run state of a sample.
 enum ZrASSampleRunState : int {
@@ -82,7 +87,7 @@ public:
     // any other text.
     int GetVialNumber() const;
     // "" when the table could have stored the sample's vial, injection
-    // count and time; otherwise which value is out of range.
+    // count, time, volume and run state; otherwise which value is not.
     std::string RangeError() const;
 
     std::atomic<int> runState{ZrASSample_Waiting};

@@ -1,6 +1,18 @@
 #include "ZrAutoSamplerK8/src/ZrASK8DeviceSet.h"
 
 #include "ZrDeviceFamily/ZrFamilyAS.h"
+#include "ZrDeviceFamily/ZrModbusRtuPipeProtocol.h"
+#include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
+
+namespace {
+// The programs keep their serial port in "setinfo.ini": an opened channel
+// writes no database row.
+template <class Module>
+class ZrASModule : public Module {
+public:
+    void WriteConfig_Sql() override {}
+};
+} // namespace
 
 ZrASDeviceSet::~ZrASDeviceSet()
 {
@@ -16,6 +28,9 @@ ZrFamilyUnit_AS* ZrASDeviceSet::GetSubDevice() const
 
 void ZrASDeviceSet::Build(ZrDevice* module, ZrSubDevice* unit, const char* name)
 {
+    // These programs have no database: the audit of the module's commands
+    // goes to the program's log.
+    ZrAuditTrailMgr::GetInstance()->m_bLogOnly = true;
     m_module.reset(module);
     m_module->Init_Data();
     unit->SetMachineType(ZrMachineType_AS);
@@ -24,9 +39,25 @@ void ZrASDeviceSet::Build(ZrDevice* module, ZrSubDevice* unit, const char* name)
     unit->Init(m_module.get());
 }
 
+ZrASCommandResult ZrASDeviceSet::Command(bool (ZrFamilyProtocol_AS::*command)())
+{
+    ZrFamilyUnit_AS* unit = GetSubDevice();
+    auto* protocol = unit ? dynamic_cast<ZrFamilyProtocol_AS*>(unit->GetProtocol()) : nullptr;
+    if (!protocol)
+        return ZrASCommandResult::NoAnswer;
+    // The answer is read before the poll's next exchange replaces it.
+    ZrCSLock lock(*protocol);
+    if ((protocol->*command)())
+        return ZrASCommandResult::Done;
+    int length = 0;
+    const unsigned char* answer = protocol->GetAnswerBuffer(length);
+    return answer && ZrModbusRtuPipeProtocol::IsException(answer, length) ? ZrASCommandResult::Refused
+                                                                         : ZrASCommandResult::NoAnswer;
+}
+
 ZrASK8DeviceSet::ZrASK8DeviceSet()
 {
-    Build(new ZrDevice_ASK8, new ZrSubDevice_ASK8, "ASK8");
+    Build(new ZrASModule<ZrDevice_ASK8>, new ZrSubDevice_ASK8, "ASK8");
 }
 
 // The proxies stop their threads before the module goes.
@@ -56,10 +87,9 @@ ZrASK8Proxy* ZrASK8DeviceSet::GetProxyB()
     return m_proxyB.get();
 }
 
-bool ZrASK8DeviceSet::Init()
+ZrASCommandResult ZrASK8DeviceSet::Init()
 {
-    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK8*>(GetSubDevice()->GetProtocol());
-    return protocol && protocol->Init();
+    return Command(&ZrFamilyProtocol_AS::Init);
 }
 
 bool ZrASK8DeviceSet::Wash()
@@ -80,7 +110,7 @@ int ZrASK8DeviceSet::GetRunState()
 
 ZrASK4DeviceSet::ZrASK4DeviceSet()
 {
-    Build(new ZrDevice_ASK4, new ZrSubDevice_ASK4, "ASK4X");
+    Build(new ZrASModule<ZrDevice_ASK4>, new ZrSubDevice_ASK4, "ASK4X");
     m_proxyA = std::make_unique<ZrASK4Proxy>(1, m_module.get());
     m_proxyB = std::make_unique<ZrASK4Proxy>(2, m_module.get());
     m_proxyAB = std::make_unique<ZrASK4Proxy>(0, m_module.get());
@@ -99,10 +129,9 @@ ZrASK4DeviceSet& ZrASK4DeviceSet::GetInstance()
     return set;
 }
 
-bool ZrASK4DeviceSet::Init()
+ZrASCommandResult ZrASK4DeviceSet::Init()
 {
-    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK4*>(GetSubDevice()->GetProtocol());
-    return protocol && protocol->Init_New();
+    return Command(&ZrFamilyProtocol_AS::Init);
 }
 
 bool ZrASK4DeviceSet::Wash()

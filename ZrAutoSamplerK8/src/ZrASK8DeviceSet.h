@@ -5,6 +5,12 @@
 
 #include "ZrAutoSamplerK8/src/ZrASK8Proxy.h"
 
+class ZrFamilyProtocol_AS;
+
+// How a direct command ended: done, refused by the autosampler that
+// answered (busy), or without an answer.
+enum class ZrASCommandResult { Done, Refused, NoAnswer };
+
 class ZrASDeviceSet {
 public:
     virtual ~ZrASDeviceSet();
@@ -13,8 +19,11 @@ public:
 
 protected:
     // Builds the module and its autosampler (machine type 32, the name)
-    // through the registered model factory.
+    // through the registered model factory; the audit trail then goes to
+    // the log only (no database here).
     void Build(ZrDevice* module, ZrSubDevice* unit, const char* name);
+    // The command on the autosampler's protocol, and how it ended.
+    ZrASCommandResult Command(bool (ZrFamilyProtocol_AS::*command)());
 
     std::unique_ptr<ZrDevice> m_module;
 };
@@ -27,7 +36,7 @@ public:
 
     ZrASK8Proxy* GetProxyA();
     ZrASK8Proxy* GetProxyB();
-    bool Init();
+    ZrASCommandResult Init();
     bool Wash();
     // 2 initialising, 3 washing, 4 injecting.
     int GetRunState();
@@ -46,7 +55,7 @@ public:
     ZrASK4Proxy* GetProxyA() { return m_proxyA.get(); }
     ZrASK4Proxy* GetProxyB() { return m_proxyB.get(); }
     ZrASK4Proxy* GetProxyAB() { return m_proxyAB.get(); }
-    bool Init();
+    ZrASCommandResult Init();
     bool Wash();
     // 2 initialising, 1 washing, 5 injecting.
     int GetRunState();

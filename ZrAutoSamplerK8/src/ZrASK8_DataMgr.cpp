@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cerrno>
 #include <iterator>
+#include <regex>
+#include <signal.h>
 
-#include <rapidjson/error/en.h>
+#include <rapidjson/error/error.h>
 
 #include "ZrTool/ZrTool/CDictHelper.h"
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrProgramFolder.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 class ZrAutoSampler;
@@ -21,6 +25,29 @@ bool Parse(const std::string& text, rapidjson::Document& document)
 {
     document.Parse<kParseFlags>(text.c_str(), text.size());
     return !document.HasParseError();
+}
+
+// Why the parser stopped, as the user reads it.
+const char* ParseErrorText(rapidjson::ParseErrorCode code)
+{
+    switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty: return "文件为空";
+    case rapidjson::kParseErrorDocumentRootNotSingular: return "文件末尾有多余的内容";
+    case rapidjson::kParseErrorValueInvalid: return "数值无效";
+    case rapidjson::kParseErrorObjectMissName: return "对象成员缺少名称";
+    case rapidjson::kParseErrorObjectMissColon: return "对象成员名称后缺少冒号";
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket: return "对象成员后缺少逗号或“}”";
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket: return "数组元素后缺少逗号或“]”";
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: return "字符串中 \\u 后的十六进制数字无效";
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid: return "字符串中的代理对无效";
+    case rapidjson::kParseErrorStringEscapeInvalid: return "字符串中的转义字符无效";
+    case rapidjson::kParseErrorStringMissQuotationMark: return "字符串缺少右引号";
+    case rapidjson::kParseErrorStringInvalidEncoding: return "字符串编码无效";
+    case rapidjson::kParseErrorNumberTooBig: return "数字太大";
+    case rapidjson::kParseErrorNumberMissFraction: return "数字缺少小数部分";
+    case rapidjson::kParseErrorNumberMissExponent: return "数字缺少指数部分";
+    default: return "语法错误";
+    }
 }
 
 } // namespace
@@ -50,17 +77,17 @@ bool ZrASReadJsonArray(const std::string& path, rapidjson::Document& document, b
     if (!Parse(text, document) && document.GetParseError() == rapidjson::kParseErrorStringInvalidEncoding)
         Parse(ZrTool::GBKToString(text), document);
     if (document.HasParseError()) {
-        message = "文件格式错误：" + path + " (" + rapidjson::GetParseError_En(document.GetParseError()) +
-                  " at byte " + std::to_string(document.GetErrorOffset()) + ")";
+        message = "文件格式错误：" + path + " (" + ParseErrorText(document.GetParseError()) + "，第 " +
+                  std::to_string(document.GetErrorOffset()) + " 字节处)";
         return false;
     }
     if (!document.IsArray()) {
-        message = "文件格式错误：" + path + " (no JSON array)";
+        message = "文件格式错误：" + path + " (不是 JSON 数组)";
         return false;
     }
     for (const auto& element : document.GetArray())
         if (!element.IsObject()) {
-            message = "文件格式错误：" + path + " (an element is no JSON object)";
+            message = "文件格式错误：" + path + " (数组中有不是 JSON 对象的元素)";
             return false;
         }
     return true;
@@ -174,6 +201,29 @@ void ZrASDataMgr<Med>::WriteSettings()
 }
 
 template <class Med>
+void ZrASDataMgr<Med>::RemoveLeftovers() const
+{
+    // ZrWriteFileAtomic's temporary names.
+    static const std::regex own(R"((ZrMed\.json|setinfo\.ini|seqrealtime_\d+\.json)\.tmp(\d+)\.\d+)");
+    static const std::regex list(R"(.+\.json\.tmp(\d+)\.\d+)");
+    const std::pair<std::string, const std::regex*> folders[] = {{m_folder, &own}, {m_folder + "/seq", &list}};
+    for (const auto& [folder, pattern] : folders) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            std::smatch match;
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file(ec) || !std::regex_match(name, match, *pattern))
+                continue;
+            const long pid = std::stol(match[match.size() - 1].str().substr(0, 9));
+            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+                continue;
+            if (std::filesystem::remove(entry.path(), ec))
+                ZRLOG_NOMODULE(ZrAutoSampler, INFO) << "已删除未写完的临时文件 " << entry.path().string();
+        }
+    }
+}
+
+template <class Med>
 std::string ZrASDataMgr<Med>::GetAutoListFile(int channel) const
 {
     return m_folder + "/seqrealtime_" + std::to_string(channel) + ".json";
@@ -186,8 +236,9 @@ namespace {
 template <class Store>
 Store& LoadedStore()
 {
-    static Store store(ZrTool::GetApplicationPath());
+    static Store store(ZrProgramFolder());
     static const bool loaded = [] {
+        store.RemoveLeftovers();
         store.ReadMethods();
         store.ReadSettings();
         return true;

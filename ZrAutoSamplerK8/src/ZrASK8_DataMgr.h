@@ -1,6 +1,7 @@
 #pragma once
 // The method store of an autosampler program ("ZrMed.json" in the program
-// folder), its two settings in "setinfo.ini", and the sample-list files.
+// folder: the folder of the program's file, each program its own), its two
+// settings in "setinfo.ini", and the sample-list files.
 // Files are written as UTF-8 JSON; files of older versions (GBK text, a
 // trailing NUL) are still read.
 #include <memory>
@@ -48,6 +49,10 @@ public:
 
     void ReadSettings();
     void WriteSettings();
+    // Removes what writes cut short left of this store's files (the
+    // temporary "<file>.tmp<pid>.<n>" of the method, settings and list
+    // files, and of the lists in "seq"), unless their process still runs.
+    void RemoveLeftovers() const;
 
     std::string GetMethodFile() const { return m_folder + "/ZrMed.json"; }
     std::string GetSettingsFile() const { return m_folder + "/setinfo.ini"; }
@@ -72,8 +77,8 @@ private:
 class ZrASK8_DataMgr : public ZrASDataMgr<ZrASK8Med> {
 public:
     using ZrASDataMgr::ZrASDataMgr;
-    // The store of the program folder: read on first use (methods, then
-    // settings).
+    // The store of the program folder: on first use leftovers removed,
+    // then read (methods, then settings).
     static ZrASK8_DataMgr& GetInstance();
 };
 

@@ -18,7 +18,7 @@ public:
     virtual std::vector<ZrASProxy*> GetProxies() = 0;
     // The proxies that get a sequence document, in order.
     virtual std::vector<ZrASProxy*> GetSequenceProxies() = 0;
-    virtual bool Init() = 0;
+    virtual ZrASCommandResult Init() = 0;
     virtual bool Wash() = 0;
     virtual int GetRunState() = 0;
     virtual int InjectingState() const = 0;
@@ -53,7 +53,7 @@ public:
     ZrASDeviceSet& GetSet() override { return ZrASK8DeviceSet::GetInstance(); }
     std::vector<ZrASProxy*> GetProxies() override;
     std::vector<ZrASProxy*> GetSequenceProxies() override;
-    bool Init() override { return ZrASK8DeviceSet::GetInstance().Init(); }
+    ZrASCommandResult Init() override { return ZrASK8DeviceSet::GetInstance().Init(); }
     bool Wash() override { return ZrASK8DeviceSet::GetInstance().Wash(); }
     int GetRunState() override { return ZrASK8DeviceSet::GetInstance().GetRunState(); }
     int InjectingState() const override { return 4; }
@@ -74,7 +74,7 @@ public:
     std::vector<ZrASProxy*> GetProxies() override;
     // One sequence (AB) with a six-port valve, A and B with a ten-port one.
     std::vector<ZrASProxy*> GetSequenceProxies() override;
-    bool Init() override { return ZrASK4DeviceSet::GetInstance().Init(); }
+    ZrASCommandResult Init() override { return ZrASK4DeviceSet::GetInstance().Init(); }
     bool Wash() override { return ZrASK4DeviceSet::GetInstance().Wash(); }
     int GetRunState() override { return ZrASK4DeviceSet::GetInstance().GetRunState(); }
     int InjectingState() const override { return 5; }

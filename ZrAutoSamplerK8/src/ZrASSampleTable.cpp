@@ -17,6 +17,13 @@ constexpr int kMaxVial = kZrASMaxVial;
 constexpr int kMinTime = kZrASMinTime;
 constexpr int kMaxTime = kZrASMaxTime;
 constexpr int kMaxCount = kZrASMaxCount;
+constexpr int kMinVolume = kZrASMinVolume;
+constexpr int kMaxVolume = kZrASMaxVolume;
+
+QString RangeTip(int min, int max)
+{
+    return QString::asprintf("最小值%d, 最大值%d.", min, max);
+}
 
 QString Q(const std::string& text)
 {
@@ -100,12 +107,15 @@ CXTPReportRecordItem* CK4Record<Sample>::MakeItem(int column)
         return new CXTPReportRecordItemText(Q(s.samName));
     if (column == C::COUNT)
         return new CXTPReportRecordItemText(QString::number(s.loopCount));
-    if (column == C::VOLUME)
-        return new CXTPReportRecordItemInt(s.injectVol);
+    // The range is checked when the cell is written back, which says so.
+    if (column == C::VOLUME) {
+        auto* item = new CXTPReportRecordItemInt(s.injectVol);
+        item->SetTooltip(RangeTip(kMinVolume, kMaxVolume));
+        return item;
+    }
     if (column == C::TIME) {
         auto* item = new CXTPReportRecordItemInt(s.injectTime);
-        item->SetLimit(kMinTime, kMaxTime);
-        item->SetTooltip(QString::asprintf("最小值%d, 最大值%d.", kMinTime, kMaxTime));
+        item->SetTooltip(RangeTip(kMinTime, kMaxTime));
         return item;
     }
     if (column == C::VIAL) {
@@ -154,10 +164,15 @@ bool CK4Record<Sample>::UpdateItem(int column)
         taken = taken && count >= 1 && count <= kMaxCount;
         if (taken)
             s.loopCount = count;
-    } else if (column == C::VOLUME) {
-        s.injectVol = number();
-    } else if (column == C::TIME) {
-        s.injectTime = number();
+    } else if (column == C::VOLUME || column == C::TIME) {
+        const bool volume = column == C::VOLUME;
+        const std::string error = volume ? ZrASRangeError("进样体积", number(), kMinVolume, kMaxVolume)
+                                         : ZrASRangeError("进样时间", number(), kMinTime, kMaxTime);
+        taken = error.empty();
+        if (taken)
+            (volume ? s.injectVol : s.injectTime) = number();
+        else
+            ZrMessageBox(m_pOwner->GetEditReport(), Q(error));
     } else if (column == C::VIAL) {
         taken = IsVialText(text);
         if (taken)
@@ -611,6 +626,11 @@ void CK4ReportControler<Sample>::SetCurrentRunState(int state)
             item->SetValue(QStringLiteral("等待"));
         if (record)
             record->SetEditable(true);
+        SaveAutoList();
+    } else if (state == ZrASSample_Running) {
+        // The run engine set it as the run started (and may have failed it
+        // since): kept, so that a restart shows the sample as an exception.
+        SaveAutoList();
     } else {
         m_pCurrent->runState = state;
     }
@@ -658,6 +678,7 @@ bool CK4ReportControler<Sample>::LoadList(const std::string& path)
         return false;
     }
     Replace(std::move(loaded));
+    SaveAutoList();
     return true;
 }
 
@@ -714,7 +735,12 @@ bool CK4ReportControler<Sample>::LoadOrSaveList(bool load)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const std::string path = dialog.selectedFiles().front().toStdString();
-    return load ? LoadList(path) : SaveList(path);
+    if (load)
+        return LoadList(path);
+    if (SaveList(path))
+        return true;
+    ZrMessageBox(m_pReport, Q("保存序列失败，无法写入：" + path));
+    return false;
 }
 
 template class CK4Record<ZrASK8Sample>;

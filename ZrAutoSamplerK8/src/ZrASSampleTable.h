@@ -94,7 +94,8 @@ public:
     // The file dialog of "加载序列" (load) and "保存序列" (save).
     bool LoadOrSaveList(bool load);
     Sample* GetNextSample();
-    // 2 finished, 3 back to waiting.
+    // 1 its run started (the run engine set it), 2 finished, 3 back to
+    // waiting; each is saved.
     void SetCurrentRunState(int state);
     void RefreshCurrentRow();
 

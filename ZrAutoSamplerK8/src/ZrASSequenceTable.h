@@ -22,7 +22,7 @@ public:
     virtual ZrASSample* GetNextSample() = 0;
     // The sample last handed out; null before the first.
     virtual ZrASSample* GetCurrentSample() const = 0;
-    // 2 finished, 3 back to waiting.
+    // 1 its run started, 2 finished, 3 back to waiting.
     virtual void SetCurrentRunState(int state) = 0;
     virtual void RefreshCurrentRow() = 0;
     // Rebuilds the grid, with the method list from the store.

@@ -41,47 +41,12 @@
 #include "support/ASQtApp.h"
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
 namespace {
-// The port of the list's entry chosen.
-int ChosenPort(QComboBox* box)
-{
-    auto* address = reinterpret_cast<CPipeAddress*>(box->currentData().value<quintptr>());
-    return address ? std::atoi(address->m_address.c_str()) : -1;
-}
-
-void ChoosePort(QDialog* dlg, int port)
-{
-    auto* box = dlg->findChild<QComboBox*>(QString::number(ZrASK8RWConfigDlg::IDC_PORT));
-    ASSERT_NE(box, nullptr);
-    for (int i = 0; i < box->count(); ++i) {
-        box->setCurrentIndex(i);
-        if (ChosenPort(box) == port)
-            return;
-    }
-    FAIL() << "port " << port << " not listed";
-}
-
-void Click(QWidget* dlg, int id)
-{
-    auto* button = dlg->findChild<QAbstractButton*>(QString::number(id));
-    ASSERT_NE(button, nullptr) << id;
-    button->click();
-}
-
-// Answers the connection settings: chooses the port, connects, then OK or
-// Cancel.
-void AnswerSettings(int port, bool ok)
-{
-    AnswerModal([port, ok](QWidget* dlg) {
-        ChoosePort(static_cast<QDialog*>(dlg), port);
-        Click(dlg, ZrASK8RWConfigDlg::IDC_CONNECT);
-        Click(dlg, ok ? IDOK : IDCANCEL);
-    });
-}
-
 class ASFrame : public SimFixture {
 protected:
     void SetUp() override
@@ -211,6 +176,12 @@ protected:
             if (f.dir == '>' && f.hex.rfind("011006400008", 0) == 0)
                 out.push_back(std::stoi(f.hex.substr(14, 4), nullptr, 16));
         return out;
+    }
+
+    // The boxes shown, one a line.
+    static std::string Texts(const MessageBoxRecorder& boxes)
+    {
+        return QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n').toStdString();
     }
 
     TempAppFolder app{"orvel-as-frame"};
@@ -627,5 +598,130 @@ TEST_F(ASFrame, TheFirstStartShowsEveryCaptionWhole)
         frame.reset();
         model.reset();
         views.clear();
+    }
+}
+
+// What the user types into the sample table and what a loaded list holds
+// is refused outside what the table can store, with the range; a list that
+// is no JSON says why in the program's language; a list that cannot be
+// saved says so and where.
+TEST_F(ASFrame, RefusalsSayWhyAndWhereInTheProgramsLanguage)
+{
+    using C = ZrASSampleColumns<ZrASK8Sample>;
+    ZrASK8_DataMgr::GetInstance().NewMethod();
+    OpenFrame<ZrASK8Model>();
+    auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+    GridUse g = Grid(view);
+    ZrASK8Sample* sample = AddSample(view, "3", 1, 10);
+    const struct {
+        int column;
+        const char* typed;
+        const char* shown;
+        const char* box;  // "" when taken
+    } cells[] = {
+        {C::VOLUME, "99999", "25", "进样体积 99999 不在 1-500 内"},
+        {C::VOLUME, "0", "25", "进样体积 0 不在 1-500 内"},
+        {C::VOLUME, "500", "500", ""},
+        {C::TIME, "121", "10", "进样时间 121 不在 1-120 内"},
+        {C::TIME, "0", "10", "进样时间 0 不在 1-120 内"},
+        {C::TIME, "120", "120", ""},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(std::to_string(c.column) + " " + c.typed);
+        MessageBoxRecorder boxes;
+        g.Edit(0, c.column, c.typed);
+        EXPECT_EQ(g.Cell(0, c.column), c.shown);
+        EXPECT_EQ(Texts(boxes), c.box);
+    }
+    EXPECT_EQ(sample->injectVol, 500);
+    EXPECT_EQ(sample->injectTime, 120);
+
+    // Lists loaded with 加载序列: the second row is at fault.
+    const std::string seq = app.Path() + "/seq/";
+    std::filesystem::create_directories(seq);
+    auto withSecond = [&](const std::string& name, const std::function<void(ZrASK8Sample&)>& set) {
+        ZrASSampleList<ZrASK8Sample> list;
+        for (int i = 0; i < 2; ++i)
+            list.push_back(std::make_unique<ZrASK8Sample>());
+        set(*list[1]);
+        ASSERT_TRUE(ZrASSaveList(seq + name, list));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::string box;
+    } lists[] = {
+        {"volume.json", [&] { withSecond("volume.json", [](ZrASK8Sample& s) { s.injectVol = 99999; }); },
+         "文件数值超出范围：" + seq + "volume.json (第2行 进样体积 99999 不在 1-500 内)"},
+        {"state5.json", [&] { withSecond("state5.json", [](ZrASK8Sample& s) { s.runState = 5; }); },
+         "文件数值超出范围：" + seq + "state5.json (第2行 运行状态 5 不是 0、1、2 或 6)"},
+        {"state-3.json", [&] { withSecond("state-3.json", [](ZrASK8Sample& s) { s.runState = -3; }); },
+         "文件数值超出范围：" + seq + "state-3.json (第2行 运行状态 -3 不是 0、1、2 或 6)"},
+        {"cut.json", [&] { app.WriteFile("seq/cut.json", "[{\"SamNo\": \"1\"} {\"SamNo\": \"2\"}]"); },
+         "文件格式错误：" + seq + "cut.json (数组元素后缺少逗号或“]”，第 16 字节处)"},
+        {"nul.json", [&] { app.WriteFile("seq/nul.json", std::string(64, '\0')); },
+         "文件格式错误：" + seq + "nul.json (文件为空，第 0 字节处)"},
+        {"object.json", [&] { app.WriteFile("seq/object.json", "{\"SamNo\": \"1\"}"); },
+         "文件格式错误：" + seq + "object.json (不是 JSON 数组)"},
+    };
+    for (const auto& c : lists) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        MessageBoxRecorder boxes;
+        AnswerFile(c.name);
+        frame->OnCommand(CMainFrame::ID_LOAD_LIST);
+        EXPECT_EQ(Texts(boxes), c.box);
+        ASSERT_EQ(view.GetTable()->GetSamples().size(), 1u);
+        EXPECT_EQ(view.GetTable()->GetSamples()[0].get(), sample);
+    }
+
+    // 保存序列 to a place that takes no file.
+    MessageBoxRecorder boxes;
+    AnswerModal([](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile("/sys/orvel-seq.json");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    frame->OnCommand(CMainFrame::ID_SAVE_LIST);
+    EXPECT_EQ(Texts(boxes), "保存序列失败，无法写入：/sys/orvel-seq.json");
+}
+
+// 初始化 that the autosampler refuses while it injects says it is busy;
+// one it does not answer points to the line.
+TEST_F(ASFrame, InitialiseSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
+{
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    const struct {
+        const char* what;
+        bool injecting;
+        const char* fault;
+        const char* boxes;
+    } cases[] = {
+        {"busy injecting", true, "", "当前正在进样中，继续初始化吗？\n初始化失败：自动进样器正忙，拒绝了初始化命令，请稍后再试。"},
+        {"no answer", false, "fault m noanswer fail-write=1609", "初始化失败，请检查线路，重新连接端口。"},
+    };
+    MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOn("ASK8", 9);
+        OpenFrame<ZrASK8Model>();
+        auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+        ConnectBySettings();
+        if (c.injecting) {
+            AddSample(view, "12", 1, 10);
+            frame->OnCommand(CMainFrame::ID_RUN);
+            ASSERT_TRUE(RunUntil([&] { return model->GetRunState() == model->InjectingState(); }));
+        }
+        if (*c.fault)
+            SimOk(c.fault);
+        boxes.texts.clear();
+        frame->OnCommand(CMainFrame::ID_INIT);
+        EXPECT_EQ(Texts(boxes), c.boxes);
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
     }
 }

@@ -358,6 +358,7 @@ TEST_F(ASSampleTable, CellEditsAreSavedAndRefusalsKeepTheSample)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in column " + std::to_string(c.column));
+        MessageBoxRecorder boxes;  // a number out of range says so
         Grid().Edit(0, c.column, QString::fromUtf8(c.typed));
         EXPECT_EQ(Grid().Cell(0, c.column), QString::fromUtf8(c.shown));
         EXPECT_EQ(c.field(*Table().GetSamples()[0]), c.saved);

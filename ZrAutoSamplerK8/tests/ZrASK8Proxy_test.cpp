@@ -279,7 +279,7 @@ TEST_F(ASRun, DeviceSetCommandsShowTheirRunStates)
     EXPECT_EQ(set8->GetSubDevice()->GetMachineType(), ZrMachineType_AS);
     EXPECT_EQ(set8->GetProxyA()->GetChannel(), 1);
     EXPECT_EQ(set8->GetProxyB()->GetChannel(), 2);
-    ASSERT_TRUE(set8->Init());
+    ASSERT_EQ(set8->Init(), ZrASCommandResult::Done);
     SimOk("advance 1");
     EXPECT_TRUE(RunUntil([&] { return set8->GetRunState() == 2; }, 30, false));
     SimOk("advance 15");
@@ -292,7 +292,7 @@ TEST_F(ASRun, DeviceSetCommandsShowTheirRunStates)
     set4 = Connect<ZrASK4DeviceSet>("ASK4");
     EXPECT_EQ(set4->GetSubDevice()->m_name, "ASK4X");
     EXPECT_EQ(set4->GetProxyAB()->GetChannel(), 0);
-    ASSERT_TRUE(set4->Init());
+    ASSERT_EQ(set4->Init(), ZrASCommandResult::Done);
     SimOk("advance 1");
     EXPECT_TRUE(RunUntil([&] { return set4->GetRunState() == RunStateK3_Initing; }, 30, false));
     SimOk("advance 15");

@@ -3,8 +3,17 @@
 // ASK4 (sequences A and B of the ten-port valve, the one sequence of the
 // six-port valve): the injections in the simulator's frame log in table
 // order, the run state in the table and the frame's run-state display, the
-// next sample started on WM_SAMPLE_FINISH and the finished list saved.
+// next sample started on WM_SAMPLE_FINISH and the finished list saved; and
+// a program killed after a load or during an acquisition, started again.
 #include "support/ASFrameRun.h"
+#include "support/ASModal.h"
+
+#include <QProcess>
+
+#include "testing/kit/FileText.h"
+#include <csignal>
+#include <filesystem>
+#include <iostream>
 
 namespace {
 TEST_F(ASFrameRun, Ask8SequenceRunsItsSamplesOneAfterTheOther)
@@ -30,6 +39,15 @@ TEST_F(ASFrameRun, Ask8SequenceRunsItsSamplesOneAfterTheOther)
     ASSERT_EQ(saved.size(), 2u);
     for (const auto& s : saved)
         EXPECT_EQ(s->runState, ZrASSample_Finished);
+
+    // Without a database the audit of the device commands is the log's.
+    std::string logs;
+    for (const auto& file : std::filesystem::directory_iterator(app.Path() + "/log"))
+        logs += ReadAll(file.path().string());
+    for (const char* line : {"审计追踪：打开设备", "审计追踪：ASK8ASK8进样 61", "审计追踪：ASK8ASK8进样 12"})
+        EXPECT_NE(logs.find(line), std::string::npos) << line;
+    for (const char* line : {"审计追踪条目未能保存", "no section [db]"})
+        EXPECT_EQ(logs.find(line), std::string::npos) << line;
 }
 
 // Both sequences of the ten-port valve, one after the other, each on its
@@ -75,6 +93,127 @@ TEST_F(ASFrameRun, Ask4SequencesAAndBRunOnTheirChannels)
         ASSERT_TRUE(RunUntil([&] {
             return dynamic_cast<ZrSubDevice_ASK4*>(set->GetSubDevice())->GetState()->GetLockOwner() == 0;
         }));
+    }
+}
+
+// The program that gets killed, in a process of its own (started by the
+// test below with ORVEL_AS_STEPS): its frame over the application folder
+// loads "seq/loaded.json" with 加载序列 and prints "@load"; with "run" it
+// then connects on COM9 through 仪器设置, runs, and prints "@run" once the
+// first sample acquires. Then it waits to be killed.
+TEST(ASKilledProgram, DISABLED_DrivesItsFrame)
+{
+    const QString steps = qEnvironmentVariable("ORVEL_AS_STEPS");
+    if (steps.isEmpty())
+        GTEST_SKIP() << "started by the test of a killed program";
+    ZrRegisterFamilyModels();
+    MessageBoxRecorder boxes;
+    ZrASK8Model model;
+    CMainFrame frame(model);
+    ASSERT_TRUE(frame.Create());
+    for (ZrASProxy* proxy : model.GetSequenceProxies())
+        frame.AddSequenceView(model.CreateSequenceView(proxy));
+    frame.show();
+    ZrASSequenceTable* table = frame.GetActiveTable();
+    ASSERT_NE(table, nullptr);
+    auto until = [](const std::function<bool()>& pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!pred() && std::chrono::steady_clock::now() < end)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pred();
+    };
+    AnswerFile("loaded.json");
+    frame.OnCommand(CMainFrame::ID_LOAD_LIST);
+    std::cout << "@load" << std::endl;
+    if (steps.contains("run")) {
+        AnswerSettings(9, true);
+        frame.OnCommand(CMainFrame::ID_SETTINGS);
+        ASSERT_TRUE(until([&] { return model.GetSet().GetModule()->IsConnected(); }));
+        frame.OnCommand(CMainFrame::ID_RUN);
+        ASSERT_TRUE(until([&] {
+            const ZrASSample* s = table->GetCurrentSample();
+            return s && s->runCode == ZrASRun_Acquiring;
+        }));
+        std::cout << "@run" << std::endl;
+    }
+    until([] { return false; });
+}
+
+// 加载序列, then the program killed; 运行, then the program killed while
+// its first sample acquires. Started again, the table holds the list as
+// loaded, the sample that was acquiring shows 异常, and 运行 goes on with
+// the next sample: nothing is injected twice.
+TEST_F(ASFrameRun, AProgramKilledAfterALoadOrMidRunShowsTheListAsLoadedAndNoSampleRunsTwice)
+{
+    ZrASK8_DataMgr methods(app.Path());
+    methods.NewMethod()->channel = 1;
+    ASSERT_TRUE(methods.WriteMethods());
+    auto list = [](std::vector<std::pair<const char*, const char*>> rows) {
+        ZrASSampleList<ZrASK8Sample> out;
+        for (const auto& [vial, name] : rows) {
+            auto s = std::make_unique<ZrASK8Sample>();
+            ZrASApplyMethod(*s, *ZrASK8_DataMgr::GetInstance().m_meds.at(0), 1);
+            s->samNo = vial;
+            s->samName = name;
+            out.push_back(std::move(s));
+        }
+        return out;
+    };
+    std::filesystem::create_directories(app.Path() + "/seq");
+    StartOn("ASK8");
+    const struct {
+        const char* steps;
+        std::vector<QString> states;
+        std::vector<std::pair<int, int>> injections;  // after 运行 in the started program
+    } cases[] = {
+        {"load", {"等待", "等待", "等待"}, {}},
+        {"load run", {"异常", "等待", "等待"}, {{12, 1}, {13, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const std::string before = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
+        ASSERT_TRUE(ZrASSaveList(before, list({{"30", "旧1"}, {"31", "旧2"}})));
+        ASSERT_TRUE(ZrASSaveList(app.Path() + "/seq/loaded.json", list({{"12", "新1"}, {"13", "新2"}, {"14", "新3"}})));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVEL_AS_STEPS", c.steps);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setReadChannel(QProcess::StandardOutput);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_filter=ASKilledProgram.DISABLED_DrivesItsFrame", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(program.waitForStarted());
+        const QByteArray marker = "@" + QByteArray(c.steps).split(' ').last();
+        QByteArray out;
+        EXPECT_TRUE(RunUntil([&] {
+            program.waitForReadyRead(20);
+            out += program.readAllStandardOutput();
+            return out.contains(marker) || program.state() == QProcess::NotRunning;
+        }, 120));
+        ASSERT_TRUE(out.contains(marker)) << out.toStdString();
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        ASSERT_TRUE(program.waitForFinished(30000));
+
+        const bool run = !c.injections.empty();
+        OpenFrameOnSim<ZrASK8Model>(run);
+        auto& view = Activate<CZrAutoSamplerK8View>(0);
+        GridUse g{view.GetPane().GetReport()};
+        std::vector<QString> names, states;
+        for (int i = 0; i < g.Rows(); ++i) {
+            names.push_back(g.Cell(i, ZrASSampleColumns<ZrASK8Sample>::NAME));
+            states.push_back(g.Cell(i, ZrASSampleColumns<ZrASK8Sample>::STATE));
+        }
+        EXPECT_EQ(names, (std::vector<QString>{"新1", "新2", "新3"}));
+        EXPECT_EQ(states, c.states);
+        if (run) {
+            MessageBoxRecorder boxes;
+            frame->OnCommand(CMainFrame::ID_RUN);
+            EXPECT_TRUE(RunUntil([&] { return Injections().size() >= c.injections.size(); }));
+            EXPECT_EQ(Injections(), c.injections);
+        }
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
     }
 }
 } // namespace

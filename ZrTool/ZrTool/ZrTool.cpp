@@ -1,4 +1,5 @@
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/ZrTool/ZrProgramFolder.h"
 
 #include <cctype>
 #include <cerrno>
@@ -199,21 +200,20 @@ bool operator==(const GUID& a, const GUID& b)
            std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
 }
 
-std::string ZrTool::GetApplicationPath()
+namespace {
+// $ORVEL_APP_DIR without trailing '/', or "" when it is not set.
+std::string AppDirVariable()
 {
-    if (const char* env = std::getenv("ORVEL_APP_DIR"); env != nullptr && *env != '\0') {
-        std::string dir = env;
-        while (dir.size() > 1 && dir.back() == '/')
-            dir.pop_back();
-        return dir;
-    }
-    std::string file;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ApplicationPathAnchor), &info) != 0 && info.dli_fname != nullptr &&
-        *info.dli_fname != '\0')
-        file = info.dli_fname;
-    else
-        file = "/proc/self/exe";
+    const char* env = std::getenv("ORVEL_APP_DIR");
+    std::string dir = env ? env : "";
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+// The folder of the file, links resolved.
+std::string FolderOf(std::string file)
+{
     char resolved[PATH_MAX];
     if (realpath(file.c_str(), resolved) != nullptr)
         file = resolved;
@@ -221,6 +221,25 @@ std::string ZrTool::GetApplicationPath()
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : file.substr(0, slash);
+}
+} // namespace
+
+std::string ZrTool::GetApplicationPath()
+{
+    if (std::string dir = AppDirVariable(); !dir.empty())
+        return dir;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ApplicationPathAnchor), &info) != 0 && info.dli_fname != nullptr &&
+        *info.dli_fname != '\0')
+        return FolderOf(info.dli_fname);
+    return FolderOf("/proc/self/exe");
+}
+
+std::string ZrProgramFolder()
+{
+    if (std::string dir = AppDirVariable(); !dir.empty())
+        return dir;
+    return FolderOf("/proc/self/exe");
 }
 
 std::string ZrTool::WideToString(const wchar_t* text)

@@ -10,6 +10,7 @@
 
 #include "ZrTool/ZrTool/ZrIniFile.h"
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrProgramFolder.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/platform/ZrTick.h"
 
@@ -152,7 +153,7 @@ void HWTool::Stop()
 
 std::string HWTool::SettingsFile()
 {
-    return ZrTool::GetApplicationPath() + "/setinfo.ini";
+    return ZrProgramFolder() + "/setinfo.ini";
 }
 
 QString HWTool::GetHWPath()

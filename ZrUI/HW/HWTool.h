@@ -69,6 +69,7 @@ public:
 
 private:
     HWTool() = default;
+    // "setinfo.ini" in the program's folder.
     static std::string SettingsFile();
     // Reads at most 500 bytes of the report as UTF-8; false when it cannot be opened.
     static bool ReadReport(const std::string& path, std::string& text);

@@ -28,6 +28,10 @@ bool ZrAuditTrailMgr::AddTrail(ZrAuditTrail* entry)
     if (view != nullptr)
         PostMessage(view, WM_AUDIT_TRAIL_ADD, reinterpret_cast<WPARAM>(entry), 0);
 
+    if (m_bLogOnly) {
+        ZRLOG(ZrAuditTrail, "ZrAuditTrail", INFO) << "审计追踪：" << entry->Content;
+        return true;
+    }
     ZrUserOperate op;
     op.OpTime = ZrTool::GetCurTimeStr();
     ZrUserInfo user = ZrUserInfoMgr::GetInstance()->GetCurrentUserCopy();

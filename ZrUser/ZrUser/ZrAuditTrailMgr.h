@@ -17,8 +17,9 @@ public:
     ZrAuditTrailMgr& operator=(const ZrAuditTrailMgr&) = delete;
 
     // Takes the entry over (also on failure), posts it to m_hTrailWnd when
-    // set, and stores it with the current user and time. False (logged)
-    // when the entry is null or its record could not be stored.
+    // set, and stores it with the current user and time (or only logs it,
+    // see m_bLogOnly). False (logged) when the entry is null or its record
+    // could not be stored.
     bool AddTrail(ZrAuditTrail* entry);
     // The entries so far, in order, as a snapshot; they stay owned by the
     // manager and valid until exit.
@@ -26,6 +27,9 @@ public:
 
     // The audit-trail view's window; 0 when none is open.
     std::atomic<HWND> m_hTrailWnd{nullptr};
+    // Set by a program without a database: entries are written to the
+    // program's log (INFO, module "ZrAuditTrail") and not stored.
+    std::atomic<bool> m_bLogOnly{false};
 
 private:
     ZrAuditTrailMgr() = default;

@@ -34,8 +34,16 @@ protected:
     template <class Model>
     void OpenFrame(const std::string& simModel)
     {
+        StartOn(simModel);
+        OpenFrameOnSim<Model>(true);
+    }
+    // The same on the simulator already started, connected or not.
+    template <class Model>
+    void OpenFrameOnSim(bool connect)
+    {
         model = std::make_unique<Model>();
-        ConnectModule(model->GetSet().GetModule(), simModel);
+        if (connect)
+            ConnectTo(model->GetSet().GetModule());
         frame = std::make_unique<CMainFrame>(*model);
         ASSERT_TRUE(frame->Create());
         for (ZrASProxy* proxy : model->GetSequenceProxies())

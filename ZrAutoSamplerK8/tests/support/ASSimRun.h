@@ -82,8 +82,18 @@ protected:
     // connected to it and polling.
     void ConnectModule(ZrDevice* module, const std::string& model)
     {
+        StartOn(model);
+        ConnectTo(module);
+    }
+    // The simulator with one module of the model on a pty, as COM9.
+    void StartOn(const std::string& model)
+    {
         StartSim(R"({"modules":[{"id":"m","model":")" + model + R"(","transports":[{"pty":""}]}]})");
         MapPort("m", 9);
+    }
+    // module connected to the simulator's module and polling.
+    void ConnectTo(ZrDevice* module)
+    {
         module->SetConnType(0);
         dynamic_cast<ZrFamilyRWConfig*>(module->GetRWConfig())->GetSerial(0)->CopyFrom(SerialConfig("m"));
         EXPECT_TRUE(module->OpenCommunication());
