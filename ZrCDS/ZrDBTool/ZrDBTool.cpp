@@ -1624,13 +1624,16 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
         c->m_detailsError = "获取tb_chromatogramext数据失败";
     if (decoded.valid())
         decoded.get();
-    // A finished chromatogram holds its signal: without a stored detector
-    // series of numeric values it has lost it.
-    if (c->IsFinished()
-        && std::none_of(nodes.begin(), nodes.end(),
-                        [](const CValueNode* n) { return ValueWidth(n->valueType) > 0; })) {
+    // A finished chromatogram holds its signal as the acquisition wrote it,
+    // in reals: without a stored detector series, or with one of another
+    // value type, it has lost it.
+    const auto notReal = std::find_if(nodes.begin(), nodes.end(), [](const CValueNode* n) {
+        return n->valueType != CValueSmart::Type_Double;
+    });
+    if (c->IsFinished() && (nodes.empty() || notReal != nodes.end())) {
         ZRLOG(ZrDBTool, kModule, WARNING)
-            << "谱图 " << c->m_guid << " 没有可读的检测器数据 (rows: " << nodes.size() << ")";
+            << "谱图 " << c->m_guid << " 没有可读的检测器数据 (rows: " << nodes.size() << ", type: "
+            << (notReal != nodes.end() ? (*notReal)->valueType : 0) << ")";
         damaged.insert(damaged.begin(), nodes.empty() ? std::string("detector") : nodes.front()->name);
     }
     for (CValueNode* node : nodes)
