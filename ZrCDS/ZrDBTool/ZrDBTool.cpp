@@ -944,12 +944,12 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
         [&](ZrDBTransaction& t) {
             // Locking the row makes a second store of the chromatogram wait
             // for this one; series found stored came with an earlier store
-            // whose answer was lost, and are not stored twice.
+            // whose answer was lost, and are not stored twice. They are
+            // counted by the GUID: the row may be gone while they are not.
             std::vector<ZrQueryResult> rows;
-            if (!t.Query("select count(c.Guid) as rowCount, count(d.ID) as seriesCount from "
-                         "tb_chromatogram c left join tb_chromdatas d on d.ChromGuid = c.Guid "
-                         "where c.Guid = ? for update",
-                         {c->m_guid}, rows)
+            if (!t.Query("select count(Guid) as rowCount, (select count(*) from tb_chromdatas where "
+                         "ChromGuid = ?) as seriesCount from tb_chromatogram where Guid = ? for update",
+                         {c->m_guid, c->m_guid}, rows)
                 || rows.empty())
                 return false;
             // A row whose insert failed when the run began comes now, and so
