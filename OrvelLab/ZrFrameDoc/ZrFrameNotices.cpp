@@ -25,11 +25,19 @@ ZrFrameNotices::ZrFrameNotices(QWidget* frame) : m_pFrame(frame), m_pReceiver(st
     m_pFalsifyListener->m_callback = [this, receiver](ZrEvent* event) {
         if (auto* e = dynamic_cast<ZrEvent_Falsify*>(event)) {
             const QString text = QString::fromStdString(e->m_text);
-            QMetaObject::invokeMethod(receiver, [this, text] { OnFalsifyNotice(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(receiver, [this, text] { OnNotice(text); }, Qt::QueuedConnection);
+        }
+    };
+    m_pNoticeListener = std::make_unique<IC_EventListenerChromNotice>();
+    m_pNoticeListener->m_callback = [this, receiver](ZrEvent* event) {
+        if (auto* e = dynamic_cast<ZrEvent_ChromNotice*>(event)) {
+            const QString text = QString::fromStdString(e->m_text);
+            QMetaObject::invokeMethod(receiver, [this, text] { OnNotice(text); }, Qt::QueuedConnection);
         }
     };
     ZrEventDispatcher::GetInstance().AddEventListener(m_pDBListener.get());
     ZrEventDispatcher::GetInstance().AddEventListener(m_pFalsifyListener.get());
+    ZrEventDispatcher::GetInstance().AddEventListener(m_pNoticeListener.get());
 }
 
 ZrFrameNotices::~ZrFrameNotices()
@@ -38,6 +46,7 @@ ZrFrameNotices::~ZrFrameNotices()
     // dropped with the receiver.
     ZrEventDispatcher::GetInstance().EraseEventListener(m_pDBListener.get());
     ZrEventDispatcher::GetInstance().EraseEventListener(m_pFalsifyListener.get());
+    ZrEventDispatcher::GetInstance().EraseEventListener(m_pNoticeListener.get());
 }
 
 void ZrFrameNotices::OnDBException(const QString& error)
@@ -46,7 +55,7 @@ void ZrFrameNotices::OnDBException(const QString& error)
     ZrMessageBox(m_pFrame.data(), kDBExceptionText + m_strLastDBError);
 }
 
-void ZrFrameNotices::OnFalsifyNotice(const QString& text)
+void ZrFrameNotices::OnNotice(const QString& text)
 {
     ZrMessageBox(m_pFrame.data(), text);
 }

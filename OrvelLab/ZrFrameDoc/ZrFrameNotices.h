@@ -1,7 +1,7 @@
 #pragma once
-// The two process-wide listeners of a main frame: a failed database
-// statement and a falsified chromatogram, reported on whichever thread met
-// them, each become one message box of the frame. The reporting thread only
+// The process-wide listeners of a main frame: a failed database statement,
+// a falsified chromatogram and a notice about a chromatogram, reported on
+// whichever thread met them, each become one message box of the frame. The reporting thread only
 // queues the text to the frame's thread and never waits for it.
 #include <QObject>
 #include <QPointer>
@@ -10,6 +10,7 @@
 
 class IC_EventListenerDBException;
 class IC_EventListenerFalsify;
+class IC_EventListenerChromNotice;
 class QWidget;
 
 class ZrFrameNotices {
@@ -28,12 +29,13 @@ public:
 private:
     // On the frame's thread.
     void OnDBException(const QString& error);
-    void OnFalsifyNotice(const QString& text);
+    void OnNotice(const QString& text);
 
     QPointer<QWidget> m_pFrame;
     // Owns the queued calls: they are dropped with it.
     std::unique_ptr<QObject> m_pReceiver;
     std::unique_ptr<IC_EventListenerDBException> m_pDBListener;
     std::unique_ptr<IC_EventListenerFalsify> m_pFalsifyListener;
+    std::unique_ptr<IC_EventListenerChromNotice> m_pNoticeListener;
     QString m_strLastDBError;
 };

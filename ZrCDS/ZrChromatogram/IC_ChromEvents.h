@@ -1,8 +1,9 @@
 #pragma once
-// Events of the data system: a data-falsification notice, the end of an
-// acquisition, the end of a task, a changed chromatographic method of a
-// sub-device and the clearing of the chromatogram charts, with their
-// listeners. A listener files itself under its class name.
+// Events of the data system: a data-falsification notice, a notice about a
+// chromatogram, the end of an acquisition, the end of a task, a changed
+// chromatographic method of a sub-device and the clearing of the
+// chromatogram charts, with their listeners. A listener files itself under
+// its class name.
 #include <string>
 
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
@@ -16,6 +17,15 @@ class ZrEvent_Falsify : public ZrEvent {
 public:
     explicit ZrEvent_Falsify(const std::string& text) : m_text(text) {}
     std::string GetListenerID() override { return "IC_EventListenerFalsify"; }
+    std::string m_text;
+};
+
+// Something about a chromatogram the user must learn of (a kept
+// chromatogram that waits for its integration method).
+class ZrEvent_ChromNotice : public ZrEvent {
+public:
+    explicit ZrEvent_ChromNotice(const std::string& text) : m_text(text) {}
+    std::string GetListenerID() override { return "IC_EventListenerChromNotice"; }
     std::string m_text;
 };
 
@@ -65,6 +75,11 @@ public:
 class IC_EventListenerFalsify : public ZrEventListener {
 public:
     IC_EventListenerFalsify() { m_listenerId = "IC_EventListenerFalsify"; }
+};
+
+class IC_EventListenerChromNotice : public ZrEventListener {
+public:
+    IC_EventListenerChromNotice() { m_listenerId = "IC_EventListenerChromNotice"; }
 };
 
 class IC_EventListenerAcquisitionFinish : public ZrEventListener {

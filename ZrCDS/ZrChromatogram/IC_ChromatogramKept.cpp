@@ -25,6 +25,7 @@
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/ZrChromatogram/ChromLog.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/ZrDBTool/ZrSeriesBytes.h"
@@ -183,7 +184,7 @@ std::string IC_ChromatogramMgr::GetKeptFolder()
     return ZrTool::GetApplicationPath() + "/PendingChrom";
 }
 
-bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest)
+bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std::string& awaited)
 {
     if (!IsFileName(c->m_guid)) {
         CHROMLOG(ERROR) << "chromatogram " << c->m_name << " has no usable GUID (" << c->m_guid
@@ -233,7 +234,14 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest)
         w.Put("sampleID", c->m_sampleID);
         w.Put("hz", c->m_hz);
         w.Put("del", c->m_del);
-        w.Put("integral", c->GetIntegral() ? c->GetIntegral()->m_guid : std::string());
+        // The method it was integrated with, or waits for. A run without a
+        // library method had the defaults, which have no name.
+        if (awaited.empty()) {
+            w.Put("integral", c->GetIntegral()->m_guid);
+            w.Put("integralName", c->GetIntegral()->m_name);
+        } else {
+            w.Put("integral", awaited);
+        }
         w.Put("code", ZrDBTool::ChromStore().GetCheckCode(c));
     }
     for (CValueNode* node : c->GetNodes()) {
@@ -256,7 +264,7 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest)
     return true;
 }
 
-IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest)
+IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest, std::string& awaited)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
@@ -308,8 +316,13 @@ IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool&
     // program: it is not stored as the run's data.
     if (c->m_guid.empty() || ZrDBTool::ChromStore().GetCheckCode(c.get()) != f["code"])
         return nullptr;
+    awaited.clear();
     if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(f["integral"]))
         c->GetIntegral()->SetValue(*method);
+    else if (f.count("integralName") != 0 && f["integralName"].empty())
+        c->GetIntegral()->m_guid = f["integral"];
+    else
+        awaited = f["integral"];
     for (KeptNode& n : nodes)
         c->AddDataNode(n.node.release());
     c->m_detailsLoaded = true;
@@ -339,11 +352,12 @@ void IC_ChromatogramMgr::RestoreKept()
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end());
-    std::vector<std::pair<IC_Chromatogram*, bool>> restored;
+    std::vector<KeptStore> restored;
     for (const std::string& name : files) {
         const std::string path = folder + "/" + name;
         bool rest = false;
-        IC_Chromatogram* c = ReadKeptFile(path, rest);
+        std::string awaited;
+        IC_Chromatogram* c = ReadKeptFile(path, rest, awaited);
         if (c == nullptr) {
             // Kept aside for a look; never stored as it stands.
             CHROMLOG(ERROR) << "待存谱图文件 " << path << " 不完整或已被改动，未存库";
@@ -372,14 +386,24 @@ void IC_ChromatogramMgr::RestoreKept()
             delete listed;
         }
         CHROMLOG(WARNING) << "谱图“" << c->m_name << "”由待存文件恢复，存库中";
-        // Integrated as at the end of its run, for the store that follows.
-        if (rest)
+        if (!rest) {
+            awaited.clear();
+        } else if (awaited.empty()) {
+            // Integrated as at the end of its run, for the store that follows.
             c->PeakIntegral(false, false);
+        } else {
+            // Never with another method: the store waits for its own.
+            const std::string text =
+                "谱图“" + c->m_name + "”的积分方法未找到，暂不积分；该方法可用后再积分并存储积分结果";
+            CHROMLOG(WARNING) << text << " (" << awaited << ")";
+            ZrEvent_ChromNotice notice(text);
+            ZrEventDispatcher::GetInstance().DispatchEvent(&notice);
+        }
         AppendChrom(c);
-        restored.push_back({c, rest});
+        restored.push_back({c, rest, awaited});
     }
-    for (const auto& [c, rest] : restored)
-        KeepForStore(c, rest);
+    for (const KeptStore& k : restored)
+        KeepForStore(k.chrom, k.rest, k.awaited);
     if (!restored.empty())
         StorePending();
 }

@@ -8,6 +8,7 @@
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
@@ -25,6 +26,29 @@ bool IC_ChromatogramMgr::bArchive = false;
 
 namespace {
 std::atomic<int> s_storeRetryMs{10000};
+
+// A copy of the stored library method of that GUID, null when the list or
+// the store does not hold it (yet): the list stays empty when the database
+// was down as it loaded.
+std::unique_ptr<IntegralInfo> FindStoredMethod(const std::string& guid)
+{
+    std::unique_ptr<IntegralInfo> found;
+    if (IntegralInfo* listed = ZrIntegralMgr::GetInstance()->GetIntegral(guid)) {
+        found = std::make_unique<IntegralInfo>();
+        found->SetValue(*listed);
+        return found;
+    }
+    std::vector<IntegralInfo*> stored;
+    ZrDBTool::GetInstance().GetIntegrals(stored);
+    for (IntegralInfo* m : stored) {
+        if (!found && m->m_guid == guid) {
+            found = std::make_unique<IntegralInfo>();
+            found->SetValue(*m);
+        }
+        delete m;
+    }
+    return found;
+}
 
 std::tm Local(std::time_t time)
 {
@@ -474,7 +498,7 @@ void IC_ChromatogramMgr::SetStoreRetryMs(int ms)
     s_storeRetryMs = ms > 0 ? ms : 1;
 }
 
-void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
+void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest, const std::string& awaited)
 {
     if (chrom == nullptr)
         return;
@@ -486,6 +510,7 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
     CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息存储失败，保留待稍后重试";
     // A discard of changes made while it waits goes back to this method.
     chrom->KeepIntegral();
+    std::string waitsFor = awaited;
     {
         std::lock_guard lock(m_keptLock);
         auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
@@ -493,9 +518,10 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
             if (same->rest || !rest)
                 return;
             same->rest = true;
+            waitsFor = same->awaited;
         } else {
             chrom->m_kept = true;
-            m_kept.push_back({chrom, rest});
+            m_kept.push_back({chrom, rest, awaited});
         }
         if (!m_retry.joinable()) {
             try {
@@ -508,7 +534,26 @@ void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
     }
     // Outside the lock: the series may be long. Written, the data outlives
     // the program until the store holds it.
-    WriteKeptFile(chrom, rest);
+    WriteKeptFile(chrom, rest, waitsFor);
+}
+
+void IC_ChromatogramMgr::RewriteKept(IC_Chromatogram* chrom)
+{
+    auto kept = [&](KeptStore& out) {
+        std::lock_guard lock(m_keptLock);
+        auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+        if (same == m_kept.end())
+            return false;
+        out = *same;
+        return true;
+    };
+    KeptStore entry{};
+    if (!kept(entry))
+        return;
+    WriteKeptFile(chrom, entry.rest, entry.awaited);
+    // Stored meanwhile: its file went before this one came, and goes too.
+    if (!kept(entry))
+        RemoveKeptFile(chrom->m_guid);
 }
 
 bool IC_ChromatogramMgr::StorePending()
@@ -540,6 +585,26 @@ bool IC_ChromatogramMgr::StorePending()
             CHROMLOG(INFO) << "谱图“" << next.chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
             waiting.push_back(next.chrom);
             continue;
+        }
+        if (next.rest && !next.awaited.empty()) {
+            // Integrated only with its own method, once that is found.
+            std::unique_ptr<IntegralInfo> method = FindStoredMethod(next.awaited);
+            if (!method) {
+                waiting.push_back(next.chrom);
+                continue;
+            }
+            {
+                ZrCSLock peaks(next.chrom->GetPeakLock());
+                next.chrom->GetIntegral()->SetValue(*method);
+            }
+            next.chrom->PeakIntegral(false, false);
+            next.chrom->KeepIntegral();
+            CHROMLOG(WARNING) << "谱图“" << next.chrom->m_name << "”的积分方法“" << method->m_name
+                              << "”已找到，以该方法积分";
+            std::lock_guard lock(m_keptLock);
+            for (KeptStore& k : m_kept)
+                if (k.chrom == next.chrom)
+                    k.awaited.clear();
         }
         if (next.rest) {
             // Its integration failed to store too: kept, with the report, for the next try.

@@ -130,8 +130,13 @@ public:
     // store failed; with rest, its integration and automatic report follow
     // once it is stored. Kept chromatograms are stored again, in order,
     // before the next end-of-run store and after every retry interval,
-    // until the store succeeds. One kept twice is kept once.
-    void KeepForStore(IC_Chromatogram* chrom, bool rest);
+    // until the store succeeds. One kept twice is kept once. With awaited,
+    // the GUID of the integration method it waits for: it is integrated
+    // once that method is found, never with another.
+    void KeepForStore(IC_Chromatogram* chrom, bool rest, const std::string& awaited = {});
+    // A kept chromatogram's file written anew after a change of its values
+    // (a rename while it waits); nothing for one not kept.
+    void RewriteKept(IC_Chromatogram* chrom);
     // Stores the kept chromatograms in order, up to the first that fails
     // (logged); true when none is left. The integration of one with unsaved
     // changes in a window waits for that window's save or discard.
@@ -157,16 +162,20 @@ private:
     // stored; a file whose chromatogram the store already holds whole is
     // removed (IC_ChromatogramKept.cpp).
     void RestoreKept();
-    // The chromatogram's file, written whole or not at all.
-    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest);
+    // The chromatogram's file, written whole or not at all; awaited as in
+    // KeepForStore.
+    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest, const std::string& awaited = {});
     // The chromatogram of a file, null when the file is not whole or its
-    // values do not give its check code.
-    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest);
+    // values do not give its check code. awaited: the GUID of its
+    // integration method when that method is not found, else empty.
+    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest, std::string& awaited);
     static void RemoveKeptFile(const std::string& guid);
 
     struct KeptStore {
         IC_Chromatogram* chrom;
         bool rest;
+        // The integration method it waits for, empty when none.
+        std::string awaited;
     };
 
     std::mutex m_lock;

@@ -621,6 +621,9 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, con
     // kept for a later store) gets the change then.
     if (done || missing || !c->IsFinished() || c->m_kept)
         change(*c);
+    // Its file is what a crash leaves of it: it holds the change too.
+    if (c->m_kept)
+        IC_ChromatogramMgr::GetInstance()->RewriteKept(c);
     return done;
 }
 
