@@ -1,6 +1,7 @@
 #pragma once
-// Events of the data system: a data-falsification notice, the end of an
-// acquisition, the end of a task, a changed chromatographic method of a
+// Events of the data system: a data-falsification notice, a kept
+// chromatogram that needs the user, the end of an acquisition, the end of a
+// task, a changed chromatographic method of a
 // sub-device and the clearing of the chromatogram charts, with their
 // listeners. A listener files itself under its class name.
 #include <string>
@@ -20,7 +21,8 @@ public:
 };
 
 // A chromatogram kept for a later store needs the user: its file was not
-// written or cannot be set aside, or the store refused it for good.
+// written or cannot be set aside, the store refused it for good, or it
+// waits for its integration method.
 class IC_Event_ChromKept : public ZrEvent {
 public:
     explicit IC_Event_ChromKept(const std::string& text) : m_text(text) {}

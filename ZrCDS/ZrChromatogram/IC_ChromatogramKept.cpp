@@ -26,6 +26,7 @@
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/ZrChromatogram/ChromLog.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromEvents.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/ZrDBTool/ZrSeriesBytes.h"
@@ -244,7 +245,8 @@ std::string IC_ChromatogramMgr::GetKeptFolder()
     return ZrTool::GetApplicationPath() + "/PendingChrom";
 }
 
-bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, KeptFile& file, std::string& error)
+bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std::string& awaited, KeptFile& file,
+                                       std::string& error)
 {
     if (!IsFileName(c->m_guid)) {
         error = "GUID " + c->m_guid + " cannot name a file";
@@ -296,7 +298,14 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, KeptFile& 
         w.Put("sampleID", c->m_sampleID);
         w.Put("hz", c->m_hz);
         w.Put("del", c->m_del);
-        w.Put("integral", c->GetIntegral() ? c->GetIntegral()->m_guid : std::string());
+        // The method it was integrated with, or waits for. A run without a
+        // library method had the defaults, which have no name.
+        if (awaited.empty()) {
+            w.Put("integral", c->GetIntegral()->m_guid);
+            w.Put("integralName", c->GetIntegral()->m_name);
+        } else {
+            w.Put("integral", awaited);
+        }
         w.Put("code", ZrDBTool::ChromStore().GetCheckCode(c));
     }
     for (CValueNode* node : c->GetNodes()) {
@@ -326,7 +335,7 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, KeptFile& 
     return true;
 }
 
-IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest)
+IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest, std::string& awaited)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
@@ -378,8 +387,13 @@ IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool&
     // program: it is not stored as the run's data.
     if (c->m_guid.empty() || ZrDBTool::ChromStore().GetCheckCode(c.get()) != f["code"])
         return nullptr;
+    awaited.clear();
     if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(f["integral"]))
         c->GetIntegral()->SetValue(*method);
+    else if (f.count("integralName") != 0 && f["integralName"].empty())
+        c->GetIntegral()->m_guid = f["integral"];
+    else
+        awaited = f["integral"];
     for (KeptNode& n : nodes)
         c->AddDataNode(n.node.release());
     c->m_detailsLoaded = true;
@@ -440,7 +454,8 @@ void IC_ChromatogramMgr::RestoreKept()
         if (file.fd < 0 && error == ENOENT)
             continue;
         bool rest = false;
-        IC_Chromatogram* c = file.fd >= 0 ? ReadKeptFile(file.path, rest) : nullptr;
+        std::string awaited;
+        IC_Chromatogram* c = file.fd >= 0 ? ReadKeptFile(file.path, rest, awaited) : nullptr;
         if (c == nullptr) {
             // Kept aside for a look; never stored as it stands.
             CHROMLOG(ERROR) << "待存谱图文件 " << file.path << " 不完整或已被改动，未存库";
@@ -455,6 +470,7 @@ void IC_ChromatogramMgr::RestoreKept()
             KeptStore k;
             k.chrom = c;
             k.rest = rest;
+            k.awaited = awaited;
             k.file = std::move(file);
             found.push_back(std::move(k));
             continue;
@@ -464,6 +480,7 @@ void IC_ChromatogramMgr::RestoreKept()
         if (name == c->m_guid + kSuffix) {
             std::swap(same->chrom, c);
             same->rest = rest;
+            same->awaited = awaited;
             std::swap(same->file, file);
         }
         CHROMLOG(WARNING) << "待存谱图文件 " << file.path << " 是谱图“" << c->m_name << "”的副本";
@@ -498,9 +515,18 @@ void IC_ChromatogramMgr::RestoreKept()
             delete listed;
         }
         CHROMLOG(WARNING) << "谱图“" << c->m_name << "”由待存文件恢复，存库中";
-        // Integrated as at the end of its run, for the store that follows.
-        if (k.rest)
+        if (!k.rest) {
+            k.awaited.clear();
+        } else if (k.awaited.empty()) {
+            // Integrated as at the end of its run, for the store that follows.
             c->PeakIntegral(false, false);
+        } else {
+            // Never with another method: the store waits for its own.
+            const std::string text =
+                "谱图“" + c->m_name + "”的积分方法未找到，暂不积分；该方法可用后再积分并存储积分结果";
+            CHROMLOG(WARNING) << "谱图“" << c->m_name << "”等待积分方法 " << k.awaited;
+            Tell(text);
+        }
         AppendChrom(c);
         restored.push_back(std::move(k));
     }

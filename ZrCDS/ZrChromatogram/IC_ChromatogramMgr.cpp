@@ -10,6 +10,7 @@
 #include "ZrCDS/Instrument/ZrInstrument.h"
 #include "ZrCDS/Instrument/ZrInstrumentMgr.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
@@ -29,6 +30,29 @@ bool IC_ChromatogramMgr::bArchive = false;
 
 namespace {
 std::atomic<int> s_storeRetryMs{10000};
+
+// A copy of the stored library method of that GUID, null when the list or
+// the store does not hold it (yet): the list stays empty when the database
+// was down as it loaded.
+std::unique_ptr<IntegralInfo> FindStoredMethod(const std::string& guid)
+{
+    std::unique_ptr<IntegralInfo> found;
+    if (IntegralInfo* listed = ZrIntegralMgr::GetInstance()->GetIntegral(guid)) {
+        found = std::make_unique<IntegralInfo>();
+        found->SetValue(*listed);
+        return found;
+    }
+    std::vector<IntegralInfo*> stored;
+    ZrDBTool::GetInstance().GetIntegrals(stored);
+    for (IntegralInfo* m : stored) {
+        if (!found && m->m_guid == guid) {
+            found = std::make_unique<IntegralInfo>();
+            found->SetValue(*m);
+        }
+        delete m;
+    }
+    return found;
+}
 
 std::tm Local(std::time_t time)
 {
@@ -478,9 +502,11 @@ void IC_ChromatogramMgr::SetStoreRetryMs(int ms)
     s_storeRetryMs = ms > 0 ? ms : 1;
 }
 
-void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest)
+void IC_ChromatogramMgr::KeepForStore(IC_Chromatogram* chrom, bool rest, const std::string& awaited)
 {
-    Keep(chrom, rest, KeptStore());
+    KeptStore kept;
+    kept.awaited = awaited;
+    Keep(chrom, rest, std::move(kept));
 }
 
 void IC_ChromatogramMgr::Keep(IC_Chromatogram* chrom, bool rest, KeptStore restored)
@@ -529,41 +555,86 @@ void IC_ChromatogramMgr::Keep(IC_Chromatogram* chrom, bool rest, KeptStore resto
     }
     // Outside the lock: the series may be long. Written, the data outlives
     // the program until the store holds it.
-    KeptFile written;
-    std::string error;
-    const bool ok = WriteKeptFile(chrom, rest, written, error);
-    KeptFile replaced;
-    bool stored = false;
-    bool inFile = true;
-    {
-        std::lock_guard lock(m_keptLock);
-        auto same = find();
-        if (same == m_kept.end()) {
-            stored = true;
-        } else if (ok) {
-            if (same->file.path == written.path)
-                replaced = same->file;
-            else if (!same->file.path.empty())
-                same->copies.push_back(same->file);
-            same->file = written;
-            same->written = true;
-        } else {
-            inFile = same->written;
+    WriteKept(chrom);
+}
+
+void IC_ChromatogramMgr::RewriteKept(IC_Chromatogram* chrom)
+{
+    WriteKept(chrom);
+}
+
+void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
+{
+    auto find = [&] {
+        return std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+    };
+    // Locks, one at a time: m_keptLock; the chromatogram's locks, then
+    // PendingChrom/.lock, in WriteKeptFile; m_keptLock. A write asked for
+    // while another thread writes the file is left to that thread, which
+    // never waits for the asker (it may hold the chromatogram's peak lock).
+    for (bool again = true; again;) {
+        bool rest = false;
+        std::string awaited;
+        bool wasWritten = false;
+        {
+            std::lock_guard lock(m_keptLock);
+            auto same = find();
+            if (same == m_kept.end())
+                return;
+            if (same->writing) {
+                same->again = true;
+                return;
+            }
+            same->writing = true;
+            same->again = false;
+            rest = same->rest;
+            awaited = same->awaited;
+            wasWritten = same->written;
         }
+        KeptFile written;
+        std::string error;
+        const bool ok = WriteKeptFile(chrom, rest, awaited, written, error);
+        KeptFile replaced;
+        bool stored = false;
+        bool inFile = true;
+        again = false;
+        {
+            std::lock_guard lock(m_keptLock);
+            auto same = find();
+            if (same == m_kept.end()) {
+                stored = true;
+            } else {
+                if (ok) {
+                    if (same->file.path == written.path)
+                        replaced = same->file;
+                    else if (!same->file.path.empty())
+                        same->copies.push_back(same->file);
+                    same->file = written;
+                    same->written = true;
+                } else {
+                    inFile = same->written;
+                }
+                same->writing = false;
+                again = same->again;
+            }
+        }
+        // The file it replaced needs its lock no longer.
+        if (replaced.fd >= 0)
+            ::close(replaced.fd);
+        if (stored && ok) {
+            // Stored meanwhile: the new file is not owed.
+            KeptStore gone;
+            gone.chrom = chrom;
+            gone.file = written;
+            DropKeptFiles(gone, true);
+        }
+        if (!inFile)
+            Tell("谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
+                 "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。");
+        else if (!ok && !stored && wasWritten)
+            Tell("谱图“" + chrom->m_name + "”的待存文件未能更新（" + error +
+                 "），文件中仍是之前的内容：程序异常退出将丢失此后的修改。");
     }
-    // The file it replaced needs its lock no longer.
-    if (replaced.fd >= 0)
-        ::close(replaced.fd);
-    if (stored && ok) {
-        // Stored meanwhile: the new file is not owed.
-        KeptStore gone;
-        gone.chrom = chrom;
-        gone.file = written;
-        DropKeptFiles(gone, true);
-    }
-    if (!inFile)
-        Tell("谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
-             "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。");
 }
 
 void IC_ChromatogramMgr::EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason)
@@ -607,6 +678,7 @@ bool IC_ChromatogramMgr::StorePending()
     for (;;) {
         IC_Chromatogram* chrom = nullptr;
         bool rest = false;
+        std::string awaited;
         {
             std::lock_guard lock(m_keptLock);
             auto open = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) {
@@ -616,6 +688,7 @@ bool IC_ChromatogramMgr::StorePending()
                 return waiting.empty();
             chrom = open->chrom;
             rest = open->rest;
+            awaited = open->awaited;
         }
         // What the store holds decides, not the list: a row finished there
         // (by an earlier run, deleted since or not) is never written over,
@@ -657,6 +730,26 @@ bool IC_ChromatogramMgr::StorePending()
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
             waiting.push_back(chrom);
             continue;
+        }
+        if (rest && !awaited.empty()) {
+            // Integrated only with its own method, once that is found.
+            std::unique_ptr<IntegralInfo> method = FindStoredMethod(awaited);
+            if (!method) {
+                waiting.push_back(chrom);
+                continue;
+            }
+            {
+                ZrCSLock peaks(chrom->GetPeakLock());
+                chrom->GetIntegral()->SetValue(*method);
+            }
+            chrom->PeakIntegral(false, false);
+            chrom->KeepIntegral();
+            CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”的积分方法“" << method->m_name
+                              << "”已找到，以该方法积分";
+            std::lock_guard lock(m_keptLock);
+            for (KeptStore& k : m_kept)
+                if (k.chrom == chrom)
+                    k.awaited.clear();
         }
         if (rest) {
             // Its integration failed to store too: kept, with the report, for the next try.

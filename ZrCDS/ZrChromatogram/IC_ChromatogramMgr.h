@@ -130,9 +130,14 @@ public:
     // store failed; with rest, its integration and automatic report follow
     // once it is stored. Kept chromatograms are stored again, in order,
     // before the next end-of-run store and after every retry interval,
-    // until the store succeeds. One kept twice is kept once.
-    // A file that cannot be written is shown to the user (IC_Event_ChromKept).
-    void KeepForStore(IC_Chromatogram* chrom, bool rest);
+    // until the store succeeds. One kept twice is kept once. With awaited,
+    // the GUID of the integration method it waits for: it is integrated
+    // once that method is found, never with another. A file that cannot be
+    // written is shown to the user (IC_Event_ChromKept).
+    void KeepForStore(IC_Chromatogram* chrom, bool rest, const std::string& awaited = {});
+    // A kept chromatogram's file written anew after a change of its values
+    // (a rename while it waits); nothing for one not kept.
+    void RewriteKept(IC_Chromatogram* chrom);
     // Stores the kept chromatograms in order, up to the first that fails
     // (logged); true when none is left. The integration of one with unsaved
     // changes in a window waits for that window's save or discard. What the
@@ -178,20 +183,34 @@ private:
     struct KeptStore {
         IC_Chromatogram* chrom = nullptr;
         bool rest = false;
+        // The integration method it waits for, empty when none.
+        std::string awaited;
         // Its file is whole on disk.
         bool written = false;
         KeptFile file;
         // Other files of the same chromatogram, set aside once it is stored.
         std::vector<KeptFile> copies;
+        // A thread writes its file; again: it writes it once more after,
+        // for a change made meanwhile.
+        bool writing = false;
+        bool again = false;
     };
-    // Keeps it; restored holds the files it was read from (none for a new one).
+    // Keeps it; restored holds the files it was read from and the method it
+    // waits for (none for a new one).
     void Keep(IC_Chromatogram* chrom, bool rest, KeptStore restored);
+    // Writes the kept chromatogram's file from its entry, and locks it in
+    // place of the one before; one thread at a time per chromatogram, the
+    // others leave the write to it. A file not written is told.
+    void WriteKept(IC_Chromatogram* chrom);
     // The chromatogram's file, written whole or not at all, then locked in
     // place of the file before (file: its path and lock); error says why not.
-    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest, KeptFile& file, std::string& error);
+    // awaited as in KeepForStore.
+    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest, const std::string& awaited, KeptFile& file,
+                              std::string& error);
     // The chromatogram of a file, null when the file is not whole or its
-    // values do not give its check code.
-    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest);
+    // values do not give its check code. awaited: the GUID of its
+    // integration method when that method is not found, else empty.
+    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest, std::string& awaited);
     // Its files go: once stored, the one named after it is removed and the
     // others are set aside (".stored"); given up, all are set aside
     // (".bad"). Their locks go with them. The failures, "" when none.
@@ -215,7 +234,8 @@ private:
 
     // One store of kept chromatograms at a time, in order.
     std::mutex m_storeLock;
-    // Guards the kept list and the retry thread's state.
+    // Guards the kept list and the retry thread's state. Taken last: held,
+    // it takes no other lock (a chromatogram's, PendingChrom/.lock).
     std::mutex m_keptLock;
     std::vector<KeptStore> m_kept;
     std::thread m_retry;

@@ -627,6 +627,9 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, con
     // kept for a later store) gets the change then.
     if (done || missing || !c->IsFinished() || c->m_kept)
         change(*c);
+    // Its file is what a crash leaves of it: it holds the change too.
+    if (c->m_kept)
+        IC_ChromatogramMgr::GetInstance()->RewriteKept(c);
     return done;
 }
 
@@ -978,12 +981,12 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
         [&](ZrDBTransaction& t) {
             // Locking the row makes a second store of the chromatogram wait
             // for this one; series found stored came with an earlier store
-            // whose answer was lost, and are not stored twice.
+            // whose answer was lost, and are not stored twice. They are
+            // counted by the GUID: the row may be gone while they are not.
             std::vector<ZrQueryResult> rows;
-            if (!t.Query("select count(c.Guid) as rowCount, count(d.ID) as seriesCount from "
-                         "tb_chromatogram c left join tb_chromdatas d on d.ChromGuid = c.Guid "
-                         "where c.Guid = ? for update",
-                         {c->m_guid}, rows)
+            if (!t.Query("select count(Guid) as rowCount, (select count(*) from tb_chromdatas where "
+                         "ChromGuid = ?) as seriesCount from tb_chromatogram where Guid = ? for update",
+                         {c->m_guid, c->m_guid}, rows)
                 || rows.empty())
                 return false;
             // A row whose insert failed when the run began comes now, and so
@@ -1658,13 +1661,16 @@ bool ZrDBTool::GetChromData(IC_Chromatogram* c)
         c->m_detailsError = "获取tb_chromatogramext数据失败";
     if (decoded.valid())
         decoded.get();
-    // A finished chromatogram holds its signal: without a stored detector
-    // series of numeric values it has lost it.
-    if (c->IsFinished()
-        && std::none_of(nodes.begin(), nodes.end(),
-                        [](const CValueNode* n) { return ValueWidth(n->valueType) > 0; })) {
+    // A finished chromatogram holds its signal as the acquisition wrote it,
+    // in reals: without a stored detector series, or with one of another
+    // value type, it has lost it.
+    const auto notReal = std::find_if(nodes.begin(), nodes.end(), [](const CValueNode* n) {
+        return n->valueType != CValueSmart::Type_Double;
+    });
+    if (c->IsFinished() && (nodes.empty() || notReal != nodes.end())) {
         ZRLOG(ZrDBTool, kModule, WARNING)
-            << "谱图 " << c->m_guid << " 没有可读的检测器数据 (rows: " << nodes.size() << ")";
+            << "谱图 " << c->m_guid << " 没有可读的检测器数据 (rows: " << nodes.size() << ", type: "
+            << (notReal != nodes.end() ? (*notReal)->valueType : 0) << ")";
         damaged.insert(damaged.begin(), nodes.empty() ? std::string("detector") : nodes.front()->name);
     }
     for (CValueNode* node : nodes)

@@ -615,12 +615,15 @@ TEST_F(ChromReload, ADamagedSeriesLoadsAsDamagedAndNothingIsSavedOverIt)
     struct Case {
         const char* set;
         int mtype;
+        const char* logged;
     };
     const Case cases[] = {
-        {"Size = Size div 2", kDetectorMachineType},
-        {"VarType = 1", kDetectorMachineType},
-        {"VarType = 3", kDetectorMachineType},
-        {"Size = Size + 1", 5},
+        {"Size = Size div 2", kDetectorMachineType, "谱图数据长度"},
+        {"VarType = 1", kDetectorMachineType, "谱图数据长度"},
+        {"VarType = 3", kDetectorMachineType, "谱图数据长度"},
+        // As long as a real, but no signal the acquisition writes.
+        {"VarType = 4", kDetectorMachineType, "没有可读的检测器数据"},
+        {"Size = Size + 1", 5, "谱图数据长度"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.set);
@@ -651,7 +654,7 @@ TEST_F(ChromReload, ADamagedSeriesLoadsAsDamagedAndNothingIsSavedOverIt)
         ASSERT_EQ(watch.texts.size(), 1u);
         EXPECT_NE(watch.texts[0].find("损坏"), std::string::npos);
         bool logged = false;
-        for (const std::string& line : db.LogLines("谱图数据长度"))
+        for (const std::string& line : db.LogLines(k.logged))
             logged = logged || line.find(c->m_guid) != std::string::npos;
         EXPECT_TRUE(logged);
 

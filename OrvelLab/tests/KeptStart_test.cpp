@@ -1,0 +1,312 @@
+// A run whose store the database refused is kept in a file, and the
+// workstation's next start (its frame) takes it back and stores it. One
+// copy of this program ends the run and is killed; the next copy starts the
+// workstation on the same database and application folder.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
+#include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "testing/kit/AppDirScope.h"
+#include "testing/kit/WaitFor.h"
+
+namespace {
+
+// Set for the copies the tests start: the test's application folder, the
+// folder the test and the copy share, what the copy does ("run" or
+// "start"), and for a run whether the kept chromatogram is changed.
+constexpr const char* kAppVar = "ORVEL_KEPT_START_APP";
+constexpr const char* kDirVar = "ORVEL_KEPT_START_DIR";
+constexpr const char* kPhaseVar = "ORVEL_KEPT_START_PHASE";
+constexpr const char* kChangeVar = "ORVEL_KEPT_START_CHANGE";
+constexpr const char* kWorker = "KeptStart.ACopyOfTheTestsBelow";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+// Waits up to ms, the copy's events running meanwhile.
+bool Settle(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+class KeptStart : public LabFrameTest {
+protected:
+    // The copy of this program in that phase, run to its end; whileOpen
+    // runs once a starting copy has opened its frame, and the copy goes on
+    // when it returns.
+    void Copy(const char* phase, bool change = false, const std::function<void()>& whileOpen = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kAppVar, QString::fromStdString(db.AppDir()));
+        env.insert(kDirVar, shared.path());
+        env.insert(kPhaseVar, phase);
+        env.insert(kChangeVar, change ? "1" : "0");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kWorker});
+        ASSERT_TRUE(p.waitForStarted());
+        if (whileOpen) {
+            ASSERT_TRUE(WaitFor([&] { return Exists(Dir() + "/open") || p.state() == QProcess::NotRunning; }, 120));
+            whileOpen();
+            std::ofstream(Dir() + "/back") << 1;
+        }
+        ASSERT_TRUE(p.waitForFinished(300000));
+        if (std::string(phase) == "run") {
+            // Killed right after the change: nothing was closed or retried.
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+            std::ifstream(Dir() + "/kept") >> guid >> method >> series >> lockedAtKill;
+            ASSERT_FALSE(guid.empty());
+            ASSERT_TRUE(Exists(KeptFile()));
+        } else {
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 0);
+            std::ifstream(Dir() + "/pending") >> pending;
+            std::ifstream shownFile(Dir() + "/shown");
+            for (std::string line; std::getline(shownFile, line);)
+                shown.push_back(line);
+        }
+    }
+    std::string Dir() const { return shared.path().toStdString(); }
+    std::string KeptFile() const { return db.AppDir() + "/PendingChrom/" + guid + ".chrom"; }
+    void Refuse(const std::string& table)
+    {
+        ASSERT_TRUE(db.Exec("create trigger refuse_" + table + " before insert on " + table +
+                            " for each row signal sqlstate '45000' set message_text = 'refused by the test'"));
+    }
+    void Allow(const std::string& table) { ASSERT_TRUE(db.Exec("drop trigger refuse_" + table)); }
+    std::string Count(const std::string& table)
+    {
+        return db.Value("select count(*) from " + table + " where ChromGuid = '" + guid + "'");
+    }
+    // The method the stored integration names.
+    std::string StoredMethod() { return db.Value("select Guid from tb_chromintegralNew where ChromGuid = '" + guid + "'"); }
+
+    QTemporaryDir shared;
+    // Of the kept run: its GUID, its integration method and its series.
+    std::string guid;
+    std::string method;
+    size_t series = 0;
+    // Its file was locked by the run's workstation when it was killed.
+    int lockedAtKill = -1;
+    // Of the start: chromatograms still kept at its end, its message boxes.
+    size_t pending = 99;
+    std::vector<std::string> shown;
+};
+
+}  // namespace
+
+// The copy. "run": a sample with its library integration method ends while
+// the database refuses part of its store; with a change, it is renamed and
+// its sample name and amounts set while it waits; then it is killed.
+// "start": the workstation starts, and its frame takes the kept run back;
+// once the test has done what it does while the frame is open, the copy
+// waits for the store and tells what is still kept and what it showed.
+TEST_F(KeptStart, ACopyOfTheTestsBelow)
+{
+    const std::string dir = Env(kDirVar);
+    if (dir.empty())
+        GTEST_SKIP() << "a copy the tests below start";
+    AppDirScope app(Env(kAppVar));
+    ZrDBPool_MySql::Release();
+    ZrDBTool::InstallLoaders();
+    if (Env(kPhaseVar) == "run") {
+        IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+        IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+        IntegralInfo* method = ZrIntegralMgr::GetInstance()->AddIntegral("阴离子积分");
+        ASSERT_NE(method, nullptr);
+        auto* project = new ZrProject();
+        project->m_name = "水质" + std::to_string(::getpid());
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        auto* seq = new IC_Seq(project);
+        seq->m_name = "批次";
+        ASSERT_EQ(project->AddSeq(seq), seq);
+        auto* task = new IC_Task(seq);
+        task->m_name = "样品1";
+        task->IntegralGuid = method->m_guid;
+        ASSERT_TRUE(seq->AddTask(task));
+        IC_Chromatogram* c = mgr->CreateChromatogram(task);
+        ASSERT_NE(c, nullptr);
+        const GUID detector = ZrTool::NewGuid();
+        for (double v : chromkit::Sample(c->GetHZ(), 3, [](double t) {
+                 return chromkit::Gauss(t, 10, 1.0, 0.05) + chromkit::Gauss(t, 6, 2.0, 0.05);
+             })) {
+            ZrValueSmart value(v);
+            c->AddCollectData(kDetectorMachineType, CValueSmart::Type_Double, "detector", value, detector);
+        }
+        c->DoStop();
+        ASSERT_EQ(mgr->GetPendingCount(), 1u);
+        if (Env(kChangeVar) == "1") {
+            c->UpdateName("改名后");
+            c->UpdateSampleName("改后样品");
+            c->UpdateSampleMassicMix(2.5, 3.5, 4.5);
+        }
+        // Another open of the file meets the lock of the workstation's own.
+        const std::string path = IC_ChromatogramMgr::GetKeptFolder() + "/" + c->m_guid + ".chrom";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0)
+            ::close(fd);
+        {
+            std::ofstream out(dir + "/kept");
+            out << c->m_guid << ' ' << method->m_guid << ' ' << c->GetNodes().size() << ' ' << locked << '\n';
+        }
+        std::raise(SIGKILL);
+    }
+    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    LogInRole(ROLE_ADMIN, "chemist" + std::to_string(::getpid()));
+    // The frame's creation takes the kept run back.
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    std::ofstream(dir + "/open") << 1;
+    Settle([&] { return Exists(dir + "/back"); }, 60000);
+    // A run that waits is still kept after many retries.
+    Settle([&] { return mgr->GetPendingCount() == 0; }, 5000);
+    QApplication::processEvents();
+    std::ofstream(dir + "/pending") << mgr->GetPendingCount();
+    std::ofstream out(dir + "/shown");
+    for (const QString& text : boxes.texts)
+        out << text.toStdString() << '\n';
+}
+
+// A rename, a sample name and amounts given while the run waits for its
+// store are in its file when the program is killed: the next start stores
+// the run with them.
+TEST_F(KeptStart, AChangeWhileTheRunWaitsOutlivesAKill)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    // The run's row is refused from its start to its end.
+    Refuse("tb_chromatogram");
+    Copy("run", true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + guid + "'"), "0");
+    // Written anew for each change, the file stayed the workstation's.
+    EXPECT_EQ(lockedAtKill, 1);
+    Allow("tb_chromatogram");
+    Copy("start", false, [] {});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pending, 0u);
+    EXPECT_FALSE(Exists(KeptFile()));
+    const auto row = db.Rows("select Name, SampleName, SampleVol, MateVol, DilFactor from tb_chromatogram "
+                             "where Guid = '" + guid + "'");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0], (std::vector<std::string>{"改名后", "改后样品", "2.5", "3.5", "4.5"}));
+    auto stored = chromkit::LoadStored(guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->IsFalsified());
+    EXPECT_EQ(StoredMethod(), method);
+}
+
+// The run's stop information went in, its integration did not, and then
+// the server lost the row (its series stayed): the next start writes the
+// row again and the series once.
+TEST_F(KeptStart, SeriesLeftWhenTheRowWasLostAreNotStoredTwice)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    Refuse("tb_peaks");
+    Copy("run");
+    ASSERT_FALSE(HasFatalFailure());
+    Allow("tb_peaks");
+    ASSERT_EQ(Count("tb_chromdatas"), std::to_string(series));
+    ASSERT_TRUE(db.Exec("delete from tb_chromatogram where Guid = '" + guid + "'"));
+    Copy("start", false, [] {});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pending, 0u);
+    EXPECT_EQ(db.Value("select count(*) from tb_chromatogram where Guid = '" + guid + "'"), "1");
+    EXPECT_EQ(Count("tb_chromdatas"), std::to_string(series));
+    EXPECT_NE(Count("tb_peaks"), "0");
+}
+
+// The run's integration method is gone from the store at the next start:
+// deleted since, or not readable while the workstation starts. The run is
+// stored without an integration, the user is told, and it is integrated
+// with its own method once that can be read, never with another.
+TEST_F(KeptStart, ARunWhoseMethodIsNotFoundWaitsForItsOwnMethod)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    struct Case {
+        const char* away;
+        const char* back;
+        bool integrated;
+    };
+    const Case cases[] = {
+        {"delete from tb_integralinfo", "", false},
+        {"rename table tb_integralinfo to tb_integralinfo_away", "rename table tb_integralinfo_away to tb_integralinfo",
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.away);
+        ASSERT_TRUE(db.Exec("delete from tb_integralinfo"));
+        std::filesystem::remove_all(db.AppDir() + "/PendingChrom");
+        std::filesystem::remove_all(Dir());
+        std::filesystem::create_directory(Dir());
+        shown.clear();
+        Refuse("tb_peaks");
+        Copy("run");
+        ASSERT_FALSE(HasFatalFailure());
+        Allow("tb_peaks");
+        ASSERT_TRUE(db.Exec(k.away));
+        Copy("start", false, [&] {
+            // The run is stored meanwhile, not integrated.
+            EXPECT_TRUE(WaitFor([&] { return db.Value("select State from tb_chromatogram where Guid = '" + guid + "'")
+                                             == "1"; }, 60));
+            EXPECT_EQ(Count("tb_chromintegralNew"), "0");
+            if (*k.back) {
+                EXPECT_TRUE(db.Exec(k.back));
+            }
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        bool told = false;
+        for (const std::string& text : shown)
+            told = told || text.find("积分方法未找到") != std::string::npos;
+        EXPECT_TRUE(told);
+        if (k.integrated) {
+            EXPECT_EQ(pending, 0u);
+            EXPECT_EQ(StoredMethod(), method);
+            EXPECT_NE(Count("tb_peaks"), "0");
+            EXPECT_FALSE(Exists(KeptFile()));
+        } else {
+            EXPECT_EQ(pending, 1u);
+            EXPECT_EQ(Count("tb_chromintegralNew"), "0");
+            EXPECT_EQ(Count("tb_peaks"), "0");
+            EXPECT_TRUE(Exists(KeptFile())) << "it still waits";
+        }
+    }
+}
