@@ -487,8 +487,10 @@ TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
             << StateCell(view, s).toStdString();
         EXPECT_EQ(s->runState, ZrASSample_Exception);
         // Nothing hangs: the run can be started again while the
-        // autosampler answers, and the frame closes.
-        EXPECT_EQ(Enabled().find("1515") != std::string::npos, c.connected);
+        // autosampler answers, and the frame closes. The line closes
+        // just after the run has failed on its loss.
+        EXPECT_TRUE(RunUntil([&] { return (Enabled().find("1515") != std::string::npos) == c.connected; }, 10, false))
+            << Enabled();
         EXPECT_TRUE(frame->close());
         frame.reset();
         model->StopProxies();
