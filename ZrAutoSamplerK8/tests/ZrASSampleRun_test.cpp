@@ -8,12 +8,15 @@
 #include "support/ASFrameRun.h"
 #include "support/ASModal.h"
 
-#include <QProcess>
-
 #include "testing/kit/FileText.h"
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 TEST_F(ASFrameRun, Ask8SequenceRunsItsSamplesOneAfterTheOther)
@@ -145,13 +148,6 @@ TEST(ASKilledProgram, DISABLED_DrivesItsFrame)
 // the next sample: nothing is injected twice.
 TEST_F(ASFrameRun, AProgramKilledAfterALoadOrMidRunShowsTheListAsLoadedAndNoSampleRunsTwice)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Once QProcess has started the copy, ThreadSanitizer no longer sees the
-    // timer queue's lock held on this thread and reports the device's timer,
-    // made under that lock, as a race. The restart is no matter of threads:
-    // the plain and address-sanitized runs keep this test.
-    GTEST_SKIP() << "the copy's start hides the timer queue's lock from ThreadSanitizer";
-#endif
     ZrASK8_DataMgr methods(app.Path());
     methods.NewMethod()->channel = 1;
     ASSERT_TRUE(methods.WriteMethods());
@@ -181,25 +177,43 @@ TEST_F(ASFrameRun, AProgramKilledAfterALoadOrMidRunShowsTheListAsLoadedAndNoSamp
         const std::string before = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
         ASSERT_TRUE(ZrASSaveList(before, list({{"30", "旧1"}, {"31", "旧2"}})));
         ASSERT_TRUE(ZrASSaveList(app.Path() + "/seq/loaded.json", list({{"12", "新1"}, {"13", "新2"}, {"14", "新3"}})));
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORVEL_AS_STEPS", c.steps);
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.setReadChannel(QProcess::StandardOutput);
-        program.start(QCoreApplication::applicationFilePath(),
-                      {"--gtest_filter=ASKilledProgram.DISABLED_DrivesItsFrame", "--gtest_also_run_disabled_tests"});
-        ASSERT_TRUE(program.waitForStarted());
-        const QByteArray marker = "@" + QByteArray(c.steps).split(' ').last();
-        QByteArray out;
+        // posix_spawn, not QProcess: ThreadSanitizer takes QProcess's start (a
+        // clone sharing this process's memory until the exec) for a fork, and
+        // no longer sees this thread's locks from then on.
+        std::string self = QCoreApplication::applicationFilePath().toStdString();
+        std::string filter = "--gtest_filter=ASKilledProgram.DISABLED_DrivesItsFrame";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        std::vector<std::string> vars = {std::string("ORVEL_AS_STEPS=") + c.steps};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "ORVEL_AS_STEPS=", 15) != 0)
+                vars.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& v : vars)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        const std::string outFile = app.Path() + "/copy.out";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(rc, 0) << std::strerror(rc);
+        const std::string steps = c.steps;
+        const std::string marker = "@" + steps.substr(steps.rfind(' ') + 1);
+        std::string out;
+        bool ended = false;
         EXPECT_TRUE(RunUntil([&] {
-            program.waitForReadyRead(20);
-            out += program.readAllStandardOutput();
-            return out.contains(marker) || program.state() == QProcess::NotRunning;
+            out = ReadAll(outFile);
+            ended = waitpid(pid, nullptr, WNOHANG) == pid;
+            return out.find(marker) != std::string::npos || ended;
         }, 120));
-        ASSERT_TRUE(out.contains(marker)) << out.toStdString();
-        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-        ASSERT_TRUE(program.waitForFinished(30000));
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+        }
+        ASSERT_NE(out.find(marker), std::string::npos) << out;
 
         const bool run = !c.injections.empty();
         OpenFrameOnSim<ZrASK8Model>(run);
