@@ -430,8 +430,8 @@ TEST_F(DesktopCharts, TheProcessingChartOnTheScreenIsTheChromatogramOpenedIntoIt
 }
 
 // The list's preview shows the focused row's chromatogram on the screen:
-// at the first focus, at a row focused again after the sequence's row, and
-// after a double click that opened another one.
+// at the first focus after a project switch, at a row focused again after
+// the sequence's row, and after a double click that opened another one.
 TEST_F(DesktopCharts, TheListsPreviewOnTheScreenIsTheFocusedChromatogram)
 {
     IC_Chromatogram* std1 = Stored("std1", 10, 0);
@@ -440,9 +440,20 @@ TEST_F(DesktopCharts, TheListsPreviewOnTheScreenIsTheFocusedChromatogram)
     ZrChromPane* pane = frame->GetChromPane();
     CEditReport& grid = pane->GetListPane().GetReport();
     ZrChartControl* preview = pane->GetPreviewPane().GetChart();
+    // To another project and back, a look at the empty preview between.
+    auto* other = new ZrProject();
+    other->m_name = "项目二";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
+    SwitchProjectTo(other);
+    Settle();
+    ClickAt(preview, preview->rect().center());
+    SwitchProjectTo(project);
+    Settle();
+    grid.expandAll();
+    Settle();
     // Null: the sequence's row.
-    const std::pair<IC_Chromatogram*, int> clicks[] = {{std1, 1}, {nullptr, 1}, {std1, 1}, {std2, 2},
-                                                       {nullptr, 1}, {std2, 1}, {std1, 2}};
+    const std::pair<IC_Chromatogram*, int> clicks[] = {{nullptr, 1}, {std1, 1}, {nullptr, 1}, {std1, 1},
+                                                       {std2, 2},    {nullptr, 1}, {std2, 1}, {std1, 2}};
     IC_Chromatogram* shown = nullptr;
     for (const auto& [c, count] : clicks) {
         SCOPED_TRACE((c ? c->m_name : std::string("sequence")) + (count == 2 ? " double click" : " click"));
@@ -456,6 +467,6 @@ TEST_F(DesktopCharts, TheListsPreviewOnTheScreenIsTheFocusedChromatogram)
         auto* focused = dynamic_cast<ZrAllChromRecord*>(grid.GetFocusedRow()->GetRecord());
         ASSERT_EQ(focused ? focused->m_pChrom : nullptr, c);
         EXPECT_EQ(pane->GetPreviewChrom(), shown);
-        ExpectDrawnAnew(preview, shown->m_name);
+        ExpectDrawnAnew(preview, shown ? shown->m_name : "the empty preview");
     }
 }
