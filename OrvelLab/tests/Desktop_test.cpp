@@ -3,10 +3,13 @@
 // read back from what was hit. The sequence dialog's pages lie in its tab
 // area; the processing window's operation table keeps its sort and the
 // clicked row across an edit committed by the click; the ribbon's "»"
-// opens the groups that did not fit.
+// opens the groups that did not fit; the processing chart and the list's
+// preview show on the screen the chromatogram double-clicked or focused.
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMdiArea>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
+#include "OrvelLab/ZrFrameDoc/CMainFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
@@ -42,6 +46,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/Tab/ZrTabControl.h"
 
 namespace {
@@ -332,5 +337,136 @@ TEST_F(Desktop, TheRibbonsOverflowOpensTheGroupsThatDoNotFit)
         ClickAt(menu, menu->actionGeometry(summary).center());
         EXPECT_TRUE(exported) << "the click on 汇总导出pdf";
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
+// Two and three chromatograms of the sequence in the list.
+class DesktopCharts : public Desktop {
+protected:
+    // A finished run of the sequence's task: three peaks of about the
+    // height given, shifted by the minutes given.
+    IC_Chromatogram* Stored(const char* name, double height, double shift)
+    {
+        std::vector<double> y = chromkit::Sample(5, 15, [height, shift](double t) {
+            return 0.01 * t + chromkit::Gauss(t, height, 2 + shift, 0.08) +
+                   chromkit::Gauss(t, height * 0.6, 5 + shift, 0.1) + chromkit::Gauss(t, height * 1.4, 9 + shift, 0.12);
+        });
+        IC_Chromatogram* c = chromkit::MakeChrom(y, 5);
+        c->SetIds(chrom->GetProjectGuid(), chrom->GetSeqGuid(), chrom->GetTaskGuid());
+        c->m_name = name;
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        return c;
+    }
+
+    // The frame with the chromatogram list shown, every sequence open.
+    void ShowList()
+    {
+        ShowFrame(1600, 1000);
+        frame->GetAction(ID_VIEW_CHROM_PANE)->trigger();
+        ZrChromPane* pane = frame->GetChromPane();
+        pane->QueryAll();
+        pane->GetListPane().GetReport().expandAll();
+        Settle(500);
+    }
+
+    // A click (count 2: a double click) at the middle of the chromatogram's
+    // row of the list.
+    void ClickRow(IC_Chromatogram* c, int count)
+    {
+        CEditReport& grid = frame->GetChromPane()->GetListPane().GetReport();
+        for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
+            if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord());
+                rec && rec->m_pChrom == c) {
+                ClickAt(grid.viewport(), grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(r), 0)).center(), count);
+                return;
+            }
+        ADD_FAILURE() << "no row of " << c->m_name;
+    }
+
+    // The pixels the screen shows of the widget.
+    static QImage OnScreen(QWidget* w)
+    {
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        const QPixmap shown = w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height());
+        return shown.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The chart on the screen is the one it draws anew.
+    static void ExpectDrawnAnew(ZrChartControl* chart, const std::string& what)
+    {
+        const QImage shown = OnScreen(chart);
+        chart->replot(QCustomPlot::rpQueuedRefresh);
+        Settle();
+        EXPECT_TRUE(shown == OnScreen(chart)) << "the screen shows another chart than " << what << " holds";
+    }
+};
+
+// A chromatogram opened into the processing window by a double click in the
+// list takes the chart on the screen, legend and scale included, also after
+// a redraw that left the chart as it was (谱图叠加 with one chromatogram).
+TEST_F(DesktopCharts, TheProcessingChartOnTheScreenIsTheChromatogramOpenedIntoIt)
+{
+    IC_Chromatogram* std1 = Stored("std1", 10, 0);
+    IC_Chromatogram* std2 = Stored("std2", 25, 0.3);
+    IC_Chromatogram* sample = Stored("sample", 13, 0.6);
+    ShowList();
+    ClickRow(std2, 2);
+    for (IC_Chromatogram* next : {sample, std2, std1, sample}) {
+        SCOPED_TRACE(next->m_name);
+        frame->OnCommand(ID_LABEL_SHOW_ALL);  // "谱图叠加"
+        Settle();
+        ClickRow(next, 2);
+        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->GetChartView()->GetProcessDoc()->GetChrom(), next);
+        ZrChartControl* chart = window->GetChartView()->GetPane().GetChart();
+        ASSERT_EQ(chart->graphCount(), 1);
+        EXPECT_EQ(chart->graph(0)->name().toStdString(), next->m_name);
+        ExpectDrawnAnew(chart, next->m_name);
+    }
+    EXPECT_EQ(frame->GetMdiClient()->subWindowList().size(), 1);
+}
+
+// The list's preview shows the focused row's chromatogram on the screen:
+// at the first focus after a project switch, at a row focused again after
+// the sequence's row, and after a double click that opened another one.
+TEST_F(DesktopCharts, TheListsPreviewOnTheScreenIsTheFocusedChromatogram)
+{
+    IC_Chromatogram* std1 = Stored("std1", 10, 0);
+    IC_Chromatogram* std2 = Stored("std2", 25, 0.3);
+    ShowList();
+    ZrChromPane* pane = frame->GetChromPane();
+    CEditReport& grid = pane->GetListPane().GetReport();
+    ZrChartControl* preview = pane->GetPreviewPane().GetChart();
+    // To another project and back, a look at the empty preview between.
+    auto* other = new ZrProject();
+    other->m_name = "项目二";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
+    SwitchProjectTo(other);
+    Settle();
+    ClickAt(preview, preview->rect().center());
+    SwitchProjectTo(project);
+    Settle();
+    grid.expandAll();
+    Settle();
+    // Null: the sequence's row.
+    const std::pair<IC_Chromatogram*, int> clicks[] = {{nullptr, 1}, {std1, 1}, {nullptr, 1}, {std1, 1},
+                                                       {std2, 2},    {nullptr, 1}, {std2, 1}, {std1, 2}};
+    IC_Chromatogram* shown = nullptr;
+    for (const auto& [c, count] : clicks) {
+        SCOPED_TRACE((c ? c->m_name : std::string("sequence")) + (count == 2 ? " double click" : " click"));
+        if (c) {
+            ClickRow(c, count);
+            shown = c;
+        } else {
+            ClickAt(grid.viewport(), grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(0), 0)).center());
+        }
+        ASSERT_NE(grid.GetFocusedRow(), nullptr);
+        auto* focused = dynamic_cast<ZrAllChromRecord*>(grid.GetFocusedRow()->GetRecord());
+        ASSERT_EQ(focused ? focused->m_pChrom : nullptr, c);
+        EXPECT_EQ(pane->GetPreviewChrom(), shown);
+        ExpectDrawnAnew(preview, shown ? shown->m_name : "the empty preview");
     }
 }

@@ -60,11 +60,13 @@ ZrChartControl::ZrChartControl(QWidget* parent) : QCustomPlot(parent)
     // Once the axes stay, the curves draw into a buffer of their own: a
     // frame in which only their data changed redraws that buffer alone, over
     // the kept grid and axes, without a new layout (SafeReplot).
+    // A whole redraw makes the kept pictures stale from its start: its own
+    // immediate refresh paints before it ends.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { m_bKeptStale = true; });
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         m_keyRanges.clear();
         m_frameState = FrameState(&m_keyRanges);
         m_bScrollable = KeyLabelsKeepTheMargins();
-        m_bKeptStale = true;
         m_bCurvesDue = false;
         m_bSizeDue = false;
         // The background brush covers every pixel: nothing under the chart
