@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2038,8 +2040,8 @@ TEST_F(ChromProcess, TheOverlayNamesAndLeavesOutAChromatogramWhoseDetailsCannotB
 
 // A chromatogram whose end-of-run store the server refused waits in memory
 // for a later store. Changes to it thrown away by "否" give back the
-// integration of its run, and that, not the changes, is what the store
-// takes once the server accepts it.
+// integration of its run and its modified time, and that, not the changes,
+// is what its file holds and the store takes once the server accepts it.
 TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTheRunsIntegration)
 {
     IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
@@ -2051,6 +2053,21 @@ TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTh
     const std::string run = Outline(kept);
     const std::string runPeaks = PeakTable(kept);
     ASSERT_EQ(kept->GetPeaks().size(), 3u) << run;
+    // The modified time the kept file holds ("modified <length>\n<time>\n").
+    auto fileTime = [kept] {
+        std::ifstream in(IC_ChromatogramMgr::GetKeptFolder() + "/" + kept->m_guid + ".chrom", std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        const std::string text = content.str();
+        const size_t key = text.find("\nmodified ");
+        const size_t at = key == std::string::npos ? key : text.find('\n', key + 1);
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    const std::time_t keptTime = kept->GetLastModifyTime();
+    const std::string keptText = kept->GetLastModifyTimeStr();
+    ASSERT_EQ(fileTime(), std::to_string(keptTime));
+    // The edit falls in a later second than the run's end.
+    QTest::qWait(1100);
 
     OpenFromList(kept);
     ASSERT_NE(Window(), nullptr);
@@ -2061,6 +2078,7 @@ TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTh
     QApplication::processEvents();
     ASSERT_TRUE(Doc()->IsModified());
     ASSERT_EQ(kept->GetPeaks().size(), 2u) << Outline(kept);
+    ASSERT_NE(kept->GetLastModifyTime(), keptTime);
     {
         MessageBoxRecorder no(IDNO);
         frame->GetMdiClient()->currentSubWindow()->close();
@@ -2071,6 +2089,9 @@ TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTh
     EXPECT_EQ(Outline(kept), run);
     EXPECT_EQ(PeakTable(kept), runPeaks);
     EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    // What the choosers list and a restart would read.
+    EXPECT_EQ(kept->GetLastModifyTimeStr(), keptText);
+    EXPECT_EQ(fileTime(), std::to_string(keptTime));
 
     ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
     EXPECT_TRUE(mgr->StorePending());
@@ -2079,6 +2100,7 @@ TEST_F(ChromProcess, DiscardedChangesToAChromatogramWaitingForTheStoreGiveBackTh
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(Outline(stored.get()), run);
     EXPECT_EQ(PeakTable(stored.get()), runPeaks);
+    EXPECT_EQ(db.Value("select LastModifyTime from tb_chromatogram where Guid = '" + kept->m_guid + "'"), keptText);
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

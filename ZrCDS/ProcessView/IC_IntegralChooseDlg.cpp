@@ -118,9 +118,6 @@ IC_IntegralChooseDlg::~IC_IntegralChooseDlg()
 {
     m_listPane.SetController(nullptr);
     m_tablePane.SetController(nullptr);
-    // The controllers go while their grids are still there.
-    m_pTable.reset();
-    m_pList.reset();
 }
 
 BOOL IC_IntegralChooseDlg::OnInitDialog()

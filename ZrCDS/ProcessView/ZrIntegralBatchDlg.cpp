@@ -147,9 +147,6 @@ ZrIntegralBatchDlg::~ZrIntegralBatchDlg()
 {
     m_listPane.SetController(nullptr);
     m_tablePane.SetController(nullptr);
-    // The controllers go while their grids are still there.
-    m_pTable.reset();
-    m_pList.reset();
 }
 
 BOOL ZrIntegralBatchDlg::OnInitDialog()

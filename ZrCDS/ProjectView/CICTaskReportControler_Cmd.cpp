@@ -62,6 +62,14 @@ bool IsTextColumn(int column)
            column == CICTaskRecord::COL_CHROMNAME;
 }
 
+// The answers to one task's method settings: a task with none stored has
+// not changed, and its refusal is said, not recorded.
+struct TaskStores {
+    bool stored = false;
+    bool refused = false;
+    void Add(bool ok) { (ok ? stored : refused) = true; }
+};
+
 } // namespace
 
 bool CICTaskReportControler::CreateToolBar(CXTPToolBar& bar, QWidget* parent)
@@ -491,23 +499,24 @@ bool CICTaskReportControler::FillMedInfo(int column, CXTPReportRow* row)
         IC_Task* task = record->GetTask();
         if (!IsTaskEditable(task))
             continue;
-        bool stored = true;
+        TaskStores stores;
         if (!integral.empty() && integral != task->IntegralGuid)
-            stored = task->UpdateIntegralGuid(integral) && stored;
+            stores.Add(task->UpdateIntegralGuid(integral));
         if (!calibrate.empty() && calibrate != task->CalibrateGuid)
-            stored = task->UpdateCalibrateGuid(calibrate) && stored;
+            stores.Add(task->UpdateCalibrateGuid(calibrate));
         if (!printTemplate.empty() && printTemplate != task->PrintTemplateGuid)
-            stored = task->UpdateTemplateGuid(printTemplate) && stored;
+            stores.Add(task->UpdateTemplateGuid(printTemplate));
         if (ZrMethod_Analyse* method = (!med.empty() && instrument) ? instrument->GetMed(med) : nullptr)
-            stored = task->UpdateMed(method) && stored;
-        if (!stored)
+            stores.Add(task->UpdateMed(method));
+        if (stores.refused)
             refused += QStringLiteral("\n") + QString::fromStdString(task->m_name);
         record->RefreshItem(CICTaskRecord::COL_MED);
         std::wstring message;
         task->Check(message);
         record->m_strMsg = message;
         record->UpdateStateItem();
-        ZrTaskOp::Record(task, "序列任务修改选择方法", reason);
+        if (stores.stored)
+            ZrTaskOp::Record(task, "序列任务修改选择方法", reason);
     }
     Rebuild();
     if (!refused.isEmpty())
@@ -590,25 +599,26 @@ bool CICTaskReportControler::ClickBtnSelMed(CICTaskRecord* record)
     std::string reason;
     if (!ZrTaskOp::AskReason(reason))
         return false;
-    bool stored = true;
+    TaskStores stores;
     if (!dlg.m_integralGuid.empty() && dlg.m_integralGuid != task->IntegralGuid)
-        stored = task->UpdateIntegralGuid(dlg.m_integralGuid, dlg.m_bRecalc) && stored;
+        stores.Add(task->UpdateIntegralGuid(dlg.m_integralGuid, dlg.m_bRecalc));
     if (!dlg.m_calibrateGuid.empty() && dlg.m_calibrateGuid != task->CalibrateGuid)
-        stored = task->UpdateCalibrateGuid(dlg.m_calibrateGuid, dlg.m_bRecalc) && stored;
+        stores.Add(task->UpdateCalibrateGuid(dlg.m_calibrateGuid, dlg.m_bRecalc));
     if (!dlg.m_printTemplateGuid.empty() && dlg.m_printTemplateGuid != task->PrintTemplateGuid)
-        stored = task->UpdateTemplateGuid(dlg.m_printTemplateGuid) && stored;
+        stores.Add(task->UpdateTemplateGuid(dlg.m_printTemplateGuid));
     ZrInstrument* instrument = GetInstrument();
     if (ZrMethod_Analyse* method =
             (!dlg.m_medGuid.empty() && instrument) ? instrument->GetMed(dlg.m_medGuid) : nullptr)
-        stored = task->UpdateMed(method) && stored;
-    if (!stored)
+        stores.Add(task->UpdateMed(method));
+    if (stores.refused)
         ZrMessageBox(QStringLiteral("设置保存失败"), MB_OK | MB_ICONERROR);
     record->RefreshItem(CICTaskRecord::COL_MED);
     std::wstring message;
     task->Check(message);
     record->m_strMsg = message;
     record->UpdateStateItem();
-    ZrTaskOp::Record(task, "序列任务修改选择方法", reason);
+    if (stores.stored)
+        ZrTaskOp::Record(task, "序列任务修改选择方法", reason);
     if (m_pReport)
         m_pReport->RedrawControl();
     return true;

@@ -249,12 +249,13 @@ public:
     // curves, integration method and operations, noise and drift), and its
     // calibration's results for it are the stored ones again; a
     // chromatogram kept for a later store is integrated again with the
-    // method it was kept with. False when either could not be read (the
-    // details are then dropped, to load again on use).
+    // method it was kept with and takes back its kept modified time. False
+    // when either could not be read (the details are then dropped, to load
+    // again on use).
     bool ReLoadIntegral();
-    // Takes a copy of the integration method for a chromatogram the manager
-    // keeps for a later store, which has no stored integration to go back
-    // to; taken again with each save.
+    // Takes a copy of the integration method and the modified time for a
+    // chromatogram the manager keeps for a later store, which has no stored
+    // integration to go back to; taken again with each save.
     void KeepIntegral();
     // Quantitation against the calibration of its calibration GUID; with
     // store the calibration also stores the results. Nothing without one.
@@ -411,8 +412,10 @@ private:
     std::atomic<bool> m_unsaved{false};
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};
-    // Its integration method as kept (KeepIntegral), under the peak lock.
+    // Its integration method and modified time as kept (KeepIntegral),
+    // under the peak lock.
     std::unique_ptr<IntegralInfo> m_keptIntegral;
+    std::time_t m_keptModifyTime = 0;
     // Its row could not be inserted when it was made; the end-of-run store
     // inserts it.
     bool m_rowMissing = false;

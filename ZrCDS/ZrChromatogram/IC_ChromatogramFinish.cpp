@@ -136,13 +136,24 @@ bool IC_Chromatogram::ReLoadIntegral()
 {
     if (m_kept) {
         // Not in the store yet: what it owes the store is the integration
-        // it was kept with (or last saved), made again.
+        // it was kept with (or last saved), made again, with its time.
         {
             ZrCSLock peaks(m_peakLock);
             if (m_keptIntegral)
                 GetIntegral()->SetValue(*m_keptIntegral);
         }
         PeakIntegral(false, false);
+        bool kept = false;
+        {
+            ZrCSLock peaks(m_peakLock);
+            if (m_keptIntegral) {
+                m_lastModifyTime = m_keptModifyTime;
+                kept = true;
+            }
+        }
+        // The edits wrote their time to its row and file: both take it back.
+        if (kept)
+            ZrDBTool::ChromStore().UpdateLastModifyTime(this);
         return true;
     }
     // Only the integration: the series and the method copy in memory are
@@ -257,6 +268,7 @@ void IC_Chromatogram::KeepIntegral()
     if (!m_keptIntegral)
         m_keptIntegral = std::make_unique<IntegralInfo>();
     m_keptIntegral->SetValue(*GetIntegral());
+    m_keptModifyTime = m_lastModifyTime;
 }
 
 namespace {

@@ -753,6 +753,8 @@ TEST_F(TaskTable, ATaskWhoseRowRefusedTheMethodChoiceKeepsItsOwnAndIsNamed)
         ASSERT_TRUE(table->FillMedInfo(C::COL_MED, Row(1)));
         EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("以下任务设置保存失败：\nt3")});
     }
+    // Only the task whose change was stored stands in the trail.
+    EXPECT_EQ(Records(), (std::vector<std::string>{"序列任务修改选择方法‘t2’ | why"}));
     EXPECT_EQ(Stored(Task(1), "IntegralGuid"), steep->m_guid);
     EXPECT_EQ(Stored(Task(1), "CalibrateGuid"), cal->m_guid);
     keptAsStored(1);
@@ -769,6 +771,7 @@ TEST_F(TaskTable, ATaskWhoseRowRefusedTheMethodChoiceKeepsItsOwnAndIsNamed)
         EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("设置保存失败")});
     }
     keptAsStored(2);
+    EXPECT_EQ(Records().size(), 1u) << "a refused choice is no change";
     EXPECT_NE(Task(2)->CalibrateGuid, cal->m_guid);
     ASSERT_TRUE(db.Exec("drop trigger refuse_task"));
 }
@@ -831,6 +834,7 @@ TEST_F(TaskTable, ATaskWhoseRowRefusedAnotherAnalysisMethodKeepsItsOwn)
             EXPECT_EQ(Task(row)->GetAnalyseMed()->m_name, "M1");
             EXPECT_EQ(Cell(row, C::COL_MED), "M1");
         }
+        EXPECT_TRUE(Records().empty()) << "a refused method is no change";
     }
     ASSERT_TRUE(db.Exec("drop trigger refuse_method"));
 }

@@ -19,20 +19,31 @@ CEditReportPane::CEditReportPane() : CPaneWnd(QStringLiteral("PaneWnd")) {}
 
 CEditReportPane::~CEditReportPane()
 {
-    if (!m_pController)
+    Detach();
+}
+
+void CEditReportPane::Detach()
+{
+    // A controller let go may outlive the grid and the tool bar: it keeps
+    // nothing of them.
+    CEditReportController* old = m_pController;
+    m_pController = nullptr;
+    if (!old)
         return;
-    if (m_pController->m_pReport == &m_report)
-        m_pController->m_pReport = nullptr;
-    if (m_pController->m_pToolBarWnd == &m_toolBar)
-        m_pController->m_pToolBarWnd = nullptr;
-    if (m_pController->m_pane.Get() == this)
-        m_pController->m_pane.Set(nullptr);
+    if (old->m_pReport == &m_report)
+        old->m_pReport = nullptr;
+    if (m_report.GetController() == old)
+        m_report.SetController(nullptr);
+    if (old->m_pToolBarWnd == &m_toolBar)
+        old->m_pToolBarWnd = nullptr;
+    if (old->m_pane.Get() == this)
+        old->m_pane.Set(nullptr);
 }
 
 void CEditReportPane::SetController(CEditReportController* controller)
 {
-    if (m_pController && m_pController != controller && m_pController->m_pane.Get() == this)
-        m_pController->m_pane.Set(nullptr);
+    if (m_pController != controller)
+        Detach();
     m_pController = controller;
     if (controller) {
         controller->m_pane.Set(this);

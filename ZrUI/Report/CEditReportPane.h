@@ -14,6 +14,8 @@ public:
     CEditReportPane();
     ~CEditReportPane() override;
 
+    // The controller let go (by another or none) is detached from the grid
+    // and the tool bar, as it is when the pane goes.
     void SetController(CEditReportController* controller);
     CEditReportController* GetController() const { return m_pController; }
     int CreatePaneWnd(const QRect& rect, QWidget* parent) override;
@@ -34,4 +36,7 @@ protected:
     LRESULT OnNotify(WPARAM id, LPARAM nm);
     void OnReportButtonClick(NMHDR* nm, LRESULT* result);
     void OnReportColumnRClick(NMHDR* nm, LRESULT* result);
+
+private:
+    void Detach();
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <QApplication>
@@ -703,6 +704,39 @@ TEST(CEditReportPane, WithoutAToolBarTheGridFillsThePane)
     ctl.AllowEdit(false);   // no tool bar window: only the records change
     CEditReportController loose;
     loose.ReFreshReport();   // not attached: nothing happens
+}
+
+// A controller let go by its pane (another set, none set, or the pane gone)
+// keeps nothing of the pane, so it may outlive the grid in any owner's
+// member order: its later calls and its destructor reach no freed grid.
+TEST(CEditReportPane, AControllerLetGoHoldsNothingOfThePane)
+{
+    enum class LetGo { ByNone, ByAnother, ByThePanesEnd };
+    for (LetGo how : {LetGo::ByNone, LetGo::ByAnother, LetGo::ByThePanesEnd}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        CEditReportController other;
+        auto ctl = std::make_unique<CEditReportController>();
+        {
+            QWidget host;
+            auto pane = std::make_unique<CEditReportPane>();
+            pane->SetController(ctl.get());
+            ASSERT_EQ(pane->CreatePaneWnd(QRect(0, 0, 300, 200), &host), 1);
+            ASSERT_EQ(ctl->GetEditReport(), &pane->m_report);
+            if (how != LetGo::ByThePanesEnd) {
+                pane->SetController(how == LetGo::ByAnother ? &other : nullptr);
+                EXPECT_EQ(ctl->GetEditReport(), nullptr);
+                EXPECT_EQ(ctl->m_pToolBarWnd, nullptr);
+                EXPECT_NE(pane->m_report.GetController(), ctl.get());
+            }
+            pane.reset();
+        }
+        EXPECT_EQ(ctl->GetEditReport(), nullptr);
+        EXPECT_EQ(ctl->m_pToolBarWnd, nullptr);
+        EXPECT_EQ(other.GetEditReport(), nullptr);
+        ctl->AllowEdit(false);
+        ctl->ReFreshReport();
+        ctl.reset();
+    }
 }
 
 TEST(CEditReport, ItemMetricsHookColoursCellsAndHighlightedCellsKeepTheirColour)
