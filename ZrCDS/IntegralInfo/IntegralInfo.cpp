@@ -61,6 +61,9 @@ void IntegralInfo::DeleteOps()
     for (ZrIntegralOp* op : m_ops)
         delete op;
     m_ops.clear();
+    for (ZrIntegralOp* op : m_retired)
+        delete op;
+    m_retired.clear();
     m_undo.clear();
     m_redo.clear();
     m_stackOwned.clear();
@@ -233,15 +236,19 @@ void IntegralInfo::AddOrUpdateOp(const std::string&, ZrIntegralOp* op)
 
 void IntegralInfo::AppendOp(ZrIntegralOp* op)
 {
-    if (op != nullptr && std::find(m_ops.begin(), m_ops.end(), op) == m_ops.end())
+    if (op != nullptr && std::find(m_ops.begin(), m_ops.end(), op) == m_ops.end()) {
         m_ops.push_back(op);
+        m_retired.erase(std::remove(m_retired.begin(), m_retired.end(), op), m_retired.end());
+    }
 }
 
 void IntegralInfo::EraseOp(const std::string&, ZrIntegralOp* op)
 {
     auto it = std::find(m_ops.begin(), m_ops.end(), op);
-    if (it != m_ops.end())
+    if (it != m_ops.end()) {
         m_ops.erase(it);
+        m_retired.push_back(op);
+    }
     if (op != nullptr)
         op->m_id = -1;
 }
@@ -253,6 +260,7 @@ void IntegralInfo::RemoveOps(const std::vector<ZrIntegralOp*>& ops)
         if (it != m_ops.end()) {
             op->m_id = -1;
             m_ops.erase(it);
+            m_retired.push_back(op);
         }
     }
 }

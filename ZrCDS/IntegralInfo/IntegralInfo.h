@@ -85,6 +85,9 @@ private:
     void PushOwned(ZrIntegralOp* op);
 
     std::vector<ZrIntegralOp*> m_ops;
+    // Operations taken out of the list (undone or deleted) that a step may
+    // bring back; kept, like the list's, till the operations are cleared.
+    std::vector<ZrIntegralOp*> m_retired;
     std::vector<ZrIntegralOp*> m_undo;
     std::vector<ZrIntegralOp*> m_redo;
     // The minimum changes and deletions on the stacks: the method's own

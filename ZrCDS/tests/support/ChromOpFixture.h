@@ -45,7 +45,10 @@ struct Fixture {
                                       Peak(192, 204, 225, ZrFPoint::End),
                                       Peak(340, 360, 372, ZrFPoint::End),
                                       Peak(378, 390, 410, ZrFPoint::End)};
+        // The chromatogram keeps copies.
         chrom->SetPeaks(peaks);
+        for (ZrPeak* p : peaks)
+            delete p;
         std::vector<ZrPeakShape*> shapes;
         ZrPeakShapeBuilder builder(&shapes, &points, kPpm);
         builder.BuildAll(chrom->GetPeaks());
