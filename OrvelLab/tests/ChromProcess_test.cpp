@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -46,6 +47,7 @@
 #include "ZrCDS/Calibration/ui/IC_SSTChooseDlg.h"
 #include "ZrCDS/Calibration/ui/ZrProcessSSTWnd.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/ProcessView/IC_IntegralChooseDlg.h"
 #include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
@@ -59,6 +61,8 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 #include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromOpMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -73,6 +77,7 @@
 #include "ZrTool/ZrTool/CValueNode.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Report/CEditReport.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
 #include "ZrUI/ZrChart/ZrChartDiagram.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
@@ -82,6 +87,7 @@
 #include "ZrUI/RecourceChange/ZrResourceModule.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
+#include "testing/kit/WaitFor.h"
 
 namespace {
 
@@ -200,6 +206,18 @@ protected:
         IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
         EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
         c->DoStop();
+        return c;
+    }
+
+    // A run whose integration the server refused at its end: stopped and
+    // stored, it is kept for the store retry, which owes its integration.
+    IC_Chromatogram* KeptIntegration(const std::string& name)
+    {
+        EXPECT_TRUE(db.Exec("create trigger refuse_peaks before insert on tb_peaks for each row "
+                            "signal sqlstate '45000' set message_text = 'refused by the test'"));
+        IC_Chromatogram* c = Stored(name);
+        EXPECT_TRUE(db.Exec("drop trigger refuse_peaks"));
+        EXPECT_EQ(IC_ChromatogramMgr::GetInstance()->GetPendingCount(), 1u);
         return c;
     }
 
@@ -2186,6 +2204,148 @@ TEST_F(ChromProcess, AStoreRetryDuringAWindowsEditLeavesTheEditToTheWindow)
     EXPECT_TRUE(Doc()->IsModified());
     EXPECT_EQ(db.Value("select count(*) from tb_peakFPoint where ChromGuid = '" + kept->m_guid + "'"), "0")
         << "the retry stored the window's edit";
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+namespace {
+
+// Another thread waits for the mutex: glibc marks a lock with waiters 2.
+bool Contended(std::recursive_mutex& m)
+{
+    return __atomic_load_n(&m.native_handle()->__data.__lock, __ATOMIC_RELAXED) > 1;
+}
+
+}  // namespace
+
+// The store retry, on its own thread, looks at the chromatogram before a
+// window's edit and reaches its store after it: it stores none of the
+// edit, which stays the window's.
+TEST_F(ChromProcess, AStoreRetryThatLookedBeforeAWindowsEditStoresNoneOfIt)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* kept = KeptIntegration("IC-K");
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    std::thread retry;
+    {
+        // Held here, the peaks keep the retry waiting at its store.
+        ZrCSLock held(kept->GetPeakLock());
+        retry = std::thread([mgr] { mgr->StorePending(); });
+        EXPECT_TRUE(WaitFor([&] { return Contended(kept->GetPeakLock()); }));
+        frame->OnCommand(1680);  // the peak at 3 min deleted
+        Click(Control(), AtTime(2.6));
+        Click(Control(), AtTime(3.4));
+    }
+    retry.join();
+    QApplication::processEvents();
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(kept->GetPeaks().size(), 2u) << Outline(kept);
+    EXPECT_EQ(db.Value("select count(*) from tb_chromintegralNew where ChromGuid = '" + kept->m_guid + "'"), "0")
+        << "the retry stored the window's edit";
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// Edits of the integration panel change the method, and the window then
+// quantifies the new peaks. A store retry that runs meanwhile (here while
+// it holds the chromatogram's calibration, which the quantitation waits
+// for) finds the chromatogram unsaved and leaves the edit to the window.
+TEST_F(ChromProcess, AStoreRetryDuringAnIntegrationPanelEditLeavesTheEditToTheWindow)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IntegralInfo* library = ZrIntegralMgr::GetInstance()->AddIntegral(std::string("大峰"));
+    ASSERT_NE(library, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(IntegralParameter_DlgProcess*)> edit;
+    };
+    const Case cases[] = {
+        {"a minimum area typed into the operation table",
+         [](IntegralParameter_DlgProcess* page) {
+             CEditReport& grid = page->GetTablePane().GetReport();
+             grid.SetFocusedRow(grid.GetRows()->GetAt(2));
+             grid.CommitEdit(grid.GetRows()->GetAt(2), grid.GetColumns()->GetAt(3), QStringLiteral("1.3"));
+             grid.SetFocusedRow(grid.GetRows()->GetAt(0));
+         }},
+        {"an integration window added by the table's toolbar",
+         [](IntegralParameter_DlgProcess* page) { page->GetTablePane().GetToolBar().FindButton(111)->Execute(); }},
+        {"a library method opened",
+         [library](IntegralParameter_DlgProcess* page) {
+             OnModal<IC_IntegralChooseDlg>([library](IC_IntegralChooseDlg* dlg) {
+                 dlg->GetList().SelectRowOf(library);
+                 dlg->findChild<QPushButton*>("1")->click();
+             });
+             page->findChild<QPushButton*>("1029")->click();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IC_Chromatogram* kept = KeptIntegration("IC-K");
+        IC_CalibrateData* cal = Quantify({kept});
+        OpenFromList(kept);
+        ASSERT_EQ(Doc()->GetChrom(), kept);
+        ZrProcessTabController* tabs = Window()->GetTabView()->GetTabs();
+        tabs->SetCurSel(2);
+        std::atomic<bool> holding{false}, ran{false};
+        std::thread retry([&] {
+            std::lock_guard held(cal->GetLock());
+            holding = true;
+            if (WaitFor([&] { return Contended(cal->GetLock()); })) {
+                mgr->StorePending();
+                ran = true;
+            }
+        });
+        EXPECT_TRUE(WaitFor([&] { return holding.load(); }));
+        k.edit(tabs->GetIntegral());
+        retry.join();
+        QApplication::processEvents();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(Doc()->IsModified());
+        EXPECT_EQ(db.Value("select count(*) from tb_chromintegralNew where ChromGuid = '" + kept->m_guid + "'"),
+                  "0")
+            << "the retry stored the window's edit";
+        EXPECT_EQ(mgr->GetPendingCount(), 1u);
+        {
+            MessageBoxRecorder no(IDNO);
+            frame->GetMdiClient()->currentSubWindow()->close();
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(mgr->StorePending());
+    }
+    ZrIntegralMgr::GetInstance()->DelIntegral(library);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// A time typed into an operation's row is the method's at once, before
+// the row is left: a store retry then stores none of it.
+TEST_F(ChromProcess, ATimeTypedIntoTheOperationTableIsLeftToTheWindowsSave)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* kept = KeptIntegration("IC-K");
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    ZrProcessTabController* tabs = Window()->GetTabView()->GetTabs();
+    tabs->SetCurSel(2);
+    IntegralParameter_DlgProcess* page = tabs->GetIntegral();
+    page->GetTablePane().GetToolBar().FindButton(111)->Execute();  // an integration window
+    {
+        ReasonAnswer reasons;
+        frame->OnCommand(ID_PROCESS_SAVE);
+        ASSERT_EQ(reasons.asked, 1);
+    }
+    ASSERT_FALSE(Doc()->IsModified());
+    const std::string startSql = "select StartOpX from tb_chromintegralop where ChromGuid = '" + kept->m_guid + "'";
+    ASSERT_EQ(db.Value(startSql), "0");
+    CEditReport& grid = page->GetTablePane().GetReport();
+    grid.SetFocusedRow(grid.GetRows()->GetAt(4));
+    grid.CommitEdit(grid.GetRows()->GetAt(4), grid.GetColumns()->GetAt(1), QStringLiteral("0.5"));
+    mgr->StorePending();
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(db.Value(startSql), "0") << "the retry stored the typed time";
     EXPECT_EQ(mgr->GetPendingCount(), 1u);
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }

@@ -2,6 +2,7 @@
 // workstation's next start (its frame) takes it back and stores it. One
 // copy of this program ends the run and is killed; the next copy starts the
 // workstation on the same database and application folder.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -17,9 +18,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
+#include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
@@ -27,7 +31,9 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrCDS/tests/support/ReasonAnswer.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/WaitFor.h"
 
@@ -35,7 +41,8 @@ namespace {
 
 // Set for the copies the tests start: the test's application folder, the
 // folder the test and the copy share, what the copy does ("run" or
-// "start"), and for a run whether the kept chromatogram is changed.
+// "start"), and whether the kept chromatogram is changed (by a run) or
+// integrated and saved in its processing window (by a start).
 constexpr const char* kAppVar = "ORVEL_KEPT_START_APP";
 constexpr const char* kDirVar = "ORVEL_KEPT_START_DIR";
 constexpr const char* kPhaseVar = "ORVEL_KEPT_START_PHASE";
@@ -192,6 +199,23 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
     // The frame's creation takes the kept run back.
     OpenFrame();
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    if (Env(kChangeVar) == "1") {
+        // The user opens the kept run, adds an integration window and saves.
+        std::string keptGuid;
+        std::ifstream(dir + "/kept") >> keptGuid;
+        IC_Chromatogram* c = mgr->GetChrom(keptGuid, false);
+        ASSERT_NE(c, nullptr);
+        frame->OpenChromProcess(c);
+        QApplication::processEvents();
+        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+        ASSERT_NE(window, nullptr);
+        ZrProcessTabController* tabs = window->GetTabView()->GetTabs();
+        tabs->SetCurSel(ZrProcessTabController::kIntegral);
+        tabs->GetIntegral()->GetTablePane().GetToolBar().FindButton(111)->Execute();
+        ReasonAnswer reasons;
+        frame->OnCommand(ID_PROCESS_SAVE);
+        ASSERT_EQ(reasons.asked, 1);
+    }
     std::ofstream(dir + "/open") << 1;
     Settle([&] { return Exists(dir + "/back"); }, 60000);
     // A run that waits is still kept after many retries.
@@ -309,4 +333,30 @@ TEST_F(KeptStart, ARunWhoseMethodIsNotFoundWaitsForItsOwnMethod)
             EXPECT_TRUE(Exists(KeptFile())) << "it still waits";
         }
     }
+}
+
+// The run waits for its own method at the next start, and the user
+// integrates it in its window meanwhile and saves: once the method can be
+// read again, the saved integration stays; the method does not replace it.
+TEST_F(KeptStart, AnIntegrationSavedWhileTheRunWaitsForItsMethodStays)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    Refuse("tb_peaks");
+    Copy("run");
+    ASSERT_FALSE(HasFatalFailure());
+    Allow("tb_peaks");
+    ASSERT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
+    std::string saved;
+    Copy("start", true, [&] {
+        saved = StoredMethod();
+        EXPECT_EQ(Count("tb_chromintegralop"), "1") << "the window's save is stored";
+        EXPECT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pending, 0u);
+    EXPECT_FALSE(Exists(KeptFile()));
+    EXPECT_EQ(Count("tb_chromintegralop"), "1");
+    EXPECT_EQ(StoredMethod(), saved);
+    EXPECT_NE(StoredMethod(), method);
 }

@@ -317,8 +317,12 @@ void IC_IntegralopReportController::OnItemValueChanged(NMHDR* notify, LRESULT*)
     auto* nm = reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(notify);
     if (nm == nullptr || nm->pRow == nullptr || nm->pColumn == nullptr)
         return;
-    if (auto* record = dynamic_cast<IntegralOpRecord*>(nm->pRow->GetRecord()))
+    if (auto* record = dynamic_cast<IntegralOpRecord*>(nm->pRow->GetRecord())) {
+        // A method's operation takes the typed value at once.
+        if (!IsMinType(record->GetOp()->GetType()))
+            Changing();
         record->OnItemChanged(nm->pColumn->GetItemIndex(), this);
+    }
 }
 
 void IC_IntegralopReportController::OnReportSelChanged(int row)
@@ -374,7 +378,6 @@ void IC_IntegralopReportController::Commit(IntegralOpRecord* record)
     if (m_pIntegral == nullptr || m_pChrom == nullptr)
         return;
     m_bCommitting = true;
-    m_pIntegral->AddOrUpdateOp(m_pChrom->m_guid, op);
     std::string list, oldList, newList;
     for (const auto& [kind, change] : changes) {
         if (!change.changed)
@@ -389,6 +392,9 @@ void IC_IntegralopReportController::Commit(IntegralOpRecord* record)
         oldList += std::string(kKindNames[kind]) + ":" + from + ";";
         newList += std::string(kKindNames[kind]) + ":" + to + ";";
     }
+    if (!list.empty())
+        Changing();
+    m_pIntegral->AddOrUpdateOp(m_pChrom->m_guid, op);
     if (!list.empty()) {
         // The first edit filled the map with every kind.
         const double oldType = changes.at(IntegralOpRecord::KIND_TYPE).oldValue;
@@ -397,6 +403,12 @@ void IC_IntegralopReportController::Commit(IntegralOpRecord* record)
         RaiseOpCmd(op);
     }
     m_bCommitting = false;
+}
+
+void IC_IntegralopReportController::Changing()
+{
+    if (m_fnChanging)
+        m_fnChanging();
 }
 
 void IC_IntegralopReportController::RaiseOpCmd(ZrIntegralOp* op)
@@ -475,6 +487,7 @@ void IC_IntegralopReportController::_OnAddOp(ZrIntegralOp* op)
         return;
     }
     AddRecord(op);
+    Changing();
     m_pIntegral->AddOrUpdateOp(m_pChrom->m_guid, op);
     RaiseOpCmd(op);
     if (IntegralOpRecord* record = GetRecord(op)) {
@@ -499,6 +512,7 @@ void IC_IntegralopReportController::OnDel()
     // to the undo of the deletion.
     CommitEdits();
     ZrIntegralOp_DeleteOp deleteOp(deleted);
+    Changing();
     m_pIntegral->DoDel(&deleteOp);
     RaiseOpCmd(&deleteOp);
     for (ZrIntegralOp* op : deleted)

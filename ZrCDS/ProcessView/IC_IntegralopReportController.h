@@ -4,6 +4,7 @@
 // chromatogram's own method (each accepted change goes into the method,
 // the audit trail and the chromatogram's dispatcher), read-only over a
 // library method.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,6 +85,10 @@ public:
     IntegralInfo* GetIntegral() const { return m_pIntegral; }
     ZrIntegralOp_Min* GetMinOp(ChromOpType type) const;
 
+    // Called before an edit changes the chromatogram's method: a typed
+    // value, a committed row, an added or deleted operation.
+    std::function<void()> m_fnChanging;
+
 private:
     bool CanModify() const;
     void Commit(IntegralOpRecord* record);
@@ -91,6 +96,7 @@ private:
     void Record(const std::string& content, const std::string& oldValue = std::string(),
                 const std::string& newValue = std::string());
     void OnOpCmd();
+    void Changing();
     void AddOfType(ChromOpType type, double value);
 
     IC_Chromatogram* m_pChrom;

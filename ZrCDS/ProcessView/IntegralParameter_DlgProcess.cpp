@@ -85,6 +85,7 @@ BOOL IntegralParameter_DlgProcess::OnInitDialog()
 {
     CSubDlgBase::OnInitDialog();
     m_pTable = std::make_unique<IC_IntegralopReportController>(m_pChrom, m_pIntegral, OPEN_NEW);
+    m_pTable->m_fnChanging = [this] { Changing(); };
     integralview::CreatePaneOver(m_tablePane, m_pTable.get(), findChild<QWidget*>(QStringLiteral("1059")));
     SetChanged(false);
     const bool right = CanModify();
@@ -139,6 +140,12 @@ void IntegralParameter_DlgProcess::ReIntegral(bool rebuildSeries)
     PostMessage(ZrProjectMgr::GetInstance().GetMainWnd(), WM_INTEGRAL_DONE, 0, rebuildSeries ? 1 : 0);
 }
 
+void IntegralParameter_DlgProcess::Changing()
+{
+    if (m_processFunc)
+        m_processFunc();
+}
+
 void IntegralParameter_DlgProcess::OnOpCmd(ZrEvent* event)
 {
     auto* cmd = dynamic_cast<ZrChrom_Event_IntegralOpCmd*>(event);
@@ -157,6 +164,7 @@ void IntegralParameter_DlgProcess::OnCheckEraseBaseLine()
     const bool on = m_chkErase->isChecked();
     m_editBaseLine->setEnabled(on);
     m_btnSel->setEnabled(on);
+    Changing();
     SetBaseLine(on && m_pBaseLineChrom ? m_pBaseLineChrom->m_guid : std::string());
     ReIntegral(true);
 }
@@ -174,6 +182,7 @@ void IntegralParameter_DlgProcess::OnSel()
         return;
     m_pBaseLineChrom = chosen;
     m_editBaseLine->setText(QString::fromStdString(chosen->m_name));
+    Changing();
     SetBaseLine(chosen->m_guid);
     ReIntegral(true);
 }
@@ -234,6 +243,7 @@ void IntegralParameter_DlgProcess::OnOpen()
     // The rows point into the operations SetValue replaces.
     if (m_pTable)
         m_pTable->CommitEdits();
+    Changing();
     m_pIntegral->SetValue(*chosen);
     ReIntegral(true);
     if (m_pTable)

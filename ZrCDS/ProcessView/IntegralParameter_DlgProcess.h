@@ -60,6 +60,9 @@ protected:
 
 private:
     void OnOpCmd(ZrEvent* event);
+    // Runs the owner's callback before a change of the method: the window
+    // marks the chromatogram unsaved first.
+    void Changing();
     // Integrates in memory, runs the owner's callback, posts WM_INTEGRAL_DONE.
     void ReIntegral(bool rebuildSeries);
     void FlushBaseLine();

@@ -123,7 +123,9 @@ public:
     bool IsDetailsLoaded() const { return m_detailsLoaded; }
     bool IsOtherDataLoaded() const { return m_otherDataLoaded; }
     bool IsUnsaved() const { return m_unsaved; }
-    void SetUnsaved(bool unsaved) { m_unsaved = unsaved; }
+    // Under the peak lock: a store of its integration (SaveIntegral with
+    // leftUnsaved) sees the mark before any change that follows it.
+    void SetUnsaved(bool unsaved);
     double GetIstdVol() const { return m_istdVol; }
 
     // Values set by the manager when it creates a chromatogram, and by the
@@ -266,8 +268,11 @@ public:
     // Stores derivative curves, peak shapes, peaks, the integration method,
     // the row with its calibration GUID and the calibration's entry for it.
     // The first step refused ends the save (false, logged). A damaged
-    // chromatogram stores nothing (false).
-    bool SaveIntegral();
+    // chromatogram stores nothing (false). With leftUnsaved (the store
+    // retry), one a window marked unsaved stores nothing either: false, and
+    // *leftUnsaved is set; the mark is read under the peak lock the store
+    // holds.
+    bool SaveIntegral(bool* leftUnsaved = nullptr);
     // The report as PDF into the automatic-PDF folder, inside a folder named
     // after the sequence, when the settings ask for it. Answers the file
     // written, "" when none was.
@@ -408,7 +413,8 @@ private:
     bool m_damaged = false;
     // Set by the detail load under the peak lock.
     std::string m_loadGap;
-    // Set by the processing window; read by the store retry.
+    // Set by the processing window, and read by the store retry, under the
+    // peak lock.
     std::atomic<bool> m_unsaved{false};
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};

@@ -218,7 +218,13 @@ std::string IC_Chromatogram::GetLoadGap()
     return m_loadGap;
 }
 
-bool IC_Chromatogram::SaveIntegral()
+void IC_Chromatogram::SetUnsaved(bool unsaved)
+{
+    ZrCSLock peaks(m_peakLock);
+    m_unsaved = unsaved;
+}
+
+bool IC_Chromatogram::SaveIntegral(bool* leftUnsaved)
 {
     // Integrated over a damaged series, it would replace good peaks.
     if (m_damaged) {
@@ -231,6 +237,11 @@ bool IC_Chromatogram::SaveIntegral()
     {
         // One state of the peaks goes in whole, whatever thread edits them.
         ZrCSLock peaks(m_peakLock);
+        // A window's changes go in only by its own save.
+        if (leftUnsaved != nullptr && m_unsaved) {
+            *leftUnsaved = true;
+            return false;
+        }
         // Stored rows that could not be read would be replaced by nothing.
         if (!m_loadGap.empty()) {
             CHROMLOG(WARNING) << "谱图“" << m_name << "”(" << m_guid << ")的" << m_loadGap
@@ -257,8 +268,11 @@ bool IC_Chromatogram::SaveIntegral()
     }
     if (!ok)
         CHROMLOG(WARNING) << "谱图“" << m_name << "”(" << m_guid << ")积分结果存储失败";
-    else if (m_kept)
+    else if (m_kept) {
         KeepIntegral();
+        // Stored for it (a window's save): no method found later replaces it.
+        IC_ChromatogramMgr::GetInstance()->IntegralStored(this);
+    }
     return ok;
 }
 

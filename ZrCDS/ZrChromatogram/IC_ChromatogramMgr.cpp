@@ -723,14 +723,14 @@ bool IC_ChromatogramMgr::StorePending()
             }
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”完成信息与数据已补存";
         }
-        if (rest && chrom->IsUnsaved()) {
-            // Its peaks hold changes of an open window: they are stored by
-            // the window's save, with a reason, or go back to the run's
-            // integration by a discard; the next try stores that.
+        // Its peaks hold changes of an open window: they are stored by the
+        // window's save, with a reason, or go back to the run's integration
+        // by a discard; the next try stores that. The mark is read under the
+        // peak lock of each change the retry makes.
+        auto leaveToWindow = [&] {
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
             waiting.push_back(chrom);
-            continue;
-        }
+        };
         if (rest && !awaited.empty()) {
             // Integrated only with its own method, once that is found.
             std::unique_ptr<IntegralInfo> method = FindStoredMethod(awaited);
@@ -738,22 +738,32 @@ bool IC_ChromatogramMgr::StorePending()
                 waiting.push_back(chrom);
                 continue;
             }
+            bool unsaved = false;
             {
                 ZrCSLock peaks(chrom->GetPeakLock());
-                chrom->GetIntegral()->SetValue(*method);
+                unsaved = chrom->IsUnsaved();
+                if (!unsaved) {
+                    chrom->GetIntegral()->SetValue(*method);
+                    chrom->KeepIntegral();
+                }
+            }
+            if (unsaved) {
+                leaveToWindow();
+                continue;
             }
             chrom->PeakIntegral(false, false);
-            chrom->KeepIntegral();
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”的积分方法“" << method->m_name
                               << "”已找到，以该方法积分";
-            std::lock_guard lock(m_keptLock);
-            for (KeptStore& k : m_kept)
-                if (k.chrom == chrom)
-                    k.awaited.clear();
+            IntegralStored(chrom);
         }
         if (rest) {
             // Its integration failed to store too: kept, with the report, for the next try.
-            if (!chrom->SaveIntegral()) {
+            bool unsaved = false;
+            if (!chrom->SaveIntegral(&unsaved)) {
+                if (unsaved) {
+                    leaveToWindow();
+                    continue;
+                }
                 if (givenUp())
                     continue;
                 return false;
@@ -763,6 +773,14 @@ bool IC_ChromatogramMgr::StorePending()
         // Listed until everything it owed is done.
         EndKeep(chrom, true);
     }
+}
+
+void IC_ChromatogramMgr::IntegralStored(IC_Chromatogram* chrom)
+{
+    std::lock_guard lock(m_keptLock);
+    for (KeptStore& k : m_kept)
+        if (k.chrom == chrom)
+            k.awaited.clear();
 }
 
 size_t IC_ChromatogramMgr::GetPendingCount()

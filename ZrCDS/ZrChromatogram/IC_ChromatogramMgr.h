@@ -146,6 +146,9 @@ public:
     // one the store refuses for good (a duplicate key, a refused value) is
     // given up, its file set aside and the user told.
     bool StorePending();
+    // A kept chromatogram has an integration of its own (integrated with its
+    // method once found, or saved from a window): it waits for no method.
+    void IntegralStored(IC_Chromatogram* chrom);
     size_t GetPendingCount();
     // The kept chromatograms whose file is whole on disk; the names of the
     // others, which exist only in memory, go to onlyInMemory.
