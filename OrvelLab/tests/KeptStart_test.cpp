@@ -40,8 +40,8 @@
 namespace {
 
 // Set for the copies the tests start: the test's application folder, the
-// folder the test and the copy share, what the copy does ("run" or
-// "start"), and whether the kept chromatogram is changed (by a run) or
+// folder the test and the copy share, what the copy does ("run", "start"
+// or "save"), and whether the kept chromatogram is changed (by a run) or
 // integrated and saved in its processing window (by a start).
 constexpr const char* kAppVar = "ORVEL_KEPT_START_APP";
 constexpr const char* kDirVar = "ORVEL_KEPT_START_DIR";
@@ -93,7 +93,9 @@ protected:
             std::ofstream(Dir() + "/back") << 1;
         }
         ASSERT_TRUE(p.waitForFinished(300000));
-        if (std::string(phase) == "run") {
+        if (std::string(phase) == "save") {
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        } else if (std::string(phase) == "run") {
             // Killed right after the change: nothing was closed or retried.
             EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
             std::ifstream(Dir() + "/kept") >> guid >> method >> series >> lockedAtKill;
@@ -143,6 +145,8 @@ protected:
 // "start": the workstation starts, and its frame takes the kept run back;
 // once the test has done what it does while the frame is open, the copy
 // waits for the store and tells what is still kept and what it showed.
+// "save": the workstation starts, the kept run's integration is saved in
+// its window and the run renamed before any retry; then it is killed.
 TEST_F(KeptStart, ACopyOfTheTestsBelow)
 {
     const std::string dir = Env(kDirVar);
@@ -194,7 +198,8 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
         }
         std::raise(SIGKILL);
     }
-    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    const bool save = Env(kPhaseVar) == "save";
+    IC_ChromatogramMgr::SetStoreRetryMs(save ? 3600 * 1000 : 200);
     LogInRole(ROLE_ADMIN, "chemist" + std::to_string(::getpid()));
     // The frame's creation takes the kept run back.
     OpenFrame();
@@ -215,6 +220,10 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
         ReasonAnswer reasons;
         frame->OnCommand(ID_PROCESS_SAVE);
         ASSERT_EQ(reasons.asked, 1);
+        if (save) {
+            c->UpdateName("改名后");
+            std::raise(SIGKILL);
+        }
     }
     std::ofstream(dir + "/open") << 1;
     Settle([&] { return Exists(dir + "/back"); }, 60000);
@@ -359,4 +368,35 @@ TEST_F(KeptStart, AnIntegrationSavedWhileTheRunWaitsForItsMethodStays)
     EXPECT_EQ(Count("tb_chromintegralop"), "1");
     EXPECT_EQ(StoredMethod(), saved);
     EXPECT_NE(StoredMethod(), method);
+}
+
+// The run waits for its own method at the next start; the user saves its
+// integration in its window and renames it, and the workstation dies before
+// the retry. The start after, whose list cannot be read, takes the saved
+// integration back, not a method's, and stores it with the new name once
+// the store is back.
+TEST_F(KeptStart, AnIntegrationSavedThenRenamedOutlivesAKill)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    Refuse("tb_peaks");
+    Copy("run");
+    ASSERT_FALSE(HasFatalFailure());
+    Allow("tb_peaks");
+    ASSERT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
+    Copy("save", true);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string saved = StoredMethod();
+    ASSERT_EQ(Count("tb_chromintegralop"), "1") << "the window's save is stored";
+    ASSERT_TRUE(Exists(KeptFile()));
+    ASSERT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
+    ASSERT_TRUE(db.Exec("rename table tb_chromatogram to tb_chromatogram_away"));
+    Copy("start", false, [&] { EXPECT_TRUE(db.Exec("rename table tb_chromatogram_away to tb_chromatogram")); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pending, 0u);
+    EXPECT_FALSE(Exists(KeptFile()));
+    EXPECT_EQ(Count("tb_chromintegralop"), "1");
+    EXPECT_EQ(StoredMethod(), saved);
+    EXPECT_NE(StoredMethod(), method);
+    EXPECT_EQ(db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'"), "改名后");
 }

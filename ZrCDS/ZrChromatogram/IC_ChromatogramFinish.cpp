@@ -271,7 +271,7 @@ bool IC_Chromatogram::SaveIntegral(bool* leftUnsaved)
     else if (m_kept) {
         KeepIntegral();
         // Stored for it (a window's save): no method found later replaces it.
-        IC_ChromatogramMgr::GetInstance()->IntegralStored(this);
+        IC_ChromatogramMgr::GetInstance()->IntegralStored(this, leftUnsaved == nullptr);
     }
     return ok;
 }

@@ -171,10 +171,65 @@ struct KeptNode {
     std::string values;
 };
 
+using KeptOp = std::map<std::string, std::string>;
+
+// The user's saved integration, whole: its values and operations.
+void PutIntegral(KeptWriter& w, IntegralInfo& m)
+{
+    w.Put("integralSaved", 1);
+    w.PutReal("integral.width", m.Width);
+    w.PutReal("integral.slope", m.Slope);
+    w.PutReal("integral.drift", m.Drift);
+    w.PutReal("integral.tdbl", m.TDBL);
+    w.PutReal("integral.minHeight", m.MinHeight);
+    w.PutReal("integral.minArea", m.MinArea);
+    w.Put("integral.risingTrend", m.RisingTrend);
+    w.Put("integral.baseline", m.baselinechromguid);
+    for (ZrIntegralOp* op : m.GetOps()) {
+        w.Put("op", static_cast<int>(op->GetType()));
+        w.PutReal("op.value", op->GetValue());
+        w.Put("op.aIndex", op->GetPointA().index);
+        w.PutReal("op.aX", op->GetPointA().x);
+        w.PutReal("op.aY", op->GetPointA().y);
+        w.Put("op.bIndex", op->GetPointB().index);
+        w.PutReal("op.bX", op->GetPointB().x);
+        w.PutReal("op.bY", op->GetPointB().y);
+        w.Put("op.name", op->m_name);
+        w.Put("op.guid", op->m_guid);
+        w.Put("op.sort", op->SortIndex);
+    }
+}
+
+void ReadIntegral(std::map<std::string, std::string>& f, std::vector<KeptOp>& ops, IntegralInfo& m)
+{
+    const auto real = [](std::map<std::string, std::string>& r, const char* key) {
+        return std::strtod(r[key].c_str(), nullptr);
+    };
+    m.m_guid = f["integral"];
+    m.m_name = f["integralName"];
+    m.Width = real(f, "integral.width");
+    m.Slope = real(f, "integral.slope");
+    m.Drift = real(f, "integral.drift");
+    m.TDBL = real(f, "integral.tdbl");
+    m.MinHeight = real(f, "integral.minHeight");
+    m.MinArea = real(f, "integral.minArea");
+    m.RisingTrend = std::atoi(f["integral.risingTrend"].c_str());
+    m.baselinechromguid = f["integral.baseline"];
+    for (KeptOp& o : ops) {
+        auto* op = new ZrIntegralOp(real(o, "op.value"), static_cast<ChromOpType>(std::atoi(o["op"].c_str())));
+        op->SetPointA(ZrFPoint(std::atoi(o["op.aIndex"].c_str()), real(o, "op.aX"), real(o, "op.aY"), ZrFPoint::None));
+        op->SetPointB(ZrFPoint(std::atoi(o["op.bIndex"].c_str()), real(o, "op.bX"), real(o, "op.bY"), ZrFPoint::None));
+        op->m_name = o["op.name"];
+        op->m_guid = o["op.guid"];
+        op->SortIndex = std::atoi(o["op.sort"].c_str());
+        m.GetOps().push_back(op);
+    }
+}
+
 // The records of a whole file; false when it is not one (unknown format,
 // cut short, damaged).
 bool ReadRecords(const std::string& content, std::map<std::string, std::string>& fields,
-                 std::vector<KeptNode>& nodes)
+                 std::vector<KeptNode>& nodes, std::vector<KeptOp>& ops)
 {
     size_t at = 0;
     bool first = true;
@@ -217,6 +272,12 @@ bool ReadRecords(const std::string& content, std::map<std::string, std::string>&
                 node.valueType = std::atoi(value.c_str());
             else if (key == "node.values")
                 nodes.back().values = value;
+        } else if (key == "op") {
+            ops.push_back({{key, value}});
+        } else if (key.rfind("op.", 0) == 0) {
+            if (ops.empty())
+                return false;
+            ops.back()[key] = value;
         } else {
             fields[key] = value;
         }
@@ -245,8 +306,8 @@ std::string IC_ChromatogramMgr::GetKeptFolder()
     return ZrTool::GetApplicationPath() + "/PendingChrom";
 }
 
-bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std::string& awaited, KeptFile& file,
-                                       std::string& error)
+bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std::string& awaited, bool saved,
+                                       KeptFile& file, std::string& error)
 {
     if (!IsFileName(c->m_guid)) {
         error = "GUID " + c->m_guid + " cannot name a file";
@@ -298,9 +359,14 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std:
         w.Put("sampleID", c->m_sampleID);
         w.Put("hz", c->m_hz);
         w.Put("del", c->m_del);
-        // The method it was integrated with, or waits for. A run without a
-        // library method had the defaults, which have no name.
-        if (awaited.empty()) {
+        // The integration the user saved, whole; else the method it was
+        // integrated with, or waits for. A run without a library method had
+        // the defaults, which have no name.
+        if (saved && c->m_keptIntegral) {
+            w.Put("integral", c->m_keptIntegral->m_guid);
+            w.Put("integralName", c->m_keptIntegral->m_name);
+            PutIntegral(w, *c->m_keptIntegral);
+        } else if (awaited.empty()) {
             w.Put("integral", c->GetIntegral()->m_guid);
             w.Put("integralName", c->GetIntegral()->m_name);
         } else {
@@ -335,14 +401,16 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std:
     return true;
 }
 
-IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest, std::string& awaited)
+IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest, std::string& awaited,
+                                                  bool& saved)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
     std::map<std::string, std::string> f;
     std::vector<KeptNode> nodes;
-    if (!in || !ReadRecords(content.str(), f, nodes))
+    std::vector<KeptOp> ops;
+    if (!in || !ReadRecords(content.str(), f, nodes, ops))
         return nullptr;
     for (KeptNode& n : nodes)
         if (!Unpack(n))
@@ -388,7 +456,12 @@ IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool&
     if (c->m_guid.empty() || ZrDBTool::ChromStore().GetCheckCode(c.get()) != f["code"])
         return nullptr;
     awaited.clear();
-    if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(f["integral"]))
+    saved = f["integralSaved"] == "1";
+    if (saved) {
+        IntegralInfo own;
+        ReadIntegral(f, ops, own);
+        c->GetIntegral()->SetValue(own);
+    } else if (IntegralInfo* method = ZrIntegralMgr::GetInstance()->GetIntegral(f["integral"]))
         c->GetIntegral()->SetValue(*method);
     else if (f.count("integralName") != 0 && f["integralName"].empty())
         c->GetIntegral()->m_guid = f["integral"];
@@ -455,7 +528,8 @@ void IC_ChromatogramMgr::RestoreKept()
             continue;
         bool rest = false;
         std::string awaited;
-        IC_Chromatogram* c = file.fd >= 0 ? ReadKeptFile(file.path, rest, awaited) : nullptr;
+        bool saved = false;
+        IC_Chromatogram* c = file.fd >= 0 ? ReadKeptFile(file.path, rest, awaited, saved) : nullptr;
         if (c == nullptr) {
             // Kept aside for a look; never stored as it stands.
             CHROMLOG(ERROR) << "待存谱图文件 " << file.path << " 不完整或已被改动，未存库";
@@ -471,6 +545,7 @@ void IC_ChromatogramMgr::RestoreKept()
             k.chrom = c;
             k.rest = rest;
             k.awaited = awaited;
+            k.saved = saved;
             k.file = std::move(file);
             found.push_back(std::move(k));
             continue;
@@ -481,6 +556,7 @@ void IC_ChromatogramMgr::RestoreKept()
             std::swap(same->chrom, c);
             same->rest = rest;
             same->awaited = awaited;
+            same->saved = saved;
             std::swap(same->file, file);
         }
         CHROMLOG(WARNING) << "待存谱图文件 " << file.path << " 是谱图“" << c->m_name << "”的副本";

@@ -575,6 +575,7 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
     for (bool again = true; again;) {
         bool rest = false;
         std::string awaited;
+        bool saved = false;
         bool wasWritten = false;
         {
             std::lock_guard lock(m_keptLock);
@@ -589,11 +590,12 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
             same->again = false;
             rest = same->rest;
             awaited = same->awaited;
+            saved = same->saved;
             wasWritten = same->written;
         }
         KeptFile written;
         std::string error;
-        const bool ok = WriteKeptFile(chrom, rest, awaited, written, error);
+        const bool ok = WriteKeptFile(chrom, rest, awaited, saved, written, error);
         KeptFile replaced;
         bool stored = false;
         bool inFile = true;
@@ -775,12 +777,19 @@ bool IC_ChromatogramMgr::StorePending()
     }
 }
 
-void IC_ChromatogramMgr::IntegralStored(IC_Chromatogram* chrom)
+void IC_ChromatogramMgr::IntegralStored(IC_Chromatogram* chrom, bool saved)
 {
-    std::lock_guard lock(m_keptLock);
-    for (KeptStore& k : m_kept)
-        if (k.chrom == chrom)
-            k.awaited.clear();
+    {
+        std::lock_guard lock(m_keptLock);
+        for (KeptStore& k : m_kept)
+            if (k.chrom == chrom) {
+                k.awaited.clear();
+                k.saved = k.saved || saved;
+            }
+    }
+    // A start after a crash takes the saved integration, not its method's.
+    if (saved)
+        WriteKept(chrom);
 }
 
 size_t IC_ChromatogramMgr::GetPendingCount()

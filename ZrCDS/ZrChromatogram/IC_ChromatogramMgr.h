@@ -148,7 +148,8 @@ public:
     bool StorePending();
     // A kept chromatogram has an integration of its own (integrated with its
     // method once found, or saved from a window): it waits for no method.
-    void IntegralStored(IC_Chromatogram* chrom);
+    // saved: stored by the user's save, which its file then holds whole.
+    void IntegralStored(IC_Chromatogram* chrom, bool saved = false);
     size_t GetPendingCount();
     // The kept chromatograms whose file is whole on disk; the names of the
     // others, which exist only in memory, go to onlyInMemory.
@@ -188,6 +189,8 @@ private:
         bool rest = false;
         // The integration method it waits for, empty when none.
         std::string awaited;
+        // Its integration was saved by the user: the file holds it whole.
+        bool saved = false;
         // Its file is whole on disk.
         bool written = false;
         KeptFile file;
@@ -207,13 +210,14 @@ private:
     void WriteKept(IC_Chromatogram* chrom);
     // The chromatogram's file, written whole or not at all, then locked in
     // place of the file before (file: its path and lock); error says why not.
-    // awaited as in KeepForStore.
-    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest, const std::string& awaited, KeptFile& file,
-                              std::string& error);
+    // awaited as in KeepForStore; saved as in KeptStore.
+    static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest, const std::string& awaited, bool saved,
+                              KeptFile& file, std::string& error);
     // The chromatogram of a file, null when the file is not whole or its
     // values do not give its check code. awaited: the GUID of its
-    // integration method when that method is not found, else empty.
-    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest, std::string& awaited);
+    // integration method when that method is not found, else empty; saved:
+    // the file holds the integration the user saved, which it takes.
+    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest, std::string& awaited, bool& saved);
     // Its files go: once stored, the one named after it is removed and the
     // others are set aside (".stored"); given up, all are set aside
     // (".bad"). Their locks go with them. The failures, "" when none.
