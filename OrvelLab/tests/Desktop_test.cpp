@@ -212,6 +212,64 @@ TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdi
     EXPECT_EQ(Shown(grid), sorted);
 }
 
+// In 积分参数 an edited minimum is committed by a single click on another
+// minimum's value: the click selects that row and opens no editor there, so
+// the keys typed next change nothing. Each case: the row clicked, the value
+// typed into 最小峰面积 before.
+TEST_F(Desktop, ASingleClickAfterAnEditSelectsTheRowAndOpensNoEditor)
+{
+    ShowFrame(1400, 900);
+    OpenChrom();
+    ZrProcessTabController* tabs = frame->GetActiveProcessFrame()->GetTabView()->GetTabs();
+    QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+    ClickAt(bar, bar->tabRect(ZrProcessTabController::kIntegral).center());
+    ASSERT_EQ(bar->tabText(bar->currentIndex()).toStdString(), "积分参数");
+    IntegralParameter_DlgProcess* page = tabs->GetIntegral();
+    ASSERT_NE(page, nullptr);
+    CEditReport* grid = page->GetTable()->GetEditReport();
+    IntegralInfo* method = chrom->GetIntegral();
+    auto stored = [method](ChromOpType type) {
+        switch (type) {
+        case ChromOp_MinWidth: return method->Width;
+        case ChromOp_MinHeight: return method->MinHeight;
+        case ChromOp_MinArea: return method->MinArea;
+        default: return method->Slope;
+        }
+    };
+    const QString area = QString::fromStdString(ZrIntegralOp::GetTypeName(ChromOp_MinArea));
+    const std::pair<ChromOpType, const char*> cases[] = {
+        {ChromOp_MinHeight, "1.3"}, {ChromOp_MinSlope, "2.6"}, {ChromOp_MinWidth, "0.8"}};
+    for (const auto& [type, typed] : cases) {
+        const QString clicked = QString::fromStdString(ZrIntegralOp::GetTypeName(type));
+        SCOPED_TRACE(clicked.toStdString());
+        const double before = stored(type);
+        ClickAt(grid->viewport(), ValueCell(grid, area), 2);
+        ASSERT_TRUE(grid->IsEditing());
+        X().Tool({"key", "ctrl+a"});
+        X().Tool({"type", "--delay", "40", typed});
+        Settle();
+
+        ClickAt(grid->viewport(), ValueCell(grid, clicked));
+        // An editor opened by the click would come after the double-click
+        // interval.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return grid->IsEditing(); }, 4 * QApplication::doubleClickInterval()))
+            << "an editor opened on the clicked row";
+        EXPECT_EQ(OpName(grid, grid->GetFocusedRow()).toStdString(), clicked.toStdString());
+        const std::vector<CXTPReportRow*> selected = grid->GetSelectedRows();
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(OpName(grid, selected[0]).toStdString(), clicked.toStdString());
+        EXPECT_DOUBLE_EQ(method->MinArea, QString::fromLatin1(typed).toDouble()) << "committed by the click";
+
+        // What the user types next, then a click elsewhere that would commit it.
+        X().Tool({"type", "--delay", "40", "77"});
+        X().Tool({"key", "Return"});
+        Settle();
+        ClickAt(grid->viewport(), ValueCell(grid, area));
+        EXPECT_DOUBLE_EQ(stored(type), before);
+        EXPECT_DOUBLE_EQ(method->MinArea, QString::fromLatin1(typed).toDouble());
+    }
+}
+
 // 序列管理 → 查看: each page chosen by a click on its tab lies in the
 // dialog's tab area, where a click finds it; the integration page shows
 // the sequence's method.
