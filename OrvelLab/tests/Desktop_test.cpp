@@ -1,10 +1,11 @@
 // The workstation on a user's desktop: a private X server with a window
 // manager, driven by clicks at the places a person clicks (xdotool), and
-// read back from what was hit. The sequence dialog's pages lie in its tab
-// area; the processing window's operation table keeps its sort and the
-// clicked row across an edit committed by the click; the ribbon's "»"
-// opens the groups that did not fit; the processing chart and the list's
-// preview show on the screen the chromatogram double-clicked or focused.
+// read back from what was hit. The sequence and project dialogs' pages lie
+// in their tab areas; the processing window's operation table keeps its
+// sort and the clicked row across an edit committed by the click, and that
+// click opens no editor; the ribbon's "»" opens the groups that did not
+// fit; the processing chart and the list's preview show on the screen the
+// chromatogram double-clicked or focused.
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -39,6 +40,7 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/IC_SeqOpenDlg.h"
+#include "ZrCDS/ProjectView/ZrProjectOpenDlg.h"
 #include "ZrCDS/ProjectView/ZrSeqBase_Dlg.h"
 #include "ZrCDS/ProjectView/ZrSeqTabController.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -325,6 +327,45 @@ TEST_F(Desktop, TheSequenceDialogShowsEachPageInItsTabArea)
     EXPECT_TRUE(windows.isEmpty()) << windows.join(' ').toStdString();
     EXPECT_EQ(areaShown.toStdString(), "0.750000");
     ZrIntegralMgr::GetInstance()->DelIntegral(method);
+}
+
+// 项目管理 → 查看 and → 修改: every page of the project dialog lies in the
+// dialog's tab area, where a click finds it, none a window of its own.
+TEST_F(Desktop, TheProjectDialogShowsItsPagesInItsTabArea)
+{
+    ShowFrame(1400, 900);
+    for (int command : {1747, 1748}) {
+        SCOPED_TRACE(command);
+        QStringList hit, titles, windows;
+        const QString opened = Trigger(command, [&](QDialog* dialog) {
+            auto* dlg = static_cast<ZrProjectOpenDlg*>(dialog);
+            if (!QTest::qWaitForWindowExposed(dlg))
+                return;
+            Settle(500);
+            ZrTabControl* area = dlg->GetTabs()->GetTabCtrl();
+            QTabBar* bar = area->GetTabBar();
+            const std::vector<QPointer<CSubDlgBase>>& pages = dlg->GetTabs()->GetPages();
+            for (int i = 0; i < bar->count(); ++i) {
+                titles << bar->tabText(i);
+                ClickAt(bar, bar->tabRect(i).center());
+                CSubDlgBase* page = i < static_cast<int>(pages.size()) ? pages[i].data() : nullptr;
+                // What a click in the middle of the tab area would reach.
+                const QPoint middle = area->mapToGlobal(area->GetClientRect().center());
+                QWidget* under = QApplication::widgetAt(middle);
+                hit << (page && under && (under == page || page->isAncestorOf(under)) &&
+                                dlg->frameGeometry().contains(middle)
+                            ? bar->tabText(i)
+                            : QString());
+                if (page && page->isWindow())
+                    windows << bar->tabText(i);
+            }
+            dialog->reject();
+        });
+        EXPECT_EQ(opened, "ZrProjectOpenDlg");
+        ASSERT_FALSE(titles.isEmpty());
+        EXPECT_EQ(hit.join(" ").toStdString(), titles.join(" ").toStdString());
+        EXPECT_TRUE(windows.isEmpty()) << windows.join(' ').toStdString();
+    }
 }
 
 // At 1600 and at 1280 pixels the processing tab's last groups do not fit:
