@@ -1,10 +1,11 @@
 // The workstation on a user's desktop: a private X server with a window
 // manager, driven by clicks at the places a person clicks (xdotool), and
-// read back from what was hit. The sequence dialog's pages lie in its tab
-// area; the processing window's operation table keeps its sort and the
-// clicked row across an edit committed by the click; the ribbon's "»"
-// opens the groups that did not fit; the processing chart and the list's
-// preview show on the screen the chromatogram double-clicked or focused.
+// read back from what was hit. The sequence and project dialogs' pages lie
+// in their tab areas; the processing window's operation table keeps its
+// sort and the clicked row across an edit committed by the click, and that
+// click opens no editor; the ribbon's "»" opens the groups that did not
+// fit; the processing chart and the list's preview show on the screen the
+// chromatogram double-clicked or focused.
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -39,6 +40,7 @@
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/IC_SeqOpenDlg.h"
+#include "ZrCDS/ProjectView/ZrProjectOpenDlg.h"
 #include "ZrCDS/ProjectView/ZrSeqBase_Dlg.h"
 #include "ZrCDS/ProjectView/ZrSeqTabController.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -212,6 +214,64 @@ TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdi
     EXPECT_EQ(Shown(grid), sorted);
 }
 
+// In 积分参数 an edited minimum is committed by a single click on another
+// minimum's value: the click selects that row and opens no editor there, so
+// the keys typed next change nothing. Each case: the row clicked, the value
+// typed into 最小峰面积 before.
+TEST_F(Desktop, ASingleClickAfterAnEditSelectsTheRowAndOpensNoEditor)
+{
+    ShowFrame(1400, 900);
+    OpenChrom();
+    ZrProcessTabController* tabs = frame->GetActiveProcessFrame()->GetTabView()->GetTabs();
+    QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+    ClickAt(bar, bar->tabRect(ZrProcessTabController::kIntegral).center());
+    ASSERT_EQ(bar->tabText(bar->currentIndex()).toStdString(), "积分参数");
+    IntegralParameter_DlgProcess* page = tabs->GetIntegral();
+    ASSERT_NE(page, nullptr);
+    CEditReport* grid = page->GetTable()->GetEditReport();
+    IntegralInfo* method = chrom->GetIntegral();
+    auto stored = [method](ChromOpType type) {
+        switch (type) {
+        case ChromOp_MinWidth: return method->Width;
+        case ChromOp_MinHeight: return method->MinHeight;
+        case ChromOp_MinArea: return method->MinArea;
+        default: return method->Slope;
+        }
+    };
+    const QString area = QString::fromStdString(ZrIntegralOp::GetTypeName(ChromOp_MinArea));
+    const std::pair<ChromOpType, const char*> cases[] = {
+        {ChromOp_MinHeight, "1.3"}, {ChromOp_MinSlope, "2.6"}, {ChromOp_MinWidth, "0.8"}};
+    for (const auto& [type, typed] : cases) {
+        const QString clicked = QString::fromStdString(ZrIntegralOp::GetTypeName(type));
+        SCOPED_TRACE(clicked.toStdString());
+        const double before = stored(type);
+        ClickAt(grid->viewport(), ValueCell(grid, area), 2);
+        ASSERT_TRUE(grid->IsEditing());
+        X().Tool({"key", "ctrl+a"});
+        X().Tool({"type", "--delay", "40", typed});
+        Settle();
+
+        ClickAt(grid->viewport(), ValueCell(grid, clicked));
+        // An editor opened by the click would come after the double-click
+        // interval.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return grid->IsEditing(); }, 4 * QApplication::doubleClickInterval()))
+            << "an editor opened on the clicked row";
+        EXPECT_EQ(OpName(grid, grid->GetFocusedRow()).toStdString(), clicked.toStdString());
+        const std::vector<CXTPReportRow*> selected = grid->GetSelectedRows();
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(OpName(grid, selected[0]).toStdString(), clicked.toStdString());
+        EXPECT_DOUBLE_EQ(method->MinArea, QString::fromLatin1(typed).toDouble()) << "committed by the click";
+
+        // What the user types next, then a click elsewhere that would commit it.
+        X().Tool({"type", "--delay", "40", "77"});
+        X().Tool({"key", "Return"});
+        Settle();
+        ClickAt(grid->viewport(), ValueCell(grid, area));
+        EXPECT_DOUBLE_EQ(stored(type), before);
+        EXPECT_DOUBLE_EQ(method->MinArea, QString::fromLatin1(typed).toDouble());
+    }
+}
+
 // 序列管理 → 查看: each page chosen by a click on its tab lies in the
 // dialog's tab area, where a click finds it; the integration page shows
 // the sequence's method.
@@ -267,6 +327,45 @@ TEST_F(Desktop, TheSequenceDialogShowsEachPageInItsTabArea)
     EXPECT_TRUE(windows.isEmpty()) << windows.join(' ').toStdString();
     EXPECT_EQ(areaShown.toStdString(), "0.750000");
     ZrIntegralMgr::GetInstance()->DelIntegral(method);
+}
+
+// 项目管理 → 查看 and → 修改: every page of the project dialog lies in the
+// dialog's tab area, where a click finds it, none a window of its own.
+TEST_F(Desktop, TheProjectDialogShowsItsPagesInItsTabArea)
+{
+    ShowFrame(1400, 900);
+    for (int command : {1747, 1748}) {
+        SCOPED_TRACE(command);
+        QStringList hit, titles, windows;
+        const QString opened = Trigger(command, [&](QDialog* dialog) {
+            auto* dlg = static_cast<ZrProjectOpenDlg*>(dialog);
+            if (!QTest::qWaitForWindowExposed(dlg))
+                return;
+            Settle(500);
+            ZrTabControl* area = dlg->GetTabs()->GetTabCtrl();
+            QTabBar* bar = area->GetTabBar();
+            const std::vector<QPointer<CSubDlgBase>>& pages = dlg->GetTabs()->GetPages();
+            for (int i = 0; i < bar->count(); ++i) {
+                titles << bar->tabText(i);
+                ClickAt(bar, bar->tabRect(i).center());
+                CSubDlgBase* page = i < static_cast<int>(pages.size()) ? pages[i].data() : nullptr;
+                // What a click in the middle of the tab area would reach.
+                const QPoint middle = area->mapToGlobal(area->GetClientRect().center());
+                QWidget* under = QApplication::widgetAt(middle);
+                hit << (page && under && (under == page || page->isAncestorOf(under)) &&
+                                dlg->frameGeometry().contains(middle)
+                            ? bar->tabText(i)
+                            : QString());
+                if (page && page->isWindow())
+                    windows << bar->tabText(i);
+            }
+            dialog->reject();
+        });
+        EXPECT_EQ(opened, "ZrProjectOpenDlg");
+        ASSERT_FALSE(titles.isEmpty());
+        EXPECT_EQ(hit.join(" ").toStdString(), titles.join(" ").toStdString());
+        EXPECT_TRUE(windows.isEmpty()) << windows.join(' ').toStdString();
+    }
 }
 
 // At 1600 and at 1280 pixels the processing tab's last groups do not fit:

@@ -106,7 +106,7 @@ void ZrProjectTabController::InitTab()
 {
     ZrOpenTabController::InitTab();
     m_pUsers = new ZrPorjectUsers_Dlg(static_cast<ZrProject*>(m_pObj), m_flag, m_pTabCtrl);
-    m_pUsers->EnsureInitDialog();
+    m_pUsers->CreateWnd(m_pTabCtrl);
     AddPage(QString::fromStdWString(ZrProject::GetTitle(PROJECT_USERS)), m_pUsers);
 }
 

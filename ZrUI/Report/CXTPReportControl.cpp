@@ -1084,9 +1084,13 @@ void CXTPReportControl::mousePressEvent(QMouseEvent* e)
     QTreeView::mousePressEvent(e);
     // The press's change of row may have rebuilt the grid (a commit whose
     // event refills it): the rows it was selecting are gone. The press goes
-    // to the row now under the pointer.
-    if (rebuilds != m_nRebuilds)
+    // to the row now under the pointer, as a first press on it: the rebuild
+    // selected that row again, and a press on a selected row would make the
+    // click open its editor.
+    if (rebuilds != m_nRebuilds) {
+        clearSelection();
         QTreeView::mousePressEvent(e);
+    }
 }
 
 void CXTPReportControl::mouseReleaseEvent(QMouseEvent* e)

@@ -830,7 +830,8 @@ TEST_F(EditReportTest, ControllerMayRebuildTheGridFromAChangeNotification)
 
 // A controller whose commit on leaving an edited row rebuilds the grid (as
 // an event that refills it does): sorted by a header, the rebuild keeps the
-// sort under its arrow, and the clicked row is the selected one.
+// sort under its arrow, and the clicked row is the selected one, with no
+// editor opened by the click.
 TEST_F(EditReportTest, ARebuildOnLeavingARowKeepsTheSortAndTheClickedRow)
 {
     struct Rebuilding : TestController {
@@ -869,6 +870,10 @@ TEST_F(EditReportTest, ARebuildOnLeavingARowKeepsTheSortAndTheClickedRow)
         ctl.pending = true;
         QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, at);
         EXPECT_FALSE(ctl.pending) << "rebuilt";
+        // A single click: no editor, also not one the double-click interval
+        // would open on a row pressed while selected.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return g.IsEditing(); }, 3 * QApplication::doubleClickInterval()))
+            << under.toStdString();
         EXPECT_EQ(names(), sorted);
         EXPECT_TRUE(header->isSortIndicatorShown());
         EXPECT_EQ(header->sortIndicatorSection(), 2);

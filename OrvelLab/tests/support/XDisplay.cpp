@@ -88,7 +88,12 @@ bool XDisplay::HasWindowManager() const
 
 void XDisplay::Click(const QPoint& screenPoint, int count) const
 {
-    Tool({"mousemove", "--sync", QString::number(screenPoint.x()), QString::number(screenPoint.y())});
+    const QString x = QString::number(screenPoint.x()), y = QString::number(screenPoint.y());
+    // A synced move waits for the pointer to move, which it never does when
+    // it is there already.
+    const QStringList at = Tool({"getmouselocation", "--shell"}).split('\n');
+    if (!at.contains("X=" + x) || !at.contains("Y=" + y))
+        Tool({"mousemove", "--sync", x, y});
     Tool({"click", "--repeat", QString::number(count), "--delay", "80", "1"});
 }
 
