@@ -598,8 +598,9 @@ TEST_F(ProcessSummary, TheSummaryPdfShowsEveryNumberAndCaptionWholeInBlocksOfCol
             ASSERT_LT(nameColumn, int(grid.captions.size()));
             const size_t tables = merged ? 1 : grid.groups.size();
             const size_t blocks = find(grid.records[1][size_t(nameColumn)]).size() / tables;
-            if (merged)
+            if (merged) {
                 EXPECT_GE(blocks, 2u) << "42 columns do not fit one page's width";
+            }
             for (size_t t = 0; t < tables; ++t) {
                 const size_t head = merged ? 0 : size_t(chosen + 1) * t;
                 std::vector<std::string> shownCaptions;
@@ -619,8 +620,9 @@ TEST_F(ProcessSummary, TheSummaryPdfShowsEveryNumberAndCaptionWholeInBlocksOfCol
                             if (w.page == at->page && std::fabs(w.yMax - at->yMax) < 1)
                                 line.push_back(&w);
                         std::sort(line.begin(), line.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
-                        if (b > 0)
+                        if (b > 0) {
                             EXPECT_EQ(line.front(), at) << "block " << b << " begins with the name";
+                        }
                         for (const reportkit::Word* w : line)
                             if (w != at)
                                 shown.push_back(w->text);
