@@ -24,6 +24,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "OrvelArchive/ZrArchiveFrame/CArchiveMainFrame.h"
 #include "OrvelArchive/ZrArchiveFrame/COrvelArchiveApp.h"
@@ -219,6 +221,11 @@ std::map<std::string, std::string> SummaryColumn(const std::vector<reportkit::Wo
             std::find(names.begin(), names.end(), w.text) != names.end())
             rows.push_back(&w);
     std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->yMax < b->yMax; });
+    // Further blocks of columns below repeat the names: the caption's block
+    // holds each name's first line.
+    std::set<std::string> seen;
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](auto* w) { return !seen.insert(w->text).second; }),
+               rows.end());
     double above = head->yMax;
     for (const reportkit::Word& w : words)
         if (inColumn(w) && w.text.rfind('[', 0) == 0 && !rows.empty() && w.yMax < rows.front()->yMin)

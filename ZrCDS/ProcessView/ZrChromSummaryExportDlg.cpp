@@ -208,8 +208,13 @@ void ZrChromSummaryExportDlg::GetGrid(ZrSummaryGrid& grid)
     if (table == nullptr)
         return;
     CXTPReportColumns* columns = table->GetColumns();
-    for (int c = 0; c < columns->GetCount(); ++c)
-        grid.captions.push_back(columns->GetAt(c)->GetCaption().toStdString());
+    for (int c = 0; c < columns->GetCount(); ++c) {
+        CXTPReportColumn* column = columns->GetAt(c);
+        grid.captions.push_back(column->GetCaption().toStdString());
+        if (grid.nameColumn < 0 && dynamic_cast<ZrSummaryExportColumn*>(column) == nullptr &&
+            column->GetCaption() == QStringLiteral("谱图名称"))
+            grid.nameColumn = c;
+    }
     CXTPReportRecords* rows = table->GetRecords();
     for (int r = 0; r < rows->GetCount(); ++r) {
         std::vector<std::string> cells;

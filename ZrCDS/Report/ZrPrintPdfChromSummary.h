@@ -1,7 +1,10 @@
 #pragma once
 // The summary report: the summary table of a set of chromatograms, either
 // as one table or one table per group of rows. The grid comes as plain
-// texts (the summary-export dialog copies its grid into it).
+// texts (the summary-export dialog copies its grid into it). Columns share
+// one width, at least what the widest text needs to stand whole; a table
+// wider than the page goes on below in further blocks of columns, each
+// after the first beginning with the name column.
 #include "ZrCDS/Report/ZrPrintPdf.h"
 #include "ZrCDS/Report/ZrPrintPdfItem.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
@@ -16,6 +19,8 @@ struct ZrSummaryGrid {
     std::vector<std::vector<std::string>> records;
     // One name per group; an empty name gives no table.
     std::vector<std::string> groups;
+    // The column of the chromatograms' names; -1 for none.
+    int nameColumn = -1;
 };
 
 class ZrPrintPdfItem_ChromSummary : public ZrPrintPdfItem {

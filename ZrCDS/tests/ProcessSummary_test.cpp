@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,6 +43,7 @@
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ZrPrintPdfChromSummary.h"
 #include "ZrCDS/Report/ui/ZrPrintPdfChooser.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
@@ -515,6 +520,150 @@ TEST_F(ProcessSummary, ThePdfExportHoldsTheNumbersOfTheTable)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(said, std::vector<std::string>{"导出失败"});
     EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+// The summary PDF of the default columns with every compound ticked, merged
+// and per compound, for a falling number of chromatograms chosen, read back
+// word by word: every number and every caption line is one word on the line
+// of its row; a table wider than the page goes on in further blocks of
+// columns within the page, each beginning with the chromatograms' names;
+// and the caption rows of every block stand on the page of its first row.
+TEST_F(ProcessSummary, TheSummaryPdfShowsEveryNumberAndCaptionWholeInBlocksOfColumns)
+{
+    for (auto [name, rt] : {std::pair{"F", 0.8}, std::pair{"SO4", 4.5}})
+        cal->AddCompound(calibkit::Compound(name, rt, 1, {1.0}));
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 24, 0);
+    Open(chroms[0]);
+    ASSERT_TRUE(Settle());
+    ZrChromSummaryExportDlg dlg(chroms[0], Summary());
+    dlg.EnsureInitDialog();
+    const std::string pdf = dir.path().toStdString() + "/汇总.pdf";
+    dlg.m_choosePath = [&](const QString&) { return QString::fromStdString(pdf); };
+    QPushButton* exportButton = nullptr;
+    for (QPushButton* button : dlg.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("导出pdf"))
+            exportButton = button;
+    ASSERT_NE(exportButton, nullptr);
+    CEditReport* list = dlg.GetChromController()->GetEditReport();
+    const double pageWidth = 595, margin = 50, pitch = 12;
+
+    for (const bool merged : {true, false}) {
+        if (dlg.GetMergeBox()->isChecked() != merged)
+            dlg.GetMergeBox()->click();
+        // The page header names the dialog's chromatogram: the others are
+        // chosen.
+        for (int chosen = int(chroms.size()) - 1; chosen >= 1; --chosen) {
+            SCOPED_TRACE((merged ? "merged, " : "per compound, ") + std::to_string(chosen) + " chosen");
+            for (int r = 0, others = 0; r < list->GetRows()->GetCount(); ++r) {
+                auto* row = static_cast<CChromSummaryExportRecord*>(list->GetRows()->GetAt(r)->GetRecord());
+                const bool tick = row->m_pChrom != chroms[0] && others++ < chosen;
+                if (row->GetItem(0)->IsChecked() != tick)
+                    Tick(dlg.GetChromController(), r, tick);
+            }
+            {
+                calibkit::Messages messages;
+                exportButton->click();
+                ASSERT_EQ(messages.texts, std::vector<std::string>{"导出成功"});
+            }
+            ZrSummaryGrid grid;
+            dlg.GetGrid(grid);
+            ASSERT_EQ(grid.captions.size(), merged ? 42u : 12u);
+            const std::vector<reportkit::Word> words = reportkit::PdfWords(pdf);
+            for (const reportkit::Word& w : words)
+                ASSERT_LE(w.xMax, pageWidth - margin + 0.5) << w.text << " beyond the page's width";
+            // Occurrences of a word in reading order.
+            auto find = [&](const std::string& text) {
+                std::vector<const reportkit::Word*> found;
+                for (const reportkit::Word& w : words)
+                    if (w.text == text)
+                        found.push_back(&w);
+                std::stable_sort(found.begin(), found.end(), [](auto* a, auto* b) {
+                    return std::tie(a->page, a->yMin) < std::tie(b->page, b->yMin);
+                });
+                return found;
+            };
+            auto split = [](const std::string& text, const QRegularExpression& at) {
+                std::vector<std::string> out;
+                for (const QString& part : QString::fromStdString(text).split(at, Qt::SkipEmptyParts))
+                    out.push_back(part.toStdString());
+                return out;
+            };
+            const QRegularExpression lineFeed(QStringLiteral("\n")), blanks(QStringLiteral("\\s+"));
+            size_t captionLines = 1;
+            for (const std::string& caption : grid.captions)
+                captionLines = std::max(captionLines, split(caption, lineFeed).size());
+            const std::string nameCaption = "谱图名称";
+            const int nameColumn = int(std::find(grid.captions.begin(), grid.captions.end(), nameCaption) -
+                                       grid.captions.begin());
+            ASSERT_LT(nameColumn, int(grid.captions.size()));
+            const size_t tables = merged ? 1 : grid.groups.size();
+            const size_t blocks = find(grid.records[1][size_t(nameColumn)]).size() / tables;
+            if (merged) {
+                EXPECT_GE(blocks, 2u) << "42 columns do not fit one page's width";
+            }
+            for (size_t t = 0; t < tables; ++t) {
+                const size_t head = merged ? 0 : size_t(chosen + 1) * t;
+                std::vector<std::string> shownCaptions;
+                for (int i = 0; i < chosen; ++i) {
+                    const std::vector<std::string>& record = grid.records[head + 1 + size_t(i)];
+                    const std::string& name = record[size_t(nameColumn)];
+                    SCOPED_TRACE(name);
+                    const std::vector<const reportkit::Word*> names = find(name);
+                    ASSERT_EQ(names.size(), tables * blocks);
+                    // The row's line in each block: its cells, less the
+                    // name, are the record's, in order.
+                    std::vector<std::string> shown, expected;
+                    for (size_t b = 0; b < blocks; ++b) {
+                        const reportkit::Word* at = names[t * blocks + b];
+                        std::vector<const reportkit::Word*> line;
+                        for (const reportkit::Word& w : words)
+                            if (w.page == at->page && std::fabs(w.yMax - at->yMax) < 1)
+                                line.push_back(&w);
+                        std::sort(line.begin(), line.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
+                        if (b > 0) {
+                            EXPECT_EQ(line.front(), at) << "block " << b << " begins with the name";
+                        }
+                        for (const reportkit::Word* w : line)
+                            if (w != at)
+                                shown.push_back(w->text);
+                        if (i > 0)
+                            continue;
+                        // Above the block's first row: its caption rows, on
+                        // its page, the name column's caption above the name.
+                        const reportkit::Word* caption = nullptr;
+                        for (const reportkit::Word* c : find(nameCaption))
+                            if (c->page == at->page && c->yMin < at->yMin)
+                                caption = c;
+                        ASSERT_NE(caption, nullptr) << "block " << b << ": no caption on the page of its first row";
+                        EXPECT_NEAR(caption->xMin + caption->xMax, at->xMin + at->xMax, 2);
+                        std::vector<std::string> captions;
+                        for (const reportkit::Word& w : words)
+                            if (w.page == at->page && w.yMin >= caption->yMin - pitch * double(captionLines - 1) - 2 &&
+                                w.yMax <= at->yMin + 0.5)
+                                captions.push_back(w.text);
+                        shownCaptions.insert(shownCaptions.end(), captions.begin(), captions.end());
+                    }
+                    for (size_t c = 0; c < record.size(); ++c)
+                        if (int(c) != nameColumn)
+                            for (const std::string& text : split(record[c], blanks))
+                                expected.push_back(text);
+                    EXPECT_EQ(shown, expected);
+                }
+                // Every caption of the table and of its head row whole,
+                // the name column's once more in every further block.
+                std::vector<std::string> captions(blocks - 1, nameCaption);
+                for (const std::vector<std::string>* row : {&grid.captions, &grid.records[head]})
+                    for (const std::string& cell : *row)
+                        for (const std::string& text : split(cell, blanks))
+                            captions.push_back(text);
+                std::sort(captions.begin(), captions.end());
+                std::sort(shownCaptions.begin(), shownCaptions.end());
+                EXPECT_EQ(shownCaptions, captions) << "table " << t;
+            }
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 TEST_F(ProcessSummary, FreeTextColumnsKeepTheirPlaceAndTextsThroughEveryRebuild)

@@ -328,6 +328,17 @@ float ZrPdfPageTable::GetHeight()
     return float(total);
 }
 
+double ZrPdfPageTable::UnbrokenWidth(const std::string& text, const ZrPdfFont& font)
+{
+    double widest = 0;
+    for (const ZrPdfDraw::Line& line :
+         ZrPdfDraw::WrapText(QString::fromUtf8(text), ZrPdfDraw::ToQFont(font), 0))
+        widest = std::max(widest, line.width);
+    // A fraction of a point over the measured width, so rounding in the
+    // layout never breaks the widest line.
+    return widest + 2 * kCellPadding + 0.5;
+}
+
 bool ZrPdfPageTable::HaveMore() const
 {
     return m_table->inProgress;

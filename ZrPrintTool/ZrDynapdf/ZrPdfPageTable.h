@@ -94,6 +94,9 @@ public:
     ZrPdfPageRow* AddRow(ZrPdfPageRow* row);
     // Height of all rows.
     float GetHeight();
+    // The narrowest column that shows text in font with no line broken
+    // (lines end only at the text's line feeds).
+    static double UnbrokenWidth(const std::string& text, const ZrPdfFont& font);
     // Draws, from the row where the last drawing stopped, the rows that fit
     // into maxHeight at the writer's left margin and top; answers the height
     // drawn.

@@ -399,6 +399,48 @@ TEST_F(PdfTable, TableOfFractionalRowHeightsIsDrawnWholeAtItsOwnHeight)
     EXPECT_EQ(Find(Words(pdf), "frac").size(), 6u);
 }
 
+// A column of the unbroken width of its text shows every line of the text
+// whole, in plain and bold type; two points narrower, the widest line
+// breaks.
+TEST_F(PdfTable, AColumnOfTheUnbrokenWidthShowsEveryLineOfItsTextWhole)
+{
+    const ZrPdfFont bold("SimSun", 600 << ZrPdfFont::kStyleWeightShift, 10.0);
+    struct Case { std::string text; ZrPdfFont font; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"3.216667", font, {"3.216667"}},
+        {"2.067963 mg/L", font, {"2.067963 mg/L"}},
+        {"峰面积\n[(μS/cm)*min]", bold, {"峰面积", "[(μS/cm)*min]"}},
+        {"保留时间", bold, {"保留时间"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const double narrower : {0.0, 2.0}) {
+            SCOPED_TRACE(c.text + (narrower > 0 ? ", narrower" : ""));
+            ZrDynaPdfTool writer;
+            ASSERT_TRUE(writer.Init());
+            ASSERT_TRUE(writer.NewPage());
+            const double width = ZrPdfPageTable::UnbrokenWidth(c.text, c.font) - narrower;
+            ZrPdfPageTable table(&writer, 1, 1, float(width), 10.0f);
+            table.SetFont(-1, -1, c.font);
+            table.AddRow(new ZrPdfPageRow)->AddCell(new ZrPdfPageCell(c.text, CellHAlign_Center, CellVAlign_Bottom));
+            ASSERT_TRUE(writer.WriteTable(&table, false, 0.0));
+            // The words read back, a line of text at a time.
+            std::map<int, std::string> lines;
+            for (const Word& w : Words(FinishPdf(writer, dir.Path(Numbered("unbroken%d.pdf", n++)), false))) {
+                std::string& line = lines[int(w.yMax + 0.5)];
+                line += (line.empty() ? "" : " ") + w.text;
+            }
+            std::vector<std::string> shown;
+            for (const auto& [y, line] : lines)
+                shown.push_back(line);
+            if (narrower > 0)
+                EXPECT_GT(shown.size(), c.lines.size());
+            else
+                EXPECT_EQ(shown, c.lines);
+        }
+    }
+}
+
 TEST_F(PdfTable, RowHigherThanAPageIsDrawnOnceInsteadOfPagingForever)
 {
     std::string text;
