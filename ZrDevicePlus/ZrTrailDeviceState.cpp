@@ -6,6 +6,8 @@
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
+#include <algorithm>
+
 namespace {
 void AddEntry(int module, const std::string& guid, const std::string& content)
 {
@@ -37,12 +39,16 @@ void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key, con
         return;
     ZrDevice* device = subDevice->GetDevice();
     const std::string deviceName = device ? device->m_name : std::string();
-    // A key that begins with the unit's name ("泵开关" of the unit 泵) names
-    // it once.
+    // A key that begins with the end of the unit's name ("泵开关" of the unit
+    // 泵, "淋洗液发生器模式" of the unit 外置淋洗液发生器) names it once: the
+    // longest such overlap is dropped from the unit's name. Both are UTF-8,
+    // so an overlap of whole bytes is one of whole characters.
     const std::string& unit = subDevice->m_name;
-    const bool named = !unit.empty() && key.compare(0, unit.size(), unit) == 0;
+    size_t overlap = std::min(unit.size(), key.size());
+    while (overlap > 0 && unit.compare(unit.size() - overlap, overlap, key, 0, overlap) != 0)
+        --overlap;
     AddEntry(MODULE_SUBDEVICE, subDevice->m_guid,
-             deviceName + (named ? std::string() : unit) + key + " " + value);
+             deviceName + unit.substr(0, unit.size() - overlap) + key + " " + value);
 }
 
 void ZrTrailDeviceState::Set(ZrSubDevice* subDevice, const std::string& key, double value)

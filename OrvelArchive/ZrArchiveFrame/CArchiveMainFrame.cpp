@@ -333,6 +333,8 @@ void CArchiveMainFrame::ReloadArchive()
     });
     m_pTreeController->Reload();
     m_pChromPane->Reload();
+    // The names read may need more room than the lists had.
+    ZrFrameParts::FitPaneWidths(this, m_panes, true);
     if (!read) {
         ARCLOG(ERROR) << "the archive was not read again whole";
         ZrMessageBox(this, QStringLiteral("归档读取失败，序列或谱图列表可能不全"), QString(), MB_OK | MB_ICONERROR);

@@ -1030,3 +1030,26 @@ TEST_F(ArchiveViewer, AFailedReadingOfTheArchiveAfterTheImportIsTold)
     ASSERT_TRUE(db.Exec("rename table `" + archive + "`.away_table to `" + archive + "`.tb_chromatogram"));
     EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("归档读取失败，序列或谱图列表可能不全")});
 }
+
+// Opened on an empty archive, the sequence list is as narrow as its title;
+// the first import lists names that need more room, and the list gets it
+// at once, without the user choosing the pane again or a restart.
+TEST_F(ArchiveViewer, TheFirstImportWidensTheSequenceListToItsNames)
+{
+    IC_Seq* seq = MakeSeq("Demo", "I1", {{"Demo 1", Signal(3)}});
+    const fs::path file = Export(seq, "demo.seq");
+    LoginAs("viewer", "View-Pw-42", ROLE_OPERATOR);
+    OpenViewer();
+    frame->resize(1280, 800);
+    QApplication::processEvents();
+    ASSERT_TRUE(TreeItems().empty());
+    QDockWidget* pane = frame->GetPane(3211);
+    ASSERT_TRUE(pane->isVisible());
+    const int emptyWidth = pane->width();
+
+    ImportThroughCommand(file);
+    ASSERT_EQ(TreeItems(), std::vector<std::string>{"Demo"});
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_EQ(Elided::Texts(pane).join(" | ").toStdString(), "") << "was " << emptyWidth << " wide";
+    EXPECT_LE(pane->width(), 1280 / 3);
+}

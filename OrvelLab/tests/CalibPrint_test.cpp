@@ -583,6 +583,46 @@ TEST_F(CalibPrint, ACalibrationMadeFromChosenStandardsIsCalculatedSavedAndReadBa
     EXPECT_EQ(bar->tabText(bar->count() - 1), "氯");
 }
 
+// Calculating rebuilds the compound tabs: whichever tab was shown before,
+// the page shown afterwards is the one of the tab shown.
+TEST_F(CalibPrint, AfterCalculatingThePageShownIsTheOneOfTheTabShown)
+{
+    StartAs(ADMIN);
+    CZrChromCalculateDoc* doc = EditedCalibration();
+    ASSERT_NE(doc, nullptr);
+    ZrCalibrateTabController* tabs = doc->GetEditor()->GetTabController();
+    QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+    // The pages shown, by the captions of their tabs.
+    const auto shown = [tabs, bar] {
+        QStringList out;
+        for (int i = 0; i < tabs->GetCount(); ++i)
+            if (tabs->m_pages[i]->isVisible())
+                out << bar->tabText(i);
+        return out.join(" | ").toStdString();
+    };
+    struct Case {
+        const char* tab;   // clicked before the command
+        int command;       // 1709 计算 (naming the new calibration first), 1710 重新计算
+    };
+    const Case cases[] = {{"氯", 1709}, {"化合物表", 1709}, {"氟", 1710}, {"选择定量计算的峰", 1709}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + " " + std::to_string(c.command));
+        int tab = 0;
+        while (tab < bar->count() && bar->tabText(tab) != QString::fromUtf8(c.tab))
+            ++tab;
+        ASSERT_LT(tab, bar->count());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        ASSERT_EQ(shown(), c.tab);
+        if (doc->GetCalibrate()->m_id < 0)
+            AnswerName("标准曲线E");
+        frame->OnCommand(c.command);
+        QApplication::processEvents();
+        ASSERT_FALSE(doc->IsModified()) << "not calculated";
+        ASSERT_EQ(tabs->GetCount(), 4);
+        EXPECT_EQ(shown(), bar->tabText(bar->currentIndex()).toStdString());
+    }
+}
+
 TEST_F(CalibPrint, AReportThatCannotBeWrittenIsAFailedExportNotAnOldFile)
 {
     StartAs(ADMIN);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -30,6 +31,9 @@
 namespace {
 
 constexpr const char* kModule = "ZrAuditTrailView";
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(460, 300);
+constexpr QRect kGrid(7, 58, 446, 218);
 
 QString KindText(int type)
 {
@@ -125,7 +129,7 @@ void ZrAuditTrailReportController::AddTrail(ZrAuditTrail* trail)
 ZrAuditTrailViewDlg::ZrAuditTrailViewDlg() : ZrDialog(101, nullptr), m_pController(new ZrAuditTrailReportController)
 {
     setWindowTitle(QStringLiteral("检查追踪"));
-    resize(DluSize(460, 300));
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
     auto label = [this](const char* text, const QRect& r) {
         Place(new QLabel(QString::fromUtf8(text), this), -1, r);
     };
@@ -211,10 +215,11 @@ BOOL ZrAuditTrailViewDlg::OnInitDialog()
     ZrDialog::OnInitDialog();
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    const QRect area = DluRect(7, 58, 446, 218);
+    const QRect area = DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height());
     if (m_pPane->CreatePaneWnd(area, this) != 1)
         ZRLOG(ZrAuditTrailViewDlg, kModule, ERROR) << "检查追踪表格未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
+    Layout();
 
     ZrWndBinding* binding = ZrWndBinding::Of(this);
     binding->SetHandler(WM_AUDIT_TRAIL_ADD, [this](WPARAM w, LPARAM) { return OnAddTrail(w); });
@@ -244,6 +249,26 @@ void ZrAuditTrailViewDlg::showEvent(QShowEvent* e)
 void ZrAuditTrailViewDlg::hideEvent(QHideEvent* e)
 {
     ZrDialog::hideEvent(e);
+}
+
+void ZrAuditTrailViewDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void ZrAuditTrailViewDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // the paging row stays under it.
+    const QSize grown = size() - DluSize(kTemplate.width(), kTemplate.height());
+    if (m_pPane)
+        m_pPane->setGeometry(
+            DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()).adjusted(0, 0, grown.width(), grown.height()));
+    const int step = grown.height() - m_pagingShift;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pageText, m_btnUp, m_btnDown, m_editPage, m_btnGoto})
+        w->move(w->x(), w->y() + step);
+    m_pagingShift = grown.height();
 }
 
 void ZrAuditTrailViewDlg::OnCancel()

@@ -73,6 +73,7 @@ protected:
     void OnCancel() override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void InitComboUser();
@@ -86,6 +87,8 @@ private:
     bool LoadPage(int page);
     void RefreshPage(int shown);
     LRESULT OnAddTrail(WPARAM wParam);
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
 
     ZrAuditTrailReportController* m_pController;
     CEditReportPane* m_pPane = nullptr;
@@ -105,6 +108,8 @@ private:
     QPushButton* m_btnGoto = nullptr;
     CEditNumber* m_editPage = nullptr;
 
+    // How far the paging row lies below its place in the template.
+    int m_pagingShift = 0;
     int m_nCurPage = 1;
     int m_nPageCount = 1;
     int m_nTotal = 0;

@@ -5,6 +5,7 @@
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
+#include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 
 #include "support/FamilyOnSim.h"
 #include "testing/kit/WaitFor.h"
@@ -202,6 +203,41 @@ TEST_F(FamilyCommands, AnEluentMismatchWithTheAlertOnIsFlaggedAndRecordedOnce)
     for (ZrExceptionInfo* info : device->CopyExceptions())
         records += info->m_content.find("淋洗液浓度") != std::string::npos;
     EXPECT_EQ(records, 1);
+}
+
+// The external generator's audit lines name the device, then the unit once,
+// though the unit's name (外置淋洗液发生器) ends with the words its keys
+// begin with.
+TEST_F(FamilyCommands, TheExternalGeneratorsAuditLinesNameItsUnitOnce)
+{
+    Open("EluentExt");
+    auto* eluent = Unit<ZrSubDevice_Eluent>(ZrUnitKind::EluentExt);
+    ASSERT_NE(eluent, nullptr);
+    ASSERT_EQ(eluent->m_name, "外置淋洗液发生器");
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_Eluent*>(eluent->GetProtocol());
+    ASSERT_NE(protocol, nullptr);
+    ZrFamilyMethod_Eluent method;
+    struct Case {
+        const char* what;
+        std::function<bool()> command;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"switch on", [&] { return protocol->SetEluentOpen(1); }, "外置淋洗液发生器开关 1"},
+        {"concentration", [&] { return protocol->SetConcent(10.0); }, "外置淋洗液发生器浓度 10"},
+        {"mode", [&] { return protocol->SetConcMod(0); }, "外置淋洗液发生器模式 0"},
+        {"gradient", [&] { return protocol->SetGrad(&method); }, "外置淋洗液发生器设置梯度成功 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = ZrAuditTrailMgr::GetInstance()->GetTrails().size();
+        ASSERT_TRUE(c.command());
+        const std::vector<ZrAuditTrail*> trails = ZrAuditTrailMgr::GetInstance()->GetTrails();
+        std::vector<std::string> lines;
+        for (size_t i = before; i < trails.size(); ++i)
+            lines.push_back(trails[i]->Content);
+        EXPECT_EQ(lines, std::vector<std::string>{device->m_name + c.line});
+    }
 }
 
 namespace {

@@ -34,9 +34,10 @@ TEST(ZrTrailDeviceState, EntriesNameDeviceUnitKeyAndValue)
     device.m_name = "D1";
     ZrSubDevice unit(&device);
     unit.m_name = "EG";
-    ZrSubDevice pump(&device), eluent(&device);
+    ZrSubDevice pump(&device), eluent(&device), external(&device);
     pump.m_name = "泵";
     eluent.m_name = "淋洗液发生器";
+    external.m_name = "外置淋洗液发生器";
     struct Case {
         std::function<void()> write;
         const char* content;
@@ -46,6 +47,11 @@ TEST(ZrTrailDeviceState, EntriesNameDeviceUnitKeyAndValue)
         // A key that begins with the unit's name does not repeat it.
         {[&] { trail.Set(&pump, "泵开关", 1); }, "D1泵开关 1", &pump},
         {[&] { trail.Set(&eluent, "淋洗液发生器模式", 0); }, "D1淋洗液发生器模式 0", &eluent},
+        // Nor one that begins with the end of it.
+        {[&] { trail.Set(&external, "淋洗液发生器模式", 0); }, "D1外置淋洗液发生器模式 0", &external},
+        {[&] { trail.Set(&external, "发生器"); }, "D1外置淋洗液发生器 ", &external},
+        {[&] { trail.Set(&external, "设置淋洗液发生器模式失败"); }, "D1外置淋洗液发生器设置淋洗液发生器模式失败 ",
+         &external},
         {[&] { trail.Set(&unit, "淋洗液发生器开关", 1); }, "D1EG淋洗液发生器开关 1"},
         {[&] { trail.Set(&unit, "淋洗液发生器浓度", 1.5); }, "D1EG淋洗液发生器浓度 1.5"},
         {[&] { trail.Set(&unit, "淋洗液发生器浓度", 2.0); }, "D1EG淋洗液发生器浓度 2"},

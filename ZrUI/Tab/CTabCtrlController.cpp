@@ -71,7 +71,8 @@ void CTabCtrlController::DelWnd(int index)
     m_pages.erase(m_pages.begin() + index);
     if (m_pTabCtrl)
         m_pTabCtrl->DeleteItem(index);
-    OnSelChanged(0);
+    // The first page is shown, and its tab with it.
+    SetCurSel(0);
 }
 
 void CTabCtrlController::SetCurSel(int index)

@@ -182,6 +182,7 @@ TEST(CTabCtrlPane, TabsShowOnePageAtATime)
     ctl.DelWnd(1);
     EXPECT_EQ(pane.m_tabCtrl.GetItemCount(), 3);
     EXPECT_TRUE(p3.isVisible()) << "deleting shows the first page";
+    EXPECT_EQ(pane.m_tabCtrl.GetCurSel(), 0) << "and its tab";
     ctl.Reflush();
     EXPECT_EQ(pane.m_tabCtrl.GetItemCount(), 0);
     EXPECT_EQ(ctl.GetCount(), 0);
