@@ -92,10 +92,9 @@ ZrASCommandResult ZrASK8DeviceSet::Init()
     return Command(&ZrFamilyProtocol_AS::Init);
 }
 
-bool ZrASK8DeviceSet::Wash()
+ZrASCommandResult ZrASK8DeviceSet::Wash()
 {
-    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK8*>(GetSubDevice()->GetProtocol());
-    return protocol && protocol->Wash();
+    return Command(&ZrFamilyProtocol_AS::Wash);
 }
 
 int ZrASK8DeviceSet::GetRunState()
@@ -134,10 +133,9 @@ ZrASCommandResult ZrASK4DeviceSet::Init()
     return Command(&ZrFamilyProtocol_AS::Init);
 }
 
-bool ZrASK4DeviceSet::Wash()
+ZrASCommandResult ZrASK4DeviceSet::Wash()
 {
-    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK4*>(GetSubDevice()->GetProtocol());
-    return protocol && protocol->Wash_New();
+    return Command(&ZrFamilyProtocol_AS::Wash);
 }
 
 int ZrASK4DeviceSet::GetRunState()

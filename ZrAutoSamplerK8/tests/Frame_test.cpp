@@ -727,3 +727,46 @@ TEST_F(ASFrame, InitialiseSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
         StopSim();
     }
 }
+
+// 水洗针 refused by an autosampler that is washing says it is busy; one it
+// does not answer points to the line.
+TEST_F(ASFrame, WashSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
+{
+    const struct {
+        const char* model;
+        bool washing;
+        const char* fault;
+        const char* boxes;
+    } cases[] = {
+        {"ASK8", true, "", "水洗针失败：自动进样器正忙，拒绝了水洗针命令，请稍后再试。"},
+        {"ASK8", false, "fault m noanswer fail-write=1603", "命令执行失败，请检查线路，重新连接端口"},
+        {"ASK4", true, "", "水洗针失败：自动进样器正忙，拒绝了水洗针命令，请稍后再试。"},
+        {"ASK4", false, "fault m noanswer fail-write=1603", "命令执行失败，请检查线路，重新连接端口"},
+    };
+    MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.washing ? " washing" : " not answering"));
+        StartOn(c.model, 9);
+        if (std::string(c.model) == "ASK8")
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        ConnectBySettings();
+        if (c.washing) {
+            frame->OnCommand(CMainFrame::ID_WASH);
+            ASSERT_TRUE(RunUntil([&] { return model->GetRunState() == model->WashingState(); }, 10, false));
+        }
+        if (*c.fault)
+            SimOk(c.fault);
+        boxes.texts.clear();
+        const QStringList before = LogLines();
+        frame->OnCommand(CMainFrame::ID_WASH);
+        EXPECT_EQ(Texts(boxes), c.boxes);
+        EXPECT_EQ(LogLines(), before) << "no 水洗针 line for a wash not done";
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
