@@ -2,6 +2,7 @@
 
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 #include "ZrDeviceFamily/ZrModbusRtuPipeProtocol.h"
+#include "ZrDevicePlus/DBTool/ZrDeviceDBTool.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 
 namespace {
@@ -29,8 +30,9 @@ ZrFamilyUnit_AS* ZrASDeviceSet::GetSubDevice() const
 void ZrASDeviceSet::Build(ZrDevice* module, ZrSubDevice* unit, const char* name)
 {
     // These programs have no database: the audit of the module's commands
-    // goes to the program's log.
+    // and the module's fault records go to the program's log.
     ZrAuditTrailMgr::GetInstance()->m_bLogOnly = true;
+    ZrDeviceDBTool::GetInstance().m_bLogOnly = true;
     m_module.reset(module);
     m_module->Init_Data();
     unit->SetMachineType(ZrMachineType_AS);

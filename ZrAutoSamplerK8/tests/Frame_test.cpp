@@ -770,3 +770,49 @@ TEST_F(ASFrame, WashSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
         StopSim();
     }
 }
+
+// Without a database, an autosampler that stops answering, idle or during
+// a run, has its fault record in the program's log, without an error.
+TEST_F(ASFrame, ALostLineIsRecordedInTheProgramsLogWithoutAnError)
+{
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    auto logs = [&] {
+        std::string text;
+        for (const auto& file : std::filesystem::directory_iterator(app.Path() + "/log"))
+            text += ReadAll(file.path().string());
+        return text;
+    };
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string record = "异常记录：" + ZrASK8DeviceSet::GetInstance().GetModule()->m_name + " 掉线";
+    MessageBoxRecorder boxes;
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "during a run" : "idle");
+        StartOn("ASK8", 9);
+        OpenFrame<ZrASK8Model>();
+        auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+        ConnectBySettings();
+        if (running) {
+            ZrASK8Sample* s = AddSample(view, "12", 1, 10);
+            frame->OnCommand(CMainFrame::ID_RUN);
+            ASSERT_TRUE(RunUntil([&] { return s->runCode == ZrASRun_Acquiring; }));
+        }
+        const size_t before = count(logs(), record);
+        SimOk("fault m noanswer now");
+        ZrDevice* module = model->GetSet().GetModule();
+        ASSERT_TRUE(RunUntil([&] { return module->GetException()->IsDisconn(); }, 30, false));
+        const std::string text = logs();
+        EXPECT_GT(count(text, record), before) << text;
+        for (const char* line : {"no section [db]", "no database connection to hand out", "插入失败"})
+            EXPECT_EQ(text.find(line), std::string::npos) << line;
+        frame.reset();
+        model->StopProxies();
+        module->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
