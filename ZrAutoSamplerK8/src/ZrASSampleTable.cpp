@@ -584,6 +584,11 @@ void CK4ReportControler<Sample>::ShowTray(CK4Record<Sample>* record, int column)
 template <class Sample>
 void CK4ReportControler<Sample>::UpdateSampleNo(int hole)
 {
+    if (!m_pReport)
+        return;
+    // The cell's editor, still open, would later commit its old text over
+    // the pick: it is closed first.
+    m_pReport->EditItem(nullptr);
     auto* record = dynamic_cast<CK4Record<Sample>*>(GetFocusRecord());
     if (!record || !record->IsEditable())
         return;

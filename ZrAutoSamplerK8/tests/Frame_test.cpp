@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,10 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/HW/HWTool.h"
+#include "ZrUI/Tray/HoleWnd.h"
+#include "ZrUI/Tray/TrayWnd.h"
+#include "ZrUI/Tray/TrayWndDlg.h"
+#include "ZrUI/Tray/TrayWndLR.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
 #include "testing/kit/FileText.h"
@@ -812,6 +817,91 @@ TEST_F(ASFrame, ALostLineIsRecordedInTheProgramsLogWithoutAnError)
         frame.reset();
         model->StopProxies();
         module->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
+
+namespace {
+// A click of the user's on a cell of the grid: press and release.
+void ClickCell(CEditReport& grid, int row, int column)
+{
+    const QPoint at = grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(row), column)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &e);
+    }
+}
+
+// A click on the centre of the tray's hole of that number.
+bool ClickHole(TrayWndDlg& tray, int number)
+{
+    for (TrayWnd* side : {&tray.GetTrayPane()->GetLeftTray(), &tray.GetTrayPane()->GetRightTray()})
+        for (HoleWnd* hole : side->GetHoles())
+            if (hole->GetNumber() == number) {
+                const QPointF at(hole->GetCenter());
+                QMouseEvent press(QEvent::MouseButtonPress, at, hole->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(hole, &press);
+                return true;
+            }
+    return false;
+}
+} // namespace
+
+// A row's vial picked on the tray while the cell's editor is open: the
+// editor does not put the old vial back when the user clicks elsewhere,
+// and 运行 injects the vial picked.
+TEST_F(ASFrame, TheVialPickedOnTheTrayIsTheOneInjected)
+{
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    ZrASK4_DataMgr::GetInstance().NewMethod();
+    MessageBoxRecorder boxes;
+    auto pick = [&](auto& view) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        using C = ZrASSampleColumns<Sample>;
+        Sample* sample = AddSample(view, "4", 1, 1);
+        GridUse g = Grid(view);
+        // The row is the focused one: a click on its vial cell opens the
+        // cell's editor (after the double-click time) and the tray.
+        ClickCell(g.grid, 0, C::VIAL);
+        ASSERT_TRUE(RunUntil([&] { return g.grid.IsEditing(); }, 10, false));
+        TrayWndDlg* tray = view.GetTable()->GetTrayWnd();
+        ASSERT_NE(tray, nullptr);
+        ASSERT_TRUE(tray->isVisible());
+        ASSERT_TRUE(ClickHole(*tray, 12));
+        ClickCell(g.grid, 0, C::NAME);
+        RunUntil([] { return false; }, 1, false);
+        EXPECT_FALSE(g.grid.IsEditing() && g.grid.currentIndex().column() == C::VIAL);
+        EXPECT_EQ(g.Cell(0, C::VIAL), "12");
+        EXPECT_EQ(sample->samNo, "12");
+        ZrASSampleList<Sample> saved;
+        std::string message;
+        ASSERT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), saved, message)) << message;
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0]->samNo, "12");
+        boxes.texts.clear();
+        frame->OnCommand(CMainFrame::ID_RUN);
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
+        EXPECT_EQ(InjectedVials(), std::vector<int>{12});
+    };
+    for (bool k8 : {true, false}) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        StartOn(k8 ? "ASK8" : "ASK4", 9);
+        if (k8)
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        ConnectBySettings();
+        if (k8)
+            pick(ViewAt<CZrAutoSamplerK8View>(0));
+        else
+            pick(ViewAt<CZrAutoSamplerK4View>(0));
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
         views.clear();
         StopSim();
     }
