@@ -207,8 +207,9 @@ CK4EditMedReportControler<Med>::CK4EditMedReportControler(ZrASDataMgr<Med>& stor
 template <class Med>
 CK4EditMedReportControler<Med>::~CK4EditMedReportControler()
 {
-    if (m_bModified)
-        m_store.WriteMethods();
+    // Said at once, so that the user can act before the program ends.
+    if (m_bModified && !m_store.WriteMethods())
+        ZrMessageBox(m_pReport, Q("方法未保存，无法写入：" + m_store.GetMethodFile()));
 }
 
 template <class Med>
