@@ -153,7 +153,7 @@ bool CK4Record<Sample>::UpdateItem(int column)
         return false;
     Sample& s = *m_pSample;
     const QString text = item->GetCaption(nullptr);
-    auto number = [&] { return static_cast<int>(dynamic_cast<CXTPReportRecordItemNumber*>(item)->GetValue()); };
+    auto number = [&] { return dynamic_cast<CXTPReportRecordItemNumber*>(item)->GetValue(); };
     bool taken = true;
     if (column == C::CHECK) {
         s.check = item->IsChecked();
@@ -170,7 +170,7 @@ bool CK4Record<Sample>::UpdateItem(int column)
                                          : ZrASRangeError("进样时间", number(), kMinTime, kMaxTime);
         taken = error.empty();
         if (taken)
-            (volume ? s.injectVol : s.injectTime) = number();
+            (volume ? s.injectVol : s.injectTime) = static_cast<int>(number());
         else
             ZrMessageBox(m_pOwner->GetEditReport(), Q(error));
     } else if (column == C::VIAL) {
