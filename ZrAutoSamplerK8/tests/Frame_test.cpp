@@ -825,9 +825,9 @@ TEST_F(ASFrame, ALostLineIsRecordedInTheProgramsLogWithoutAnError)
             text += ReadAll(file.path().string());
         return text;
     };
-    auto count = [](const std::string& text, const std::string& part) {
+    auto count = [](const std::string& text, const std::string& line) {
         size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
             ++n;
         return n;
     };
