@@ -408,10 +408,17 @@ void CMainFrame::OnInit()
 void CMainFrame::OnWash()
 {
     FRAMELOG(INFO) << "水洗针";
-    if (m_model.Wash())
+    switch (m_model.Wash()) {
+    case ZrASCommandResult::Done:
         AddLogLine(QStringLiteral("水洗针"));
-    else
+        break;
+    case ZrASCommandResult::Refused:
+        ZrMessageBox(this, QStringLiteral("水洗针失败：自动进样器正忙，拒绝了水洗针命令，请稍后再试。"));
+        break;
+    case ZrASCommandResult::NoAnswer:
         ZrMessageBox(this, QStringLiteral("命令执行失败，请检查线路，重新连接端口"));
+        break;
+    }
 }
 
 void CMainFrame::OnRun()

@@ -19,6 +19,8 @@ struct ColumnDef {
     int width;
     Kind kind;
     std::vector<QString> choices;
+    // The method's key of a number column: its range is checked.
+    const char* key = nullptr;
 };
 
 std::vector<QString> Numbers(int from, int to)
@@ -42,13 +44,13 @@ std::vector<ColumnDef> Columns(const ZrASDataMgr<ZrASK8Med>&)
         {"序号", 20, Kind::RowNumber, {}},
         {"方法名称", 80, Kind::Text, {}},
         {"进样模式", 80, Kind::Choice, {kInjectModes[0], kInjectModes[1], kInjectModes[2]}},
-        {"前增量[μL]", 80, Kind::Int, {}},
-        {"后增量[μL]", 80, Kind::Int, {}},
-        {"吸样倍数", 80, Kind::Number, {}},
+        {"前增量[μL]", 80, Kind::Int, {}, "PrevVol"},
+        {"后增量[μL]", 80, Kind::Int, {}, "BackVol"},
+        {"吸样倍数", 80, Kind::Number, {}, "Multiple"},
         {"清洗模式", 80, Kind::Choice, {kK8WashModes[0], kK8WashModes[1], kK8WashModes[2], kK8WashModes[3]}},
         {"清洗次数", 80, Kind::Choice, Numbers(1, 9)},
-        {"定量环体积[μL]", 80, Kind::Int, {}},
-        {"管路体积[μL]", 80, Kind::Int, {}},
+        {"定量环体积[μL]", 80, Kind::Int, {}, "RingVol"},
+        {"管路体积[μL]", 80, Kind::Int, {}, "TubVol"},
         {"注射器体积[μL]", 80, Kind::Choice, {"500"}},
         {"针高度[mm]", 80, Kind::Choice, Numbers(0, 20)},
     };
@@ -69,13 +71,10 @@ std::vector<ColumnDef> Columns(const ZrASDataMgr<ZrASK4Med>& store)
         {"清洗模式", 80, Kind::Choice, washModes},
         {"清洗次数", 80, Kind::Choice, Numbers(1, 3)},
         {"洗针体积（ml）", 80, Kind::Choice, Numbers(1, 3)},
-        {"定量环体积（μL）", 80, Kind::Int, {}},
+        {"定量环体积（μL）", 80, Kind::Int, {}, "InjectVol"},
         {"进样通道", 80, Kind::Choice, channels},
     };
 }
-
-constexpr int kK4LoopMin = 10;
-constexpr int kK4LoopMax = 500;
 
 QString Q(const std::string& text)
 {
@@ -130,9 +129,9 @@ void AddItems(CEditRecord& r, const ZrASK4Med& m, int index)
     r.AddItem(TextItem(K4WashModeText(m.washMode)));
     r.AddItem(TextItem(QString::number(m.washCount)));
     r.AddItem(TextItem(QString::number(m.washVol)));
+    // Its range is checked when it is written back, which says so.
     auto* loop = new CXTPReportRecordItemInt(m.injectVol);
-    loop->SetLimit(kK4LoopMin, kK4LoopMax);
-    loop->SetTooltip(QString::asprintf("最小值%d, 最大值%d.", kK4LoopMin, kK4LoopMax));
+    loop->SetTooltip(QString::asprintf("最小值%d, 最大值%d.", kZrASK4MinLoop, kZrASK4MaxLoop));
     r.AddItem(loop);
     r.AddItem(TextItem(K4ChannelText(m.channel)));
 }
@@ -207,8 +206,9 @@ CK4EditMedReportControler<Med>::CK4EditMedReportControler(ZrASDataMgr<Med>& stor
 template <class Med>
 CK4EditMedReportControler<Med>::~CK4EditMedReportControler()
 {
-    if (m_bModified)
-        m_store.WriteMethods();
+    // Said at once, so that the user can act before the program ends.
+    if (m_bModified && !m_store.WriteMethods())
+        ZrMessageBox(m_pReport, Q("方法未保存，无法写入：" + m_store.GetMethodFile()));
 }
 
 template <class Med>
@@ -272,6 +272,16 @@ void CK4EditMedReportControler<Med>::OnItemValueChanged(NMHDR* notify, LRESULT*)
         !col->GetEditOptions()->FindConstraint(text->GetCaption(nullptr))) {
         ReFreshReport();
         return;
+    }
+    // A number the unit cannot hold is refused; the cell shows the stored one again.
+    const std::vector<ColumnDef> columns = Columns(m_store);
+    const char* key = column >= 0 && column < static_cast<int>(columns.size()) ? columns[column].key : nullptr;
+    if (auto* number = dynamic_cast<CXTPReportRecordItemNumber*>(nm->pItem); number && key) {
+        if (const std::string error = Med::ValueError(key, number->GetValue()); !error.empty()) {
+            ZrMessageBox(m_pReport, Q(error));
+            ReFreshReport();
+            return;
+        }
     }
     if (column == kNameColumn && text) {
         const std::string typed = text->GetCaption(nullptr).toStdString();

@@ -31,7 +31,8 @@ template <class Med>
 class CK4EditMedReportControler : public CEditReportController {
 public:
     explicit CK4EditMedReportControler(ZrASDataMgr<Med>& store);
-    // Writes the method file when anything was changed.
+    // Writes the method file when anything was changed; says so when it
+    // cannot, and where.
     ~CK4EditMedReportControler() override;
 
     bool InitReport() override;

@@ -1,8 +1,14 @@
 #include "ZrAutoSamplerK8/src/ZrASK8Data.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <span>
 #include <type_traits>
 #include <variant>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "ZrTool/ZrTool/CDictHelper.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -70,13 +76,21 @@ void Get(const rapidjson::Value& object, const char* key, std::string& value)
     value = text ? text : "";
 }
 
-// One key of a record's JSON element and the member it holds.
+// One key of a record's JSON element and the member it holds; for a
+// number the unit gets, what the user reads for it and the range it takes.
 template <class Record>
 struct Key {
     const char* name;
     std::variant<int Record::*, std::atomic<int> Record::*, float Record::*, bool Record::*, std::string Record::*>
         member;
+    const char* label = nullptr;
+    double min = 0;
+    double max = 0;
 };
+
+constexpr double kReg = kZrASMaxRegister;
+// The multiple goes to the unit in tenths.
+constexpr double kMaxMultiple = kZrASMaxRegister / 10.0;
 
 template <class Record>
 using Keys = std::type_identity_t<std::span<const Key<Record>>>;
@@ -109,46 +123,154 @@ bool SameKeys(const Record& a, const Record& b, Keys<Record> keys)
 }
 
 const Key<ZrASK8Med> kK8MedKeys[] = {
-    {"MedName", &ZrASK8Med::name},       {"Channel", &ZrASK8Med::channel},
-    {"WashMode", &ZrASK8Med::washMode},  {"WashSpeed", &ZrASK8Med::washSpeed},
-    {"WashCount", &ZrASK8Med::washCount}, {"WashVol", &ZrASK8Med::washVol},
-    {"InjectMode", &ZrASK8Med::injectMode}, {"PrevVol", &ZrASK8Med::prevVol},
-    {"BackVol", &ZrASK8Med::backVol},    {"Multiple", &ZrASK8Med::multiple},
-    {"TubVol", &ZrASK8Med::tubVol},      {"BuffVol", &ZrASK8Med::buffVol},
-    {"SyringVol", &ZrASK8Med::syringVol}, {"RingVol", &ZrASK8Med::ringVol},
-    {"NeedleHeight", &ZrASK8Med::needleHeight}, {"Guid", &ZrASK8Med::guid},
+    {"MedName", &ZrASK8Med::name},
+    {"Channel", &ZrASK8Med::channel, "进样通道", 0, 2},
+    {"WashMode", &ZrASK8Med::washMode, "清洗模式", 0, kReg},
+    {"WashSpeed", &ZrASK8Med::washSpeed, "清洗速度", 0, kReg},
+    {"WashCount", &ZrASK8Med::washCount, "清洗次数", 0, kReg},
+    {"WashVol", &ZrASK8Med::washVol, "洗针体积", 0, kReg},
+    {"InjectMode", &ZrASK8Med::injectMode, "进样模式", 0, kReg},
+    {"PrevVol", &ZrASK8Med::prevVol, "前增量", 0, kReg},
+    {"BackVol", &ZrASK8Med::backVol, "后增量", 0, kReg},
+    {"Multiple", &ZrASK8Med::multiple, "吸样倍数", 0, kMaxMultiple},
+    {"TubVol", &ZrASK8Med::tubVol, "管路体积", 0, kReg},
+    {"BuffVol", &ZrASK8Med::buffVol, "缓冲体积", 0, kReg},
+    {"SyringVol", &ZrASK8Med::syringVol, "注射器体积", 0, kReg},
+    {"RingVol", &ZrASK8Med::ringVol, "定量环体积", 0, kReg},
+    {"NeedleHeight", &ZrASK8Med::needleHeight, "针高度", 0, kReg},
+    {"Guid", &ZrASK8Med::guid},
 };
 
 const Key<ZrASK4Med> kK4MedKeys[] = {
-    {"MedName", &ZrASK4Med::name},       {"Channel", &ZrASK4Med::channel},
-    {"WashMode", &ZrASK4Med::washMode},  {"WashSpeed", &ZrASK4Med::washSpeed},
-    {"WashCount", &ZrASK4Med::washCount}, {"WashVol", &ZrASK4Med::washVol},
-    {"InjectVol", &ZrASK4Med::injectVol}, {"Guid", &ZrASK4Med::guid},
+    {"MedName", &ZrASK4Med::name},
+    {"Channel", &ZrASK4Med::channel, "进样通道", 0, 2},
+    {"WashMode", &ZrASK4Med::washMode, "清洗模式", 0, kReg},
+    {"WashSpeed", &ZrASK4Med::washSpeed, "清洗速度", 0, kReg},
+    {"WashCount", &ZrASK4Med::washCount, "清洗次数", 0, kReg},
+    {"WashVol", &ZrASK4Med::washVol, "洗针体积", 0, kReg},
+    {"InjectVol", &ZrASK4Med::injectVol, "定量环体积", kZrASK4MinLoop, kZrASK4MaxLoop},
+    {"Guid", &ZrASK4Med::guid},
 };
 
 // A sample's keys before the ASK8's "RingVol" and after it.
 const Key<ZrASSample> kSampleHeadKeys[] = {
-    {"SamNo", &ZrASSample::samNo},         {"ExtNo", &ZrASSample::extNo},
-    {"SamName", &ZrASSample::samName},     {"MedName", &ZrASSample::medName},
-    {"MedGuid", &ZrASSample::medGuid},     {"Channel", &ZrASSample::channel},
-    {"WashMode", &ZrASSample::washMode},   {"WashSpeed", &ZrASSample::washSpeed},
-    {"WashCount", &ZrASSample::washCount}, {"WashVol", &ZrASSample::washVol},
+    {"SamNo", &ZrASSample::samNo},
+    {"ExtNo", &ZrASSample::extNo},
+    {"SamName", &ZrASSample::samName},
+    {"MedName", &ZrASSample::medName},
+    {"MedGuid", &ZrASSample::medGuid},
+    {"Channel", &ZrASSample::channel, "进样通道", 0, 2},
+    {"WashMode", &ZrASSample::washMode, "清洗模式", 0, kReg},
+    {"WashSpeed", &ZrASSample::washSpeed, "清洗速度", 0, kReg},
+    {"WashCount", &ZrASSample::washCount, "清洗次数", 0, kReg},
+    {"WashVol", &ZrASSample::washVol, "洗针体积", 0, kReg},
 };
 
+// The run state's own check comes first (see RangeError).
 const Key<ZrASSample> kSampleTailKeys[] = {
-    {"InjectVol", &ZrASSample::injectVol},   {"LoopCount", &ZrASSample::loopCount},
-    {"InjectTime", &ZrASSample::injectTime}, {"bCheck", &ZrASSample::check},
-    {"RunState", &ZrASSample::runState},
+    {"InjectVol", &ZrASSample::injectVol, "进样体积", kZrASMinVolume, kZrASMaxVolume},
+    {"LoopCount", &ZrASSample::loopCount, "循环次数", 1, kZrASMaxCount},
+    {"InjectTime", &ZrASSample::injectTime, "进样时间", kZrASMinTime, kZrASMaxTime},
+    {"bCheck", &ZrASSample::check},
+    {"RunState", &ZrASSample::runState, "运行状态", 0, ZrASSample_Exception},
 };
 
 // The ASK8 sample's own keys after the common ones, "RingVol" first.
 const Key<ZrASK8Sample> kK8SampleKeys[] = {
-    {"RingVol", &ZrASK8Sample::ringVol},     {"InjectMode", &ZrASK8Sample::injectMode},
-    {"PrevVol", &ZrASK8Sample::prevVol},     {"BackVol", &ZrASK8Sample::backVol},
-    {"Multiple", &ZrASK8Sample::multiple},   {"TubVol", &ZrASK8Sample::tubVol},
-    {"BuffVol", &ZrASK8Sample::buffVol},     {"SyringVol", &ZrASK8Sample::syringVol},
-    {"NeedleHeight", &ZrASK8Sample::needleHeight},
+    {"RingVol", &ZrASK8Sample::ringVol, "定量环体积", 0, kReg},
+    {"InjectMode", &ZrASK8Sample::injectMode, "进样模式", 0, kReg},
+    {"PrevVol", &ZrASK8Sample::prevVol, "前增量", 0, kReg},
+    {"BackVol", &ZrASK8Sample::backVol, "后增量", 0, kReg},
+    {"Multiple", &ZrASK8Sample::multiple, "吸样倍数", 0, kMaxMultiple},
+    {"TubVol", &ZrASK8Sample::tubVol, "管路体积", 0, kReg},
+    {"BuffVol", &ZrASK8Sample::buffVol, "缓冲体积", 0, kReg},
+    {"SyringVol", &ZrASK8Sample::syringVol, "注射器体积", 0, kReg},
+    {"NeedleHeight", &ZrASK8Sample::needleHeight, "针高度", 0, kReg},
 };
+
+// A number for a message: as printf's %g shows it, with every digit of an
+// int.
+std::string NumberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+std::string RangeText(const char* label, const std::string& value, double min, double max)
+{
+    return std::string(label) + " " + value + " 不在 " + NumberText(min) + "-" + NumberText(max) + " 内";
+}
+
+// A value as the file holds it.
+std::string JsonText(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return buffer.GetString();
+}
+
+template <class Record>
+double NumberOf(const Record& record, const Key<Record>& key)
+{
+    return std::visit(
+        [&](auto member) -> double {
+            using T = std::remove_cvref_t<decltype(record.*member)>;
+            if constexpr (std::is_same_v<T, std::atomic<int>>)
+                return (record.*member).load();
+            else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, float>)
+                return record.*member;
+            else
+                return 0;
+        },
+        key.member);
+}
+
+// The key's value as the object holds it: "" when it is missing (the
+// record keeps its default) or a number in range, whole unless the member
+// is a float.
+template <class Record>
+std::string FileValueError(const Key<Record>& key, const rapidjson::Value& object)
+{
+    const auto it = object.FindMember(key.name);
+    if (it == object.MemberEnd())
+        return {};
+    const rapidjson::Value& v = it->value;
+    const bool whole = !std::holds_alternative<float Record::*>(key.member);
+    const bool number = v.IsNumber() && std::isfinite(v.GetDouble());
+    if (!number || (whole && std::trunc(v.GetDouble()) != v.GetDouble()))
+        return std::string(key.label) + " " + JsonText(v) + (whole ? " 不是整数" : " 不是数字");
+    if (v.GetDouble() < key.min || v.GetDouble() > key.max)
+        return RangeText(key.label, JsonText(v), key.min, key.max);
+    return {};
+}
+
+// The first number of the keys the unit does not take, as the object
+// holds it (when given) and as the record holds it.
+template <class Record>
+std::string RangeErrorOf(const Record& record, Keys<Record> keys, const rapidjson::Value* object)
+{
+    for (const Key<Record>& key : keys) {
+        if (!key.label)
+            continue;
+        std::string error = object ? FileValueError(key, *object) : std::string();
+        if (error.empty())
+            error = ZrASRangeError(key.label, NumberOf(record, key), key.min, key.max);
+        if (!error.empty())
+            return error;
+    }
+    return {};
+}
+
+template <class Record>
+std::string ValueErrorOf(Keys<Record> keys, const char* name, double value)
+{
+    for (const Key<Record>& key : keys)
+        if (key.label && std::strcmp(key.name, name) == 0)
+            return ZrASRangeError(key.label, value, key.min, key.max);
+    return {};
+}
 } // namespace
 
 ZrASK8Med::ZrASK8Med() : guid(NewGuidText()) {}
@@ -163,6 +285,16 @@ void ZrASK8Med::FromJson(const rapidjson::Value& o)
     ReadKeys(*this, kK8MedKeys, o);
 }
 
+std::string ZrASK8Med::RangeError(const rapidjson::Value* element) const
+{
+    return RangeErrorOf(*this, kK8MedKeys, element);
+}
+
+std::string ZrASK8Med::ValueError(const char* key, double value)
+{
+    return ValueErrorOf<ZrASK8Med>(kK8MedKeys, key, value);
+}
+
 ZrASK4Med::ZrASK4Med() : guid(NewGuidText()) {}
 
 void ZrASK4Med::ToJson(rapidjson::Value& o, ZrJsonAllocator& a) const
@@ -173,6 +305,16 @@ void ZrASK4Med::ToJson(rapidjson::Value& o, ZrJsonAllocator& a) const
 void ZrASK4Med::FromJson(const rapidjson::Value& o)
 {
     ReadKeys(*this, kK4MedKeys, o);
+}
+
+std::string ZrASK4Med::RangeError(const rapidjson::Value* element) const
+{
+    return RangeErrorOf(*this, kK4MedKeys, element);
+}
+
+std::string ZrASK4Med::ValueError(const char* key, double value)
+{
+    return ValueErrorOf<ZrASK4Med>(kK4MedKeys, key, value);
 }
 
 ZrASSample::ZrASSample() : guid(NewGuidText()) {}
@@ -226,36 +368,30 @@ int ZrASSample::GetVialNumber() const
     return vial;
 }
 
-std::string ZrASRangeError(const char* name, int value, int min, int max)
+std::string ZrASRangeError(const char* name, double value, double min, double max)
 {
     if (value >= min && value <= max)
         return {};
-    return std::string(name) + " " + std::to_string(value) + " 不在 " + std::to_string(min) + "-" +
-           std::to_string(max) + " 内";
+    return RangeText(name, NumberText(value), min, max);
 }
 
-std::string ZrASSample::RangeError() const
+std::string ZrASSample::RangeError(const rapidjson::Value* element) const
 {
     const int vial = GetVialNumber();
     if (!samNo.empty() && (vial < 1 || vial > kZrASMaxVial))
         return "进样盘编号 \"" + samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
-    const std::string errors[] = {
-        ZrASRangeError("循环次数", loopCount, 1, kZrASMaxCount),
-        ZrASRangeError("进样时间", injectTime, kZrASMinTime, kZrASMaxTime),
-        ZrASRangeError("进样体积", injectVol, kZrASMinVolume, kZrASMaxVolume),
-    };
-    for (const std::string& error : errors)
-        if (!error.empty())
-            return error;
     switch (runState.load()) {
     case ZrASSample_Waiting:
     case ZrASSample_Running:
     case ZrASSample_Finished:
     case ZrASSample_Exception:
-        return {};
+        break;
     default:
         return "运行状态 " + std::to_string(runState.load()) + " 不是 0、1、2 或 6";
     }
+    if (std::string error = RangeErrorOf(*this, kSampleTailKeys, element); !error.empty())
+        return error;
+    return RangeErrorOf(*this, kSampleHeadKeys, element);
 }
 
 void ZrASSample::CommonToJson(rapidjson::Value& o, ZrJsonAllocator& a, const int* loopVolume) const
@@ -292,6 +428,13 @@ void ZrASK8Sample::FromJson(const rapidjson::Value& o)
 bool ZrASK8Sample::SameKeyedFields(const ZrASK8Sample& o) const
 {
     return ZrASSample::SameKeyedFields(o) && SameKeys(*this, o, kK8SampleKeys);
+}
+
+std::string ZrASK8Sample::RangeError(const rapidjson::Value* element) const
+{
+    if (std::string error = ZrASSample::RangeError(element); !error.empty())
+        return error;
+    return RangeErrorOf(*this, kK8SampleKeys, element);
 }
 
 ZrASK4Sample::ZrASK4Sample()

@@ -17,9 +17,15 @@ constexpr int kZrASMinTime = 1;
 constexpr int kZrASMaxTime = 120;
 constexpr int kZrASMinVolume = 1;
 constexpr int kZrASMaxVolume = 500;
+// The ASK4 method's loop volume, µL.
+constexpr int kZrASK4MinLoop = 10;
+constexpr int kZrASK4MaxLoop = 500;
+// The most a register of the autosampler holds: every other number of a
+// method or sample goes to the unit in one (16 bits, unsigned).
+constexpr int kZrASMaxRegister = 65535;
 
 // "" when value lies in min-max, else "<name> <value> 不在 <min>-<max> 内".
-std::string ZrASRangeError(const char* name, int value, int min, int max);
+std::string ZrASRangeError(const char* name, double value, double min, double max);
 
 // Run state of a sample.
 enum ZrASSampleRunState : int {
@@ -35,6 +41,12 @@ public:
     void ToJson(rapidjson::Value& object, ZrJsonAllocator& allocator) const;
     void FromJson(const rapidjson::Value& object);
     bool operator==(const ZrASK8Med&) const = default;
+    // "" when the unit takes every number of the method; otherwise which
+    // is not, with its range. With the element it was read from, a number
+    // is checked as the file holds it (a whole number, in range).
+    std::string RangeError(const rapidjson::Value* element = nullptr) const;
+    // The same for one value of a key ("RingVol" ...).
+    static std::string ValueError(const char* key, double value);
 
     std::string name = "方法名称";
     int channel = 1;
@@ -60,6 +72,9 @@ public:
     void ToJson(rapidjson::Value& object, ZrJsonAllocator& allocator) const;
     void FromJson(const rapidjson::Value& object);
     bool operator==(const ZrASK4Med&) const = default;
+    // As ZrASK8Med's.
+    std::string RangeError(const rapidjson::Value* element = nullptr) const;
+    static std::string ValueError(const char* key, double value);
 
     std::string name = "方法名称";
     int channel = 1;   // 1 A, 2 B, 0 AB
@@ -87,8 +102,11 @@ public:
     // any other text.
     int GetVialNumber() const;
     // "" when the table could have stored the sample's vial, injection
-    // count, time, volume and run state; otherwise which value is not.
-    std::string RangeError() const;
+    // count, time, volume and run state, and the unit takes its other
+    // numbers; otherwise which value is not. With the element it was read
+    // from, a number is checked as the file holds it (a whole number, in
+    // range).
+    std::string RangeError(const rapidjson::Value* element = nullptr) const;
 
     std::atomic<int> runState{ZrASSample_Waiting};
     int loopCount = 1;
@@ -122,6 +140,8 @@ public:
     void ToJson(rapidjson::Value& object, ZrJsonAllocator& allocator) const;
     void FromJson(const rapidjson::Value& object);
     bool SameKeyedFields(const ZrASK8Sample& other) const;
+    // The common values', then the ASK8's own.
+    std::string RangeError(const rapidjson::Value* element = nullptr) const;
 
     int ringVol = 25;
     // From the method.

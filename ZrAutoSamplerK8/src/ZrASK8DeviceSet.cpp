@@ -2,6 +2,7 @@
 
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 #include "ZrDeviceFamily/ZrModbusRtuPipeProtocol.h"
+#include "ZrDevicePlus/DBTool/ZrDeviceDBTool.h"
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 
 namespace {
@@ -29,8 +30,9 @@ ZrFamilyUnit_AS* ZrASDeviceSet::GetSubDevice() const
 void ZrASDeviceSet::Build(ZrDevice* module, ZrSubDevice* unit, const char* name)
 {
     // These programs have no database: the audit of the module's commands
-    // goes to the program's log.
+    // and the module's fault records go to the program's log.
     ZrAuditTrailMgr::GetInstance()->m_bLogOnly = true;
+    ZrDeviceDBTool::GetInstance().m_bLogOnly = true;
     m_module.reset(module);
     m_module->Init_Data();
     unit->SetMachineType(ZrMachineType_AS);
@@ -92,10 +94,9 @@ ZrASCommandResult ZrASK8DeviceSet::Init()
     return Command(&ZrFamilyProtocol_AS::Init);
 }
 
-bool ZrASK8DeviceSet::Wash()
+ZrASCommandResult ZrASK8DeviceSet::Wash()
 {
-    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK8*>(GetSubDevice()->GetProtocol());
-    return protocol && protocol->Wash();
+    return Command(&ZrFamilyProtocol_AS::Wash);
 }
 
 int ZrASK8DeviceSet::GetRunState()
@@ -134,10 +135,9 @@ ZrASCommandResult ZrASK4DeviceSet::Init()
     return Command(&ZrFamilyProtocol_AS::Init);
 }
 
-bool ZrASK4DeviceSet::Wash()
+ZrASCommandResult ZrASK4DeviceSet::Wash()
 {
-    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_ASK4*>(GetSubDevice()->GetProtocol());
-    return protocol && protocol->Wash_New();
+    return Command(&ZrFamilyProtocol_AS::Wash);
 }
 
 int ZrASK4DeviceSet::GetRunState()

@@ -37,7 +37,7 @@ public:
     ZrASK8Proxy* GetProxyA();
     ZrASK8Proxy* GetProxyB();
     ZrASCommandResult Init();
-    bool Wash();
+    ZrASCommandResult Wash();
     // 2 initialising, 3 washing, 4 injecting.
     int GetRunState();
 
@@ -56,7 +56,7 @@ public:
     ZrASK4Proxy* GetProxyB() { return m_proxyB.get(); }
     ZrASK4Proxy* GetProxyAB() { return m_proxyAB.get(); }
     ZrASCommandResult Init();
-    bool Wash();
+    ZrASCommandResult Wash();
     // 2 initialising, 1 washing, 5 injecting.
     int GetRunState();
 

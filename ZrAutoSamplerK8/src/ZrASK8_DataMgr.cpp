@@ -109,9 +109,23 @@ bool ZrASDataMgr<Med>::ReadMethods(std::string* message)
     rapidjson::Document doc;
     bool missing = false;
     m_readMessage.clear();
-    if (!ZrASReadJsonArray(GetMethodFile(), doc, missing, m_readMessage)) {
-        if (missing)
-            return true;
+    std::vector<std::unique_ptr<Med>> read;
+    if (ZrASReadJsonArray(GetMethodFile(), doc, missing, m_readMessage)) {
+        for (const auto& element : doc.GetArray()) {
+            auto method = std::make_unique<Med>();
+            method->FromJson(element);
+            // A value the unit cannot hold would reach it cut to its register.
+            if (const std::string error = method->RangeError(&element); !error.empty()) {
+                m_readMessage = "文件数值超出范围：" + GetMethodFile() + " (第" + std::to_string(read.size() + 1) +
+                                "行 " + error + ")";
+                break;
+            }
+            read.push_back(std::move(method));
+        }
+    } else if (missing) {
+        return true;
+    }
+    if (!m_readMessage.empty()) {
         const std::string kept = ZrASMoveAside(GetMethodFile());
         m_keepFile = kept.empty();
         m_readMessage += m_keepFile ? "；无法另存该文件，方法不会保存" : "；原文件已另存为 " + kept;
@@ -120,11 +134,8 @@ bool ZrASDataMgr<Med>::ReadMethods(std::string* message)
             *message = m_readMessage;
         return false;
     }
-    for (const auto& element : doc.GetArray()) {
-        auto method = std::make_unique<Med>();
-        method->FromJson(element);
+    for (auto& method : read)
         m_meds.push_back(std::move(method));
-    }
     return true;
 }
 
@@ -292,7 +303,7 @@ bool ZrASLoadList(const std::string& path, ZrASSampleList<Sample>& samples, std:
     for (const auto& element : doc.GetArray()) {
         auto sample = std::make_unique<Sample>();
         sample->FromJson(element);
-        if (const std::string error = sample->RangeError(); !error.empty()) {
+        if (const std::string error = sample->RangeError(&element); !error.empty()) {
             message = "文件数值超出范围：" + path + " (第" + std::to_string(loaded.size() + 1) + "行 " + error + ")";
             ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << message;
             return false;

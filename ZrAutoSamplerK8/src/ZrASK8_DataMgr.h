@@ -32,7 +32,8 @@ public:
     ZrASDataMgr& operator=(const ZrASDataMgr&) = delete;
 
     // Appends the methods of the method file. A missing file adds none; a
-    // file that cannot be read leaves the list as it is, is moved aside to
+    // file that cannot be read, or that holds a number the unit cannot
+    // hold, leaves the list as it is, is moved aside to
     // "ZrMed.json.unreadable" (numbered when taken) so that no later save
     // writes over it, and returns false with the reason in message.
     virtual bool ReadMethods(std::string* message = nullptr);
@@ -101,8 +102,8 @@ template <class Sample>
 bool ZrASSaveList(const std::string& path, const ZrASSampleList<Sample>& samples);
 // Replaces samples with the file's; a running sample becomes an exception.
 // A file that cannot be read, or that holds a vial, injection count or time
-// the table could not have stored, leaves samples as they are and returns
-// false with the reason in message.
+// the table could not have stored, or a number the unit cannot hold, leaves
+// samples as they are and returns false with the reason in message.
 template <class Sample>
 bool ZrASLoadList(const std::string& path, ZrASSampleList<Sample>& samples, std::string& message);
 

@@ -19,7 +19,7 @@ public:
     // The proxies that get a sequence document, in order.
     virtual std::vector<ZrASProxy*> GetSequenceProxies() = 0;
     virtual ZrASCommandResult Init() = 0;
-    virtual bool Wash() = 0;
+    virtual ZrASCommandResult Wash() = 0;
     virtual int GetRunState() = 0;
     virtual int InjectingState() const = 0;
     virtual int WashingState() const = 0;
@@ -54,7 +54,7 @@ public:
     std::vector<ZrASProxy*> GetProxies() override;
     std::vector<ZrASProxy*> GetSequenceProxies() override;
     ZrASCommandResult Init() override { return ZrASK8DeviceSet::GetInstance().Init(); }
-    bool Wash() override { return ZrASK8DeviceSet::GetInstance().Wash(); }
+    ZrASCommandResult Wash() override { return ZrASK8DeviceSet::GetInstance().Wash(); }
     int GetRunState() override { return ZrASK8DeviceSet::GetInstance().GetRunState(); }
     int InjectingState() const override { return 4; }
     int WashingState() const override { return 3; }
@@ -75,7 +75,7 @@ public:
     // One sequence (AB) with a six-port valve, A and B with a ten-port one.
     std::vector<ZrASProxy*> GetSequenceProxies() override;
     ZrASCommandResult Init() override { return ZrASK4DeviceSet::GetInstance().Init(); }
-    bool Wash() override { return ZrASK4DeviceSet::GetInstance().Wash(); }
+    ZrASCommandResult Wash() override { return ZrASK4DeviceSet::GetInstance().Wash(); }
     int GetRunState() override { return ZrASK4DeviceSet::GetInstance().GetRunState(); }
     int InjectingState() const override { return 5; }
     int WashingState() const override { return 1; }

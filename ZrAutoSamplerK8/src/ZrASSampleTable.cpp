@@ -153,7 +153,7 @@ bool CK4Record<Sample>::UpdateItem(int column)
         return false;
     Sample& s = *m_pSample;
     const QString text = item->GetCaption(nullptr);
-    auto number = [&] { return static_cast<int>(dynamic_cast<CXTPReportRecordItemNumber*>(item)->GetValue()); };
+    auto number = [&] { return dynamic_cast<CXTPReportRecordItemNumber*>(item)->GetValue(); };
     bool taken = true;
     if (column == C::CHECK) {
         s.check = item->IsChecked();
@@ -170,7 +170,7 @@ bool CK4Record<Sample>::UpdateItem(int column)
                                          : ZrASRangeError("进样时间", number(), kMinTime, kMaxTime);
         taken = error.empty();
         if (taken)
-            (volume ? s.injectVol : s.injectTime) = number();
+            (volume ? s.injectVol : s.injectTime) = static_cast<int>(number());
         else
             ZrMessageBox(m_pOwner->GetEditReport(), Q(error));
     } else if (column == C::VIAL) {
@@ -372,7 +372,7 @@ bool CK4ReportControler<Sample>::AddSample()
     CarryOver(index);
     Refresh();
     FocusRow(index);
-    SaveAutoList();
+    SaveChange();
     return true;
 }
 
@@ -390,7 +390,7 @@ bool CK4ReportControler<Sample>::InsertSample()
     m_samples.insert(at, NewSample());
     CarryOver(index);
     Refresh();
-    SaveAutoList();
+    SaveChange();
     FocusRow(index + 1);
     return true;
 }
@@ -424,7 +424,7 @@ bool CK4ReportControler<Sample>::DeleteSamples()
     for (const Sample* s : chosen)
         RemoveSample(s);
     Refresh();
-    SaveAutoList();
+    SaveChange();
     return true;
 }
 
@@ -442,7 +442,7 @@ bool CK4ReportControler<Sample>::DeleteItemData(CXTPReportRow* row)
         return false;
     RemoveSample(record->GetSample());
     Refresh();
-    SaveAutoList();
+    SaveChange();
     return true;
 }
 
@@ -460,7 +460,7 @@ bool CK4ReportControler<Sample>::ClearSamples()
     m_samples.clear();
     m_pCurrent = nullptr;
     Refresh();
-    SaveAutoList();
+    SaveChange();
     return true;
 }
 
@@ -478,7 +478,7 @@ void CK4ReportControler<Sample>::OnReportCheckItem(NMHDR* notify)
         return;
     }
     record->UpdateItem(nm->pItem->GetIndex());
-    SaveAutoList();
+    SaveChange();
 }
 
 template <class Sample>
@@ -495,7 +495,7 @@ void CK4ReportControler<Sample>::OnItemValueChanged(NMHDR* notify, LRESULT*)
         return;
     }
     if (record->UpdateItem(nm->pItem->GetIndex()))
-        SaveAutoList();
+        SaveChange();
     if (m_pReport)
         m_pReport->RedrawControl();
 }
@@ -538,7 +538,7 @@ bool CK4ReportControler<Sample>::RClickSetWaiting(CXTPReportRow* row)
     if (auto* item = dynamic_cast<CXTPReportRecordItemText*>(record->GetItem(Col::STATE)))
         item->SetValue(QString::fromStdWString(ZrASRunStateText(s)));
     m_pReport->Populate();
-    SaveAutoList();
+    SaveChange();
     return true;
 }
 
@@ -584,6 +584,11 @@ void CK4ReportControler<Sample>::ShowTray(CK4Record<Sample>* record, int column)
 template <class Sample>
 void CK4ReportControler<Sample>::UpdateSampleNo(int hole)
 {
+    if (!m_pReport)
+        return;
+    // The cell's editor, still open, would later commit its old text over
+    // the pick: it is closed first.
+    m_pReport->EditItem(nullptr);
     auto* record = dynamic_cast<CK4Record<Sample>*>(GetFocusRecord());
     if (!record || !record->IsEditable())
         return;
@@ -592,7 +597,7 @@ void CK4ReportControler<Sample>::UpdateSampleNo(int hole)
     item->SetCaption(QString());
     m_pReport->RedrawControl();
     if (record->UpdateItem(Col::VIAL))
-        SaveAutoList();
+        SaveChange();
 }
 
 template <class Sample>
@@ -678,7 +683,7 @@ bool CK4ReportControler<Sample>::LoadList(const std::string& path)
         return false;
     }
     Replace(std::move(loaded));
-    SaveAutoList();
+    SaveChange();
     return true;
 }
 
@@ -699,6 +704,13 @@ bool CK4ReportControler<Sample>::SaveAutoList()
         return false;
     }
     return SaveList(GetAutoListFile());
+}
+
+template <class Sample>
+void CK4ReportControler<Sample>::SaveChange()
+{
+    if (!SaveAutoList())
+        ZrMessageBox(m_pReport, Q("序列未保存，无法写入：" + GetAutoListFile()));
 }
 
 template <class Sample>

@@ -133,6 +133,9 @@ private:
     void Replace(ZrASSampleList<Sample> samples);
     void ReleaseAll();
     void Refresh();
+    // SaveAutoList after a change of the user's, who is told at once when
+    // the list could not be written, and where.
+    void SaveChange();
     void FocusRow(int index);
     void ShowTray(CK4Record<Sample>* record, int column);
 

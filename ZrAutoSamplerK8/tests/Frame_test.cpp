@@ -3,8 +3,10 @@
 // autosampler on its port and keeps the port for the next start, the
 // frame's commands follow the connection and the run and reach the
 // sequences' sample tables, the method editor's new method reaches the
-// tables, a run that fails shows its state, and the frame refuses to close
-// while renames are queued.
+// tables, a run that fails shows its state, the frame refuses to close
+// while renames are queued, a vial picked on the tray is the one injected,
+// numbers the autosampler cannot hold are refused with their range, 水洗针
+// says why it was not done, and a lost line is logged without a database.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +34,10 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/HW/HWTool.h"
+#include "ZrUI/Tray/HoleWnd.h"
+#include "ZrUI/Tray/TrayWnd.h"
+#include "ZrUI/Tray/TrayWndDlg.h"
+#include "ZrUI/Tray/TrayWndLR.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
 #include "testing/kit/FileText.h"
@@ -43,6 +50,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -560,6 +568,41 @@ TEST_F(ASFrame, AnUnreadableMethodFileIsMovedAsideAndTheUserToldWhere)
     EXPECT_TRUE(ZrASK8_DataMgr::GetInstance().m_meds.empty());
 }
 
+// A method file holding a number the autosampler cannot hold is set aside
+// when the program reads it, as an unreadable one is, and the frame says
+// which number and where the file went.
+TEST_F(ASFrame, AMethodFileWithANumberTheAutosamplerCannotHoldIsMovedAside)
+{
+    const std::string kept = app.Path() + "/ZrMed.json.unreadable";
+    const struct {
+        bool k8;
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {true, "[{\"MedName\": \"a\", \"RingVol\": 25}, {\"MedName\": \"b\", \"RingVol\": 99999}]",
+         "(第2行 定量环体积 99999 不在 0-65535 内)"},
+        {false, "[{\"MedName\": \"a\", \"InjectVol\": 25.5}]", "(第1行 定量环体积 25.5 不是整数)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        app.WriteFile("ZrMed.json", c.file);
+        app.RemoveFile("ZrMed.json.unreadable");
+        MessageBoxRecorder boxes;
+        if (c.k8)
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].toStdString(), "文件数值超出范围：" + app.Path() + "/ZrMed.json " + c.said +
+                                                    "；原文件已另存为 " + kept);
+        EXPECT_EQ(ReadAll(kept), c.file);
+        EXPECT_TRUE(c.k8 ? ZrASK8_DataMgr::GetInstance().m_meds.empty() : ZrASK4_DataMgr::GetInstance().m_meds.empty());
+        frame.reset();
+        model.reset();
+        views.clear();
+    }
+}
+
 // The first start at the frame's own size: every button and label of the
 // ribbon shows its whole caption and none lies over another, and the log
 // pane's two columns fill it.
@@ -725,5 +768,313 @@ TEST_F(ASFrame, InitialiseSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
         model->GetSet().GetModule()->CloseDevice();
         views.clear();
         StopSim();
+    }
+}
+
+// 水洗针 refused by an autosampler that is washing says it is busy; one it
+// does not answer points to the line.
+TEST_F(ASFrame, WashSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
+{
+    const struct {
+        const char* model;
+        bool washing;
+        const char* fault;
+        const char* boxes;
+    } cases[] = {
+        {"ASK8", true, "", "水洗针失败：自动进样器正忙，拒绝了水洗针命令，请稍后再试。"},
+        {"ASK8", false, "fault m noanswer fail-write=1603", "命令执行失败，请检查线路，重新连接端口"},
+        {"ASK4", true, "", "水洗针失败：自动进样器正忙，拒绝了水洗针命令，请稍后再试。"},
+        {"ASK4", false, "fault m noanswer fail-write=1603", "命令执行失败，请检查线路，重新连接端口"},
+    };
+    MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.washing ? " washing" : " not answering"));
+        StartOn(c.model, 9);
+        if (std::string(c.model) == "ASK8")
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        ConnectBySettings();
+        if (c.washing) {
+            frame->OnCommand(CMainFrame::ID_WASH);
+            ASSERT_TRUE(RunUntil([&] { return model->GetRunState() == model->WashingState(); }, 10, false));
+        }
+        if (*c.fault)
+            SimOk(c.fault);
+        boxes.texts.clear();
+        const QStringList before = LogLines();
+        frame->OnCommand(CMainFrame::ID_WASH);
+        EXPECT_EQ(Texts(boxes), c.boxes);
+        EXPECT_EQ(LogLines(), before) << "no 水洗针 line for a wash not done";
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
+
+// Without a database, an autosampler that stops answering, idle or during
+// a run, has its fault record in the program's log, without an error.
+TEST_F(ASFrame, ALostLineIsRecordedInTheProgramsLogWithoutAnError)
+{
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    auto logs = [&] {
+        std::string text;
+        for (const auto& file : std::filesystem::directory_iterator(app.Path() + "/log"))
+            text += ReadAll(file.path().string());
+        return text;
+    };
+    auto count = [](const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string record = "异常记录：" + ZrASK8DeviceSet::GetInstance().GetModule()->m_name + " 掉线";
+    MessageBoxRecorder boxes;
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "during a run" : "idle");
+        StartOn("ASK8", 9);
+        OpenFrame<ZrASK8Model>();
+        auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+        ConnectBySettings();
+        if (running) {
+            ZrASK8Sample* s = AddSample(view, "12", 1, 10);
+            frame->OnCommand(CMainFrame::ID_RUN);
+            ASSERT_TRUE(RunUntil([&] { return s->runCode == ZrASRun_Acquiring; }));
+        }
+        const size_t before = count(logs(), record);
+        SimOk("fault m noanswer now");
+        ZrDevice* module = model->GetSet().GetModule();
+        ASSERT_TRUE(RunUntil([&] { return module->GetException()->IsDisconn(); }, 30, false));
+        const std::string text = logs();
+        EXPECT_GT(count(text, record), before) << text;
+        for (const char* line : {"no section [db]", "no database connection to hand out", "插入失败"})
+            EXPECT_EQ(text.find(line), std::string::npos) << line;
+        frame.reset();
+        model->StopProxies();
+        module->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
+
+namespace {
+// A click of the user's on a cell of the grid: press and release.
+void ClickCell(CEditReport& grid, int row, int column)
+{
+    const QPoint at = grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(row), column)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &e);
+    }
+}
+
+// A click on the centre of the tray's hole of that number.
+bool ClickHole(TrayWndDlg& tray, int number)
+{
+    for (TrayWnd* side : {&tray.GetTrayPane()->GetLeftTray(), &tray.GetTrayPane()->GetRightTray()})
+        for (HoleWnd* hole : side->GetHoles())
+            if (hole->GetNumber() == number) {
+                const QPointF at(hole->GetCenter());
+                QMouseEvent press(QEvent::MouseButtonPress, at, hole->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(hole, &press);
+                return true;
+            }
+    return false;
+}
+} // namespace
+
+// A row's vial picked on the tray while the cell's editor is open: the
+// editor does not put the old vial back when the user clicks elsewhere,
+// and 运行 injects the vial picked.
+TEST_F(ASFrame, TheVialPickedOnTheTrayIsTheOneInjected)
+{
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    ZrASK4_DataMgr::GetInstance().NewMethod();
+    MessageBoxRecorder boxes;
+    auto pick = [&](auto& view) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        using C = ZrASSampleColumns<Sample>;
+        Sample* sample = AddSample(view, "4", 1, 1);
+        GridUse g = Grid(view);
+        // The row is the focused one: a click on its vial cell opens the
+        // cell's editor (after the double-click time) and the tray.
+        ClickCell(g.grid, 0, C::VIAL);
+        ASSERT_TRUE(RunUntil([&] { return g.grid.IsEditing(); }, 10, false));
+        TrayWndDlg* tray = view.GetTable()->GetTrayWnd();
+        ASSERT_NE(tray, nullptr);
+        ASSERT_TRUE(tray->isVisible());
+        ASSERT_TRUE(ClickHole(*tray, 12));
+        ClickCell(g.grid, 0, C::NAME);
+        RunUntil([] { return false; }, 1, false);
+        EXPECT_FALSE(g.grid.IsEditing() && g.grid.currentIndex().column() == C::VIAL);
+        EXPECT_EQ(g.Cell(0, C::VIAL), "12");
+        EXPECT_EQ(sample->samNo, "12");
+        ZrASSampleList<Sample> saved;
+        std::string message;
+        ASSERT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), saved, message)) << message;
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0]->samNo, "12");
+        boxes.texts.clear();
+        frame->OnCommand(CMainFrame::ID_RUN);
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
+        EXPECT_EQ(InjectedVials(), std::vector<int>{12});
+    };
+    for (bool k8 : {true, false}) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        StartOn(k8 ? "ASK8" : "ASK4", 9);
+        if (k8)
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        ConnectBySettings();
+        if (k8)
+            pick(ViewAt<CZrAutoSamplerK8View>(0));
+        else
+            pick(ViewAt<CZrAutoSamplerK4View>(0));
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
+
+// Numbers the autosampler cannot hold are refused in the method editor
+// and in a list loaded with 加载序列, each with its field, value and
+// range; the run sends the unit what the editor took, never a value cut
+// to its register.
+TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoadedList)
+{
+    // The editor's row of the first method: each edit with what it says.
+    struct Edit {
+        int column;
+        const char* typed;
+        const char* box;  // "" when taken
+    };
+    auto editMethod = [&](std::vector<Edit> edits) {
+        std::vector<std::string> said;
+        AnswerModal([&](QWidget* w) {
+            auto* dlg = dynamic_cast<ZrDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            CEditReport* grid = dlg->findChild<CEditReport*>();
+            ASSERT_NE(grid, nullptr);
+            GridUse g{*grid};
+            for (const Edit& e : edits) {
+                MessageBoxRecorder boxes;
+                g.Edit(0, e.column, QString::fromUtf8(e.typed));
+                said.push_back(Texts(boxes));
+            }
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        frame->OnCommand(CMainFrame::ID_EDIT_METHOD);
+        ASSERT_EQ(said.size(), edits.size());
+        for (size_t i = 0; i < edits.size(); ++i)
+            EXPECT_EQ(said[i], edits[i].box) << edits[i].typed;
+    };
+    // Words of the method blocks and injections the unit received.
+    auto words = [&](const char* head, int index) {
+        std::vector<int> out;
+        for (const ZrSimFrame& f : Frames("m"))
+            if (f.dir == '>' && f.hex.rfind(head, 0) == 0)
+                out.push_back(std::stoi(f.hex.substr(14 + 4 * index, 4), nullptr, 16));
+        return out;
+    };
+    MessageBoxRecorder boxes;
+    {
+        SCOPED_TRACE("ASK8");
+        ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+        StartOn("ASK8", 9);
+        OpenFrame<ZrASK8Model>();
+        auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+        ConnectBySettings();
+        editMethod({
+            {8, "65535", ""},
+            {8, "99999", "定量环体积 99999 不在 0-65535 内"},
+            {3, "99999", "前增量 99999 不在 0-65535 内"},
+            {4, "65536", "后增量 65536 不在 0-65535 内"},
+            {9, "70000", "管路体积 70000 不在 0-65535 内"},
+            {5, "7000", "吸样倍数 7000 不在 0-6553.5 内"},
+        });
+        const ZrASK8Med& method = *ZrASK8_DataMgr::GetInstance().m_meds.at(0);
+        EXPECT_EQ(method.ringVol, 65535);
+        EXPECT_EQ(method.prevVol, 20);
+        EXPECT_EQ(method.backVol, 10);
+        EXPECT_EQ(method.tubVol, 150);
+        EXPECT_FLOAT_EQ(method.multiple, 3.0f);
+        ZrASK8Sample* sample = AddSample(view, "12", 1, 1);
+        const ZrASK8Sample added = *sample;
+        boxes.texts.clear();
+        frame->OnCommand(CMainFrame::ID_RUN);
+        EXPECT_TRUE(boxes.texts.empty());
+        ASSERT_TRUE(RunUntil([&] { return sample->runState == ZrASSample_Finished; }));
+        EXPECT_EQ(words("0110064A", 5), std::vector<int>{65535}) << "the loop volume of the method block";
+        EXPECT_EQ(words("011006400008", 1), std::vector<int>{25}) << "the injection volume";
+
+        // Lists whose one sample holds a value as written in the file.
+        const std::string seq = app.Path() + "/seq/";
+        std::filesystem::create_directories(seq);
+        const struct {
+            const char* key;
+            const char* written;
+            const char* said;
+        } lists[] = {
+            {"RingVol", "99999", "定量环体积 99999 不在 0-65535 内"},
+            {"PrevVol", "99999", "前增量 99999 不在 0-65535 内"},
+            {"TubVol", "-5", "管路体积 -5 不在 0-65535 内"},
+            {"Multiple", "\"3\"", "吸样倍数 \"3\" 不是数字"},
+            {"InjectVol", "\"abc\"", "进样体积 \"abc\" 不是整数"},
+            {"InjectVol", "4294967321", "进样体积 4294967321 不在 1-500 内"},
+            {"InjectVol", "25.7", "进样体积 25.7 不是整数"},
+            {"Channel", "3", "进样通道 3 不在 0-2 内"},
+        };
+        for (const auto& c : lists) {
+            SCOPED_TRACE(std::string(c.key) + " " + c.written);
+            ZrASSampleList<ZrASK8Sample> list;
+            list.push_back(std::make_unique<ZrASK8Sample>(added));
+            ASSERT_TRUE(ZrASSaveList(seq + "odd.json", list));
+            const std::regex value("\"" + std::string(c.key) + "\"\\s*:\\s*([^,}\\s]+)");
+            std::string text = ReadAll(seq + "odd.json");
+            std::smatch found;
+            ASSERT_TRUE(std::regex_search(text, found, value));
+            text.replace(found.position(1), found.length(1), c.written);
+            WriteAll(seq + "odd.json", text);
+            MessageBoxRecorder boxes;
+            AnswerFile("odd.json");
+            frame->OnCommand(CMainFrame::ID_LOAD_LIST);
+            EXPECT_EQ(Texts(boxes), "文件数值超出范围：" + seq + "odd.json (第1行 " + c.said + ")");
+            ASSERT_EQ(view.GetTable()->GetSamples().size(), 1u);
+            ASSERT_EQ(view.GetTable()->GetSamples()[0].get(), sample);
+        }
+
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+    {
+        SCOPED_TRACE("ASK4");
+        ZrASK4_DataMgr::GetInstance().NewMethod();
+        StartOn("ASK4", 9);
+        OpenFrame<ZrASK4Model>();
+        auto& view = ViewAt<CZrAutoSamplerK4View>(0);
+        ConnectBySettings();
+        editMethod({
+            {5, "500", ""},
+            {5, "99999", "定量环体积 99999 不在 10-500 内"},
+            {5, "9", "定量环体积 9 不在 10-500 内"},
+        });
+        AddSample(view, "7", 1, 1);
+        boxes.texts.clear();
+        frame->OnCommand(CMainFrame::ID_RUN);
+        EXPECT_TRUE(boxes.texts.empty());
+        ASSERT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
+        EXPECT_EQ(words("011006400008", 1), std::vector<int>{500}) << "the injection volume";
     }
 }

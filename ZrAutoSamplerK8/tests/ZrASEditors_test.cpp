@@ -65,6 +65,7 @@ struct MedCase {
     const char* shown;  // the cell afterwards
     std::function<double(const ZrASK8Med&)> field;
     double stored;
+    const char* box = "";  // what the refusal says
 };
 
 TEST_F(ASEditors, Ask8MethodEditorTakesItsEditsAndRefusesWhatNoColumnOffers)
@@ -87,14 +88,21 @@ TEST_F(ASEditors, Ask8MethodEditorTakesItsEditsAndRefusesWhatNoColumnOffers)
         {2, "全部", "部分", [](const ZrASK8Med& m) { return m.injectMode; }, 1},
         {3, "35", "35", [](const ZrASK8Med& m) { return m.prevVol; }, 35},
         {3, "3a", "35", [](const ZrASK8Med& m) { return m.prevVol; }, 35},
+        {3, "65536", "35", [](const ZrASK8Med& m) { return m.prevVol; }, 35, "前增量 65536 不在 0-65535 内"},
         {4, "12", "12", [](const ZrASK8Med& m) { return m.backVol; }, 12},
+        {4, "99999999999", "12", [](const ZrASK8Med& m) { return m.backVol; }, 12,
+         "后增量 99999999999 不在 0-65535 内"},
         {5, "2.5", "2.5", [](const ZrASK8Med& m) { return m.multiple; }, 2.5},
+        {5, "7000", "2.5", [](const ZrASK8Med& m) { return m.multiple; }, 2.5, "吸样倍数 7000 不在 0-6553.5 内"},
         {6, "进样前后都洗", "进样前后都洗", [](const ZrASK8Med& m) { return m.washMode; }, 3},
         {6, "不洗针", "不洗针", [](const ZrASK8Med& m) { return m.washMode; }, 0},
         {7, "9", "9", [](const ZrASK8Med& m) { return m.washCount; }, 9},
         {7, "10", "9", [](const ZrASK8Med& m) { return m.washCount; }, 9},
         {8, "100", "100", [](const ZrASK8Med& m) { return m.ringVol; }, 100},
+        {8, "99999", "100", [](const ZrASK8Med& m) { return m.ringVol; }, 100, "定量环体积 99999 不在 0-65535 内"},
+        {8, "65535", "65535", [](const ZrASK8Med& m) { return m.ringVol; }, 65535},
         {9, "160", "160", [](const ZrASK8Med& m) { return m.tubVol; }, 160},
+        {9, "65536", "160", [](const ZrASK8Med& m) { return m.tubVol; }, 160, "管路体积 65536 不在 0-65535 内"},
         {10, "250", "500", [](const ZrASK8Med& m) { return m.syringVol; }, 500},
         {11, "20", "20", [](const ZrASK8Med& m) { return m.needleHeight; }, 20},
         {11, "21", "20", [](const ZrASK8Med& m) { return m.needleHeight; }, 20},
@@ -102,9 +110,11 @@ TEST_F(ASEditors, Ask8MethodEditorTakesItsEditsAndRefusesWhatNoColumnOffers)
     };
     for (const MedCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in column " + std::to_string(c.column));
+        MessageBoxRecorder boxes;
         g.Edit(0, c.column, QString::fromUtf8(c.typed));
         EXPECT_EQ(g.Cell(0, c.column), QString::fromUtf8(c.shown));
         EXPECT_DOUBLE_EQ(c.field(*store.m_meds[0]), c.stored);
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(c.box));
     }
     // Nothing is written while the editor is open; closing writes it all.
     EXPECT_FALSE(std::filesystem::exists(store.GetMethodFile()));
@@ -146,20 +156,24 @@ TEST_F(ASEditors, Ask4MethodEditorOffersTheValvesChoices)
             int column;
             const char* typed;
             const char* shown;
+            const char* box;  // "" when taken without a word
         } edits[] = {
-            {5, "5", "25"},     // below 10 µL
-            {5, "501", "25"},   // above 500 µL
-            {5, "300", "300"},
-            {3, "3", "3"},
-            {3, "4", "3"},
-            {4, "2", "2"},
-            {2, "每瓶", c.valve == 6 ? "每瓶" : "每针"},
-            {6, "B", c.valve == 6 ? "B" : "AB"},
+            {5, "5", "25", "定量环体积 5 不在 10-500 内"},
+            {5, "501", "25", "定量环体积 501 不在 10-500 内"},
+            {5, "99999", "25", "定量环体积 99999 不在 10-500 内"},
+            {5, "300", "300", ""},
+            {3, "3", "3", ""},
+            {3, "4", "3", ""},
+            {4, "2", "2", ""},
+            {2, "每瓶", c.valve == 6 ? "每瓶" : "每针", ""},
+            {6, "B", c.valve == 6 ? "B" : "AB", ""},
         };
         for (const auto& e : edits) {
             SCOPED_TRACE(e.typed);
+            MessageBoxRecorder boxes;
             g.Edit(0, e.column, QString::fromUtf8(e.typed));
             EXPECT_EQ(g.Cell(0, e.column), QString::fromUtf8(e.shown));
+            EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(e.box));
         }
         const ZrASK4Med& m = *store.m_meds[0];
         EXPECT_EQ(m.injectVol, 300);

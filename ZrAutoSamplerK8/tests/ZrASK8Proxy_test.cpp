@@ -283,7 +283,7 @@ TEST_F(ASRun, DeviceSetCommandsShowTheirRunStates)
     SimOk("advance 1");
     EXPECT_TRUE(RunUntil([&] { return set8->GetRunState() == 2; }, 30, false));
     SimOk("advance 15");
-    ASSERT_TRUE(set8->Wash());
+    ASSERT_EQ(set8->Wash(), ZrASCommandResult::Done);
     SimOk("advance 1");
     EXPECT_TRUE(RunUntil([&] { return set8->GetRunState() == 3; }, 30, false));
     set8.reset();
@@ -296,7 +296,7 @@ TEST_F(ASRun, DeviceSetCommandsShowTheirRunStates)
     SimOk("advance 1");
     EXPECT_TRUE(RunUntil([&] { return set4->GetRunState() == RunStateK3_Initing; }, 30, false));
     SimOk("advance 15");
-    ASSERT_TRUE(set4->Wash());
+    ASSERT_EQ(set4->Wash(), ZrASCommandResult::Done);
     SimOk("advance 1");
     EXPECT_TRUE(RunUntil([&] { return set4->GetRunState() == RunStateK3_Washing; }, 30, false));
 }

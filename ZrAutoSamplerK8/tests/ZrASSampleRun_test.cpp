@@ -3,10 +3,14 @@
 // ASK4 (sequences A and B of the ten-port valve, the one sequence of the
 // six-port valve): the injections in the simulator's frame log in table
 // order, the run state in the table and the frame's run-state display, the
-// next sample started on WM_SAMPLE_FINISH and the finished list saved; and
-// a program killed after a load or during an acquisition, started again.
+// next sample started on WM_SAMPLE_FINISH and the finished list saved; a
+// program killed after a load or during an acquisition, started again; and
+// changes in a folder that cannot be written, said at once, started again.
 #include "support/ASFrameRun.h"
 #include "support/ASModal.h"
+
+#include "ZrAutoSamplerK8/src/ZrASEditMedDlg.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 
 #include "testing/kit/FileText.h"
 #include <csignal>
@@ -99,11 +103,41 @@ TEST_F(ASFrameRun, Ask4SequencesAAndBRunOnTheirChannels)
     }
 }
 
-// The program that gets killed, in a process of its own (started by the
-// test below with ORVEL_AS_STEPS): its frame over the application folder
-// loads "seq/loaded.json" with 加载序列 and prints "@load"; with "run" it
-// then connects on COM9 through 仪器设置, runs, and prints "@run" once the
-// first sample acquires. Then it waits to be killed.
+// The program in a process of its own (started by the tests below with
+// ORVEL_AS_STEPS), its frame over the application folder, with its output
+// in outFile.
+void StartCopy(const std::string& steps, const std::string& outFile, pid_t& pid)
+{
+    // posix_spawn, not QProcess: ThreadSanitizer takes QProcess's start (a
+    // clone sharing this process's memory until the exec) for a fork, and
+    // no longer sees this thread's locks from then on.
+    std::string self = QCoreApplication::applicationFilePath().toStdString();
+    std::string filter = "--gtest_filter=ASKilledProgram.DISABLED_DrivesItsFrame";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    std::vector<std::string> vars = {"ORVEL_AS_STEPS=" + steps};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "ORVEL_AS_STEPS=", 15) != 0)
+            vars.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(rc, 0) << std::strerror(rc);
+}
+
+// The program in its own process: with "show" it prints the names of its
+// table's rows ("@rows " and the names, each followed by ',') and of its
+// methods ("@methods ..."), and the boxes its start showed ("@boxes ...",
+// each followed by '|'), and ends. Otherwise it is the program that gets
+// killed: it loads "seq/loaded.json" with 加载序列 and prints "@load";
+// with "run" it then connects on COM9 through 仪器设置, runs, and prints
+// "@run" once the first sample acquires. Then it waits to be killed.
 TEST(ASKilledProgram, DISABLED_DrivesItsFrame)
 {
     const QString steps = qEnvironmentVariable("ORVEL_AS_STEPS");
@@ -119,6 +153,19 @@ TEST(ASKilledProgram, DISABLED_DrivesItsFrame)
     frame.show();
     ZrASSequenceTable* table = frame.GetActiveTable();
     ASSERT_NE(table, nullptr);
+    if (steps == "show") {
+        std::string out = "@rows ";
+        for (const auto& s : dynamic_cast<CZrAutoSamplerK8View*>(table)->GetTable()->GetSamples())
+            out += s->samName + ",";
+        out += "\n@methods ";
+        for (const auto& m : ZrASK8_DataMgr::GetInstance().m_meds)
+            out += m->name + ",";
+        out += "\n@boxes ";
+        for (const QString& text : boxes.texts)
+            out += text.toStdString() + "|";
+        std::cout << out << std::endl;
+        return;
+    }
     auto until = [](const std::function<bool()>& pred) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!pred() && std::chrono::steady_clock::now() < end)
@@ -177,29 +224,9 @@ TEST_F(ASFrameRun, AProgramKilledAfterALoadOrMidRunShowsTheListAsLoadedAndNoSamp
         const std::string before = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
         ASSERT_TRUE(ZrASSaveList(before, list({{"30", "旧1"}, {"31", "旧2"}})));
         ASSERT_TRUE(ZrASSaveList(app.Path() + "/seq/loaded.json", list({{"12", "新1"}, {"13", "新2"}, {"14", "新3"}})));
-        // posix_spawn, not QProcess: ThreadSanitizer takes QProcess's start (a
-        // clone sharing this process's memory until the exec) for a fork, and
-        // no longer sees this thread's locks from then on.
-        std::string self = QCoreApplication::applicationFilePath().toStdString();
-        std::string filter = "--gtest_filter=ASKilledProgram.DISABLED_DrivesItsFrame";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-        std::vector<std::string> vars = {std::string("ORVEL_AS_STEPS=") + c.steps};
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "ORVEL_AS_STEPS=", 15) != 0)
-                vars.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& v : vars)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
         const std::string outFile = app.Path() + "/copy.out";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(rc, 0) << std::strerror(rc);
+        ASSERT_NO_FATAL_FAILURE(StartCopy(c.steps, outFile, pid));
         const std::string steps = c.steps;
         const std::string marker = "@" + steps.substr(steps.rfind(' ') + 1);
         std::string out;
@@ -236,5 +263,70 @@ TEST_F(ASFrameRun, AProgramKilledAfterALoadOrMidRunShowsTheListAsLoadedAndNoSamp
         model->StopProxies();
         model->GetSet().GetModule()->CloseDevice();
     }
+}
+// The program's folder cannot be written (made immutable, which needs the
+// superuser, who writes any folder whatever its mode): a row added with
+// 新增 and a method made in the method editor are said at once not to be
+// saved, and where. Once the folder can be written again, the next change
+// saves them with it, and the program started again shows them all.
+TEST_F(ASFrameRun, AChangeThatCannotBeWrittenIsSaidAtOnceWithWhere)
+{
+    ZrASK8_DataMgr methods(app.Path());
+    methods.NewMethod()->channel = 1;
+    ASSERT_TRUE(methods.WriteMethods());
+    std::filesystem::create_directories(app.Path() + "/log");
+    const std::string folder = "'" + app.Path() + "'";
+    const std::string lock = geteuid() == 0 ? "chattr +i " + folder : "chmod 500 " + folder;
+    const std::string unlock = "chattr -i " + folder + " 2>/dev/null; chmod 700 " + folder;
+    struct Unlock {
+        const std::string& command;
+        ~Unlock() { (void)std::system(command.c_str()); }
+    } unlockAtEnd{unlock};
+    ASSERT_EQ(std::system(lock.c_str()), 0);
+
+    MessageBoxRecorder boxes;
+    OpenFrameOnSim<ZrASK8Model>(false);
+    auto newMethod = [&] {
+        AnswerModal([](QWidget* w) {
+            auto* dlg = dynamic_cast<ZrASK8_EditMedDlg*>(w);
+            ASSERT_NE(dlg, nullptr);
+            CXTPToolBar& bar = dlg->GetPane().GetToolBar();
+            for (int i = 0; i < bar.GetButtonCount(); ++i)
+                if (bar.GetButton(i)->GetCaption() == QStringLiteral("新建"))
+                    bar.GetButton(i)->Execute();
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        frame->OnCommand(CMainFrame::ID_EDIT_METHOD);
+    };
+    frame->OnCommand(CMainFrame::ID_ADD);
+    newMethod();
+    const std::string list = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
+    const std::string file = ZrASK8_DataMgr::GetInstance().GetMethodFile();
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{QString::fromStdString("序列未保存，无法写入：" + list),
+                                                 QString::fromStdString("方法未保存，无法写入：" + file)}));
+    EXPECT_FALSE(std::filesystem::exists(list));
+
+    ASSERT_EQ(std::system(unlock.c_str()), 0);
+    boxes.texts.clear();
+    frame->OnCommand(CMainFrame::ID_ADD);
+    newMethod();
+    EXPECT_TRUE(boxes.texts.empty());
+    frame.reset();
+    model->StopProxies();
+
+    // Started again.
+    const std::string outFile = app.Path() + "/copy.out";
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(StartCopy("show", outFile, pid));
+    int status = -1;
+    EXPECT_TRUE(RunUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120, false));
+    if (status == -1) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    const std::string out = ReadAll(outFile);
+    EXPECT_NE(out.find("@rows 样品1,样品2,\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("@methods 方法名称1,方法名称2,方法名称3,\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("@boxes \n"), std::string::npos) << out;
 }
 } // namespace

@@ -321,6 +321,10 @@ bool ZrDeviceDBTool::AddException(std::string deviceGuid, ZrExceptionInfo* info)
 {
     if (info == nullptr)
         return false;
+    if (m_bLogOnly) {
+        ZRLOG(ZrDeviceDBTool, kModule, INFO) << "异常记录：" << info->m_subModuleName << " " << info->m_content;
+        return true;
+    }
     return Write("insert into tb_exception(ID, InstrumentGuid, SubModuleName, Content, CreateTime) "
                  "values(0, ?, ?, ?, ?)",
                  {deviceGuid, info->m_subModuleName, info->m_content, info->GetCreateTimestr()}, "插入成功",

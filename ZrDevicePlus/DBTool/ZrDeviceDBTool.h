@@ -9,6 +9,7 @@
 #include "ZrDBTool/db/ZrQueryResult.h"
 #include "ZrDevicePlus/ZrColumnInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,11 +62,16 @@ public:
     bool GetCompounds(std::vector<tagZrVirtualCompuund*>& anion,
                       std::vector<tagZrVirtualCompuund*>& cation);
 
-    // Appends one exception row of the device.
+    // Appends one exception row of the device (or only logs it, see
+    // m_bLogOnly).
     bool AddException(std::string deviceGuid, ZrExceptionInfo* info);
     // Replaces the device's exception records by its stored ones, in
     // storing order; a failed query keeps the list.
     bool GetExceptions(ZrDevice* device);
+
+    // Set by a program without a database: exception records are written
+    // to the program's log (INFO, module "ZrDeviceDBTool") and not stored.
+    std::atomic<bool> m_bLogOnly{false};
 
 private:
     ZrDeviceDBTool() = default;
