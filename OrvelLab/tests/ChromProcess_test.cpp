@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -377,6 +378,58 @@ protected:
         QApplication::processEvents();
         QTest::keyClick(Control(), static_cast<Qt::Key>(key), modifiers);
         QApplication::processEvents();
+    }
+
+    // The active window's integration page, chosen by its tab.
+    IntegralParameter_DlgProcess* IntegralPage()
+    {
+        ZrProcessTabController* tabs = Window()->GetTabView()->GetTabs();
+        QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->tabRect(ZrProcessTabController::kIntegral).center());
+        QApplication::processEvents();
+        return tabs->GetIntegral();
+    }
+
+    // A click on a button of the operation table's toolbar.
+    void ClickTableButton(IntegralParameter_DlgProcess* page, int id)
+    {
+        CXTPToolBar& bar = page->GetTablePane().GetToolBar();
+        QWidget* button = bar.widgetForAction(bar.FindButton(id)->GetAction());
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    QPoint CellAt(CEditReport& grid, int row, int column)
+    {
+        return grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(row), column)).center();
+    }
+
+    // The text typed into a cell of the table, opened by a double click, and
+    // entered with Return; the row keeps the focus.
+    void TypeInto(CEditReport& grid, int row, int column, const char* text)
+    {
+        // press, release, double click: what a double click delivers
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, row, column));
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, row, column));
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>("InplaceEdit"))
+            edit = e->isVisible() ? e : edit;
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // The active window closed and its changes thrown away with 否.
+    void CloseDiscarding()
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
     }
 
     // A manual operation picked on the processing tab and placed by clicks
@@ -873,6 +926,49 @@ TEST_F(ChromProcess, DiscardedParameterChangesAreAuditedAsGivenBackWithTheStored
     EXPECT_EQ(Audits("重新积分"), 1);
     EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "small peaks are noise");
     EXPECT_EQ(db.Value(timeSql), chrom->GetLastModifyTimeStr());
+}
+
+// An integration window added in the operation table, a time typed into
+// its row and entered, the row still focused, then Ctrl+Z on the chart: the
+// undo takes the window out and the table's refresh, committing the typed
+// time, does not put it back; Ctrl+Y brings it back once with that time.
+// Thrown away with 否, the method holds the stored operations again.
+TEST_F(ChromProcess, AnOperationUndoneOnTheChartWithATimeTypedInItsRowStaysUndone)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    const std::string stored = PeakTable(chrom);
+    IntegralParameter_DlgProcess* page = IntegralPage();
+    ASSERT_NE(page, nullptr);
+    CEditReport& grid = page->GetTablePane().GetReport();
+    IntegralInfo* method = chrom->GetIntegral();
+    ClickTableButton(page, 111);  // "新增区间操作"
+    ASSERT_EQ(grid.GetRows()->GetCount(), 5);
+    TypeInto(grid, 4, 2, "1.5");
+    ASSERT_EQ(method->GetOps().size(), 1u);
+    ZrIntegralOp* window = method->GetOps()[0];
+    ASSERT_DOUBLE_EQ(window->GetPointB().x, 1.5);
+    ASSERT_EQ(grid.GetFocusedRow(), grid.GetRows()->GetAt(4));
+
+    // The chart takes the focus, and the keys.
+    QTest::mouseClick(Control(), Qt::LeftButton, Qt::NoModifier, AtTime(6.0));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), Control());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(method->GetOps().empty()) << "the undo stays undone";
+    EXPECT_EQ(grid.GetRows()->GetCount(), 4);
+    EXPECT_EQ(method->GetRedoCount(), 1u);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(method->GetOps(), std::vector<ZrIntegralOp*>{window});
+    EXPECT_DOUBLE_EQ(window->GetPointB().x, 1.5);
+    EXPECT_EQ(grid.GetRows()->GetCount(), 5);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(method->GetOps().empty());
+
+    CloseDiscarding();
+    EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    EXPECT_TRUE(chrom->GetIntegral()->GetOps().empty());
+    EXPECT_EQ(PeakTable(chrom), stored);
 }
 
 TEST_F(ChromProcess, DisplayCommandsLabelsFullRangeAndNoiseRange)
