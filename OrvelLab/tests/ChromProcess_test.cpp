@@ -971,6 +971,78 @@ TEST_F(ChromProcess, AnOperationUndoneOnTheChartWithATimeTypedInItsRowStaysUndon
     EXPECT_EQ(PeakTable(chrom), stored);
 }
 
+// The discard's audit record names, beside the minimum values, the
+// operations it took back as they were and those the chromatogram holds
+// again: a window added in the table, a stored window given another time,
+// a peak deleted on the chart.
+TEST_F(ChromProcess, TheDiscardRecordNamesTheOperationsItTookBack)
+{
+    struct Case {
+        const char* name;
+        bool storedWindow;  // a window saved before the change
+        std::function<void(CEditReport&)> change;
+        std::string taken, restored;  // the operations in the old and new values
+    };
+    std::vector<Case> cases = {
+        {"a window added", false,
+         [this](CEditReport& grid) {
+             ClickTableButton(IntegralPage(), 111);
+             TypeInto(grid, 4, 2, "1.5");
+         },
+         "积分区间（时间A:0.000000,时间B:1.500000）;", ""},
+        {"a stored window given another time", true,
+         [this](CEditReport& grid) { TypeInto(grid, 4, 2, "2.5"); },
+         "积分区间（时间A:0.000000,时间B:2.500000）;", "积分区间（时间A:0.000000,时间B:1.500000）;"},
+        {"a peak deleted on the chart", false,
+         [this](CEditReport&) {
+             frame->OnCommand(1680);
+             Click(Control(), AtTime(1.2));
+             Click(Control(), AtTime(1.8));
+             QApplication::processEvents();
+         },
+         "", ""},
+    };
+    int n = 0;
+    for (Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IC_Chromatogram* c = Stored("IC-D" + std::to_string(++n));
+        OpenFromList(c);
+        ASSERT_EQ(Doc()->GetChrom(), c);
+        CEditReport& grid = IntegralPage()->GetTablePane().GetReport();
+        if (k.storedWindow) {
+            ClickTableButton(IntegralPage(), 111);
+            TypeInto(grid, 4, 2, "1.5");
+            ReasonAnswer reasons;
+            frame->OnCommand(ID_PROCESS_SAVE);
+            ASSERT_EQ(reasons.asked, 1);
+            ASSERT_FALSE(Doc()->IsModified());
+        }
+        k.change(grid);
+        // The row left: its change committed.
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, 0, 0));
+        QApplication::processEvents();
+        ASSERT_TRUE(Doc()->IsModified());
+        if (k.taken.empty()) {
+            // The chart's operation at the times of the points it snapped to.
+            std::vector<ZrIntegralOp*> manual;
+            c->GetIntegral()->GetChromOpsManual(manual);
+            ASSERT_EQ(manual.size(), 1u);
+            k.taken = QString::asprintf("删除峰（时间A:%.6lf,时间B:%.6lf）;", manual[0]->GetPointA().x,
+                                        manual[0]->GetPointB().x)
+                          .toStdString();
+        }
+        CloseDiscarding();
+        const std::vector<std::vector<std::string>> rows =
+            db.Rows("select OldValue, NewValue from tb_useroperate where Content = '" + c->m_name
+                    + "放弃修改，恢复已保存的积分结果'");
+        ASSERT_EQ(rows.size(), 1u);
+        // The modified time goes last; it may or may not have changed.
+        auto ops = [](std::string v) { return v.substr(0, v.find("最后修改时间:")); };
+        EXPECT_EQ(ops(rows[0][0]), k.taken);
+        EXPECT_EQ(ops(rows[0][1]), k.restored);
+    }
+}
+
 TEST_F(ChromProcess, DisplayCommandsLabelsFullRangeAndNoiseRange)
 {
     OpenFromList(chrom);
