@@ -18,6 +18,7 @@
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
+#include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 #include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrChromResultReportController.h"
 #include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
@@ -86,11 +87,19 @@ void CZrChromProcessDoc::SetModified()
 
 namespace {
 
-// The method's minimum values and the modified time, each an audit item
-// ("最小峰面积:0.050000;").
-std::vector<std::string> DiscardItems(IC_Chromatogram* chrom)
+// What the chromatogram holds that a discard gives back, as audit items:
+// the method's minimum values ("最小峰面积:0.050000;"), its operations as
+// their lines said when they were made ("积分区间（时间A:0.500000,时间B:1.500000）;")
+// and the modified time.
+struct DiscardItems {
+    std::vector<std::string> minima;
+    std::vector<std::string> ops;
+    std::string time;
+};
+
+DiscardItems ItemsOf(IC_Chromatogram* chrom)
 {
-    std::vector<std::string> items;
+    DiscardItems items;
     IntegralInfo* method = chrom->GetIntegral();
     if (method != nullptr) {
         const std::pair<ChromOpType, double> minima[] = {{ChromOp_MinWidth, method->Width},
@@ -100,11 +109,39 @@ std::vector<std::string> DiscardItems(IC_Chromatogram* chrom)
         char value[64];
         for (const auto& [type, v] : minima) {
             std::snprintf(value, sizeof value, "%.6lf", v);
-            items.push_back(ZrIntegralOp::GetTypeName(type) + ":" + value + ";");
+            items.minima.push_back(ZrIntegralOp::GetTypeName(type) + ":" + value + ";");
+        }
+        std::vector<ZrIntegralOp*> ops;
+        method->GetOpsdynamic(ops);
+        for (ZrIntegralOp* op : ops) {
+            std::string detail = IntegralOpDetail(op);
+            // The chart's operations were recorded by their times.
+            if (op->GetType() < ChromOp_Filter) {
+                char times[128];
+                std::snprintf(times, sizeof times, "（时间A:%.6lf,时间B:%.6lf）", op->GetPointA().x,
+                              op->GetPointB().x);
+                detail = times;
+            }
+            items.ops.push_back(ZrIntegralOp::GetTypeName(op->GetType()) + detail + ";");
         }
     }
-    items.push_back("最后修改时间:" + chrom->GetLastModifyTimeStr() + ";");
+    items.time = "最后修改时间:" + chrom->GetLastModifyTimeStr() + ";";
     return items;
+}
+
+// The items of `from` that `other` lacks, each as often as `from` holds it
+// more often.
+std::string Lacking(const std::vector<std::string>& from, std::vector<std::string> other)
+{
+    std::string out;
+    for (const std::string& item : from) {
+        auto it = std::find(other.begin(), other.end(), item);
+        if (it != other.end())
+            other.erase(it);
+        else
+            out += item;
+    }
+    return out;
 }
 
 }  // namespace
@@ -114,21 +151,27 @@ void CZrChromProcessDoc::DiscardChanges()
     IC_Chromatogram* chrom = GetChrom();
     if (chrom == nullptr)
         return;
-    const std::vector<std::string> discarded = DiscardItems(chrom);
+    const DiscardItems discarded = ItemsOf(chrom);
     // The stored integration and its quantitation replace the changed ones,
     // and the manual operations the store holds replace the waiting ones.
     chrom->ReLoadIntegral();
     if (IC_ChromOpMgr* ops = chrom->GetChromOpMgr())
         ops->ReloadOps();
     // Changes were audited as they were made: the trail says they were
-    // dropped and what the chromatogram holds again.
-    const std::vector<std::string> restored = DiscardItems(chrom);
+    // dropped, what was taken back and what the chromatogram holds again.
+    const DiscardItems restored = ItemsOf(chrom);
     std::string oldValue, newValue;
-    for (size_t i = 0; i < discarded.size() && i < restored.size(); ++i)
-        if (discarded[i] != restored[i]) {
-            oldValue += discarded[i];
-            newValue += restored[i];
+    for (size_t i = 0; i < discarded.minima.size() && i < restored.minima.size(); ++i)
+        if (discarded.minima[i] != restored.minima[i]) {
+            oldValue += discarded.minima[i];
+            newValue += restored.minima[i];
         }
+    oldValue += Lacking(discarded.ops, restored.ops);
+    newValue += Lacking(restored.ops, discarded.ops);
+    if (discarded.time != restored.time) {
+        oldValue += discarded.time;
+        newValue += restored.time;
+    }
     ZrUserOperateMgr::GetInstance()->RecordOperation(MODULE_CHROM, chrom,
                                                      chrom->m_name + "放弃修改，恢复已保存的积分结果",
                                                      oldValue, newValue, "");

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -377,6 +378,58 @@ protected:
         QApplication::processEvents();
         QTest::keyClick(Control(), static_cast<Qt::Key>(key), modifiers);
         QApplication::processEvents();
+    }
+
+    // The active window's integration page, chosen by its tab.
+    IntegralParameter_DlgProcess* IntegralPage()
+    {
+        ZrProcessTabController* tabs = Window()->GetTabView()->GetTabs();
+        QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->tabRect(ZrProcessTabController::kIntegral).center());
+        QApplication::processEvents();
+        return tabs->GetIntegral();
+    }
+
+    // A click on a button of the operation table's toolbar.
+    void ClickTableButton(IntegralParameter_DlgProcess* page, int id)
+    {
+        CXTPToolBar& bar = page->GetTablePane().GetToolBar();
+        QWidget* button = bar.widgetForAction(bar.FindButton(id)->GetAction());
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    QPoint CellAt(CEditReport& grid, int row, int column)
+    {
+        return grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(row), column)).center();
+    }
+
+    // The text typed into a cell of the table, opened by a double click, and
+    // entered with Return; the row keeps the focus.
+    void TypeInto(CEditReport& grid, int row, int column, const char* text)
+    {
+        // press, release, double click: what a double click delivers
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, row, column));
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, row, column));
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>("InplaceEdit"))
+            edit = e->isVisible() ? e : edit;
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // The active window closed and its changes thrown away with 否.
+    void CloseDiscarding()
+    {
+        MessageBoxRecorder no(IDNO);
+        frame->GetMdiClient()->currentSubWindow()->close();
+        QApplication::processEvents();
+        ASSERT_EQ(no.texts.size(), 1u);
     }
 
     // A manual operation picked on the processing tab and placed by clicks
@@ -873,6 +926,121 @@ TEST_F(ChromProcess, DiscardedParameterChangesAreAuditedAsGivenBackWithTheStored
     EXPECT_EQ(Audits("重新积分"), 1);
     EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分'"), "small peaks are noise");
     EXPECT_EQ(db.Value(timeSql), chrom->GetLastModifyTimeStr());
+}
+
+// An integration window added in the operation table, a time typed into
+// its row and entered, the row still focused, then Ctrl+Z on the chart: the
+// undo takes the window out and the table's refresh, committing the typed
+// time, does not put it back; Ctrl+Y brings it back once with that time.
+// Thrown away with 否, the method holds the stored operations again.
+TEST_F(ChromProcess, AnOperationUndoneOnTheChartWithATimeTypedInItsRowStaysUndone)
+{
+    OpenFromList(chrom);
+    ASSERT_NE(Window(), nullptr);
+    const std::string stored = PeakTable(chrom);
+    IntegralParameter_DlgProcess* page = IntegralPage();
+    ASSERT_NE(page, nullptr);
+    CEditReport& grid = page->GetTablePane().GetReport();
+    IntegralInfo* method = chrom->GetIntegral();
+    ClickTableButton(page, 111);  // "新增区间操作"
+    ASSERT_EQ(grid.GetRows()->GetCount(), 5);
+    TypeInto(grid, 4, 2, "1.5");
+    ASSERT_EQ(method->GetOps().size(), 1u);
+    ZrIntegralOp* window = method->GetOps()[0];
+    ASSERT_DOUBLE_EQ(window->GetPointB().x, 1.5);
+    ASSERT_EQ(grid.GetFocusedRow(), grid.GetRows()->GetAt(4));
+
+    // The chart takes the focus, and the keys.
+    QTest::mouseClick(Control(), Qt::LeftButton, Qt::NoModifier, AtTime(6.0));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), Control());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(method->GetOps().empty()) << "the undo stays undone";
+    EXPECT_EQ(grid.GetRows()->GetCount(), 4);
+    EXPECT_EQ(method->GetRedoCount(), 1u);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(method->GetOps(), std::vector<ZrIntegralOp*>{window});
+    EXPECT_DOUBLE_EQ(window->GetPointB().x, 1.5);
+    EXPECT_EQ(grid.GetRows()->GetCount(), 5);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(method->GetOps().empty());
+
+    CloseDiscarding();
+    EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    EXPECT_TRUE(chrom->GetIntegral()->GetOps().empty());
+    EXPECT_EQ(PeakTable(chrom), stored);
+}
+
+// The discard's audit record names, beside the minimum values, the
+// operations it took back as they were and those the chromatogram holds
+// again: a window added in the table, a stored window given another time,
+// a peak deleted on the chart.
+TEST_F(ChromProcess, TheDiscardRecordNamesTheOperationsItTookBack)
+{
+    struct Case {
+        const char* name;
+        bool storedWindow;  // a window saved before the change
+        std::function<void(CEditReport&)> change;
+        std::string taken, restored;  // the operations in the old and new values
+    };
+    std::vector<Case> cases = {
+        {"a window added", false,
+         [this](CEditReport& grid) {
+             ClickTableButton(IntegralPage(), 111);
+             TypeInto(grid, 4, 2, "1.5");
+         },
+         "积分区间（时间A:0.000000,时间B:1.500000）;", ""},
+        {"a stored window given another time", true,
+         [this](CEditReport& grid) { TypeInto(grid, 4, 2, "2.5"); },
+         "积分区间（时间A:0.000000,时间B:2.500000）;", "积分区间（时间A:0.000000,时间B:1.500000）;"},
+        {"a peak deleted on the chart", false,
+         [this](CEditReport&) {
+             frame->OnCommand(1680);
+             Click(Control(), AtTime(1.2));
+             Click(Control(), AtTime(1.8));
+             QApplication::processEvents();
+         },
+         "", ""},
+    };
+    int n = 0;
+    for (Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IC_Chromatogram* c = Stored("IC-D" + std::to_string(++n));
+        OpenFromList(c);
+        ASSERT_EQ(Doc()->GetChrom(), c);
+        CEditReport& grid = IntegralPage()->GetTablePane().GetReport();
+        if (k.storedWindow) {
+            ClickTableButton(IntegralPage(), 111);
+            TypeInto(grid, 4, 2, "1.5");
+            ReasonAnswer reasons;
+            frame->OnCommand(ID_PROCESS_SAVE);
+            ASSERT_EQ(reasons.asked, 1);
+            ASSERT_FALSE(Doc()->IsModified());
+        }
+        k.change(grid);
+        // The row left: its change committed.
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, 0, 0));
+        QApplication::processEvents();
+        ASSERT_TRUE(Doc()->IsModified());
+        if (k.taken.empty()) {
+            // The chart's operation at the times of the points it snapped to.
+            std::vector<ZrIntegralOp*> manual;
+            c->GetIntegral()->GetChromOpsManual(manual);
+            ASSERT_EQ(manual.size(), 1u);
+            k.taken = QString::asprintf("删除峰（时间A:%.6lf,时间B:%.6lf）;", manual[0]->GetPointA().x,
+                                        manual[0]->GetPointB().x)
+                          .toStdString();
+        }
+        CloseDiscarding();
+        const std::vector<std::vector<std::string>> rows =
+            db.Rows("select OldValue, NewValue from tb_useroperate where Content = '" + c->m_name
+                    + "放弃修改，恢复已保存的积分结果'");
+        ASSERT_EQ(rows.size(), 1u);
+        // The modified time goes last; it may or may not have changed.
+        auto ops = [](std::string v) { return v.substr(0, v.find("最后修改时间:")); };
+        EXPECT_EQ(ops(rows[0][0]), k.taken);
+        EXPECT_EQ(ops(rows[0][1]), k.restored);
+    }
 }
 
 TEST_F(ChromProcess, DisplayCommandsLabelsFullRangeAndNoiseRange)

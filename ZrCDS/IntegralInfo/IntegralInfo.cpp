@@ -226,7 +226,11 @@ void IntegralInfo::AddOrUpdateOp(const std::string&, ZrIntegralOp* op)
         UpdateMinValue_Sql();
         return;
     }
-    if (op->m_id < 0 && std::find(m_ops.begin(), m_ops.end(), op) == m_ops.end()) {
+    // An operation an undo or a deletion took out comes back only by a step
+    // (its redo, the undo of the deletion): taken again here, as by a row
+    // committed after it left, it would be owned twice and the undo lost.
+    if (op->m_id < 0 && std::find(m_ops.begin(), m_ops.end(), op) == m_ops.end()
+        && std::find(m_retired.begin(), m_retired.end(), op) == m_retired.end()) {
         m_ops.push_back(op);
         m_undo.push_back(op);
         m_redo.clear();

@@ -42,7 +42,8 @@ public:
 
     // Takes the operation over. A minimum type only changes the value: the
     // caller keeps its operation and the undo stack gets the method's own
-    // copy of it.
+    // copy of it. An operation the method took out (undone or deleted) is
+    // left alone: only a step brings it back.
     void AddOrUpdateOp(const std::string& chromGuid, ZrIntegralOp* op);
     void EraseOp(const std::string& chromGuid, ZrIntegralOp* op);
     // Removes the listed operations; the undo stack gets the method's own

@@ -202,6 +202,46 @@ TEST(IntegralInfo, UndoOfADeletionRestoresSortOrder)
     m.UnDo();
 }
 
+// An operation an undo or a deletion took out, handed in again (as a table
+// commits a row it still shows), stays out: the step that took it out is
+// still the one to take back, it comes back once, and the method frees it
+// once.
+TEST(IntegralInfo, AnOperationTakenOutComesBackOnlyByAStep)
+{
+    struct Case {
+        const char* name;
+        void (*takeOut)(IntegralInfo&, ZrIntegralOp*);
+        ZrIntegralOp* (*bringBack)(IntegralInfo&);
+    };
+    const Case cases[] = {
+        {"undone", [](IntegralInfo& m, ZrIntegralOp*) { m.UnDo(); },
+         [](IntegralInfo& m) { return m.ReDo(); }},
+        {"deleted",
+         [](IntegralInfo& m, ZrIntegralOp* op) {
+             ZrIntegralOp_DeleteOp del({op});
+             m.DoDel(&del);
+         },
+         [](IntegralInfo& m) { return m.UnDo(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = std::make_unique<IntegralInfo>();
+        ZrIntegralOp* kept = Timed(ChromOp_Range, 0.5, 1.0);
+        ZrIntegralOp* op = Timed(ChromOp_Range, 2.0, 3.0);
+        m->AddOrUpdateOp("", kept);
+        m->AddOrUpdateOp("", op);
+        c.takeOut(*m, op);
+        ASSERT_EQ(m->GetOps(), std::vector<ZrIntegralOp*>{kept});
+        op->GetPointB().x = 3.5;
+        m->AddOrUpdateOp("", op);
+        EXPECT_EQ(m->GetOps(), std::vector<ZrIntegralOp*>{kept});
+        EXPECT_NE(c.bringBack(*m), nullptr);
+        EXPECT_EQ(m->GetOps(), (std::vector<ZrIntegralOp*>{kept, op}));
+        EXPECT_DOUBLE_EQ(op->GetPointB().x, 3.5);
+        m.reset();
+    }
+}
+
 TEST(IntegralInfo, TypeNames)
 {
     EXPECT_EQ(ZrIntegralOp::GetTypeName(ChromOp_DelPeak), "删除峰");
