@@ -175,7 +175,9 @@ private:
     // removed. Files are matched by the GUID they hold: one chromatogram is
     // restored once, from the file named after it when there is one; a file
     // of another name is set aside once its chromatogram is stored. A file
-    // locked by a live workstation is left to it (IC_ChromatogramKept.cpp).
+    // locked by a live workstation is left to it. A restored chromatogram
+    // the list holds already takes the row's values from the listed one
+    // (IC_ChromatogramKept.cpp).
     void RestoreKept();
 
     // A file of a kept chromatogram, locked (flock) by this process while
