@@ -20,11 +20,16 @@
 #include <unistd.h>
 
 #include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/WaitFor.h"
 
@@ -33,12 +38,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Set for the copies: the shared application folder, what the copy does
-// ("keep" or "start"), the file it reports to, and a chromatogram a start
-// deletes once it is up.
+// ("keep" or "start"), the file it reports to, a chromatogram a start
+// deletes once it is up, and one whose integration it saves anew when told.
 constexpr const char* kAppVar = "ORVEL_KEPT_APP";
 constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
 constexpr const char* kOutVar = "ORVEL_KEPT_OUT";
 constexpr const char* kDeleteVar = "ORVEL_KEPT_DELETE";
+constexpr const char* kSaveVar = "ORVEL_KEPT_SAVE";
 constexpr const char* kWorkstation = "KeptChrom.AWorkstationOfTheKeptChromatogramTests";
 
 std::string Env(const char* name)
@@ -46,6 +52,12 @@ std::string Env(const char* name)
     const char* v = std::getenv(name);
     return v ? v : "";
 }
+
+// What a start does besides taking the files back.
+struct StartAs {
+    std::string toDelete;
+    std::string toSave;
+};
 
 // What a start reported: its kept count, then its message boxes.
 struct Started {
@@ -95,7 +107,7 @@ protected:
         return db.Value("select count(*) from " + table + " where " + column + " = '" + guid + "'");
     }
     // A copy of this program on the shared folder, doing step.
-    QProcess* Copy(const char* step, const std::string& report, const std::string& toDelete = "")
+    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {})
     {
         auto* p = new QProcess;
         copies.push_back(p);
@@ -103,7 +115,8 @@ protected:
         env.insert(kAppVar, QString::fromStdString(db.AppDir()));
         env.insert(kStepVar, step);
         env.insert(kOutVar, QString::fromStdString(report));
-        env.insert(kDeleteVar, QString::fromStdString(toDelete));
+        env.insert(kDeleteVar, QString::fromStdString(as.toDelete));
+        env.insert(kSaveVar, QString::fromStdString(as.toSave));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kWorkstation});
@@ -130,10 +143,14 @@ protected:
         return guid;
     }
     // A start of the workstation, run to its end.
-    Started Start(const std::string& toDelete = "")
+    Started Start(const StartAs& as = {})
     {
         const std::string report = out.filePath(QString("start%1").arg(copies.size())).toStdString();
-        QProcess* p = Copy("start", report, toDelete);
+        return Finish(Copy("start", report, as), report);
+    }
+    // What the start that reports to report did, once it has ended.
+    static Started Finish(QProcess* p, const std::string& report)
+    {
         Started s;
         EXPECT_TRUE(p->waitForFinished(240000));
         s.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
@@ -184,6 +201,18 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
         IC_Chromatogram* c = mgr->GetChrom(guid, false);
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(mgr->DelChrom(c));
+    }
+    if (const std::string guid = Env(kSaveVar); !guid.empty()) {
+        // Another workstation, which lists the finished run: once told, its
+        // user integrates it anew, keeping the higher peak only, and saves.
+        std::ofstream(report + ".open") << 1;
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".go"); }, 120));
+        IC_Chromatogram* c = mgr->GetChrom(guid, true);
+        ASSERT_NE(c, nullptr);
+        c->GetIntegral()->MinHeight = 5;
+        c->PeakIntegral(false, false);
+        ASSERT_EQ(c->GetPeaks().size(), 1u);
+        ASSERT_TRUE(c->SaveIntegral());
     }
     std::ofstream to(report);
     to << mgr->GetPendingCount() << '\n';
@@ -236,7 +265,7 @@ TEST_F(KeptChrom, AStaleFileOfAStoredChromatogramDeletedSinceIsOnlyRemoved)
     const std::string file = kept() + "/" + guid + ".chrom";
     const std::string stale = out.filePath("stale").toStdString();
     fs::copy_file(file, stale);
-    const Started stored = Start(guid);
+    const Started stored = Start({.toDelete = guid, .toSave = ""});
     ASSERT_EQ(stored.exitCode, 0);
     ASSERT_EQ(db.Value("select concat(State, bDel) from tb_chromatogram where Guid = '" + guid + "'"), "11");
     ASSERT_FALSE(fs::exists(file));
@@ -387,6 +416,76 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
         EXPECT_TRUE(frame->close());
         EXPECT_EQ(leave.texts.size(), 1u);
     }
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// The store of a kept run's integration is refused, and another workstation,
+// which lists the run once its row is finished, saves an integration of its
+// own after the retry has found the integration owed and before it stores
+// it: the retry meets a duplicate key, though the store holds the run whole.
+// The run is stored and shows the stored integration, its file goes and its
+// automatic report is made; nobody is told that it was given up.
+TEST_F(KeptChrom, AnIntegrationSavedElsewhereBeforeTheRetryStoresTheRun)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const std::string pdfRoot = out.filePath("pdf").toStdString();
+    ASSERT_TRUE(fs::create_directory(pdfRoot));
+    ASSERT_TRUE(ZrSystemSetup::GetInstance().SaveSystemSetup({{"bAutoPDF", "1"}, {"PDFPath", pdfRoot}}));
+    auto* project = new ZrProject();
+    project->m_name = "水质";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+    auto* seq = new IC_Seq(project);
+    seq->m_name = "批次";
+    ASSERT_EQ(project->AddSeq(seq), seq);
+
+    IC_Chromatogram* c = chromkit::MakeChrom(chromkit::Sample(5, 4, [](double t) {
+        return chromkit::Gauss(t, 10, 1.0, 0.05) + chromkit::Gauss(t, 2, 2.5, 0.05);
+    }), 5);
+    c->m_name = "std-1";
+    c->SetIds(project->m_guid, seq->m_guid, "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    ASSERT_TRUE(db.Exec("create trigger refuse_peaks before insert on tb_peaks for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    c->DoStop();
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_EQ(c->GetPeaks().size(), 2u);
+    const std::string guid = c->m_guid;
+    ASSERT_TRUE(fs::exists(kept() + "/" + guid + ".chrom"));
+
+    const std::string report = out.filePath("other").toStdString();
+    QProcess* other = Copy("start", report, {.toDelete = "", .toSave = guid});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".open") || other->state() == QProcess::NotRunning; }, 240));
+    // The next retry finds the integration owed, then waits at its first
+    // write (a named lock of this test's connection) until the other
+    // workstation has saved; the other passes.
+    ASSERT_EQ(db.Value("select get_lock('kept_gate', 0)"), "1");
+    ASSERT_TRUE(db.Exec("create trigger gate_slope before insert on tb_chromdatasslopecurve for each row begin "
+                        "if get_lock('kept_retry', 0) = 1 then do get_lock('kept_gate', 60); "
+                        "do release_lock('kept_gate'); end if; end"));
+    EXPECT_TRUE(WaitFor([&] { return !db.Value("select is_used_lock('kept_retry')").empty(); }, 60));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_peaks"));
+    std::ofstream(report + ".go") << 1;
+    const Started saved = Finish(other, report);
+    ASSERT_TRUE(db.Exec("do release_lock('kept_gate')"));
+    ASSERT_EQ(saved.exitCode, 0);
+
+    // The report is the last thing the retry makes.
+    const std::string pdf = pdfRoot + "/批次/std-1.pdf";
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(pdf); }, 60));
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_EQ(Files(".bad"), std::vector<std::string>{});
+    EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+    EXPECT_EQ(Count("tb_peaks", guid), "1");
+    EXPECT_EQ(c->GetPeaks().size(), 1u) << "the stored integration";
+    ASSERT_TRUE(db.Exec("drop trigger gate_slope"));
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

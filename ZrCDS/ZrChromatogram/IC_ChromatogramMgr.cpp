@@ -708,11 +708,28 @@ bool IC_ChromatogramMgr::StorePending()
             EndKeep(chrom, true);
             continue;
         }
-        // A store refused for a reason no retry mends ends the retries.
+        // A store refused for a reason no retry mends ends the retries,
+        // unless the store holds the run by now: another workstation lists
+        // it once its row is finished, and its user's save of the
+        // integration there makes this one meet a duplicate key.
         auto givenUp = [&] {
             if (!ZrDBClient::IsRefused(ZrDBClient::LastError()))
                 return false;
-            EndKeep(chrom, false, ZrDBClient::LastErrorText());
+            const std::string reason = ZrDBClient::LastErrorText();
+            ZrDBTool::ChromStored now;
+            if (db.GetChromStored(chrom->m_guid, now) && now.finished && (now.deleted || !rest || now.integrated)) {
+                CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”已存库（" << reason << "），删除其待存文件";
+                if (now.deleted)
+                    chrom->SetDel();
+                EndKeep(chrom, true);
+                if (rest && !now.deleted) {
+                    // The report shows the integration the store holds.
+                    chrom->ReLoadIntegral();
+                    chrom->AutoExportPDF();
+                }
+                return true;
+            }
+            EndKeep(chrom, false, reason);
             return true;
         };
         ZrDBClient::ClearLastError();

@@ -144,7 +144,10 @@ public:
     // store holds decides: one whose row is finished there is not written
     // again (its integration only, while that is owed and not stored), and
     // one the store refuses for good (a duplicate key, a refused value) is
-    // given up, its file set aside and the user told.
+    // given up, its file set aside and the user told; unless the store holds
+    // its row and series, and its integration when that was owed, by then
+    // (stored by another workstation meanwhile): that one is stored, takes
+    // the stored integration and makes its automatic report.
     bool StorePending();
     // A kept chromatogram has an integration of its own (integrated with its
     // method once found, or saved from a window): it waits for no method.
