@@ -612,10 +612,10 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
                     else if (!same->file.path.empty())
                         same->copies.push_back(same->file);
                     same->file = written;
-                    same->written = true;
-                } else {
-                    inFile = same->written;
+                    // Not locked, it is not safe: another start may take it.
+                    same->written = written.fd >= 0;
                 }
+                inFile = same->written;
                 same->writing = false;
                 again = same->again;
             }
