@@ -423,6 +423,43 @@ TEST_F(KeptChrom, AFileThatCannotBeOpenedOrLockedStaysAndIsNamed)
     }
 }
 
+// A whole file in a folder the program cannot write: the start that stores
+// it shows no notice of the file while it stores it, and each start says
+// once, with its path, that the stored run's file cannot be removed, until
+// it can be.
+TEST_F(KeptChrom, AStoredRunsFileThatCannotBeRemovedIsToldOnceAtEachStart)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    // Immutable needs the superuser, who writes any folder whatever its mode.
+    const std::string lock = geteuid() == 0 ? "chattr +i '" + kept() + "'" : "chmod 500 '" + kept() + "'";
+    ASSERT_EQ(std::system(lock.c_str()), 0);
+    std::string peaks;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the start that stores it" : "the next start");
+        const Started s = Start();
+        EXPECT_EQ(s.exitCode, 0);
+        EXPECT_EQ(s.pending, 0u);
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_NE(s.boxes[0].find("无法删除"), std::string::npos) << s.boxes[0];
+        EXPECT_NE(s.boxes[0].find(file), std::string::npos) << s.boxes[0];
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+        EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+        EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+        if (start == 0)
+            peaks = Count("tb_peaks", guid);
+        EXPECT_EQ(Count("tb_peaks", guid), peaks);
+    }
+
+    std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
+    const Started open = Start();
+    EXPECT_EQ(open.exitCode, 0);
+    EXPECT_EQ(open.boxes, std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(file));
+}
+
 // Two workstations started from one application folder: the file of a
 // chromatogram belongs to the workstation that keeps it while it lives;
 // a start meanwhile leaves it alone, the first start after its end stores it.

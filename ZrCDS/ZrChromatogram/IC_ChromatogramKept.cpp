@@ -509,6 +509,9 @@ std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored)
     for (KeptFile& copy : kept.copies)
         drop(copy);
     kept.copies.clear();
+    // Left behind, it is found again at every start: the user is told where.
+    if (stored && !failed.empty())
+        Tell("以下已存入数据库的谱图的待存文件无法删除：" + failed);
     return failed;
 }
 
@@ -669,6 +672,8 @@ void IC_ChromatogramMgr::RestoreKept()
             Tell(text);
         }
         AppendChrom(c);
+        // Stored next: a file it cannot write meanwhile is not told.
+        k.storing = true;
         restored.push_back(std::move(k));
     }
     for (KeptStore& k : restored) {

@@ -577,6 +577,7 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
         std::string awaited;
         bool saved = false;
         bool wasWritten = false;
+        bool storing = false;
         {
             std::lock_guard lock(m_keptLock);
             auto same = find();
@@ -616,6 +617,7 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
                     same->written = written.fd >= 0;
                 }
                 inFile = same->written;
+                storing = same->storing;
                 same->writing = false;
                 again = same->again;
             }
@@ -630,6 +632,9 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
             gone.file = written;
             DropKeptFiles(gone, true);
         }
+        // The store in progress holds what changes meanwhile.
+        if (storing)
+            continue;
         if (!inFile)
             Tell("谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
                  "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。");
@@ -673,6 +678,16 @@ void IC_ChromatogramMgr::Tell(const std::string& text)
 bool IC_ChromatogramMgr::StorePending()
 {
     std::lock_guard store(m_storeLock);
+    // However the pass ends, none is being stored after it.
+    struct PassEnd {
+        IC_ChromatogramMgr* mgr;
+        ~PassEnd()
+        {
+            std::lock_guard lock(mgr->m_keptLock);
+            for (KeptStore& k : mgr->m_kept)
+                k.storing = false;
+        }
+    } passEnd{this};
     ZrDBTool& db = ZrDBTool::GetInstance();
     // Left listed this round: their integration waits for the user's save
     // question.
@@ -691,6 +706,7 @@ bool IC_ChromatogramMgr::StorePending()
             chrom = open->chrom;
             rest = open->rest;
             awaited = open->awaited;
+            open->storing = true;
         }
         // What the store holds decides, not the list: a row finished there
         // (by an earlier run, deleted since or not) is never written over,

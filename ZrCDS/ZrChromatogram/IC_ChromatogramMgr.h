@@ -208,6 +208,9 @@ private:
         // for a change made meanwhile.
         bool writing = false;
         bool again = false;
+        // A start or a store pass stores it now: a write of its file that
+        // fails meanwhile is not told, the store holds what changes.
+        bool storing = false;
     };
     // Keeps it; restored holds the files it was read from and the method it
     // waits for (none for a new one).
@@ -230,7 +233,8 @@ private:
                                          bool& saved);
     // Its files go: once stored, the one named after it is removed and the
     // others are set aside (".stored"); given up, all are set aside
-    // (".bad"). Their locks go with them. The failures, "" when none.
+    // (".bad"). Their locks go with them. The failures, "" when none; those
+    // of a stored one are told.
     static std::string DropKeptFiles(KeptStore& kept, bool stored);
     // The entry leaves the kept list; its files are removed (stored) or set
     // aside (given up, told with reason).
