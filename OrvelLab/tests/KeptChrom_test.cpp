@@ -634,17 +634,20 @@ TEST_F(KeptChrom, AnIntegrationSavedElsewhereBeforeTheRetryStoresTheRun)
     QProcess* other = Copy("start", report, {.toDelete = "", .toSave = guid, .asUser = false});
     ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".open") || other->state() == QProcess::NotRunning; }, 240));
     // The next retry finds the integration owed, then waits at its first
-    // write (a named lock of this test's connection) until the other
-    // workstation has saved; the other passes.
-    ASSERT_EQ(db.Value("select get_lock('kept_gate', 0)"), "1");
+    // write until the other workstation has saved; the other passes. The
+    // gate is a named lock of this test's connection, named after its
+    // database: named locks are the server's.
+    const std::string gate = "'" + db.Name() + "_gate'";
+    const std::string retry = "'" + db.Name() + "_retry'";
+    ASSERT_EQ(db.Value("select get_lock(" + gate + ", 0)"), "1");
     ASSERT_TRUE(db.Exec("create trigger gate_slope before insert on tb_chromdatasslopecurve for each row begin "
-                        "if get_lock('kept_retry', 0) = 1 then do get_lock('kept_gate', 60); "
-                        "do release_lock('kept_gate'); end if; end"));
-    EXPECT_TRUE(WaitFor([&] { return !db.Value("select is_used_lock('kept_retry')").empty(); }, 60));
+                        "if get_lock(" + retry + ", 0) = 1 then do get_lock(" + gate + ", 60); "
+                        "do release_lock(" + gate + "); end if; end"));
+    EXPECT_TRUE(WaitFor([&] { return !db.Value("select is_used_lock(" + retry + ")").empty(); }, 60));
     ASSERT_TRUE(db.Exec("drop trigger refuse_peaks"));
     std::ofstream(report + ".go") << 1;
     const Started saved = Finish(other, report);
-    ASSERT_TRUE(db.Exec("do release_lock('kept_gate')"));
+    ASSERT_TRUE(db.Exec("do release_lock(" + gate + ")"));
     ASSERT_EQ(saved.exitCode, 0);
 
     // The report is the last thing the retry makes.
