@@ -417,7 +417,7 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std:
     file.fd = LockFile(path);
     if (file.fd < 0) {
         error = path + ": cannot lock: " + std::strerror(errno);
-        CHROMLOG(WARNING) << "cannot lock " << path << ": " << std::strerror(errno);
+        CHROMLOG(WARNING) << error;
     }
     return true;
 }
