@@ -15,16 +15,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "OrvelLab/tests/support/LabFrameTest.h"
+#include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
+#include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/WaitFor.h"
 
@@ -33,12 +45,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Set for the copies: the shared application folder, what the copy does
-// ("keep" or "start"), the file it reports to, and a chromatogram a start
-// deletes once it is up.
+// ("keep" or "start"), the file it reports to, a chromatogram a start
+// deletes once it is up, one whose integration it saves anew when told, and
+// whether a start runs without the rights past file modes.
 constexpr const char* kAppVar = "ORVEL_KEPT_APP";
 constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
 constexpr const char* kOutVar = "ORVEL_KEPT_OUT";
 constexpr const char* kDeleteVar = "ORVEL_KEPT_DELETE";
+constexpr const char* kSaveVar = "ORVEL_KEPT_SAVE";
+constexpr const char* kUserVar = "ORVEL_KEPT_AS_USER";
 constexpr const char* kWorkstation = "KeptChrom.AWorkstationOfTheKeptChromatogramTests";
 
 std::string Env(const char* name)
@@ -46,6 +61,35 @@ std::string Env(const char* name)
     const char* v = std::getenv(name);
     return v ? v : "";
 }
+
+// The calling thread (and the threads it starts) without the superuser's
+// way past file modes while it lives, as a workstation an ordinary user
+// runs: a file's mode then refuses what it refuses that user.
+class AsUser {
+public:
+    AsUser() { Set(false); }
+    ~AsUser() { Set(true); }
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+
+private:
+    static void Set(bool rights)
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+        const __u32 past = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        data[0].effective = rights ? data[0].effective | (past & data[0].permitted) : data[0].effective & ~past;
+        ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+    }
+};
+
+// What a start does besides taking the files back.
+struct StartAs {
+    std::string toDelete;
+    std::string toSave;
+    bool asUser = false;
+};
 
 // What a start reported: its kept count, then its message boxes.
 struct Started {
@@ -95,7 +139,7 @@ protected:
         return db.Value("select count(*) from " + table + " where " + column + " = '" + guid + "'");
     }
     // A copy of this program on the shared folder, doing step.
-    QProcess* Copy(const char* step, const std::string& report, const std::string& toDelete = "")
+    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {})
     {
         auto* p = new QProcess;
         copies.push_back(p);
@@ -103,7 +147,9 @@ protected:
         env.insert(kAppVar, QString::fromStdString(db.AppDir()));
         env.insert(kStepVar, step);
         env.insert(kOutVar, QString::fromStdString(report));
-        env.insert(kDeleteVar, QString::fromStdString(toDelete));
+        env.insert(kDeleteVar, QString::fromStdString(as.toDelete));
+        env.insert(kSaveVar, QString::fromStdString(as.toSave));
+        env.insert(kUserVar, as.asUser ? "1" : "0");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kWorkstation});
@@ -130,10 +176,14 @@ protected:
         return guid;
     }
     // A start of the workstation, run to its end.
-    Started Start(const std::string& toDelete = "")
+    Started Start(const StartAs& as = {})
     {
         const std::string report = out.filePath(QString("start%1").arg(copies.size())).toStdString();
-        QProcess* p = Copy("start", report, toDelete);
+        return Finish(Copy("start", report, as), report);
+    }
+    // What the start that reports to report did, once it has ended.
+    static Started Finish(QProcess* p, const std::string& report)
+    {
         Started s;
         EXPECT_TRUE(p->waitForFinished(240000));
         s.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
@@ -159,6 +209,9 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
     ZrDBPool_MySql::Release();
     IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
     LogInRole(ROLE_ADMIN, "ws" + std::to_string(getpid()));
+    std::optional<AsUser> user;
+    if (Env(kUserVar) == "1")
+        user.emplace();
     // The start: the frame's creation takes the files back.
     OpenFrame();
     for (int i = 0; i < 10; ++i)
@@ -184,6 +237,18 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
         IC_Chromatogram* c = mgr->GetChrom(guid, false);
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(mgr->DelChrom(c));
+    }
+    if (const std::string guid = Env(kSaveVar); !guid.empty()) {
+        // Another workstation, which lists the finished run: once told, its
+        // user integrates it anew, keeping the higher peak only, and saves.
+        std::ofstream(report + ".open") << 1;
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".go"); }, 120));
+        IC_Chromatogram* c = mgr->GetChrom(guid, true);
+        ASSERT_NE(c, nullptr);
+        c->GetIntegral()->MinHeight = 5;
+        c->PeakIntegral(false, false);
+        ASSERT_EQ(c->GetPeaks().size(), 1u);
+        ASSERT_TRUE(c->SaveIntegral());
     }
     std::ofstream to(report);
     to << mgr->GetPendingCount() << '\n';
@@ -236,7 +301,7 @@ TEST_F(KeptChrom, AStaleFileOfAStoredChromatogramDeletedSinceIsOnlyRemoved)
     const std::string file = kept() + "/" + guid + ".chrom";
     const std::string stale = out.filePath("stale").toStdString();
     fs::copy_file(file, stale);
-    const Started stored = Start(guid);
+    const Started stored = Start({.toDelete = guid, .toSave = "", .asUser = false});
     ASSERT_EQ(stored.exitCode, 0);
     ASSERT_EQ(db.Value("select concat(State, bDel) from tb_chromatogram where Guid = '" + guid + "'"), "11");
     ASSERT_FALSE(fs::exists(file));
@@ -303,6 +368,96 @@ TEST_F(KeptChrom, ADamagedFileThatCannotBeSetAsideIsToldWithItsPath)
     EXPECT_EQ(open.boxes, std::vector<std::string>{});
     EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(junk + ".bad"));
+}
+
+// A whole file the start cannot open (a mode that refuses its user) or
+// cannot lock (another process holds the lock) is not damaged: it stays
+// where it is, unstored, and the user is told its path; the first start
+// that can read and lock it stores it.
+TEST_F(KeptChrom, AFileThatCannotBeOpenedOrLockedStaysAndIsNamed)
+{
+    struct Case {
+        const char* what;
+        bool asUser;
+        std::function<std::function<void()>(const std::string&)> refuse;  // gives back what ends it
+    };
+    const Case cases[] = {
+        {"a mode that refuses the user", true,
+         [](const std::string& file) {
+             EXPECT_EQ(::chmod(file.c_str(), 0), 0);
+             return [] {};
+         }},
+        {"a lock another process holds", false,
+         [](const std::string& file) {
+             const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+             EXPECT_GE(fd, 0);
+             EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+             return [fd] { ::close(fd); };
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string guid = KeepOne();
+        ASSERT_FALSE(HasFailure());
+        const std::string file = kept() + "/" + guid + ".chrom";
+        const std::function<void()> end = k.refuse(file);
+
+        const Started refused = Start({.toDelete = "", .toSave = "", .asUser = k.asUser});
+        end();
+        EXPECT_EQ(refused.exitCode, 0);
+        EXPECT_EQ(refused.pending, 0u);
+        ASSERT_EQ(refused.boxes.size(), 1u);
+        EXPECT_NE(refused.boxes[0].find(file), std::string::npos) << refused.boxes[0];
+        EXPECT_EQ(Files(".chrom"), std::vector<std::string>{guid + ".chrom"});
+        EXPECT_EQ(Files(".bad"), std::vector<std::string>{});
+        EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
+
+        const Started able = Start();
+        EXPECT_EQ(able.exitCode, 0);
+        EXPECT_EQ(able.pending, 0u);
+        EXPECT_EQ(able.boxes, std::vector<std::string>{});
+        EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+        EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+        EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+        EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+    }
+}
+
+// A whole file in a folder the program cannot write: the start that stores
+// it shows no notice of the file while it stores it, and each start says
+// once, with its path, that the stored run's file cannot be removed, until
+// it can be.
+TEST_F(KeptChrom, AStoredRunsFileThatCannotBeRemovedIsToldOnceAtEachStart)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    // Immutable needs the superuser, who writes any folder whatever its mode.
+    const std::string lock = geteuid() == 0 ? "chattr +i '" + kept() + "'" : "chmod 500 '" + kept() + "'";
+    ASSERT_EQ(std::system(lock.c_str()), 0);
+    std::string peaks;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the start that stores it" : "the next start");
+        const Started s = Start();
+        EXPECT_EQ(s.exitCode, 0);
+        EXPECT_EQ(s.pending, 0u);
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_NE(s.boxes[0].find("无法删除"), std::string::npos) << s.boxes[0];
+        EXPECT_NE(s.boxes[0].find(file), std::string::npos) << s.boxes[0];
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+        EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+        EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+        if (start == 0)
+            peaks = Count("tb_peaks", guid);
+        EXPECT_EQ(Count("tb_peaks", guid), peaks);
+    }
+
+    std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
+    const Started open = Start();
+    EXPECT_EQ(open.exitCode, 0);
+    EXPECT_EQ(open.boxes, std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(file));
 }
 
 // Two workstations started from one application folder: the file of a
@@ -387,6 +542,127 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
         EXPECT_TRUE(frame->close());
         EXPECT_EQ(leave.texts.size(), 1u);
     }
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// A kept chromatogram's file written anew whose lock is refused (as on an
+// NFS folder, where it needs the file open for writing, which the file's
+// mode refuses here) is not safe: another start may take it. It is shown
+// at once, and the close question names the chromatogram as lost.
+TEST_F(KeptChrom, AFileWhoseLockIsRefusedIsNotCountedAsSaved)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    IC_Chromatogram* c = chromkit::MakeChrom(
+        chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+    c->m_name = "std-kept";
+    c->SetIds("P", "S", "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    c->DoStop();
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    const std::string file = kept() + "/" + c->m_guid + ".chrom";
+    ASSERT_TRUE(fs::exists(file));
+    // The file written anew keeps the mode of the one it replaces.
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    boxes.texts.clear();
+    {
+        AsUser user;
+        EXPECT_TRUE(c->UpdateName("std-unlocked"));
+    }
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-unlocked”尚未存入数据库，也未能保存到本机文件")))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(file))) << boxes.texts[0].toStdString();
+    {
+        BoxAnswers stay({IDOK, IDCANCEL});
+        EXPECT_FALSE(frame->close());
+        ASSERT_EQ(stay.texts.size(), 2u);
+        EXPECT_EQ(stay.texts[1], "以下1个谱图尚未存入数据库，也未能保存到本机文件，关闭程序将丢失：\n"
+                                 "std-unlocked\n确定关闭程序？");
+    }
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_FALSE(fs::exists(file));
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// The store of a kept run's integration is refused, and another workstation,
+// which lists the run once its row is finished, saves an integration of its
+// own after the retry has found the integration owed and before it stores
+// it: the retry meets a duplicate key, though the store holds the run whole.
+// The run is stored and shows the stored integration, its file goes and its
+// automatic report is made; nobody is told that it was given up.
+TEST_F(KeptChrom, AnIntegrationSavedElsewhereBeforeTheRetryStoresTheRun)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const std::string pdfRoot = out.filePath("pdf").toStdString();
+    ASSERT_TRUE(fs::create_directory(pdfRoot));
+    ASSERT_TRUE(ZrSystemSetup::GetInstance().SaveSystemSetup({{"bAutoPDF", "1"}, {"PDFPath", pdfRoot}}));
+    auto* project = new ZrProject();
+    project->m_name = "水质";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+    auto* seq = new IC_Seq(project);
+    seq->m_name = "批次";
+    ASSERT_EQ(project->AddSeq(seq), seq);
+
+    IC_Chromatogram* c = chromkit::MakeChrom(chromkit::Sample(5, 4, [](double t) {
+        return chromkit::Gauss(t, 10, 1.0, 0.05) + chromkit::Gauss(t, 2, 2.5, 0.05);
+    }), 5);
+    c->m_name = "std-1";
+    c->SetIds(project->m_guid, seq->m_guid, "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    ASSERT_TRUE(db.Exec("create trigger refuse_peaks before insert on tb_peaks for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    c->DoStop();
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_EQ(c->GetPeaks().size(), 2u);
+    const std::string guid = c->m_guid;
+    ASSERT_TRUE(fs::exists(kept() + "/" + guid + ".chrom"));
+
+    const std::string report = out.filePath("other").toStdString();
+    QProcess* other = Copy("start", report, {.toDelete = "", .toSave = guid, .asUser = false});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".open") || other->state() == QProcess::NotRunning; }, 240));
+    // The next retry finds the integration owed, then waits at its first
+    // write until the other workstation has saved; the other passes. The
+    // gate is a named lock of this test's connection, named after its
+    // database: named locks are the server's.
+    const std::string gate = "'" + db.Name() + "_gate'";
+    const std::string retry = "'" + db.Name() + "_retry'";
+    ASSERT_EQ(db.Value("select get_lock(" + gate + ", 0)"), "1");
+    ASSERT_TRUE(db.Exec("create trigger gate_slope before insert on tb_chromdatasslopecurve for each row begin "
+                        "if get_lock(" + retry + ", 0) = 1 then do get_lock(" + gate + ", 60); "
+                        "do release_lock(" + gate + "); end if; end"));
+    EXPECT_TRUE(WaitFor([&] { return !db.Value("select is_used_lock(" + retry + ")").empty(); }, 60));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_peaks"));
+    std::ofstream(report + ".go") << 1;
+    const Started saved = Finish(other, report);
+    ASSERT_TRUE(db.Exec("do release_lock(" + gate + ")"));
+    ASSERT_EQ(saved.exitCode, 0);
+
+    // The report is the last thing the retry makes.
+    const std::string pdf = pdfRoot + "/批次/std-1.pdf";
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(pdf); }, 60));
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_EQ(Files(".bad"), std::vector<std::string>{});
+    EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+    EXPECT_EQ(Count("tb_peaks", guid), "1");
+    EXPECT_EQ(c->GetPeaks().size(), 1u) << "the stored integration";
+    ASSERT_TRUE(db.Exec("drop trigger gate_slope"));
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

@@ -105,6 +105,7 @@ protected:
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 0);
             std::ifstream(Dir() + "/pending") >> pending;
+            std::getline(std::ifstream(Dir() + "/listed"), listed);
             std::ifstream shownFile(Dir() + "/shown");
             for (std::string line; std::getline(shownFile, line);)
                 shown.push_back(line);
@@ -135,6 +136,8 @@ protected:
     // Of the start: chromatograms still kept at its end, its message boxes.
     size_t pending = 99;
     std::vector<std::string> shown;
+    // The kept run's name in its list at the start's end.
+    std::string listed;
 };
 
 }  // namespace
@@ -231,6 +234,12 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
     Settle([&] { return mgr->GetPendingCount() == 0; }, 5000);
     QApplication::processEvents();
     std::ofstream(dir + "/pending") << mgr->GetPendingCount();
+    {
+        std::string keptGuid;
+        std::ifstream(dir + "/kept") >> keptGuid;
+        IC_Chromatogram* c = mgr->GetChrom(keptGuid, false);
+        std::ofstream(dir + "/listed") << (c != nullptr ? c->m_name : "");
+    }
     std::ofstream out(dir + "/shown");
     for (const QString& text : boxes.texts)
         out << text.toStdString() << '\n';
@@ -399,4 +408,34 @@ TEST_F(KeptStart, AnIntegrationSavedThenRenamedOutlivesAKill)
     EXPECT_EQ(StoredMethod(), saved);
     EXPECT_NE(StoredMethod(), method);
     EXPECT_EQ(db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'"), "改名后");
+}
+
+// The run's row was finished, its integration was not stored, and the
+// workstation died. Another workstation, which lists the run, renames it.
+// The next start stores the integration, and the run it lists bears the
+// name the store holds, not the one of its file.
+TEST_F(KeptStart, ARenameStoredMeanwhileIsWhatTheStartLists)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    Refuse("tb_peaks");
+    Copy("run");
+    ASSERT_FALSE(HasFatalFailure());
+    Allow("tb_peaks");
+    {
+        auto other = chromkit::LoadStored(guid);
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(other->UpdateName("他处改名"));
+    }
+    Copy("start", false, [] {});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pending, 0u);
+    EXPECT_FALSE(Exists(KeptFile()));
+    EXPECT_EQ(StoredMethod(), method);
+    EXPECT_NE(Count("tb_peaks"), "0");
+    EXPECT_EQ(db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'"), "他处改名");
+    EXPECT_EQ(listed, "他处改名");
+    auto stored = chromkit::LoadStored(guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->IsFalsified());
 }

@@ -16,10 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -94,10 +92,12 @@ private:
 };
 
 // The file opened and locked for this process; -1 with errno when it cannot
-// be opened, EWOULDBLOCK when a live process holds it.
+// be opened or locked, EWOULDBLOCK when a live process holds it. Opened for
+// writing: on NFS flock is carried out as an fcntl lock, whose exclusive
+// kind needs that, so the lock holds there as on a local folder.
 int LockFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -106,6 +106,25 @@ int LockFile(const std::string& path)
     ::close(fd);
     errno = error;
     return -1;
+}
+
+// The whole file, read through the descriptor that holds its lock: closing
+// another one of the same file lets an fcntl lock go. False, with errno,
+// when it cannot be read.
+bool ReadAll(int fd, std::string& content)
+{
+    char buf[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        content.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
 }
 
 // Removes the file, or with a suffix renames it so; then lets its lock
@@ -396,21 +415,20 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std:
     }
     file.path = path;
     file.fd = LockFile(path);
-    if (file.fd < 0)
-        CHROMLOG(WARNING) << "cannot lock " << path << ": " << std::strerror(errno);
+    if (file.fd < 0) {
+        error = path + ": cannot lock: " + std::strerror(errno);
+        CHROMLOG(WARNING) << error;
+    }
     return true;
 }
 
-IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& path, bool& rest, std::string& awaited,
+IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& content, bool& rest, std::string& awaited,
                                                   bool& saved)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
     std::map<std::string, std::string> f;
     std::vector<KeptNode> nodes;
     std::vector<KeptOp> ops;
-    if (!in || !ReadRecords(content.str(), f, nodes, ops))
+    if (!ReadRecords(content, f, nodes, ops))
         return nullptr;
     for (KeptNode& n : nodes)
         if (!Unpack(n))
@@ -491,6 +509,9 @@ std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored)
     for (KeptFile& copy : kept.copies)
         drop(copy);
     kept.copies.clear();
+    // Left behind, it is found again at every start: the user is told where.
+    if (stored && !failed.empty())
+        Tell("以下已存入数据库的谱图的待存文件无法删除：" + failed);
     return failed;
 }
 
@@ -511,6 +532,7 @@ void IC_ChromatogramMgr::RestoreKept()
     // One entry per chromatogram, by the GUID its files hold.
     std::vector<KeptStore> found;
     std::string stuck;
+    std::string unread;
     for (const std::string& name : files) {
         KeptFile file{folder + "/" + name, -1};
         int error = 0;
@@ -519,17 +541,28 @@ void IC_ChromatogramMgr::RestoreKept()
             file.fd = LockFile(file.path);
             error = errno;
         }
-        if (file.fd < 0 && error == EWOULDBLOCK) {
-            CHROMLOG(INFO) << "待存谱图文件 " << file.path << " 由另一运行中的工作站保管";
-            continue;
-        }
         // Stored and removed by its workstation meanwhile.
         if (file.fd < 0 && error == ENOENT)
             continue;
+        std::string content;
+        if (file.fd >= 0 && !ReadAll(file.fd, content)) {
+            error = errno;
+            ::close(file.fd);
+            file.fd = -1;
+        }
+        if (file.fd < 0) {
+            // Not read, so not known to be damaged: it stays where it is
+            // for a start that can read it (or for the workstation that
+            // keeps it), and the user is told.
+            const std::string why = error == EWOULDBLOCK ? "由另一运行中的工作站保管" : std::strerror(error);
+            CHROMLOG(WARNING) << "待存谱图文件 " << file.path << " 无法读取或锁定，未存库: " << why;
+            unread += "\n" + file.path + "（" + why + "）";
+            continue;
+        }
         bool rest = false;
         std::string awaited;
         bool saved = false;
-        IC_Chromatogram* c = file.fd >= 0 ? ReadKeptFile(file.path, rest, awaited, saved) : nullptr;
+        IC_Chromatogram* c = ReadKeptFile(content, rest, awaited, saved);
         if (c == nullptr) {
             // Kept aside for a look; never stored as it stands.
             CHROMLOG(ERROR) << "待存谱图文件 " << file.path << " 不完整或已被改动，未存库";
@@ -565,6 +598,8 @@ void IC_ChromatogramMgr::RestoreKept()
     }
     if (!stuck.empty())
         Tell("以下待存谱图文件不完整或已被改动，未存库，且无法移开：" + stuck);
+    if (!unread.empty())
+        Tell("以下待存谱图文件无法读取或锁定，未存库，仍留在原处：" + unread);
 
     std::vector<KeptStore> restored;
     for (KeptStore& k : found) {
@@ -584,7 +619,40 @@ void IC_ChromatogramMgr::RestoreKept()
             continue;
         }
         if (listed != nullptr) {
-            // Its integration was still owed: the file's copy takes its place.
+            // Its integration was still owed: the file's copy takes its
+            // place, with the row's values as the store holds them (a
+            // rename made since, here or at another workstation).
+            c->m_name = listed->m_name;
+            c->m_taskGuid = listed->m_taskGuid;
+            c->m_seqGuid = listed->m_seqGuid;
+            c->m_projectGuid = listed->m_projectGuid;
+            c->m_sampleName = listed->m_sampleName;
+            c->m_sampleType = listed->m_sampleType;
+            c->m_createTime = listed->m_createTime;
+            c->m_endTime = listed->m_endTime;
+            c->m_lastModifyTime = listed->m_lastModifyTime;
+            c->m_state = listed->m_state.load();
+            c->m_loopCount = listed->m_loopCount;
+            c->m_injectVol = listed->m_injectVol;
+            c->m_injectTime = listed->m_injectTime;
+            c->m_vialNum = listed->m_vialNum;
+            c->m_curIndex = listed->m_curIndex;
+            c->m_fileName = listed->m_fileName;
+            c->m_calibrateGuid = listed->m_calibrateGuid;
+            c->m_sstGuid = listed->m_sstGuid;
+            c->m_yUnit = listed->m_yUnit;
+            c->m_yUnitStr = listed->m_yUnitStr;
+            c->m_integrated = listed->m_integrated;
+            c->m_dilFactor = listed->m_dilFactor;
+            c->m_sampleVol = listed->m_sampleVol;
+            c->m_mateVol = listed->m_mateVol;
+            c->m_istdVol = listed->m_istdVol;
+            c->m_printTemplateGuid = listed->m_printTemplateGuid;
+            c->m_showHeaders = listed->m_showHeaders;
+            c->m_sampleID = listed->m_sampleID;
+            c->m_hz = listed->m_hz;
+            c->m_del = listed->m_del;
+            c->m_rowMissing = false;
             std::lock_guard lock(m_lock);
             std::erase(m_chroms, listed);
             m_listed.erase(listed);
@@ -604,6 +672,8 @@ void IC_ChromatogramMgr::RestoreKept()
             Tell(text);
         }
         AppendChrom(c);
+        // Stored next: a file it cannot write meanwhile is not told.
+        k.storing = true;
         restored.push_back(std::move(k));
     }
     for (KeptStore& k : restored) {

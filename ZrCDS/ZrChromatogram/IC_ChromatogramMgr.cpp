@@ -577,6 +577,7 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
         std::string awaited;
         bool saved = false;
         bool wasWritten = false;
+        bool storing = false;
         {
             std::lock_guard lock(m_keptLock);
             auto same = find();
@@ -612,10 +613,11 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
                     else if (!same->file.path.empty())
                         same->copies.push_back(same->file);
                     same->file = written;
-                    same->written = true;
-                } else {
-                    inFile = same->written;
+                    // Not locked, it is not safe: another start may take it.
+                    same->written = written.fd >= 0;
                 }
+                inFile = same->written;
+                storing = same->storing;
                 same->writing = false;
                 again = same->again;
             }
@@ -630,6 +632,9 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
             gone.file = written;
             DropKeptFiles(gone, true);
         }
+        // The store in progress holds what changes meanwhile.
+        if (storing)
+            continue;
         if (!inFile)
             Tell("谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
                  "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。");
@@ -673,6 +678,16 @@ void IC_ChromatogramMgr::Tell(const std::string& text)
 bool IC_ChromatogramMgr::StorePending()
 {
     std::lock_guard store(m_storeLock);
+    // However the pass ends, none is being stored after it.
+    struct PassEnd {
+        IC_ChromatogramMgr* mgr;
+        ~PassEnd()
+        {
+            std::lock_guard lock(mgr->m_keptLock);
+            for (KeptStore& k : mgr->m_kept)
+                k.storing = false;
+        }
+    } passEnd{this};
     ZrDBTool& db = ZrDBTool::GetInstance();
     // Left listed this round: their integration waits for the user's save
     // question.
@@ -691,6 +706,7 @@ bool IC_ChromatogramMgr::StorePending()
             chrom = open->chrom;
             rest = open->rest;
             awaited = open->awaited;
+            open->storing = true;
         }
         // What the store holds decides, not the list: a row finished there
         // (by an earlier run, deleted since or not) is never written over,
@@ -708,11 +724,28 @@ bool IC_ChromatogramMgr::StorePending()
             EndKeep(chrom, true);
             continue;
         }
-        // A store refused for a reason no retry mends ends the retries.
+        // A store refused for a reason no retry mends ends the retries,
+        // unless the store holds the run by now: another workstation lists
+        // it once its row is finished, and its user's save of the
+        // integration there makes this one meet a duplicate key.
         auto givenUp = [&] {
             if (!ZrDBClient::IsRefused(ZrDBClient::LastError()))
                 return false;
-            EndKeep(chrom, false, ZrDBClient::LastErrorText());
+            const std::string reason = ZrDBClient::LastErrorText();
+            ZrDBTool::ChromStored now;
+            if (db.GetChromStored(chrom->m_guid, now) && now.finished && (now.deleted || !rest || now.integrated)) {
+                CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”已存库（" << reason << "），删除其待存文件";
+                if (now.deleted)
+                    chrom->SetDel();
+                EndKeep(chrom, true);
+                if (rest && !now.deleted) {
+                    // The report shows the integration the store holds.
+                    chrom->ReLoadIntegral();
+                    chrom->AutoExportPDF();
+                }
+                return true;
+            }
+            EndKeep(chrom, false, reason);
             return true;
         };
         ZrDBClient::ClearLastError();

@@ -144,15 +144,19 @@ public:
     // store holds decides: one whose row is finished there is not written
     // again (its integration only, while that is owed and not stored), and
     // one the store refuses for good (a duplicate key, a refused value) is
-    // given up, its file set aside and the user told.
+    // given up, its file set aside and the user told; unless the store holds
+    // its row and series, and its integration when that was owed, by then
+    // (stored by another workstation meanwhile): that one is stored, takes
+    // the stored integration and makes its automatic report.
     bool StorePending();
     // A kept chromatogram has an integration of its own (integrated with its
     // method once found, or saved from a window): it waits for no method.
     // saved: stored by the user's save, which its file then holds whole.
     void IntegralStored(IC_Chromatogram* chrom, bool saved = false);
     size_t GetPendingCount();
-    // The kept chromatograms whose file is whole on disk; the names of the
-    // others, which exist only in memory, go to onlyInMemory.
+    // The kept chromatograms whose file is whole on disk and locked by this
+    // workstation; the names of the others, which no start can be sure to
+    // take back, go to onlyInMemory.
     size_t GetPendingInFiles(std::vector<std::string>& onlyInMemory);
     // The wait between two retries; 10 s unless set.
     static void SetStoreRetryMs(int ms);
@@ -174,12 +178,16 @@ private:
     // stored; a file whose chromatogram the store already holds whole is
     // removed. Files are matched by the GUID they hold: one chromatogram is
     // restored once, from the file named after it when there is one; a file
-    // of another name is set aside once its chromatogram is stored. A file
-    // locked by a live workstation is left to it (IC_ChromatogramKept.cpp).
+    // of another name is set aside once its chromatogram is stored. Only a
+    // file read whole that fails its checks is set aside as damaged; one
+    // that cannot be opened, locked (a live workstation keeps it) or read
+    // stays where it is, and the user is told. A restored chromatogram the
+    // list holds already takes the row's values from the listed one
+    // (IC_ChromatogramKept.cpp).
     void RestoreKept();
 
-    // A file of a kept chromatogram, locked (flock) by this process while
-    // it lives so that no other start adopts it.
+    // A file of a kept chromatogram, open for writing and locked (flock) by
+    // this process while it lives so that no other start adopts it.
     struct KeptFile {
         std::string path;
         int fd = -1;
@@ -191,7 +199,7 @@ private:
         std::string awaited;
         // Its integration was saved by the user: the file holds it whole.
         bool saved = false;
-        // Its file is whole on disk.
+        // Its file is whole on disk and locked by this process.
         bool written = false;
         KeptFile file;
         // Other files of the same chromatogram, set aside once it is stored.
@@ -200,6 +208,9 @@ private:
         // for a change made meanwhile.
         bool writing = false;
         bool again = false;
+        // A start or a store pass stores it now: a write of its file that
+        // fails meanwhile is not told, the store holds what changes.
+        bool storing = false;
     };
     // Keeps it; restored holds the files it was read from and the method it
     // waits for (none for a new one).
@@ -209,18 +220,21 @@ private:
     // others leave the write to it. A file not written is told.
     void WriteKept(IC_Chromatogram* chrom);
     // The chromatogram's file, written whole or not at all, then locked in
-    // place of the file before (file: its path and lock); error says why not.
-    // awaited as in KeepForStore; saved as in KeptStore.
+    // place of the file before (file: its path and lock, -1 with error when
+    // the lock was refused); error says why not. awaited as in KeepForStore;
+    // saved as in KeptStore.
     static bool WriteKeptFile(IC_Chromatogram* chrom, bool rest, const std::string& awaited, bool saved,
                               KeptFile& file, std::string& error);
-    // The chromatogram of a file, null when the file is not whole or its
-    // values do not give its check code. awaited: the GUID of its
+    // The chromatogram of a file's content, null when the file is not whole
+    // or its values do not give its check code. awaited: the GUID of its
     // integration method when that method is not found, else empty; saved:
     // the file holds the integration the user saved, which it takes.
-    static IC_Chromatogram* ReadKeptFile(const std::string& path, bool& rest, std::string& awaited, bool& saved);
+    static IC_Chromatogram* ReadKeptFile(const std::string& content, bool& rest, std::string& awaited,
+                                         bool& saved);
     // Its files go: once stored, the one named after it is removed and the
     // others are set aside (".stored"); given up, all are set aside
-    // (".bad"). Their locks go with them. The failures, "" when none.
+    // (".bad"). Their locks go with them. The failures, "" when none; those
+    // of a stored one are told.
     static std::string DropKeptFiles(KeptStore& kept, bool stored);
     // The entry leaves the kept list; its files are removed (stored) or set
     // aside (given up, told with reason).
