@@ -423,6 +423,24 @@ TEST_F(KeptChrom, AFileThatCannotBeOpenedOrLockedStaysAndIsNamed)
     }
 }
 
+// A file the user may read but not write (copied in read-only, say) is
+// stored and removed as any other: its lock needs no write access here.
+TEST_F(KeptChrom, AFileTheUserMayOnlyReadIsStored)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+
+    const Started s = Start({.toDelete = "", .toSave = "", .asUser = true});
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.pending, 0u);
+    EXPECT_EQ(s.boxes, std::vector<std::string>{});
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+    EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+}
+
 // A whole file in a folder the program cannot write: the start that stores
 // it shows no notice of the file while it stores it, and each start says
 // once, with its path, that the stored run's file cannot be removed, until
@@ -567,8 +585,9 @@ TEST_F(KeptChrom, AFileWhoseLockIsRefusedIsNotCountedAsSaved)
     ASSERT_EQ(mgr->GetPendingCount(), 1u);
     const std::string file = kept() + "/" + c->m_guid + ".chrom";
     ASSERT_TRUE(fs::exists(file));
-    // The file written anew keeps the mode of the one it replaces.
-    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    // The file written anew keeps the mode of the one it replaces: one that
+    // refuses the user even reading it.
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
     boxes.texts.clear();
     {
         AsUser user;

@@ -94,10 +94,14 @@ private:
 // The file opened and locked for this process; -1 with errno when it cannot
 // be opened or locked, EWOULDBLOCK when a live process holds it. Opened for
 // writing: on NFS flock is carried out as an fcntl lock, whose exclusive
-// kind needs that, so the lock holds there as on a local folder.
+// kind needs that, so the lock holds there as on a local folder. A file
+// this user may only read is opened for reading: a local lock needs no
+// more, and on NFS its lock is refused, so the file stays.
 int LockFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
