@@ -8,6 +8,7 @@
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
 #include "ZrCDS/IntegralInfo/ZrIntegralOp.h"
 #include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ZrPrintPdfColumnBlocks.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -50,6 +52,9 @@ ZrPdfPageCell* Cell(const std::string& text, bool left = false)
 {
     return new ZrPdfPageCell(text, left ? CellHAlign_Left : CellHAlign_Center, CellVAlign_Bottom);
 }
+
+// Rows kept on one page with their table's caption row: all of them.
+constexpr size_t kWholeTable = std::numeric_limits<size_t>::max();
 
 bool ZeroAt8(double value)
 {
@@ -365,25 +370,27 @@ bool ZrPrintPdfHelper_Result::Write(ZrDynaPdfTool* tool)
         return a->m_retentionTime < b->m_retentionTime;
     });
 
-    ZrPdfPageTable table(tool, int(columns.size()));
-    table.SetFont(-1, -1, m_textFont);
-    auto* header = table.AddRow(new ZrPdfPageRow());
-    for (const auto& [key, caption] : columns)
-        header->AddCell(Cell(Utf8(caption + (key == L"cententul"
-                                                  ? (concUnit.empty() ? L"" : L"[" + concUnit + L"]")
-                                                  : ZrPrintTempalteSingle::GetColumnUnit(key, signal)))));
-    table.SetFont(0, -1, m_subTitleFont);
+    ZrPrintPdfTextTable table{"结果表", {}, 1};
+    std::vector<std::string>& captions = table.rows.emplace_back();
+    int nameColumn = -1;
+    for (const auto& [key, caption] : columns) {
+        if (key == L"name" && nameColumn < 0)
+            nameColumn = int(captions.size());
+        captions.push_back(Utf8(caption + (key == L"cententul"
+                                               ? (concUnit.empty() ? L"" : L"[" + concUnit + L"]")
+                                               : ZrPrintTempalteSingle::GetColumnUnit(key, signal))));
+    }
     for (const auto& r : results) {
-        auto* row = table.AddRow(new ZrPdfPageRow());
+        std::vector<std::string>& row = table.rows.emplace_back();
         for (const auto& [key, caption] : columns) {
             // The last peak has no next peak to be separated from.
             const bool noResolution =
                 key == L"degreeofseq" && !r->m_notDetected && ZeroAt8(r->m_separation);
-            row->AddCell(Cell(noResolution ? std::string("--") : Utf8(r->GetValueText(key))));
+            row.push_back(noResolution ? std::string("--") : Utf8(r->GetValueText(key)));
         }
     }
-    tool->WriteTable_Text(&table, ZrTextAlign_Left, "结果表", m_titleFont, 16, true);
-    tool->AddOffSet(5);
+    // The table stays whole on one page when it can.
+    ZrPrintPdfColumnBlocks(tool, {table}, columns.size(), nameColumn).Write(m_titleFont, 16, kWholeTable);
     return true;
 }
 
@@ -418,16 +425,11 @@ bool ZrPrintPdfHelper_SNR::Write(ZrDynaPdfTool* tool)
     if (m_chrom == nullptr)
         return false;
     auto caption = [](const wchar_t* key) { return ZrPrintTempalteSingle::GetColumnCaption(key); };
-    ZrPdfPageTable table(tool, 6);
-    table.SetFont(-1, -1, m_textFont);
-    auto* header = table.AddRow(new ZrPdfPageRow());
-    header->AddCell(Cell(Utf8(caption(L"name"))));
-    header->AddCell(Cell(Utf8(caption(L"retentiontime"))));
-    header->AddCell(Cell(Utf8(caption(L"height") + ZrPrintTempalteSingle::GetColumnUnit(L"height", m_chrom->GetYUnitStr()))));
-    header->AddCell(Cell(Utf8(caption(L"SNR"))));
-    header->AddCell(Cell(Utf8(caption(L"cententul"))));
-    header->AddCell(Cell(Utf8(caption(L"mincententul"))));
-    table.SetFont(0, -1, m_subTitleFont);
+    ZrPrintPdfTextTable table{"信噪比", {}, 1};
+    table.rows.push_back(
+        {Utf8(caption(L"name")), Utf8(caption(L"retentiontime")),
+         Utf8(caption(L"height") + ZrPrintTempalteSingle::GetColumnUnit(L"height", m_chrom->GetYUnitStr())),
+         Utf8(caption(L"SNR")), Utf8(caption(L"cententul")), Utf8(caption(L"mincententul"))});
 
     const double noise = m_chrom->GetNoise();
     std::vector<ZrPeak*> peaks;
@@ -450,15 +452,10 @@ bool ZrPrintPdfHelper_SNR::Write(ZrDynaPdfTool* tool)
             if (record != nullptr && !IsQuantified(record->Y))
                 concent = "NG";
         }
-        auto* row = table.AddRow(new ZrPdfPageRow());
-        row->AddCell(Cell(m_chrom->GetPeakName(peak)));
-        row->AddCell(Cell(Number(rt)));
-        row->AddCell(Cell(Number(peak->Height)));
-        row->AddCell(Cell(Number(snr)));
-        row->AddCell(Cell(concent));
-        row->AddCell(Cell(qmin));
+        table.rows.push_back({m_chrom->GetPeakName(peak), Number(rt), Number(peak->Height), Number(snr),
+                              concent, qmin});
     }
-    tool->WriteTable_Text(&table, ZrTextAlign_Left, "信噪比", m_titleFont, 16, true);
-    tool->AddOffSet(5);
+    // The table stays whole on one page when it can; its name column leads.
+    ZrPrintPdfColumnBlocks(tool, {table}, 6, 0).Write(m_titleFont, 16, kWholeTable);
     return true;
 }

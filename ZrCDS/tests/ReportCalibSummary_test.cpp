@@ -14,6 +14,7 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/ZrPeak.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -22,8 +23,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -46,9 +49,104 @@ protected:
         return dir.path().toStdString() + "/" + name;
     }
 
+    // A calibrated run whose peaks give numbers of many digits: Cl, SO4
+    // and NO3 found, PO4 not; 2 g made up to 10 mL, diluted 5 times.
+    static IC_Chromatogram* WideRun()
+    {
+        IC_Chromatogram* run = calibkit::Chrom("宽表谱图", 0, {{1.5, 1234.5678, 212.25}, {3.0, 6.0, 1.0},
+                                                              {4.5, 98765.4321, 9876.5}});
+        auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+        for (auto [name, rt] : {std::pair{"Cl", 1.5}, std::pair{"SO4", 3.0}, std::pair{"NO3", 4.5},
+                                std::pair{"PO4", 6.0}})
+            cal->AddCompound(calibkit::Compound(name, rt, 1, {1.0}));
+        IC_CalibrateData_Chrom* e =
+            calibkit::Entry(run->m_guid, 0, 0, {{1.5, 1234.5678}, {3.0, 6.0}, {4.5, 98765.4321}});
+        for (auto [i, name, y] : {std::tuple{0, "Cl", 2.5}, std::tuple{1, "SO4", 1234.123456},
+                                  std::tuple{2, "NO3", 3.25}}) {
+            e->GetPeaks()[size_t(i)]->m_name = name;
+            e->GetPeaks()[size_t(i)]->Y = y;
+        }
+        cal->GetCaribrateChromsUnknow().push_back(e);
+        run->SetCalibrateGuid(cal->m_guid);
+        run->UpdateSampleMassicMix(2.0, 10.0, 5.0);
+        return run;
+    }
+
     TestDatabase db;
     QTemporaryDir dir;
 };
+
+// One table of a report read back from its PDF's words, its rows found by
+// their names (in row order, each once in every block of columns): the
+// words of each row's line in every block but the leading name, and those
+// of every block's caption line but the name column's caption. Checks
+// that every block begins with the name column, that its caption line
+// stands on the page of its first row, right above it, and that nothing
+// goes beyond the page's width.
+struct ReadTable {
+    size_t blocks = 0;
+    std::vector<std::string> captions;
+    std::map<std::string, std::vector<std::string>> rows;
+};
+
+ReadTable ReadBack(const std::string& pdf, const std::string& nameCaption, const std::vector<std::string>& names)
+{
+    const std::vector<reportkit::Word> words = reportkit::PdfWords(pdf);
+    const double pageWidth = 595, margin = 50;
+    for (const reportkit::Word& w : words)
+        EXPECT_LE(w.xMax, pageWidth - margin + 0.5) << w.text << " beyond the page's width";
+    auto find = [&](const std::string& text) {
+        std::vector<const reportkit::Word*> found;
+        for (const reportkit::Word& w : words)
+            if (w.text == text)
+                found.push_back(&w);
+        std::stable_sort(found.begin(), found.end(), [](auto* a, auto* b) {
+            return std::tie(a->page, a->yMin) < std::tie(b->page, b->yMin);
+        });
+        return found;
+    };
+    // The other words of a word's line, left to right.
+    auto lineOf = [&](const reportkit::Word* at) {
+        std::vector<const reportkit::Word*> line;
+        for (const reportkit::Word& w : words)
+            if (w.page == at->page && std::fabs(w.yMax - at->yMax) < 1)
+                line.push_back(&w);
+        std::sort(line.begin(), line.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
+        EXPECT_EQ(line.front(), at) << at->text << " does not lead its line";
+        std::vector<std::string> texts;
+        for (const reportkit::Word* w : line)
+            if (w != at)
+                texts.push_back(w->text);
+        return texts;
+    };
+    ReadTable table;
+    const std::vector<const reportkit::Word*> firsts = find(names.at(0));
+    table.blocks = firsts.size();
+    const std::vector<const reportkit::Word*> nameCaptions = find(nameCaption);
+    for (const reportkit::Word* first : firsts) {
+        const reportkit::Word* caption = nullptr;
+        for (const reportkit::Word* c : nameCaptions)
+            if (c->page == first->page && c->yMax <= first->yMin + 0.5)
+                caption = c;
+        if (caption == nullptr) {
+            ADD_FAILURE() << "no caption on the page of the row " << first->text << " of page " << first->page;
+            continue;
+        }
+        EXPECT_NEAR(caption->xMin + caption->xMax, first->xMin + first->xMax, 2) << "the name column's caption";
+        EXPECT_LT(first->yMin - caption->yMax, 10) << "the caption line right above the first row";
+        for (const std::string& text : lineOf(caption))
+            table.captions.push_back(text);
+    }
+    for (const std::string& name : names) {
+        const std::vector<const reportkit::Word*> found = find(name);
+        EXPECT_EQ(found.size(), table.blocks) << name;
+        std::vector<std::string>& row = table.rows[name];
+        for (const reportkit::Word* at : found)
+            for (const std::string& text : lineOf(at))
+                row.push_back(text);
+    }
+    return table;
+}
 
 }  // namespace
 
@@ -433,4 +531,102 @@ TEST_F(ReportCalibSummary, PeaksTheCalibrationCouldNotQuantifyPrintNoNumber)
     EXPECT_DOUBLE_EQ(std::atof(mean.back().c_str()), 3.0) << table;  // (2 + 4) / 2
     EXPECT_DOUBLE_EQ(std::atof(mean[2].c_str()), 12.0) << table;     // every area counts
     ZrSSTManager::GetInstance()->DelSST(sst);
+}
+
+// The result table of a run with the default columns and with every column
+// ticked, read back word by word: each caption and each value stands whole
+// on the line of its row, as it does in a table of the name and that
+// column alone; a table wider than the page goes on in blocks of columns
+// within the page, each beginning with the names, its captions on the
+// page of its first row.
+TEST_F(ReportCalibSummary, ResultTableShowsEveryNumberAndCaptionWholeInBlocksOfColumns)
+{
+    IC_Chromatogram* run = WideRun();
+    const std::vector<std::string> names{"Cl", "SO4", "NO3", "PO4"};
+    const std::string nameCaption = "化合物名称";
+    auto report = [&](int result, const std::string& file) {
+        ZrPrintTempalteSingle tmpl;
+        tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Calibrate = 0;
+        tmpl.Result = result;
+        ZrPrintChromSingle single(run);
+        single.UpdateTemplate(&tmpl);
+        EXPECT_TRUE(single.CreatePdf(Out(file)));
+        return std::pair{Out(file), tmpl.GetItem(PrintPdfItemType_Result)};
+    };
+    struct Case { const char* name; int result; };
+    for (const Case c : {Case{"default columns", 0x1}, Case{"every column", 0x1 | (0x7FFFFF << 3)}}) {
+        SCOPED_TRACE(c.name);
+        const auto [pdf, flags] = report(c.result, "wide.pdf");
+        const ReadTable shown = ReadBack(pdf, nameCaption, names);
+        if (c.result != 0x1) {
+            EXPECT_GE(shown.blocks, 2u) << "23 columns do not fit one page's width";
+        }
+        // What each ticked column shows beside the names alone.
+        ReadTable expected;
+        for (int k = 1; k < ZrPrintTempalteSingle::kResultColumnCount; ++k) {
+            if (((flags >> (3 + k)) & 1) == 0)
+                continue;
+            SCOPED_TRACE("column " + std::to_string(k));
+            const ReadTable alone = ReadBack(report(0x1 | (1 << 3) | (1 << (3 + k)), "alone.pdf").first,
+                                             nameCaption, names);
+            ASSERT_EQ(alone.blocks, 1u);
+            expected.captions.insert(expected.captions.end(), alone.captions.begin(), alone.captions.end());
+            for (const std::string& name : names)
+                expected.rows[name].insert(expected.rows[name].end(), alone.rows.at(name).begin(),
+                                           alone.rows.at(name).end());
+        }
+        ASSERT_FALSE(expected.captions.empty());
+        EXPECT_EQ(shown.captions, expected.captions);
+        for (const std::string& name : names)
+            EXPECT_EQ(shown.rows.at(name), expected.rows.at(name)) << name;
+        if (HasFailure())
+            return;
+    }
+}
+
+// The signal-to-noise table of a run whose ratios grow wide as the noise
+// falls, read back word by word: its captions whole on their line, and on
+// each peak's line its retention time, height and ratio whole, and every
+// other value a whole number or a dash, in blocks of columns beginning
+// with the names when the numbers do not fit across the page.
+TEST_F(ReportCalibSummary, SignalToNoiseTableShowsEveryNumberWhole)
+{
+    IC_Chromatogram* run = WideRun();
+    std::vector<ZrPeak*> peaks;
+    run->GetAllPeaks(peaks);
+    ASSERT_EQ(peaks.size(), 3u);
+    const std::vector<std::string> names{"Cl", "SO4", "NO3"};
+    const QRegularExpression whole(QStringLiteral("^(-?[0-9]+\\.[0-9]{6}|--|NG)$"));
+    auto number = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6lf", value);
+        return std::string(text);
+    };
+    for (const double noise : {1e-3, 1e-6}) {
+        SCOPED_TRACE(noise);
+        run->GetNoiseDrift().NoiseP2P = noise;
+        ZrPrintTempalteSingle tmpl;
+        tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Calibrate = 0;
+        tmpl.Result = 0x4;  // the signal-to-noise table only
+        ZrPrintChromSingle report(run);
+        report.UpdateTemplate(&tmpl);
+        const std::string pdf = Out("snr.pdf");
+        ASSERT_TRUE(report.CreatePdf(pdf));
+        const ReadTable shown = ReadBack(pdf, "化合物名称", names);
+        ASSERT_GE(shown.blocks, 1u);
+        EXPECT_EQ(shown.captions,
+                  (std::vector<std::string>{"保留时间[min]", "峰高[μS/cm]", "信噪比", "浓度", "最小检测浓度"}));
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            const std::vector<std::string>& cells = shown.rows.at(names[i]);
+            ASSERT_EQ(cells.size(), 5u) << ::testing::PrintToString(cells);
+            EXPECT_EQ(cells[0], number(peaks[i]->RetainTime));
+            EXPECT_EQ(cells[1], number(peaks[i]->Height));
+            EXPECT_EQ(cells[2], number(peaks[i]->Height / run->GetNoise()));
+            for (const std::string& cell : cells)
+                EXPECT_TRUE(whole.match(QString::fromStdString(cell)).hasMatch()) << cell;
+        }
+        if (HasFailure())
+            return;
+    }
 }
