@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -43,6 +44,7 @@
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUI/tests/support/Elided.h"
+#include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/DialogScript.h"
@@ -220,6 +222,73 @@ TEST_F(InstrumentUi, FaultViewShowsItsLabelsDatesAndCellsWhole)
         EXPECT_TRUE(dlg.rect().contains(at)) << id << " at " << at.x() << "+" << at.width() << " in " << dlg.width();
     }
     ReportView::Screenshot(dlg, "fault-log.png");
+}
+
+// Opened as the run-time command opens it, then maximized and restored: the
+// grid takes what the window gains or gives back, and 确定 stays under it,
+// inside the window.
+TEST_F(InstrumentUi, FaultViewGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    ZrInstrument* instrument = Stored("F", {"VQ7"});
+    ZrDevice* device = instrument->GetDevices()[0];
+    for (int i = 0; i < 60; ++i) {
+        auto* info = new ZrExceptionInfo;
+        info->m_createTime = LocalTime(2026, 12, 15) + i;
+        info->m_subModuleName = "泵";
+        info->m_content = "压力过高 " + std::to_string(i);
+        device->AddException(info);
+    }
+    bool scripted = false;
+    OnNextDialog<ZrExceptionViewDlg>([&](ZrExceptionViewDlg& dlg) {
+        QWidget* grid = dlg.GetDlgItem(1059);
+        QWidget* ok = dlg.GetDlgItem(1);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(ok, nullptr);
+        CEditReport& report = dlg.GetPane()->GetReport();
+        ASSERT_EQ(report.GetRows()->GetCount(), 60);
+        // The grid's gaps to the window's right edge and to 确定, and the
+        // button's to the window's bottom edge.
+        struct Gaps {
+            int right, toOk, bottom;
+        };
+        const auto gaps = [&] {
+            const QRect g = grid->geometry(), b = ok->geometry();
+            return Gaps{dlg.width() - g.right(), b.top() - g.bottom(), dlg.height() - b.bottom()};
+        };
+        const QSize normal = dlg.size();
+        const Gaps designed = gaps();
+        const int rowsNormal = ReportView::RowsInView(report);
+        ASSERT_LT(rowsNormal, 60);
+
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            bool larger;
+        };
+        const Case cases[] = {{"maximized", [&] { dlg.showMaximized(); }, true},
+                              {"restored", [&] { dlg.showNormal(); }, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.change();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg.size() != normal) == c.larger; }, 10000));
+            QApplication::processEvents();
+            const Gaps now = gaps();
+            EXPECT_EQ(now.right, designed.right);
+            EXPECT_EQ(now.toOk, designed.toOk);
+            EXPECT_EQ(now.bottom, designed.bottom);
+            EXPECT_TRUE(dlg.rect().contains(ok->geometry()));
+            EXPECT_GT(ok->geometry().top(), grid->geometry().bottom());
+            if (c.larger)
+                EXPECT_GT(ReportView::RowsInView(report), rowsNormal);
+            else
+                EXPECT_EQ(ReportView::RowsInView(report), rowsNormal);
+        }
+        scripted = true;
+        static_cast<QPushButton*>(ok)->click();
+    });
+    ZrExceptionViewDlg dlg(instrument);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(scripted);
 }
 
 // ---------------------------------------------------------------- open dialog
