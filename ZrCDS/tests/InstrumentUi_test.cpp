@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -44,7 +43,7 @@
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUI/tests/support/Elided.h"
-#include "ZrUI/tests/support/ReportView.h"
+#include "ZrUI/tests/support/GridFollowsWindow.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/DialogScript.h"
@@ -240,51 +239,10 @@ TEST_F(InstrumentUi, FaultViewGridFollowsTheWindowWhenItIsMaximizedAndRestored)
     }
     bool scripted = false;
     OnNextDialog<ZrExceptionViewDlg>([&](ZrExceptionViewDlg& dlg) {
-        QWidget* grid = dlg.GetDlgItem(1059);
-        QWidget* ok = dlg.GetDlgItem(1);
-        ASSERT_NE(grid, nullptr);
-        ASSERT_NE(ok, nullptr);
-        CEditReport& report = dlg.GetPane()->GetReport();
-        ASSERT_EQ(report.GetRows()->GetCount(), 60);
-        // The grid's gaps to the window's right edge and to 确定, and the
-        // button's to the window's bottom edge.
-        struct Gaps {
-            int right, toOk, bottom;
-        };
-        const auto gaps = [&] {
-            const QRect g = grid->geometry(), b = ok->geometry();
-            return Gaps{dlg.width() - g.right(), b.top() - g.bottom(), dlg.height() - b.bottom()};
-        };
-        const QSize normal = dlg.size();
-        const Gaps designed = gaps();
-        const int rowsNormal = ReportView::RowsInView(report);
-        ASSERT_LT(rowsNormal, 60);
-
-        struct Case {
-            const char* what;
-            std::function<void()> change;
-            bool larger;
-        };
-        const Case cases[] = {{"maximized", [&] { dlg.showMaximized(); }, true},
-                              {"restored", [&] { dlg.showNormal(); }, false}};
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            c.change();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg.size() != normal) == c.larger; }, 10000));
-            QApplication::processEvents();
-            const Gaps now = gaps();
-            EXPECT_EQ(now.right, designed.right);
-            EXPECT_EQ(now.toOk, designed.toOk);
-            EXPECT_EQ(now.bottom, designed.bottom);
-            EXPECT_TRUE(dlg.rect().contains(ok->geometry()));
-            EXPECT_GT(ok->geometry().top(), grid->geometry().bottom());
-            if (c.larger)
-                EXPECT_GT(ReportView::RowsInView(report), rowsNormal);
-            else
-                EXPECT_EQ(ReportView::RowsInView(report), rowsNormal);
-        }
+        ASSERT_EQ(dlg.GetPane()->GetReport().GetRows()->GetCount(), 60);
+        ExpectGridFollowsTheWindow(dlg, *dlg.GetPane(), {dlg.GetDlgItem(1)});
         scripted = true;
-        static_cast<QPushButton*>(ok)->click();
+        dlg.findChild<QPushButton*>("1")->click();
     });
     ZrExceptionViewDlg dlg(instrument);
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -370,6 +328,23 @@ TEST_F(InstrumentUi, OpenDialogChoosesAndDeletesWithTheDeleteRight)
     const std::vector<std::string> records = Records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back(), "删除仪器‘Two’ | old");
+}
+
+// Maximized and restored, the grid of the instrument chooser takes what the
+// window gains or gives back, and 确定 stays under it, inside the window.
+TEST_F(InstrumentUi, OpenDialogGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    for (int i = 0; i < 30; ++i)
+        Stored("I" + std::to_string(i));
+    bool scripted = false;
+    OnNextDialog<ZrInstrumentOpenDlg>([&](ZrInstrumentOpenDlg& dlg) {
+        ExpectGridFollowsTheWindow(dlg, *dlg.findChild<CEditReportPane*>("1059"), {dlg.GetDlgItem(1)});
+        scripted = true;
+        static_cast<QDialog&>(dlg).reject();
+    });
+    ZrInstrument* chosen = nullptr;
+    EXPECT_FALSE(ZrInstrumentOpenDlg::GetInstrument(chosen));
+    EXPECT_TRUE(scripted);
 }
 
 // ---------------------------------------------------------------- instrument dialog
