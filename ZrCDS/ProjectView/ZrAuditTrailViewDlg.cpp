@@ -261,14 +261,7 @@ void ZrAuditTrailViewDlg::Layout()
 {
     // Maximized or resized, the grid grows or shrinks with the window and
     // the paging row stays under it.
-    const QSize grown = size() - DluSize(kTemplate.width(), kTemplate.height());
-    if (m_pPane)
-        m_pPane->setGeometry(
-            DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()).adjusted(0, 0, grown.width(), grown.height()));
-    const int step = grown.height() - m_pagingShift;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pageText, m_btnUp, m_btnDown, m_editPage, m_btnGoto})
-        w->move(w->x(), w->y() + step);
-    m_pagingShift = grown.height();
+    GrowWithWindow(m_pPane, kGrid, kTemplate, {m_pageText, m_btnUp, m_btnDown, m_editPage, m_btnGoto}, m_pagingShift);
 }
 
 void ZrAuditTrailViewDlg::OnCancel()

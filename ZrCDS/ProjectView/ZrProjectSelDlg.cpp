@@ -1,6 +1,7 @@
 #include "ZrCDS/ProjectView/ZrProjectSelDlg.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ProjectView/ZrProjectSelectDlg.h"
@@ -9,6 +10,14 @@
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportPane.h"
+
+namespace {
+
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(240, 170);
+constexpr QRect kGrid(7, 7, 226, 138);
+
+}  // namespace
 
 ZrProjectSelRecord::ZrProjectSelRecord(ZrProject* project) : m_pProject(project)
 {
@@ -47,9 +56,9 @@ ZrProjectSelDlg::ZrProjectSelDlg(QWidget* parent)
     : ZrDialog(211, parent), m_pController(new ZrProjectSelReportController)
 {
     setWindowTitle(QStringLiteral("选择项目"));
-    resize(DluSize(240, 170));
-    QPushButton* ok = AddButton(1, QStringLiteral("确定"), QRect(183, 151, 50, 14), true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(183, 151, 50, 14), true);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 ZrProjectSelDlg::~ZrProjectSelDlg()
@@ -63,11 +72,25 @@ BOOL ZrProjectSelDlg::OnInitDialog()
     ZrDialog::OnInitDialog();
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    if (m_pPane->CreatePaneWnd(DluRect(7, 7, 226, 138), this) != 1)
+    if (m_pPane->CreatePaneWnd(DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()), this) != 1)
         ZRLOG(ZrProjectSelDlg, "ZrProjectView", ERROR) << "项目列表未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
+    Layout();
     m_pController->SetDblClkCallBack([this] { OnOK(); });
     return TRUE;
+}
+
+void ZrProjectSelDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void ZrProjectSelDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // 确定 stays under it.
+    GrowWithWindow(m_pPane, kGrid, kTemplate, {m_btnOk}, m_okShift);
 }
 
 ZrProject* ZrProjectSelDlg::GetChooseProject()

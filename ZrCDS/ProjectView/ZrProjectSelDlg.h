@@ -7,6 +7,7 @@
 #include <functional>
 
 class CEditReportPane;
+class QPushButton;
 class ZrProject;
 
 class ZrProjectSelRecord : public CEditRecord {
@@ -43,8 +44,15 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
+
     CEditReportPane* m_pPane = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far 确定 lies below its place in the template.
+    int m_okShift = 0;
     ZrProjectSelReportController* m_pController;
 };

@@ -1,6 +1,7 @@
 #include "ZrCDS/ProjectView/ZrProjectSelectDlg.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
@@ -8,6 +9,14 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportPane.h"
+
+namespace {
+
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(240, 170);
+constexpr QRect kGrid(7, 7, 226, 138);
+
+}  // namespace
 
 ZrSelectProjectRecord::ZrSelectProjectRecord(ZrProject* project) : m_pProject(project)
 {
@@ -79,9 +88,9 @@ ZrProjectSelectDlg::ZrProjectSelectDlg(QWidget* parent)
     : ZrDialog(250, parent), m_pController(new ZrProjectSelectReportController)
 {
     setWindowTitle(QStringLiteral("打开项目"));
-    resize(DluSize(240, 170));
-    QPushButton* ok = AddButton(1, QStringLiteral("确定"), QRect(183, 151, 50, 14), true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(183, 151, 50, 14), true);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 ZrProjectSelectDlg::~ZrProjectSelectDlg()
@@ -96,11 +105,25 @@ BOOL ZrProjectSelectDlg::OnInitDialog()
     ZrDialog::OnInitDialog();
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    if (m_pPane->CreatePaneWnd(DluRect(7, 7, 226, 138), this) != 1)
+    if (m_pPane->CreatePaneWnd(DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()), this) != 1)
         ZRLOG(ZrProjectSelectDlg, "ZrProjectView", ERROR) << "项目列表未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
+    Layout();
     m_pController->SetDblClkCallBack([this] { OnOK(); });
     return FALSE;
+}
+
+void ZrProjectSelectDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void ZrProjectSelectDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // 确定 stays under it.
+    GrowWithWindow(m_pPane, kGrid, kTemplate, {m_btnOk}, m_okShift);
 }
 
 void ZrProjectSelectDlg::OnOK()

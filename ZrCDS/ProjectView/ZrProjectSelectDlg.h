@@ -9,6 +9,7 @@
 #include "ZrUI/Report/CEditReportController.h"
 
 class CEditReportPane;
+class QPushButton;
 class ZrProject;
 
 class ZrSelectProjectRecord : public CEditRecord {
@@ -51,9 +52,16 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
     void OnOK() override;
 
 private:
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
+
     CEditReportPane* m_pPane = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far 确定 lies below its place in the template.
+    int m_okShift = 0;
     ZrProjectSelectReportController* m_pController;
 };

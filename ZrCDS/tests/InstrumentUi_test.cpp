@@ -43,6 +43,7 @@
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
 #include "ZrUI/tests/support/Elided.h"
+#include "ZrUI/tests/support/GridFollowsWindow.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "support/DialogScript.h"
@@ -222,6 +223,32 @@ TEST_F(InstrumentUi, FaultViewShowsItsLabelsDatesAndCellsWhole)
     ReportView::Screenshot(dlg, "fault-log.png");
 }
 
+// Opened as the run-time command opens it, then maximized and restored: the
+// grid takes what the window gains or gives back, and 确定 stays under it,
+// inside the window.
+TEST_F(InstrumentUi, FaultViewGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    ZrInstrument* instrument = Stored("F", {"VQ7"});
+    ZrDevice* device = instrument->GetDevices()[0];
+    for (int i = 0; i < 60; ++i) {
+        auto* info = new ZrExceptionInfo;
+        info->m_createTime = LocalTime(2026, 12, 15) + i;
+        info->m_subModuleName = "泵";
+        info->m_content = "压力过高 " + std::to_string(i);
+        device->AddException(info);
+    }
+    bool scripted = false;
+    OnNextDialog<ZrExceptionViewDlg>([&](ZrExceptionViewDlg& dlg) {
+        ASSERT_EQ(dlg.GetPane()->GetReport().GetRows()->GetCount(), 60);
+        ExpectGridFollowsTheWindow(dlg, *dlg.GetPane(), {dlg.GetDlgItem(1)});
+        scripted = true;
+        dlg.findChild<QPushButton*>("1")->click();
+    });
+    ZrExceptionViewDlg dlg(instrument);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(scripted);
+}
+
 // ---------------------------------------------------------------- open dialog
 
 TEST_F(InstrumentUi, OpenDialogChoosesAndDeletesWithTheDeleteRight)
@@ -301,6 +328,23 @@ TEST_F(InstrumentUi, OpenDialogChoosesAndDeletesWithTheDeleteRight)
     const std::vector<std::string> records = Records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back(), "删除仪器‘Two’ | old");
+}
+
+// Maximized and restored, the grid of the instrument chooser takes what the
+// window gains or gives back, and 确定 stays under it, inside the window.
+TEST_F(InstrumentUi, OpenDialogGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    for (int i = 0; i < 30; ++i)
+        Stored("I" + std::to_string(i));
+    bool scripted = false;
+    OnNextDialog<ZrInstrumentOpenDlg>([&](ZrInstrumentOpenDlg& dlg) {
+        ExpectGridFollowsTheWindow(dlg, *dlg.findChild<CEditReportPane*>("1059"), {dlg.GetDlgItem(1)});
+        scripted = true;
+        static_cast<QDialog&>(dlg).reject();
+    });
+    ZrInstrument* chosen = nullptr;
+    EXPECT_FALSE(ZrInstrumentOpenDlg::GetInstrument(chosen));
+    EXPECT_TRUE(scripted);
 }
 
 // ---------------------------------------------------------------- instrument dialog

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUI/tests/support/GridFollowsWindow.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
 #include "ZrUser/ZrUser/ZrUserRole.h"
 
@@ -239,6 +241,39 @@ TEST(ZrRenameDlg, ChecksOnlyANewNameAndAcceptsApostrophes)
         if (c.closes) {
             EXPECT_EQ(dlg.m_strNewName, QString::fromUtf8(c.typed));
         }
+    }
+}
+
+// Maximized and restored, each chooser's grid takes what the window gains
+// or gives back, and 确定 stays under it, inside the window.
+TEST_F(ProjectSelect, ChoosersGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("P" + std::to_string(i));
+    ASSERT_EQ(Projects(names).size(), names.size());
+    struct Case {
+        const char* chooser;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"ZrProjectSelectDlg", [] { ZrProjectSelectDlg::GetProject(); }},
+        {"ZrProjectSelDlg", [] {
+             ZrProject* project = nullptr;
+             ZrProjectSelDlg::GetProject(project);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chooser);
+        bool scripted = false;
+        OnNextDialog<ZrDialog>([&](ZrDialog& dlg) {
+            EXPECT_STREQ(dlg.metaObject()->className(), c.chooser);
+            ExpectGridFollowsTheWindow(dlg, *dlg.findChild<CEditReportPane*>("1059"), {dlg.GetDlgItem(1)});
+            scripted = true;
+            static_cast<QDialog&>(dlg).reject();
+        });
+        c.open();
+        EXPECT_TRUE(scripted);
     }
 }
 

@@ -71,3 +71,16 @@ void ZrDialog::Place(QWidget* w, int id, const QRect& dlu)
     w->setObjectName(QString::number(id));
     w->setGeometry(DluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height()));
 }
+
+void ZrDialog::GrowWithWindow(QWidget* widget, const QRect& dlu, const QSize& templ,
+                              std::initializer_list<QWidget*> below, int& shift)
+{
+    const QSize gained = size() - DluSize(templ.width(), templ.height());
+    if (widget)
+        widget->setGeometry(
+            DluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height()).adjusted(0, 0, gained.width(), gained.height()));
+    const int step = gained.height() - shift;
+    for (QWidget* w : below)
+        w->move(w->x(), w->y() + step);
+    shift = gained.height();
+}

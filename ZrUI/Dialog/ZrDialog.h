@@ -4,6 +4,7 @@
 // their template ids as object names, positions in dialog units.
 #include <QDialog>
 #include <QRect>
+#include <initializer_list>
 
 #include "ZrTool/platform/ZrWinTypes.h"
 
@@ -38,6 +39,14 @@ protected:
     // Helpers for building the template in code.
     QPushButton* AddButton(int id, const QString& text, const QRect& dlu, bool isDefault = false);
     void Place(QWidget* w, int id, const QRect& dlu);
+    // Maximized or resized, `widget` keeps its template rectangle `dlu` plus
+    // what the window has beyond its template size `templ` (both in dialog
+    // units), and the widgets in `below` move down by as much as it grew, so
+    // they stay under it. `shift` holds how far they lie below their
+    // template place. Call it from resizeEvent and once `widget` exists (it
+    // may still be null before).
+    void GrowWithWindow(QWidget* widget, const QRect& dlu, const QSize& templ, std::initializer_list<QWidget*> below,
+                        int& shift);
 
     int m_nIDTemplate;
 

@@ -6,7 +6,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <algorithm>
+#include <QResizeEvent>
 #include <ctime>
 #include <vector>
 
@@ -17,6 +17,14 @@
 #include "ZrUI/Dialog/ZrFitRow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CEditReportPane.h"
+
+namespace {
+
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(473, 347);
+constexpr QRect kGrid(7, 50, 459, 270);
+
+}  // namespace
 
 ZrExceptionRecord::ZrExceptionRecord(ZrInstrument* instrument, ZrExceptionInfo* info) : m_pInfo(info)
 {
@@ -61,7 +69,7 @@ ZrExceptionViewDlg::ZrExceptionViewDlg(ZrInstrument* instrument, QWidget* parent
     : ZrDialog(238, parent), m_pInstrument(instrument), m_pController(new ZrExceptionReportController(instrument))
 {
     setWindowTitle(QStringLiteral("异常信息"));
-    resize(DluSize(473, 347));
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
     auto* group = new QGroupBox(QStringLiteral("按时间查询异常信息"), this);
     Place(group, -1, QRect(7, 4, 459, 40));
     m_checkDate = new QCheckBox(QStringLiteral("创建日期"), this);
@@ -91,11 +99,11 @@ ZrExceptionViewDlg::ZrExceptionViewDlg(ZrInstrument* instrument, QWidget* parent
         group->setGeometry(group->geometry().adjusted(0, 0, grown, 0));
         resize(width() + grown, height());
     }
-    QPushButton* ok = AddButton(1, QStringLiteral("确定"), QRect(416, 326, 50, 14), true);
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(416, 326, 50, 14), true);
     connect(m_checkDate, &QCheckBox::clicked, this, [this] { ClickCheckDate(); });
     connect(query, &QPushButton::clicked, this, [this] { OnQuery(); });
     connect(fromDb, &QPushButton::clicked, this, [this] { OnQueryFromDB(); });
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 ZrExceptionViewDlg::~ZrExceptionViewDlg()
@@ -121,12 +129,25 @@ BOOL ZrExceptionViewDlg::OnInitDialog()
 
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    // As wide as the query group above it.
-    const int grown = width() - DluSize(473, 0).width();
-    if (m_pPane->CreatePaneWnd(DluRect(7, 50, 459, 270).adjusted(0, 0, std::max(0, grown), 0), this) != 1)
+    if (m_pPane->CreatePaneWnd(DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()), this) != 1)
         INSTRLOG(ERROR) << "异常信息表格未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
+    Layout();
     return TRUE;
+}
+
+void ZrExceptionViewDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void ZrExceptionViewDlg::Layout()
+{
+    // The grid takes what the window has beyond the template, so it is as
+    // wide as a query group that grew, and grows and shrinks with a window
+    // maximized or resized; 确定 stays under it.
+    GrowWithWindow(m_pPane, kGrid, kTemplate, {m_btnOk}, m_okShift);
 }
 
 void ZrExceptionViewDlg::ClickCheckDate()

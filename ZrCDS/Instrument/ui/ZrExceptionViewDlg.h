@@ -12,6 +12,7 @@
 class CEditReportPane;
 class QCheckBox;
 class QDateEdit;
+class QPushButton;
 class QRadioButton;
 class ZrExceptionInfo;
 class ZrInstrument;
@@ -55,10 +56,13 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void SetMode(int mode);
     void ReadPeriod();
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
 
     ZrInstrument* m_pInstrument;
     ZrExceptionReportController* m_pController;
@@ -67,4 +71,7 @@ private:
     QRadioButton* m_radio[4] = {};
     QDateEdit* m_dateStart = nullptr;
     QDateEdit* m_dateEnd = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far 确定 lies below its place in the template.
+    int m_okShift = 0;
 };

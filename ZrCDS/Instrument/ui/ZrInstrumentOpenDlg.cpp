@@ -1,6 +1,7 @@
 #include "ZrCDS/Instrument/ui/ZrInstrumentOpenDlg.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "ZrCDS/Instrument/InstrumentLog.h"
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -15,6 +16,11 @@
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 namespace {
+
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(511, 169);
+constexpr QRect kGrid(7, 7, 497, 138);
+
 QString YesNo(bool yes)
 {
     return yes ? QStringLiteral("是") : QStringLiteral("否");
@@ -124,9 +130,9 @@ ZrInstrumentOpenDlg::ZrInstrumentOpenDlg(bool readOnly, QWidget* parent)
     : ZrDialog(211, parent), m_pController(new ZrInstrumentReportController(readOnly))
 {
     setWindowTitle(QStringLiteral("打开仪器"));
-    resize(DluSize(511, 169));
-    QPushButton* ok = AddButton(1, QStringLiteral("确定"), QRect(454, 150, 50, 14), true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(454, 150, 50, 14), true);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 ZrInstrumentOpenDlg::~ZrInstrumentOpenDlg()
@@ -140,11 +146,25 @@ BOOL ZrInstrumentOpenDlg::OnInitDialog()
     ZrDialog::OnInitDialog();
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    if (m_pPane->CreatePaneWnd(DluRect(7, 7, 497, 138), this) != 1)
+    if (m_pPane->CreatePaneWnd(DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()), this) != 1)
         INSTRMGRLOG(ERROR) << "仪器列表未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
+    Layout();
     m_pController->SetDblClkCallBack([this] { OnOK(); });
     return TRUE;
+}
+
+void ZrInstrumentOpenDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void ZrInstrumentOpenDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // 确定 stays under it.
+    GrowWithWindow(m_pPane, kGrid, kTemplate, {m_btnOk}, m_okShift);
 }
 
 void ZrInstrumentOpenDlg::OnOK()

@@ -9,6 +9,7 @@
 #include "ZrUI/Report/CEditReportController.h"
 
 class CEditReportPane;
+class QPushButton;
 class ZrInstrument;
 
 class ZrInstrumentRecord : public CEditRecord {
@@ -52,9 +53,16 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
     void OnOK() override;
 
 private:
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
+
     CEditReportPane* m_pPane = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far 确定 lies below its place in the template.
+    int m_okShift = 0;
     ZrInstrumentReportController* m_pController;
 };
