@@ -16,6 +16,14 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
 
+namespace {
+
+// The choosers' template size and its grid, in dialog units.
+constexpr QSize kTemplate(567, 322);
+constexpr QRect kGrid(7, 7, 553, 285);
+
+}  // namespace
+
 ZrAllChromReportController2::ZrAllChromReportController2(
     const std::vector<IC_Chromatogram*>& preselected)
 {
@@ -138,15 +146,15 @@ IC_ChromChooseDlg::IC_ChromChooseDlg(const std::vector<IC_Chromatogram*>& presel
     : ZrDialog(374), m_pController(new ZrAllChromReportController2(preselected))
 {
     setWindowTitle(QStringLiteral("选择谱图"));
-    resize(DluSize(567, 322));
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
     auto* place = new QListWidget(this);
-    Place(place, 1059, QRect(7, 7, 553, 285));
+    Place(place, 1059, kGrid);
     place->hide();
-    auto* overlay = new QCheckBox(QStringLiteral("多谱图叠加"), this);
-    Place(overlay, 1109, QRect(7, 302, 80, 10));
-    overlay->hide();
-    connect(AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true),
-            &QPushButton::clicked, this, [this] { OnOK(); });
+    m_overlay = new QCheckBox(QStringLiteral("多谱图叠加"), this);
+    Place(m_overlay, 1109, QRect(7, 302, 80, 10));
+    m_overlay->hide();
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_ChromChooseDlg::~IC_ChromChooseDlg()
@@ -174,7 +182,21 @@ BOOL IC_ChromChooseDlg::OnInitDialog()
     m_pController->m_onDblClk = [this] { OnOK(); };
     m_pane.SetController(m_pController);
     m_pane.CreatePaneWnd(GetDlgItem(1059)->geometry(), this);
+    Layout();
     return TRUE;
+}
+
+void IC_ChromChooseDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void IC_ChromChooseDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // the overlay box and 确定 stay under it.
+    GrowWithWindow(&m_pane, kGrid, kTemplate, {m_overlay, m_btnOk}, m_belowShift);
 }
 
 void IC_ChromChooseDlg::OnOK()

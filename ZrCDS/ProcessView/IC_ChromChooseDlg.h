@@ -15,6 +15,7 @@ class IC_Chromatogram;
 class IC_Seq;
 class IC_Task;
 class QCheckBox;
+class QPushButton;
 class ZrAllChromRecord2;
 
 // A sequence with its chromatograms.
@@ -74,11 +75,19 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
     void OnOK() override;
 
 private:
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
+
     CEditReportPane m_pane;
     ZrAllChromReportController2* m_pController = nullptr;
+    QCheckBox* m_overlay = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far the overlay box and 确定 lie below their place in the template.
+    int m_belowShift = 0;
 };
 
 // The choice dialog for an overlay: at most 50 chromatograms, and the

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +35,8 @@
 #include "ZrTool/platform/ZrQueueWindow.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUI/tests/support/DesktopScreen.h"
+#include "ZrUI/tests/support/GridFollowsWindow.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
 #include "ZrUser/ZrUser/ZrUserInfo.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -548,4 +551,24 @@ TEST_F(CalibDbTest, MethodCommandsNeedTheirRights)
     EXPECT_EQ(IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(data->m_guid), data);
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_TRUE(Contents().empty());
+}
+
+// Maximized and restored, the method chooser's grid takes what the window
+// gains or gives back, and the hint and 确定 stay under it, inside the window.
+TEST_F(CalibDbTest, MethodChooserGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    LogInAs(ROLE_ADMIN);
+    for (int i = 0; i < 40; ++i)
+        IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData()->m_name = "方法" + std::to_string(i);
+    bool scripted = false;
+    OnNextDialog<IC_CalibrateChromDlg>([&](IC_CalibrateChromDlg& dlg) {
+        auto* hint = dlg.findChild<QLabel*>("0", Qt::FindDirectChildrenOnly);
+        ASSERT_NE(hint, nullptr);
+        ExpectGridFollowsTheWindow(dlg, dlg.GetPane(), {hint, dlg.GetDlgItem(1)});
+        scripted = true;
+        static_cast<QDialog&>(dlg).reject();
+    });
+    IC_CalibrateChromDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(scripted);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,9 +25,12 @@
 #include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
 #include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
 #include "ZrCDS/Project/IC_Seq.h"
+#include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUI/tests/support/DesktopScreen.h"
+#include "ZrUI/tests/support/GridFollowsWindow.h"
 
 using calibkit::Compound;
 using calibkit::Entry;
@@ -291,6 +295,55 @@ TEST(CalibrateEditor, ChooserRefusesBlanksAboveLevelOneAndMissingLevels)
         } else {
             EXPECT_TRUE(levels.empty());
         }
+    }
+}
+
+// Maximized and restored, the grids of the concentration editor and of the
+// level chooser, each opened by its button over a compound's levels, take
+// what the window gains or gives back, and 确定 stays under them, inside the
+// window.
+TEST(CalibrateEditor, DialogsGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    TestDatabase db;   // the project and its sequences are stored
+    ASSERT_TRUE(db.Ok()) << db.Error();
+    IC_Seq* seq = calibkit::CurrentSeq({});
+    ZrProject* project = seq->GetProject();
+    for (int i = 0; i < 40; ++i) {
+        auto* more = new IC_Seq(project);
+        more->m_name = "序列" + std::to_string(i + 2);
+        ASSERT_EQ(project->AddSeq(more), more);
+    }
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    for (int i = 0; i < 30; ++i)
+        cal->AddCompound(Compound("C" + std::to_string(i), 1.0 + i, 3, {1, 2, 3}));
+    QWidget host;
+    CZrCalibrateView view(cal, OPEN_MODIFY, {});
+    ASSERT_EQ(view.CreatePaneWnd(QRect(0, 0, 1400, 600), &host), 1);
+    host.show();
+    ASSERT_EQ(view.GetTabController()->GetPages().size(), 30u);
+    CEditReportPane& levels = view.GetTabController()->GetPages()[0]->GetLevelPane();
+
+    struct Case {
+        const char* dialog;
+        int button;
+    };
+    const Case cases[] = {
+        {"IC_CalibrateEditConcDlg", ZrCalcChromSubController::ID_CONC},
+        {"IC_CalibrateChooseChromDlg", ZrCalcChromSubController::ID_CHOOSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        bool scripted = false;
+        OnNextDialog<ZrDialog>([&](ZrDialog& dlg) {
+            EXPECT_STREQ(dlg.metaObject()->className(), c.dialog);
+            auto* grid = dlg.findChild<CEditReportPane*>();
+            ASSERT_NE(grid, nullptr);
+            ExpectGridFollowsTheWindow(dlg, *grid, {dlg.GetDlgItem(1)});
+            scripted = true;
+            static_cast<QDialog&>(dlg).reject();
+        });
+        Press(levels, c.button);
+        EXPECT_TRUE(scripted);
     }
 }
 

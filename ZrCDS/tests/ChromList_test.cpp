@@ -31,6 +31,8 @@
 #include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUI/tests/support/DesktopScreen.h"
+#include "ZrUI/tests/support/GridFollowsWindow.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -48,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -596,6 +599,49 @@ TEST_F(ChromList, ChoiceDialogsReturnWhatWasTicked)
     });
     EXPECT_EQ(taskDlg.DoModal(), IDOK);
     EXPECT_EQ(taskDlg.GetChosen(), chroms[1]);
+}
+
+// Maximized and restored, each chromatogram chooser's grid takes what the
+// window gains or gives back, and what lies under it (the overlay box where
+// shown, 确定) stays under it, inside the window.
+TEST_F(ChromList, ChoosersGridFollowsTheWindowWhenItIsMaximizedAndRestored)
+{
+    for (int i = 0; i < 40; ++i)
+        MakeSeq(project, "序列" + std::to_string(i));
+    struct Case {
+        const char* chooser;
+        std::function<void()> open;
+        std::vector<int> below;   // ids of the widgets under the grid
+    };
+    const Case cases[] = {
+        {"IC_ChromChooseDlg", [] {
+             std::vector<IC_Chromatogram*> chosen;
+             IC_ChromChooseDlg::GetChroms(chosen, {});
+         }, {1}},
+        {"IC_ChromProcessChooseDlg", [] {
+             std::vector<IC_Chromatogram*> chosen;
+             bool overlay = false;
+             IC_ChromProcessChooseDlg::GetChroms(chosen, {}, overlay);
+         }, {1109, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chooser);
+        bool scripted = false;
+        OnNextDialog<IC_ChromChooseDlg>([&](IC_ChromChooseDlg& dlg) {
+            EXPECT_STREQ(dlg.metaObject()->className(), c.chooser);
+            std::vector<QWidget*> below;
+            for (int id : c.below) {
+                below.push_back(dlg.GetDlgItem(id));
+                ASSERT_NE(below.back(), nullptr) << id;
+                EXPECT_TRUE(below.back()->isVisible()) << id;
+            }
+            ExpectGridFollowsTheWindow(dlg, dlg.GetPane(), below);
+            scripted = true;
+            static_cast<QDialog&>(dlg).reject();
+        });
+        c.open();
+        EXPECT_TRUE(scripted);
+    }
 }
 
 // Batch processing of chosen chromatograms: the display range, an

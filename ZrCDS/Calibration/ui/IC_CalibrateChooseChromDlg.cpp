@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
@@ -18,6 +19,10 @@
 using calibui::Q;
 
 namespace {
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(567, 322);
+constexpr QRect kGrid(7, 7, 553, 285);
+
 QString SampleTypeText(int type)
 {
     switch (type) {
@@ -162,14 +167,15 @@ IC_CalibrateChooseChromDlg::IC_CalibrateChooseChromDlg(const std::string& seqGui
     : ZrDialog(374), m_nLevelCount(levelCount), m_pCompound(compound), m_seqGuid(seqGuid)
 {
     setWindowTitle(QStringLiteral("选择谱图"));
-    resize(DluSize(567, 322));
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
     auto* place = new QListWidget(this);
-    Place(place, 1059, QRect(7, 7, 553, 285));
+    Place(place, 1059, kGrid);
     place->hide();
     auto* overlay = new QCheckBox(QStringLiteral("多谱图叠加"), this);
     Place(overlay, 1109, QRect(7, 302, 80, 10));
     overlay->hide();
-    connect(AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_CalibrateChooseChromDlg::~IC_CalibrateChooseChromDlg()
@@ -188,7 +194,21 @@ BOOL IC_CalibrateChooseChromDlg::OnInitDialog()
     m_pane.SetController(m_pController);
     QWidget* place = GetDlgItem(1059);
     m_pane.CreatePaneWnd(place->geometry(), this);
+    Layout();
     return TRUE;
+}
+
+void IC_CalibrateChooseChromDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void IC_CalibrateChooseChromDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // 确定 stays under it.
+    GrowWithWindow(&m_pane, kGrid, kTemplate, {m_btnOk}, m_okShift);
 }
 
 void IC_CalibrateChooseChromDlg::OnOK()

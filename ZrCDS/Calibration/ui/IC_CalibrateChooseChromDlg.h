@@ -11,6 +11,7 @@
 #include "ZrUI/Report/CEditReportPane.h"
 
 class IC_Chromatogram;
+class QPushButton;
 class ZrCompoundInfo;
 
 using LevelChroms = std::map<int, std::vector<std::string>>;
@@ -64,11 +65,18 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
     void OnOK() override;
 
 private:
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
+
     CEditReportPane m_pane;
     ZrCalibrateChromController* m_pController = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far 确定 lies below its place in the template.
+    int m_okShift = 0;
     int m_nLevelCount;
     ZrCompoundInfo* m_pCompound;
     std::string m_seqGuid;

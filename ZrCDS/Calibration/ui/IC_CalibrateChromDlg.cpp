@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "ZrCDS/Calibration/CalibrateLog.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
@@ -18,6 +19,14 @@
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
 using calibui::Q;
+
+namespace {
+
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(567, 322);
+constexpr QRect kGrid(7, 7, 553, 285);
+
+}  // namespace
 
 ZrCalibrateController::~ZrCalibrateController() = default;
 
@@ -132,13 +141,14 @@ void ZrCalibrateController::OnRename()
 IC_CalibrateChromDlg::IC_CalibrateChromDlg() : ZrDialog(373), m_pController(new ZrCalibrateController)
 {
     setWindowTitle(QStringLiteral("选择计算方法"));
-    resize(DluSize(567, 322));
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
     auto* place = new QListWidget(this);
-    Place(place, 1059, QRect(7, 7, 553, 285));
+    Place(place, 1059, kGrid);
     place->hide();
-    auto* hint = new QLabel(QStringLiteral("说明：鼠标双击要打开的校准方法，或者选中要打开的校准方法后点击确定。"), this);
-    Place(hint, 0, QRect(7, 302, 400, 10));
-    connect(AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
+    m_hint = new QLabel(QStringLiteral("说明：鼠标双击要打开的校准方法，或者选中要打开的校准方法后点击确定。"), this);
+    Place(m_hint, 0, QRect(7, 302, 400, 10));
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(510, 300, 50, 14), true);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_CalibrateChromDlg::~IC_CalibrateChromDlg()
@@ -152,7 +162,21 @@ BOOL IC_CalibrateChromDlg::OnInitDialog()
     m_pController->m_onDblClk = [this](IC_Object* o) { OnDbClicked(o); };
     m_pane.SetController(m_pController);
     m_pane.CreatePaneWnd(GetDlgItem(1059)->geometry(), this);
+    Layout();
     return TRUE;
+}
+
+void IC_CalibrateChromDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void IC_CalibrateChromDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // the hint and 确定 stay under it.
+    GrowWithWindow(&m_pane, kGrid, kTemplate, {m_hint, m_btnOk}, m_belowShift);
 }
 
 IC_CalibrateData* IC_CalibrateChromDlg::GetSelCalibrateData()

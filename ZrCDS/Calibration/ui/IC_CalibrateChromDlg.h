@@ -10,6 +10,8 @@
 
 class IC_CalibrateData;
 class IC_Object;
+class QLabel;
+class QPushButton;
 
 class ZrCalibrateController : public CEditReportController {
 public:
@@ -50,9 +52,17 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
     void OnOK() override;
 
 private:
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
+
     CEditReportPane m_pane;
     ZrCalibrateController* m_pController;
+    QLabel* m_hint = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far the hint and 确定 lie below their place in the template.
+    int m_belowShift = 0;
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QResizeEvent>
 
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
@@ -13,6 +14,14 @@
 #include "ZrUI/Report/CEditReport.h"
 
 using calibui::Q;
+
+namespace {
+
+// The template's size and its grid, in dialog units.
+constexpr QSize kTemplate(500, 220);
+constexpr QRect kGrid(7, 7, 486, 180);
+
+}  // namespace
 
 ZrCalibrateEditConcController::~ZrCalibrateEditConcController() = default;
 
@@ -100,11 +109,12 @@ void ZrCalibrateEditConcController::GetConc()
 IC_CalibrateEditConcDlg::IC_CalibrateEditConcDlg() : ZrDialog(5017)
 {
     setWindowTitle(QStringLiteral("编辑浓度"));
-    resize(DluSize(500, 220));
+    resize(DluSize(kTemplate.width(), kTemplate.height()));
     auto* place = new QListWidget(this);
-    Place(place, 1059, QRect(7, 7, 486, 180));
+    Place(place, 1059, kGrid);
     place->hide();
-    connect(AddButton(1, QStringLiteral("确定"), QRect(443, 198, 50, 14), true), &QPushButton::clicked, this, [this] { OnOK(); });
+    m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(443, 198, 50, 14), true);
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 IC_CalibrateEditConcDlg::~IC_CalibrateEditConcDlg()
@@ -117,7 +127,21 @@ BOOL IC_CalibrateEditConcDlg::OnInitDialog()
     m_pController = new ZrCalibrateEditConcController(m_compounds);
     m_pane.SetController(m_pController);
     m_pane.CreatePaneWnd(GetDlgItem(1059)->geometry(), this);
+    Layout();
     return TRUE;
+}
+
+void IC_CalibrateEditConcDlg::resizeEvent(QResizeEvent* e)
+{
+    ZrDialog::resizeEvent(e);
+    Layout();
+}
+
+void IC_CalibrateEditConcDlg::Layout()
+{
+    // Maximized or resized, the grid grows or shrinks with the window and
+    // 确定 stays under it.
+    GrowWithWindow(&m_pane, kGrid, kTemplate, {m_btnOk}, m_okShift);
 }
 
 void IC_CalibrateEditConcDlg::GetConc(std::vector<ZrCompoundInfo*>& compounds)

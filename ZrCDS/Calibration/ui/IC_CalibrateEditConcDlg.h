@@ -8,6 +8,7 @@
 #include "ZrUI/Report/CEditReportController.h"
 #include "ZrUI/Report/CEditReportPane.h"
 
+class QPushButton;
 class ZrCompoundInfo;
 
 class ZrCalibrateEditConcController : public CEditReportController {
@@ -47,9 +48,16 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
     void OnOK() override;
 
 private:
+    // The grid takes what the window has beyond its template's size.
+    void Layout();
+
     CEditReportPane m_pane;
     ZrCalibrateEditConcController* m_pController = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    // How far 确定 lies below its place in the template.
+    int m_okShift = 0;
 };
