@@ -766,14 +766,14 @@ TEST_F(CalibPrint, APrintWindowShowsTheChosenTemplateAndExportsTheReport)
     const std::string text = ExportPdf(1738, "std1.pdf", "导出pdf成功");
     EXPECT_NE(text.find("std1"), std::string::npos) << text;
     // The result table: one row per peak with its retention time, and
-    // beside it (the peaks have no names yet) the concentration and the
-    // area; the default columns that do not fit go on in a block below.
+    // beside it (the peaks have no names yet) the other default columns,
+    // all in one table across the page.
     EXPECT_EQ(reportkit::LinesWith(text, "结果表").size(), 1u) << text;
     EXPECT_EQ(reportkit::LinesWith(text, "保留时间[min]").size(), 1u) << text;
     for (const char* rt : {"1.500000", "3.000000"}) {
         const std::vector<std::string> peak = reportkit::LinesWith(text, rt);
         ASSERT_EQ(peak.size(), 1u) << rt << text;
-        EXPECT_GE(reportkit::Cells(peak[0]).size(), 3u) << peak[0];
+        EXPECT_EQ(reportkit::Cells(peak[0]).size(), 6u) << peak[0];
     }
 
     // Printed: the report's pages reach the printer.

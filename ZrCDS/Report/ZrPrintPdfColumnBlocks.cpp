@@ -15,38 +15,38 @@ ZrPrintPdfColumnBlocks::ZrPrintPdfColumnBlocks(ZrDynaPdfTool* tool,
     if (m_tool == nullptr || columns == 0)
         return;
     const double client = m_tool->GetClientWidth();
-    double widest = 0;
+    m_needs.assign(columns, 0.0);
     for (const ZrPrintPdfTextTable& table : m_tables)
         for (size_t r = 0; r < table.rows.size(); ++r) {
             const ZrPdfFont font = r < table.bold ? ZrPrintPdf::BoldFont() : ZrPrintPdf::TextFont();
             const std::vector<std::string>& cells = table.rows[r];
             for (size_t c = 0; c < cells.size() && c < columns; ++c)
-                widest = std::max(widest, ZrPdfPageTable::UnbrokenWidth(cells[c], font));
+                m_needs[c] = std::max(m_needs[c], ZrPdfPageTable::UnbrokenWidth(cells[c], font));
         }
-    if (widest * double(columns) <= client) {
-        m_width = client / double(columns);
-        m_blocks.emplace_back();
-        for (size_t c = 0; c < columns; ++c)
-            m_blocks.back().push_back(c);
-        return;
-    }
-    // Every block after the first begins with the name column; each holds
-    // at least one column more (a text wider than that still wraps).
+    // Columns go into a block while their needs fit the page. Every block
+    // after the first begins with the name column; each holds at least one
+    // column more (a text wider than the page still wraps).
     const bool repeat = nameColumn >= 0 && size_t(nameColumn) < columns;
     const size_t name = size_t(nameColumn);
-    const size_t perBlock = std::max<size_t>(repeat ? 2 : 1, size_t(client / widest));
-    m_width = client / double(perBlock);
     std::vector<size_t> block;
+    double used = 0;
+    bool more = false;  // the block holds a column besides the repeated name
     for (size_t c = 0; c < columns; ++c) {
         if (repeat && c == name && !m_blocks.empty())
             continue;
-        if (block.size() == perBlock) {
+        if (more && used + m_needs[c] > client) {
             m_blocks.push_back(std::move(block));
             block.clear();
-            if (repeat)
+            used = 0;
+            more = false;
+            if (repeat) {
                 block.push_back(name);
+                used = m_needs[name];
+            }
         }
         block.push_back(c);
+        used += m_needs[c];
+        more = more || !repeat || c != name;
     }
     m_blocks.push_back(std::move(block));
 }
@@ -54,8 +54,16 @@ ZrPrintPdfColumnBlocks::ZrPrintPdfColumnBlocks(ZrDynaPdfTool* tool,
 std::unique_ptr<ZrPdfPageTable> ZrPrintPdfColumnBlocks::BlockTable(
     const ZrPrintPdfTextTable& table, const std::vector<size_t>& block, size_t rows) const
 {
-    auto out = std::make_unique<ZrPdfPageTable>(m_tool, 1, int(block.size()),
-                                                float(m_width * double(block.size())), 10.0f);
+    // The block spans the page: each column its need and a share of the
+    // spare width in proportion to it (columns of no text share it equally).
+    const double client = m_tool->GetClientWidth();
+    double needed = 0;
+    for (size_t c : block)
+        needed += m_needs[c];
+    auto out = std::make_unique<ZrPdfPageTable>(m_tool, 1, int(block.size()), float(client), 10.0f);
+    if (needed > 0)
+        for (size_t i = 0; i < block.size(); ++i)
+            out->SetColWidth(int(i), float(m_needs[block[i]] * client / needed));
     out->SetFont(-1, -1, ZrPrintPdf::TextFont());
     rows = std::min(rows, table.rows.size());
     for (size_t r = 0; r < rows; ++r) {

@@ -1,10 +1,11 @@
 #pragma once
-// Tables of plain texts whose columns share one width, at least what the
+// Tables of plain texts whose columns are each at least as wide as their
 // widest text needs to stand whole, so that no number or caption breaks
 // inside itself. All columns go across the page when they fit; else a
 // table goes on below in further blocks of as many columns as fit, each
-// after the first beginning with the name column. The caption rows of a
-// block never end a page without rows under them.
+// after the first beginning with the name column. Every block spans the
+// page. The caption rows of a block never end a page without rows under
+// them.
 #include "ZrPrintTool/ZrDynapdf/ZrPdfFont.h"
 
 #include <cstddef>
@@ -45,7 +46,7 @@ private:
 
     ZrDynaPdfTool* m_tool;
     std::vector<ZrPrintPdfTextTable> m_tables;
-    // The width of every column and the columns of each block.
-    double m_width = 0;
+    // The width each column needs and the columns of each block.
+    std::vector<double> m_needs;
     std::vector<std::vector<size_t>> m_blocks;
 };

@@ -536,9 +536,10 @@ TEST_F(ReportCalibSummary, PeaksTheCalibrationCouldNotQuantifyPrintNoNumber)
 // The result table of a run with the default columns and with every column
 // ticked, read back word by word: each caption and each value stands whole
 // on the line of its row, as it does in a table of the name and that
-// column alone; a table wider than the page goes on in blocks of columns
-// within the page, each beginning with the names, its captions on the
-// page of its first row.
+// column alone; the default columns, whose texts fit side by side, make
+// one table across the page; a table wider than the page goes on in blocks
+// of columns within the page, each beginning with the names, its captions
+// on the page of its first row.
 TEST_F(ReportCalibSummary, ResultTableShowsEveryNumberAndCaptionWholeInBlocksOfColumns)
 {
     IC_Chromatogram* run = WideRun();
@@ -560,6 +561,8 @@ TEST_F(ReportCalibSummary, ResultTableShowsEveryNumberAndCaptionWholeInBlocksOfC
         const ReadTable shown = ReadBack(pdf, nameCaption, names);
         if (c.result != 0x1) {
             EXPECT_GE(shown.blocks, 2u) << "23 columns do not fit one page's width";
+        } else {
+            EXPECT_EQ(shown.blocks, 1u) << "the default columns fit one page's width";
         }
         // What each ticked column shows beside the names alone.
         ReadTable expected;
@@ -587,8 +590,8 @@ TEST_F(ReportCalibSummary, ResultTableShowsEveryNumberAndCaptionWholeInBlocksOfC
 // The signal-to-noise table of a run whose ratios grow wide as the noise
 // falls, read back word by word: its captions whole on their line, and on
 // each peak's line its retention time, height and ratio whole, and every
-// other value a whole number or a dash, in blocks of columns beginning
-// with the names when the numbers do not fit across the page.
+// other value a whole number or a dash; its six columns, even with the
+// widest ratios, fit side by side in one table across the page.
 TEST_F(ReportCalibSummary, SignalToNoiseTableShowsEveryNumberWhole)
 {
     IC_Chromatogram* run = WideRun();
@@ -613,7 +616,7 @@ TEST_F(ReportCalibSummary, SignalToNoiseTableShowsEveryNumberWhole)
         const std::string pdf = Out("snr.pdf");
         ASSERT_TRUE(report.CreatePdf(pdf));
         const ReadTable shown = ReadBack(pdf, "化合物名称", names);
-        ASSERT_GE(shown.blocks, 1u);
+        ASSERT_EQ(shown.blocks, 1u);
         EXPECT_EQ(shown.captions,
                   (std::vector<std::string>{"保留时间[min]", "峰高[μS/cm]", "信噪比", "浓度", "最小检测浓度"}));
         for (size_t i = 0; i < names.size(); ++i) {

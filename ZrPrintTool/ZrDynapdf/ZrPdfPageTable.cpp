@@ -57,6 +57,8 @@ public:
     double gridV = 1.0;
     std::vector<ZrPdfFont> columnFonts;
     std::vector<int> columnFlags;
+    // Widths set per column; below 0 where none is set.
+    std::vector<double> columnWidths;
     std::vector<std::vector<ZrPdfFont>> cellFonts;
     std::vector<std::vector<int>> cellFlags;
     int nextRow = 0;
@@ -179,6 +181,7 @@ void ZrPdfPageTable::InitTable()
 {
     m_table->columnFonts.assign(size_t(m_cols), ZrPdfFont());
     m_table->columnFlags.assign(size_t(m_cols), 0);
+    m_table->columnWidths.assign(size_t(m_cols), -1.0);
     SetBorder(1.0);
     SetGridWidth(1.0, 1.0);
 }
@@ -251,6 +254,16 @@ void ZrPdfPageTable::SetImage(int row, int col)
     }
 }
 
+void ZrPdfPageTable::SetColWidth(int col, float width)
+{
+    if (col < 0 || col >= m_cols || !(width >= 0)) {
+        ZRLOG(ZrDynaPdfTool, "ZrDynaPdfTool", ERROR)
+            << "SetColWidth: no width " << width << " for column " << col << " of " << m_cols;
+        return;
+    }
+    m_table->columnWidths[size_t(col)] = width;
+}
+
 ZrPdfPageRow* ZrPdfPageTable::AddRow(ZrPdfPageRow* row)
 {
     if (!row)
@@ -270,9 +283,37 @@ ZrPdfPageRow* ZrPdfPageTable::AddRow(ZrPdfPageRow* row)
     return row;
 }
 
-double ZrPdfPageTable::ColumnWidth() const
+double ZrPdfPageTable::ColumnWidth(int col) const
 {
-    return m_cols > 0 ? double(m_width) / m_cols : 0.0;
+    const std::vector<double>& widths = m_table->columnWidths;
+    if (widths[size_t(col)] >= 0)
+        return widths[size_t(col)];
+    double left = m_width;
+    int shares = 0;
+    for (double width : widths) {
+        if (width >= 0)
+            left -= width;
+        else
+            ++shares;
+    }
+    return std::max(left, 0.0) / shares;
+}
+
+double ZrPdfPageTable::ColumnLeft(int col) const
+{
+    const std::vector<double>& widths = m_table->columnWidths;
+    double left = 0;
+    double share = -1;  // what every column not set gets, found once
+    for (int c = 0; c < col; ++c) {
+        double width = widths[size_t(c)];
+        if (width < 0) {
+            if (share < 0)
+                share = ColumnWidth(c);
+            width = share;
+        }
+        left += width;
+    }
+    return left;
 }
 
 namespace {
@@ -296,10 +337,10 @@ double ZrPdfPageTable::RowHeight(int row)
     if (guard.TooDeep())
         return height;
     const ZrPdfPageRow* r = m_rows[size_t(row)];
-    double inner = ColumnWidth() - 2 * kCellPadding;
     int cells = std::min(int(r->m_cells.size()), m_cols);
     for (int c = 0; c < cells; ++c) {
         const ZrPdfPageCell* cell = r->m_cells[size_t(c)];
+        const double inner = ColumnWidth(c) - 2 * kCellPadding;
         double content = 0;
         if (auto* nested = dynamic_cast<const ZrPdfPageCell_Table*>(cell)) {
             if (nested->m_subTable && nested->m_subTable != this)
@@ -392,13 +433,13 @@ float ZrPdfPageTable::DrawRows(int top, int maxHeight, bool atLeastOne)
             double ly = top;
             for (size_t i = 0; i + 1 < heights.size(); ++i) {
                 ly += heights[i];
-                painter->drawLine(QPointF(x, ly), QPointF(x + m_width, ly));
+                painter->drawLine(QPointF(x, ly), QPointF(x + ColumnLeft(m_cols), ly));
             }
         }
         if (m_table->gridV > 0) {
             painter->setPen(QPen(Qt::black, m_table->gridV));
             for (int c = 1; c < m_cols; ++c) {
-                double lx = x + c * ColumnWidth();
+                double lx = x + ColumnLeft(c);
                 painter->drawLine(QPointF(lx, top), QPointF(lx, top + used));
             }
         }
@@ -423,10 +464,10 @@ void ZrPdfPageTable::PaintRow(QPainter* painter, double x, double y, int r, doub
     NestingGuard guard;
     if (guard.TooDeep())
         return;
-    double width = ColumnWidth();
     const ZrPdfPageRow* row = m_rows[size_t(r)];
     for (int c = 0; c < m_cols; ++c) {
-        double cx = x + c * width;
+        const double cx = x + ColumnLeft(c);
+        const double width = ColumnWidth(c);
         if (c < int(row->m_cells.size()))
             PaintCell(painter, row->m_cells[size_t(c)], r, cx, y, width, height);
         if (m_table->border > 0) {
@@ -470,11 +511,12 @@ void ZrPdfPageTable::PaintCell(QPainter* painter, const ZrPdfPageCell* cell, int
             painter->setPen(QPen(Qt::black, sub->m_table->gridH));
             for (int r = 0; r + 1 < int(sub->m_rows.size()) && sub->m_table->gridH > 0; ++r) {
                 ly += sub->RowHeight(r);
-                painter->drawLine(QPointF(at.left(), ly), QPointF(at.left() + sub->m_width, ly));
+                painter->drawLine(QPointF(at.left(), ly),
+                                  QPointF(at.left() + sub->ColumnLeft(sub->m_cols), ly));
             }
             painter->setPen(QPen(Qt::black, sub->m_table->gridV));
             for (int c = 1; c < sub->m_cols && sub->m_table->gridV > 0; ++c) {
-                double lx = at.left() + c * sub->ColumnWidth();
+                double lx = at.left() + sub->ColumnLeft(c);
                 painter->drawLine(QPointF(lx, at.top()), QPointF(lx, at.bottom()));
             }
             painter->restore();

@@ -1,8 +1,9 @@
 #pragma once
 // Tables of the PDF writer: a table owns its rows, a row owns its cells.
-// Columns share the table width equally; a row is as high as its tallest
-// cell (text wrapped to the column, a nested table, a picture) and at least
-// the default row height. Drawing keeps its progress, so a table split over
+// A column is as wide as set for it; the columns not set share what is left
+// of the table width equally. A row is as high as its tallest cell (text
+// wrapped to the column, a nested table, a picture) and at least the
+// default row height. Drawing keeps its progress, so a table split over
 // pages continues with the rows left.
 #include "ZrPrintTool/ZrDynapdf/ZrPdfElement.h"
 #include "ZrPrintTool/ZrDynapdf/ZrPdfFont.h"
@@ -90,6 +91,8 @@ public:
     void SetFont(int row, int col, ZrPdfFont font);
     // Marks a picture cell to be scaled to the full column width.
     void SetImage(int row, int col);
+    // The width of one column in points.
+    void SetColWidth(int col, float width);
     // Takes ownership of the row and answers it.
     ZrPdfPageRow* AddRow(ZrPdfPageRow* row);
     // Height of all rows.
@@ -118,7 +121,10 @@ private:
     float DrawRows(int top, int maxHeight, bool atLeastOne);
     void ResetProgress();
     double RowHeight(int row);
-    double ColumnWidth() const;
+    double ColumnWidth(int col) const;
+    // Left edge of a column from the table's left edge; col m_cols gives the
+    // right edge of the last column.
+    double ColumnLeft(int col) const;
     void PaintRows(QPainter* painter, double x, double y, int from, int to);
     void PaintRow(QPainter* painter, double x, double y, int row, double height);
     void PaintCell(QPainter* painter, const ZrPdfPageCell* cell, int row, double x, double y,

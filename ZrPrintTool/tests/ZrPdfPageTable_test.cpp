@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pdftest;
@@ -437,6 +439,83 @@ TEST_F(PdfTable, AColumnOfTheUnbrokenWidthShowsEveryLineOfItsTextWhole)
                 EXPECT_GT(shown.size(), c.lines.size());
             else
                 EXPECT_EQ(shown, c.lines);
+        }
+    }
+}
+
+// Columns set to widths of their own, the others sharing what is left of
+// the table width equally: read back, each column's texts stand within its
+// borders, the grid lines stand at its edges, and a text wider than an
+// equal share wraps in an equal column but stands on one line in a column
+// set wide enough for it. A width for no column, or below 0, is refused.
+TEST_F(PdfTable, ColumnsSetToOwnWidthsAndTheOthersShareTheRest)
+{
+    const std::string wide = "12345.678901 98765.432109 24680.135790";
+    ASSERT_GT(ZrPdfPageTable::UnbrokenWidth(wide, font), 495.0 / 3);
+    ASSERT_LT(ZrPdfPageTable::UnbrokenWidth(wide, font), 300.0);
+    struct Case { const char* what; std::vector<std::pair<int, float>> set; std::vector<double> edges; size_t wideLines; };
+    const Case cases[] = {
+        {"none set", {}, {50, 215, 380, 545}, 2},
+        {"the middle set", {{1, 300.0f}}, {50, 147.5, 447.5, 545}, 1},
+        {"both outer set", {{0, 60.0f}, {2, 100.0f}}, {50, 110, 445, 545}, 1},
+        {"refused", {{3, 100.0f}, {-1, 100.0f}, {0, -5.0f}}, {50, 215, 380, 545}, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZrDynaPdfTool writer;
+        ASSERT_TRUE(writer.Init());
+        ASSERT_TRUE(writer.NewPage());
+        ZrPdfPageTable table(&writer, 3);
+        for (const auto& [col, width] : c.set) {
+            const size_t mark = ErrorLogSize();
+            table.SetColWidth(col, width);
+            const bool refused = col < 0 || col >= 3 || width < 0;
+            EXPECT_EQ(!ErrorsSince(mark).empty(), refused) << col << " " << width;
+        }
+        for (const CellHAlign align : {CellHAlign_Left, CellHAlign_Right}) {
+            ZrPdfPageRow* row = table.AddRow(new ZrPdfPageRow);
+            for (int col = 0; col < 3; ++col)
+                row->AddCell(new ZrPdfPageCell(Numbered(align == CellHAlign_Left ? "left%d" : "right%d", col), align,
+                                               CellVAlign_Bottom));
+        }
+        ZrPdfPageRow* row = table.AddRow(new ZrPdfPageRow);
+        row->AddCell(new ZrPdfPageCell());
+        row->AddCell(new ZrPdfPageCell(wide, CellHAlign_Center, CellVAlign_Bottom));
+        ASSERT_TRUE(writer.WriteTable(&table, false, 0.0));
+        const std::string pdf = FinishPdf(writer, dir.Path(Numbered("widths%d.pdf", n++)), false);
+        const std::vector<Word> words = Words(pdf);
+        auto word = [&](const std::string& text) {
+            for (const Word& w : words)
+                if (w.text == text)
+                    return w;
+            ADD_FAILURE() << text << " not drawn";
+            return Word{};
+        };
+        // Left- and right-aligned texts at their column's edges, in from
+        // them by the cell padding.
+        for (int col = 0; col < 3; ++col) {
+            EXPECT_NEAR(word(Numbered("left%d", col)).xMin, c.edges[size_t(col)] + 2, 1) << col;
+            EXPECT_NEAR(word(Numbered("right%d", col)).xMax, c.edges[size_t(col) + 1] - 2, 1) << col;
+        }
+        // The wide text within the middle column, on its lines.
+        std::set<int> lines;
+        for (const Word& w : words)
+            if (wide.find(w.text) != std::string::npos) {
+                EXPECT_GE(w.xMin, c.edges[1]) << w.text;
+                EXPECT_LE(w.xMax, c.edges[2]) << w.text;
+                lines.insert(int(w.yMax + 0.5));
+            }
+        EXPECT_EQ(lines.size(), c.wideLines);
+        // Lines down every edge through the first row.
+        const QImage page = RenderPage(pdf, 1);
+        const Word first = word("left0");
+        const int y = int((first.yMin + first.yMax) / 2);
+        for (const double edge : c.edges) {
+            int darkest = 255;
+            for (int x = int(edge) - 1; x <= int(edge) + 1; ++x)
+                darkest = std::min(darkest, qGray(page.pixel(x, y)));
+            EXPECT_LT(darkest, 128) << "no line at " << edge;
         }
     }
 }
