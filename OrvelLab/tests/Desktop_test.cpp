@@ -492,13 +492,28 @@ protected:
         return shown.toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // What the screen shows of the widget once its painting has settled:
+    // two looks a while apart that agree (a busy machine paints late).
+    static QImage SettledOnScreen(QWidget* w)
+    {
+        QImage last = OnScreen(w);
+        for (int i = 0; i < 100; ++i) {
+            Settle(200);
+            QImage now = OnScreen(w);
+            if (now == last)
+                break;
+            last = std::move(now);
+        }
+        return last;
+    }
+
     // The chart on the screen is the one it draws anew.
     static void ExpectDrawnAnew(ZrChartControl* chart, const std::string& what)
     {
-        const QImage shown = OnScreen(chart);
+        const QImage shown = SettledOnScreen(chart);
         chart->replot(QCustomPlot::rpQueuedRefresh);
         Settle();
-        EXPECT_TRUE(shown == OnScreen(chart)) << "the screen shows another chart than " << what << " holds";
+        EXPECT_TRUE(shown == SettledOnScreen(chart)) << "the screen shows another chart than " << what << " holds";
     }
 };
 

@@ -220,7 +220,8 @@ TEST_F(SeqWindow, TheRunStateLabelsFollowTheSequenceOfTheActiveWindow)
 {
     OpenFromTree("S-A");
     ASSERT_EQ(Windows().size(), 1);
-    EXPECT_EQ(RunLabel(1), QString("未连接"));
+    // Filled by the frame's one-second timer, not at the opening.
+    EXPECT_TRUE(PumpUntil([&] { return RunLabel(1) == QString("未连接"); })) << RunLabel(1).toStdString();
 
     // The second task starts: its state, vial and remaining time appear
     // with the next tick of the frame's one-second timer.

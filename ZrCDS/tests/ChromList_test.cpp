@@ -298,8 +298,8 @@ TEST_F(ChromList, AddsTheChromatogramsFinishedWhileItIsOpen)
         menu.close();
     }
     const Listing more{{"序列C", {"c1"}}, {"序列B", {"b1", "b0"}}, {"序列A", {"a3", "a2", "a1"}}};
-    for (int i = 0; i < 100 && Shown(grid) != more; ++i)
-        QTest::qWait(10);
+    // Added by the pane's timer once the menu is gone.
+    EXPECT_TRUE(PumpUntil([&] { return Shown(grid) == more; }));
     EXPECT_EQ(Shown(grid), more);
 
     ZrChromQueryInfo* query = IC_ChromatogramMgr::GetInstance()->GetQueryInfo();

@@ -132,14 +132,22 @@ TEST(ZrDBPoolSettings, WithoutASectionDbNothingIsConnected)
 
 TEST_F(PoolTest, OpensItsConnectionsAndGrowsWhenAllAreBusy)
 {
-    auto serverConnections = [&] {
-        return std::atoi(m_db.Value("select count(*) from information_schema.processlist where db = '" +
-                                    m_db.Name() + "'").c_str());
-    };
-    int before = serverConnections();
     ASSERT_TRUE(Pool().InitConnect());
     EXPECT_EQ(Records(), 3u);
-    EXPECT_EQ(serverConnections(), before + 3);
+    // Each record holds a server connection of its own on the test database
+    // (found by id: the schema loader's finished connections may linger in
+    // the server's list a while).
+    std::set<unsigned long> ids;
+    {
+        ZrCSLock lock(Pool().m_cs);
+        for (DBConnect* c : Pool().m_connects)
+            ids.insert(mysql_thread_id(&c->m_mysql));
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    for (unsigned long id : ids)
+        EXPECT_EQ(m_db.Value("select db from information_schema.processlist where id = " + std::to_string(id)),
+                  m_db.Name())
+            << id;
 
     DBConnect* held[3];
     for (auto& h : held) {

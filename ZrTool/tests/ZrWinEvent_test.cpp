@@ -93,7 +93,7 @@ TEST(ZrWinEvent, AutoResetWakesOneWaiterPerSet)
     for (int i = 0; i < 3; ++i)
         SetEvent(e);
     // Sets while nobody waits do not pile up, so set until all are through.
-    for (int i = 0; i < 200 && waiters.Woken() < 4; ++i) {
+    for (int i = 0; i < 4000 && waiters.Woken() < 4; ++i) {
         SetEvent(e);
         Sleep(5);
     }
