@@ -28,6 +28,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/tests/support/Elided.h"
+#include "ZrUI/tests/support/GridFollowsWindow.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/DBTool/ZrUserDBTool.h"
@@ -180,51 +181,14 @@ TEST_F(AuditTrailView, TheGridFollowsTheWindowWhenItIsMaximizedAndRestored)
     Open(dlg);
     dlg.OnClickQuery();
     QCoreApplication::processEvents();
-    QWidget* grid = dlg.GetDlgItem(1059);
-    ASSERT_NE(grid, nullptr);
-    const int paging[] = {1034, 1024, 1025, 1035, 1036};
-    // The grid's gaps to the window's right edge and to the paging row, and
-    // the row's to the window's bottom edge.
-    struct Gaps {
-        int right, toRow, bottom;
-        bool operator==(const Gaps&) const = default;
-    };
-    const auto gaps = [&] {
-        const QRect g = grid->geometry(), row = dlg.GetDlgItem(1024)->geometry();
-        return Gaps{dlg.width() - g.right(), row.top() - g.bottom(), dlg.height() - row.bottom()};
-    };
-    const QSize normal = dlg.size();
-    const Gaps designed = gaps();
-    const int rowsNormal = ReportView::RowsInView(*Grid(dlg));
-    ASSERT_LT(rowsNormal, 50);
-
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-        bool larger;
-    };
-    const Case cases[] = {{"maximized", [&] { dlg.showMaximized(); }, true},
-                          {"restored", [&] { dlg.showNormal(); }, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg.size() != normal) == c.larger; }, 10000));
-        QCoreApplication::processEvents();
-        const Gaps now = gaps();
-        EXPECT_EQ(now.right, designed.right);
-        EXPECT_EQ(now.toRow, designed.toRow);
-        EXPECT_EQ(now.bottom, designed.bottom);
-        for (int id : paging) {
-            const QRect r = dlg.GetDlgItem(id)->geometry();
-            EXPECT_TRUE(dlg.rect().contains(r)) << id;
-            EXPECT_GT(r.top(), grid->geometry().bottom()) << id;
-        }
+    auto* pane = dlg.findChild<CEditReportPane*>("1059");
+    ASSERT_NE(pane, nullptr);
+    std::vector<QWidget*> paging;
+    for (int id : {1034, 1024, 1025, 1035, 1036})
+        paging.push_back(dlg.GetDlgItem(id));
+    ExpectGridFollowsTheWindow(dlg, *pane, paging, [&] {
         EXPECT_EQ(ReportView::ShownColumnsWidth(*Grid(dlg)), Grid(dlg)->viewport()->width());
-        if (c.larger)
-            EXPECT_GT(ReportView::RowsInView(*Grid(dlg)), rowsNormal);
-        else
-            EXPECT_EQ(ReportView::RowsInView(*Grid(dlg)), rowsNormal);
-    }
+    });
     dlg.close();
 }
 

@@ -571,17 +571,7 @@ TEST_F(ProcessSummary, TheSummaryPdfShowsEveryNumberAndCaptionWholeInBlocksOfCol
             const std::vector<reportkit::Word> words = reportkit::PdfWords(pdf);
             for (const reportkit::Word& w : words)
                 ASSERT_LE(w.xMax, pageWidth - margin + 0.5) << w.text << " beyond the page's width";
-            // Occurrences of a word in reading order.
-            auto find = [&](const std::string& text) {
-                std::vector<const reportkit::Word*> found;
-                for (const reportkit::Word& w : words)
-                    if (w.text == text)
-                        found.push_back(&w);
-                std::stable_sort(found.begin(), found.end(), [](auto* a, auto* b) {
-                    return std::tie(a->page, a->yMin) < std::tie(b->page, b->yMin);
-                });
-                return found;
-            };
+            auto find = [&](const std::string& text) { return reportkit::Occurrences(words, text); };
             auto split = [](const std::string& text, const QRegularExpression& at) {
                 std::vector<std::string> out;
                 for (const QString& part : QString::fromStdString(text).split(at, Qt::SkipEmptyParts))

@@ -95,16 +95,7 @@ ReadTable ReadBack(const std::string& pdf, const std::string& nameCaption, const
     const double pageWidth = 595, margin = 50;
     for (const reportkit::Word& w : words)
         EXPECT_LE(w.xMax, pageWidth - margin + 0.5) << w.text << " beyond the page's width";
-    auto find = [&](const std::string& text) {
-        std::vector<const reportkit::Word*> found;
-        for (const reportkit::Word& w : words)
-            if (w.text == text)
-                found.push_back(&w);
-        std::stable_sort(found.begin(), found.end(), [](auto* a, auto* b) {
-            return std::tie(a->page, a->yMin) < std::tie(b->page, b->yMin);
-        });
-        return found;
-    };
+    auto find = [&](const std::string& text) { return reportkit::Occurrences(words, text); };
     // The other words of a word's line, left to right.
     auto lineOf = [&](const reportkit::Word* at) {
         std::vector<const reportkit::Word*> line;

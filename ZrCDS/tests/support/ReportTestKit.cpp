@@ -5,10 +5,12 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 namespace reportkit {
 namespace {
@@ -139,6 +141,17 @@ std::string CellUnder(const std::string& text, const std::string& caption,
         if (head[i].find(caption) != std::string::npos)
             return row[i];
     return {};
+}
+
+std::vector<const Word*> Occurrences(const std::vector<Word>& words, const std::string& text)
+{
+    std::vector<const Word*> found;
+    for (const Word& w : words)
+        if (w.text == text)
+            found.push_back(&w);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Word* a, const Word* b) { return std::tie(a->page, a->yMin) < std::tie(b->page, b->yMin); });
+    return found;
 }
 
 size_t After(const std::string& hay, const std::string& needle, size_t from)

@@ -33,6 +33,8 @@ struct Word {
     double Height() const { return yMax - yMin; }
 };
 std::vector<Word> PdfWords(const std::string& pdf);
+// The words whose text is text, in reading order (by page, then top).
+std::vector<const Word*> Occurrences(const std::vector<Word>& words, const std::string& text);
 // Position of needle in hay after from; npos when missing.
 size_t After(const std::string& hay, const std::string& needle, size_t from);
 

@@ -2,6 +2,7 @@
 // Maximizes a shown dialog and restores it: its grid keeps its gaps to the
 // window's right edge and to the widgets under it, which keep theirs to the
 // bottom edge, inside the window; maximized, the grid shows more rows.
+// inEach checks more of the dialog once maximized and once restored.
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -13,7 +14,8 @@
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/tests/support/ReportView.h"
 
-inline void ExpectGridFollowsTheWindow(QWidget& dlg, CEditReportPane& pane, const std::vector<QWidget*>& below)
+inline void ExpectGridFollowsTheWindow(QWidget& dlg, CEditReportPane& pane, const std::vector<QWidget*>& below,
+                                       const std::function<void()>& inEach = {})
 {
     ASSERT_FALSE(below.empty());
     // The pane's gap to the right edge, then per widget under it its gap to
@@ -51,5 +53,7 @@ inline void ExpectGridFollowsTheWindow(QWidget& dlg, CEditReportPane& pane, cons
             EXPECT_GT(ReportView::RowsInView(grid), rowsNormal);
         else
             EXPECT_EQ(ReportView::RowsInView(grid), rowsNormal);
+        if (inEach)
+            inEach();
     }
 }
