@@ -156,12 +156,17 @@ protected:
         EXPECT_TRUE(p->waitForStarted());
         return p;
     }
+    // The store refuses every series until the trigger is dropped.
+    bool RefuseSeries()
+    {
+        return db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
+                       "signal sqlstate '45000' set message_text = 'refused by the test'");
+    }
     // A workstation that keeps one chromatogram (the store refuses its
     // series meanwhile) and lives on: its GUID.
     std::string KeepOne(bool kill = true)
     {
-        EXPECT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
-                            "signal sqlstate '45000' set message_text = 'refused by the test'"));
+        EXPECT_TRUE(RefuseSeries());
         const std::string report = out.filePath(QString("keep%1").arg(copies.size())).toStdString();
         QProcess* p = Copy("keep", report);
         const bool done = WaitFor([&] { return fs::exists(report) || p->state() == QProcess::NotRunning; }, 240);
@@ -518,8 +523,7 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
     LogInRole(ROLE_ADMIN);
     OpenFrame();
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
-    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
-                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    ASSERT_TRUE(RefuseSeries());
     auto keep = [&](const char* name) {
         IC_Chromatogram* c = chromkit::MakeChrom(
             chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
@@ -573,8 +577,7 @@ TEST_F(KeptChrom, AFileWhoseLockIsRefusedIsNotCountedAsSaved)
     LogInRole(ROLE_ADMIN);
     OpenFrame();
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
-    ASSERT_TRUE(db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
-                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    ASSERT_TRUE(RefuseSeries());
     IC_Chromatogram* c = chromkit::MakeChrom(
         chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
     c->m_name = "std-kept";
