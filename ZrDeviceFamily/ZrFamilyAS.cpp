@@ -1,7 +1,10 @@
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <sstream>
 
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
@@ -23,6 +26,31 @@ const ZrUnitInfo* FirstUnit(const char* model)
 {
     const ZrModelInfo* info = ZrFindModelByName(model);
     return info && !info->units.empty() ? &info->units.front() : nullptr;
+}
+
+// A value bound for one register, with what the log calls it.
+struct RegisterValue {
+    const char* name;
+    double value;
+};
+
+// The values as the registers hold them, in order. A value a 16-bit
+// register cannot hold is never cut to it: false, with the first such
+// value and the range in error.
+bool ToRegisters(std::initializer_list<RegisterValue> values, std::vector<unsigned short>& words, std::string& error)
+{
+    words.clear();
+    for (const RegisterValue& v : values) {
+        const double word = std::round(v.value);
+        if (!(word >= 0 && word <= 0xFFFF)) {
+            std::ostringstream text;
+            text << v.name << " " << v.value << " 不在 0-65535 内";
+            error = text.str();
+            return false;
+        }
+        words.push_back(static_cast<unsigned short>(word));
+    }
+    return true;
 }
 
 bool TwoSidedTray(const ZrUnitInfo* unit)
@@ -153,14 +181,23 @@ void ZrFamilyProtocol_AS::EndInjection()
 bool ZrFamilyProtocol_AS::Inject(int vial, int volume, int washMode, int count, int washCount, int washVolume,
                                  int channel, int injectMode)
 {
-    unsigned short values[8] = {
-        static_cast<unsigned short>(vial),      static_cast<unsigned short>(volume),
-        static_cast<unsigned short>(washMode),  static_cast<unsigned short>(count),
-        static_cast<unsigned short>(washCount), static_cast<unsigned short>(washVolume),
-        static_cast<unsigned short>(channel),   static_cast<unsigned short>(injectMode),
-    };
     ZrSubDevice* unit = GetSubDevice();
-    const bool ok = SendCommand16(1600, 8, values, GetCmdChannel());
+    std::vector<unsigned short> values;
+    std::string error;
+    if (!ToRegisters({{"瓶", double(vial)},
+                      {"体积", double(volume)},
+                      {"清洗模式", double(washMode)},
+                      {"次数", double(count)},
+                      {"清洗次数", double(washCount)},
+                      {"清洗体积", double(washVolume)},
+                      {"通道", double(channel)},
+                      {"进样模式", double(injectMode)}},
+                     values, error)) {
+        ASLOG(ERROR) << "进样命令未发送：" << (unit ? unit->m_name : std::string()) << " " << error;
+        m_trail.Set(unit, "进样失败");
+        return false;
+    }
+    const bool ok = SendCommand16(1600, 8, values.data(), GetCmdChannel());
     if (ok) {
         m_trail.Set(unit, "进样", vial);
     } else {
@@ -191,7 +228,13 @@ bool ZrSubDeviceProtocol_ASK8::CmdSendMethod(bool, ZrMethod* method)
     auto* m = dynamic_cast<ZrMethod_ASK8*>(method);
     if (!m)
         return false;
-    std::vector<unsigned short> block = m->GetBlock();
+    std::vector<unsigned short> block;
+    std::string error;
+    if (!m->GetBlock(block, error)) {
+        ASLOG(ERROR) << "ASK8方法未发送：" << error;
+        m_trail.Set(GetSubDevice(), "发送方法失败");
+        return false;
+    }
     const bool ok = SendCommand16(1610, static_cast<int>(block.size()), block.data(), GetCmdChannel());
     if (!ok)
         ASLOG(ERROR) << "ASK8方法发送失败";
@@ -240,18 +283,30 @@ bool ZrMethod_ASK8::FromTree(CKeyNode* tree)
     return true;
 }
 
-std::vector<unsigned short> ZrMethod_ASK8::GetBlock()
+bool ZrMethod_ASK8::GetBlock(std::vector<unsigned short>& block, std::string& error)
 {
     // The order in which the ASK8 program fills the method; the multiple
-    // travels × 10.
-    const int values[] = {channel,     washMode,    washSpeed, washCount,  washVol,
-                          ringVol,     injectVol,   injectIndex, injectCount, vialPos,
-                          waitTimes,   injectMode,  prevVol,   backVol,    static_cast<int>(multiple * 10),
-                          tubVol,      buffVol,     syringVol, needleHeight};
-    std::vector<unsigned short> block;
-    for (int v : values)
-        block.push_back(static_cast<unsigned short>(v & 0xFFFF));
-    return block;
+    // travels × 10, to the nearest whole number.
+    return ToRegisters({{"通道", double(channel)},
+                        {"清洗模式", double(washMode)},
+                        {"清洗速度", double(washSpeed)},
+                        {"清洗次数", double(washCount)},
+                        {"洗针体积", double(washVol)},
+                        {"定量环体积", double(ringVol)},
+                        {"进样体积", double(injectVol)},
+                        {"进样序号", double(injectIndex)},
+                        {"进样次数", double(injectCount)},
+                        {"瓶", double(vialPos)},
+                        {"等待次数", double(waitTimes)},
+                        {"进样模式", double(injectMode)},
+                        {"前增量", double(prevVol)},
+                        {"后增量", double(backVol)},
+                        {"吸样倍数×10", multiple * 10},
+                        {"管路体积", double(tubVol)},
+                        {"缓冲体积", double(buffVol)},
+                        {"注射器体积", double(syringVol)},
+                        {"针高度", double(needleHeight)}},
+                       block, error);
 }
 
 void ZrMethod_ASK4::CopyFrom(ZrObj* source)

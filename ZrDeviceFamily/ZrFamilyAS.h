@@ -76,7 +76,8 @@ public:
     // Keeps the method; nothing to send (ASK8 sends its block).
     bool CmdSendMethod(bool flag, ZrMethod* method) override;
     // FC16 1600 x8: vial, volume µL, wash mode, count, wash count, wash
-    // volume, channel (1 A, 2 B, 0 AB), injection mode.
+    // volume, channel (1 A, 2 B, 0 AB), injection mode. A value a register
+    // cannot hold (0-65535) is not sent: false, with the value logged.
     bool Inject(int vial, int volume, int washMode, int count, int washCount, int washVolume, int channel,
                 int injectMode);
     // 1609 = 1.
@@ -100,7 +101,8 @@ private:
 class ZrSubDeviceProtocol_ASK8 : public ZrFamilyProtocol_AS {
 public:
     using ZrFamilyProtocol_AS::ZrFamilyProtocol_AS;
-    // The method block 1610-1628 (FC16).
+    // The method block 1610-1628 (FC16); refused, and logged, when a value
+    // does not fit its register.
     bool CmdSendMethod(bool flag, ZrMethod* method) override;
 };
 
@@ -119,8 +121,9 @@ public:
     ZrMethod_ASK8* Copy() override { return new ZrMethod_ASK8; }
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
-    // The 19 values of registers 1610-1628.
-    std::vector<unsigned short> GetBlock();
+    // The 19 values of registers 1610-1628; false, with the first value a
+    // register cannot hold named in error, never cut to it.
+    bool GetBlock(std::vector<unsigned short>& block, std::string& error);
 
     int prevVol = 20;
     int backVol = 10;

@@ -1,13 +1,16 @@
 // The run engine on the simulated ASK8 and ASK4 over a pseudo-terminal:
 // samples run their injections in order with the run texts, a start signal
-// starts only the proxy whose injection it reports, and waits end with a
-// visible state.
+// starts only the proxy whose injection it reports, waits end with a
+// visible state, and a value a register cannot hold is never sent.
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrDevicePlus/ZrDeviceException.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 
 #include "support/ASSimRun.h"
 
+#include "testing/kit/FileText.h"
+
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -346,4 +349,78 @@ TEST_F(ASRun, TheSequenceABStartsOnTheSignalOfEitherChannel)
         ab->ReleaseSample(&sample);
     }
     EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 2);
+}
+
+// A value a register of the autosampler cannot hold is never sent cut to
+// it: the write is refused with the value in the program's log and the run
+// step fails; the ends of the range, and the multiple in tenths, go as
+// they are.
+TEST_F(ASRun, AValueARegisterCannotHoldFailsItsWriteAndTheRunStep)
+{
+    struct Case {
+        std::function<void(ZrASK8Sample&)> set8;  // null: an ASK4 sample
+        std::function<void(ZrASK4Sample&)> set4;
+        int runCode;  // ZrASRun_None: the injection goes
+        const char* logged;
+        // Sent: the ASK8 block's loop volume, front increment and multiple;
+        // the ASK4 injection's volume.
+        std::vector<int> sent;
+    };
+    const Case cases[] = {
+        {[](ZrASK8Sample& s) { s.ringVol = 65536; }, {}, ZrASRun_SendMethodFailed,
+         "ASK8方法未发送：定量环体积 65536 不在 0-65535 内"},
+        {[](ZrASK8Sample& s) { s.injectVol = -1; }, {}, ZrASRun_SendMethodFailed,
+         "ASK8方法未发送：进样体积 -1 不在 0-65535 内"},
+        {[](ZrASK8Sample& s) { s.multiple = 6553.6f; }, {}, ZrASRun_SendMethodFailed,
+         "ASK8方法未发送：吸样倍数×10 65536 不在 0-65535 内"},
+        {[](ZrASK8Sample& s) { s.ringVol = 65535, s.prevVol = 0, s.multiple = 2.3f; }, {}, ZrASRun_None, "",
+         {65535, 0, 23}},
+        {{}, [](ZrASK4Sample& s) { s.injectVol = 65536; }, ZrASRun_InjectFailed,
+         "进样命令未发送：ASK4X 体积 65536 不在 0-65535 内"},
+        {{}, [](ZrASK4Sample& s) { s.injectVol = 65535; }, ZrASRun_None, "", {65535}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ZrASK8Sample s8 = MakeSample<ZrASK8Sample>("6", 1);
+        ZrASK4Sample s4 = MakeSample<ZrASK4Sample>("6", 1);
+        ZrASSample* sample = c.set8 ? static_cast<ZrASSample*>(&s8) : &s4;
+        ZrASProxy* proxy = nullptr;
+        if (c.set8) {
+            set8 = Connect<ZrASK8DeviceSet>("ASK8");
+            c.set8(s8);
+            proxy = set8->GetProxyA();
+            proxy->SetWindow(log.hwnd);
+            set8->GetProxyA()->Run(&s8);
+        } else {
+            set4 = Connect<ZrASK4DeviceSet>("ASK4");
+            c.set4(s4);
+            proxy = set4->GetProxyA();
+            proxy->SetWindow(log.hwnd);
+            set4->GetProxyA()->Run(&s4);
+        }
+        ASSERT_TRUE(RunUntil([&] { return sample->runState != ZrASSample_Running || !Injections().empty(); }));
+        if (c.runCode == ZrASRun_None) {
+            EXPECT_EQ(sample->runState, ZrASSample_Running);
+            std::vector<int> sent;
+            const std::string head = c.set8 ? "0110064A" : "011006400008";
+            for (const ZrSimFrame& f : Frames("m"))
+                if (f.dir == '>' && f.hex.rfind(head, 0) == 0)
+                    for (int index : c.set8 ? std::vector<int>{5, 12, 14} : std::vector<int>{1})
+                        sent.push_back(std::stoi(f.hex.substr(14 + 4 * index, 4), nullptr, 16));
+            EXPECT_EQ(sent, c.sent);
+        } else {
+            EXPECT_EQ(sample->runState, ZrASSample_Exception);
+            EXPECT_EQ(sample->runCode, c.runCode);
+            EXPECT_TRUE(Injections().empty());
+            EXPECT_EQ(MethodBlocks(), 0);
+            std::string logs;
+            for (const auto& file : std::filesystem::directory_iterator(app.Path() + "/log"))
+                logs += ReadAll(file.path().string());
+            EXPECT_NE(logs.find(c.logged), std::string::npos);
+        }
+        proxy->Stop();
+        set8.reset();
+        set4.reset();
+        StopSim();
+    }
 }
