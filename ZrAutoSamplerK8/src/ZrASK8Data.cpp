@@ -76,8 +76,8 @@ void Get(const rapidjson::Value& object, const char* key, std::string& value)
     value = text ? text : "";
 }
 
-// One key of a record's JSON element and the member it holds; for a
-// number the unit gets, what the user reads for it and the range it takes.
+// One key of a record's JSON element, the member it holds and what the
+// user reads for it; for a number the unit gets, the range it takes.
 template <class Record>
 struct Key {
     const char* name;
@@ -123,7 +123,7 @@ bool SameKeys(const Record& a, const Record& b, Keys<Record> keys)
 }
 
 const Key<ZrASK8Med> kK8MedKeys[] = {
-    {"MedName", &ZrASK8Med::name},
+    {"MedName", &ZrASK8Med::name, "方法名称"},
     {"Channel", &ZrASK8Med::channel, "进样通道", 0, 2},
     {"WashMode", &ZrASK8Med::washMode, "清洗模式", 0, kReg},
     {"WashSpeed", &ZrASK8Med::washSpeed, "清洗速度", 0, kReg},
@@ -138,27 +138,27 @@ const Key<ZrASK8Med> kK8MedKeys[] = {
     {"SyringVol", &ZrASK8Med::syringVol, "注射器体积", 0, kReg},
     {"RingVol", &ZrASK8Med::ringVol, "定量环体积", 0, kReg},
     {"NeedleHeight", &ZrASK8Med::needleHeight, "针高度", 0, kReg},
-    {"Guid", &ZrASK8Med::guid},
+    {"Guid", &ZrASK8Med::guid, "方法GUID"},
 };
 
 const Key<ZrASK4Med> kK4MedKeys[] = {
-    {"MedName", &ZrASK4Med::name},
+    {"MedName", &ZrASK4Med::name, "方法名称"},
     {"Channel", &ZrASK4Med::channel, "进样通道", 0, 2},
     {"WashMode", &ZrASK4Med::washMode, "清洗模式", 0, kReg},
     {"WashSpeed", &ZrASK4Med::washSpeed, "清洗速度", 0, kReg},
     {"WashCount", &ZrASK4Med::washCount, "清洗次数", 0, kReg},
     {"WashVol", &ZrASK4Med::washVol, "洗针体积", 0, kReg},
     {"InjectVol", &ZrASK4Med::injectVol, "定量环体积", kZrASK4MinLoop, kZrASK4MaxLoop},
-    {"Guid", &ZrASK4Med::guid},
+    {"Guid", &ZrASK4Med::guid, "方法GUID"},
 };
 
 // A sample's keys before the ASK8's "RingVol" and after it.
 const Key<ZrASSample> kSampleHeadKeys[] = {
-    {"SamNo", &ZrASSample::samNo},
-    {"ExtNo", &ZrASSample::extNo},
-    {"SamName", &ZrASSample::samName},
-    {"MedName", &ZrASSample::medName},
-    {"MedGuid", &ZrASSample::medGuid},
+    {"SamNo", &ZrASSample::samNo, "进样盘编号"},
+    {"ExtNo", &ZrASSample::extNo, "附加编号"},
+    {"SamName", &ZrASSample::samName, "样品名称"},
+    {"MedName", &ZrASSample::medName, "进样方法"},
+    {"MedGuid", &ZrASSample::medGuid, "方法GUID"},
     {"Channel", &ZrASSample::channel, "进样通道", 0, 2},
     {"WashMode", &ZrASSample::washMode, "清洗模式", 0, kReg},
     {"WashSpeed", &ZrASSample::washSpeed, "清洗速度", 0, kReg},
@@ -166,14 +166,17 @@ const Key<ZrASSample> kSampleHeadKeys[] = {
     {"WashVol", &ZrASSample::washVol, "洗针体积", 0, kReg},
 };
 
-// The run state's own check comes first (see RangeError).
+// The run state's own check comes first (see RangeError). "InjectVol"
+// first: the ASK4 sample holds its method's loop volume there.
 const Key<ZrASSample> kSampleTailKeys[] = {
     {"InjectVol", &ZrASSample::injectVol, "进样体积", kZrASMinVolume, kZrASMaxVolume},
     {"LoopCount", &ZrASSample::loopCount, "循环次数", 1, kZrASMaxCount},
     {"InjectTime", &ZrASSample::injectTime, "进样时间", kZrASMinTime, kZrASMaxTime},
-    {"bCheck", &ZrASSample::check},
+    {"bCheck", &ZrASSample::check, "选择"},
     {"RunState", &ZrASSample::runState, "运行状态", 0, ZrASSample_Exception},
 };
+
+const Key<ZrASSample> kK4LoopKey = {"InjectVol", &ZrASSample::injectVol, "定量环体积", kZrASK4MinLoop, kZrASK4MaxLoop};
 
 // The ASK8 sample's own keys after the common ones, "RingVol" first.
 const Key<ZrASK8Sample> kK8SampleKeys[] = {
@@ -227,9 +230,16 @@ double NumberOf(const Record& record, const Key<Record>& key)
         key.member);
 }
 
+template <class Record>
+bool IsNumberKey(const Key<Record>& key)
+{
+    return !std::holds_alternative<std::string Record::*>(key.member) &&
+           !std::holds_alternative<bool Record::*>(key.member);
+}
+
 // The key's value as the object holds it: "" when it is missing (the
-// record keeps its default) or a number in range, whole unless the member
-// is a float.
+// record keeps its default), a text for a text, true or false for a flag,
+// or a number in range, whole unless the member is a float.
 template <class Record>
 std::string FileValueError(const Key<Record>& key, const rapidjson::Value& object)
 {
@@ -237,6 +247,10 @@ std::string FileValueError(const Key<Record>& key, const rapidjson::Value& objec
     if (it == object.MemberEnd())
         return {};
     const rapidjson::Value& v = it->value;
+    if (std::holds_alternative<std::string Record::*>(key.member))
+        return v.IsString() ? std::string() : std::string(key.label) + " " + JsonText(v) + " 不是文本";
+    if (std::holds_alternative<bool Record::*>(key.member))
+        return v.IsBool() ? std::string() : std::string(key.label) + " " + JsonText(v) + " 不是 true 或 false";
     const bool whole = !std::holds_alternative<float Record::*>(key.member);
     const bool number = v.IsNumber() && std::isfinite(v.GetDouble());
     if (!number || (whole && std::trunc(v.GetDouble()) != v.GetDouble()))
@@ -246,16 +260,15 @@ std::string FileValueError(const Key<Record>& key, const rapidjson::Value& objec
     return {};
 }
 
-// The first number of the keys the unit does not take, as the object
-// holds it (when given) and as the record holds it.
+// The first value of the keys of a wrong kind as the object holds it
+// (when given), or the first number the unit does not take, as the object
+// and as the record hold it.
 template <class Record>
 std::string RangeErrorOf(const Record& record, Keys<Record> keys, const rapidjson::Value* object)
 {
     for (const Key<Record>& key : keys) {
-        if (!key.label)
-            continue;
         std::string error = object ? FileValueError(key, *object) : std::string();
-        if (error.empty())
+        if (error.empty() && IsNumberKey(key))
             error = ZrASRangeError(key.label, NumberOf(record, key), key.min, key.max);
         if (!error.empty())
             return error;
@@ -267,9 +280,32 @@ template <class Record>
 std::string ValueErrorOf(Keys<Record> keys, const char* name, double value)
 {
     for (const Key<Record>& key : keys)
-        if (key.label && std::strcmp(key.name, name) == 0)
+        if (IsNumberKey(key) && std::strcmp(key.name, name) == 0)
             return ZrASRangeError(key.label, value, key.min, key.max);
     return {};
+}
+
+// The common values' check; volume checks the "InjectVol" of the program's
+// sample.
+std::string SampleRangeError(const ZrASSample& s, const rapidjson::Value* element, const Key<ZrASSample>& volume)
+{
+    const int vial = s.GetVialNumber();
+    if (!s.samNo.empty() && (vial < 1 || vial > kZrASMaxVial))
+        return "进样盘编号 \"" + s.samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
+    switch (s.runState.load()) {
+    case ZrASSample_Waiting:
+    case ZrASSample_Running:
+    case ZrASSample_Finished:
+    case ZrASSample_Exception:
+        break;
+    default:
+        return "运行状态 " + std::to_string(s.runState.load()) + " 不是 0、1、2 或 6";
+    }
+    if (std::string error = RangeErrorOf(s, std::span(&volume, 1), element); !error.empty())
+        return error;
+    if (std::string error = RangeErrorOf(s, std::span(kSampleTailKeys).subspan(1), element); !error.empty())
+        return error;
+    return RangeErrorOf(s, kSampleHeadKeys, element);
 }
 } // namespace
 
@@ -377,21 +413,7 @@ std::string ZrASRangeError(const char* name, double value, double min, double ma
 
 std::string ZrASSample::RangeError(const rapidjson::Value* element) const
 {
-    const int vial = GetVialNumber();
-    if (!samNo.empty() && (vial < 1 || vial > kZrASMaxVial))
-        return "进样盘编号 \"" + samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
-    switch (runState.load()) {
-    case ZrASSample_Waiting:
-    case ZrASSample_Running:
-    case ZrASSample_Finished:
-    case ZrASSample_Exception:
-        break;
-    default:
-        return "运行状态 " + std::to_string(runState.load()) + " 不是 0、1、2 或 6";
-    }
-    if (std::string error = RangeErrorOf(*this, kSampleTailKeys, element); !error.empty())
-        return error;
-    return RangeErrorOf(*this, kSampleHeadKeys, element);
+    return SampleRangeError(*this, element, kSampleTailKeys[0]);
 }
 
 void ZrASSample::CommonToJson(rapidjson::Value& o, ZrJsonAllocator& a, const int* loopVolume) const
@@ -450,6 +472,11 @@ void ZrASK4Sample::ToJson(rapidjson::Value& o, ZrJsonAllocator& a) const
 void ZrASK4Sample::FromJson(const rapidjson::Value& o)
 {
     CommonFromJson(o);
+}
+
+std::string ZrASK4Sample::RangeError(const rapidjson::Value* element) const
+{
+    return SampleRangeError(*this, element, kK4LoopKey);
 }
 
 std::string ZrASRunStateRowText(int runState)

@@ -42,8 +42,8 @@ public:
     void FromJson(const rapidjson::Value& object);
     bool operator==(const ZrASK8Med&) const = default;
     // "" when the unit takes every number of the method; otherwise which
-    // is not, with its range. With the element it was read from, a number
-    // is checked as the file holds it (a whole number, in range).
+    // is not, with its range. With the element it was read from, each
+    // value is checked as the file holds it (a text, or a number in range).
     std::string RangeError(const rapidjson::Value* element = nullptr) const;
     // The same for one value of a key ("RingVol" ...).
     static std::string ValueError(const char* key, double value);
@@ -104,8 +104,8 @@ public:
     // "" when the table could have stored the sample's vial, injection
     // count, time, volume and run state, and the unit takes its other
     // numbers; otherwise which value is not. With the element it was read
-    // from, a number is checked as the file holds it (a whole number, in
-    // range).
+    // from, each value is checked as the file holds it: a text, true or
+    // false, or a whole number in range.
     std::string RangeError(const rapidjson::Value* element = nullptr) const;
 
     std::atomic<int> runState{ZrASSample_Waiting};
@@ -160,6 +160,8 @@ public:
     ZrASK4Sample();
     void ToJson(rapidjson::Value& object, ZrJsonAllocator& allocator) const;
     void FromJson(const rapidjson::Value& object);
+    // As the common one, with "InjectVol" the method's loop volume.
+    std::string RangeError(const rapidjson::Value* element = nullptr) const;
 };
 
 // Text of a run state as a new row shows it: "等待", "运行中", "结束",

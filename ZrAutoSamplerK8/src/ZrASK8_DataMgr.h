@@ -102,8 +102,9 @@ template <class Sample>
 bool ZrASSaveList(const std::string& path, const ZrASSampleList<Sample>& samples);
 // Replaces samples with the file's; a running sample becomes an exception.
 // A file that cannot be read, or that holds a vial, injection count or time
-// the table could not have stored, or a number the unit cannot hold, leaves
-// samples as they are and returns false with the reason in message.
+// the table could not have stored, a number the unit cannot hold or a value
+// of the wrong kind, leaves samples as they are and returns false with the
+// reason in message.
 template <class Sample>
 bool ZrASLoadList(const std::string& path, ZrASSampleList<Sample>& samples, std::string& message);
 

@@ -947,8 +947,9 @@ TEST_F(ASFrame, TheVialPickedOnTheTrayIsTheOneInjected)
 
 // Numbers the autosampler cannot hold are refused in the method editor
 // and in a list loaded with 加载序列, each with its field, value and
-// range; the run sends the unit what the editor took, never a value cut
-// to its register.
+// range (the ASK4 sample's "InjectVol" is its loop volume); a list value
+// of the wrong kind is refused with the value as read; the run sends the
+// unit what the editor took, never a value cut to its register.
 TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoadedList)
 {
     // The editor's row of the first method: each edit with what it says.
@@ -985,6 +986,36 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
                 out.push_back(std::stoi(f.hex.substr(14 + 4 * index, 4), nullptr, 16));
         return out;
     };
+    // Lists whose one sample, the added one, holds a value as written in
+    // the file: each is refused with what it says, and the table kept.
+    struct Listed {
+        const char* key;
+        const char* written;
+        const char* said;
+    };
+    auto loadLists = [&](auto& view, const auto* added, std::vector<Listed> lists) {
+        using Sample = std::remove_cvref_t<decltype(*added)>;
+        const std::string seq = app.Path() + "/seq/";
+        std::filesystem::create_directories(seq);
+        for (const Listed& c : lists) {
+            SCOPED_TRACE(std::string(c.key) + " " + c.written);
+            ZrASSampleList<Sample> list;
+            list.push_back(std::make_unique<Sample>(*added));
+            ASSERT_TRUE(ZrASSaveList(seq + "odd.json", list));
+            const std::regex value("\"" + std::string(c.key) + "\"\\s*:\\s*([^,}\\s]+)");
+            std::string text = ReadAll(seq + "odd.json");
+            std::smatch found;
+            ASSERT_TRUE(std::regex_search(text, found, value));
+            text.replace(found.position(1), found.length(1), c.written);
+            WriteAll(seq + "odd.json", text);
+            MessageBoxRecorder boxes;
+            AnswerFile("odd.json");
+            frame->OnCommand(CMainFrame::ID_LOAD_LIST);
+            EXPECT_EQ(Texts(boxes), "文件数值超出范围：" + seq + "odd.json (第1行 " + c.said + ")");
+            ASSERT_EQ(view.GetTable()->GetSamples().size(), 1u);
+            ASSERT_EQ(view.GetTable()->GetSamples()[0].get(), added);
+        }
+    };
     MessageBoxRecorder boxes;
     {
         SCOPED_TRACE("ASK8");
@@ -1008,7 +1039,6 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
         EXPECT_EQ(method.tubVol, 150);
         EXPECT_FLOAT_EQ(method.multiple, 3.0f);
         ZrASK8Sample* sample = AddSample(view, "12", 1, 1);
-        const ZrASK8Sample added = *sample;
         boxes.texts.clear();
         frame->OnCommand(CMainFrame::ID_RUN);
         EXPECT_TRUE(boxes.texts.empty());
@@ -1016,14 +1046,7 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
         EXPECT_EQ(words("0110064A", 5), std::vector<int>{65535}) << "the loop volume of the method block";
         EXPECT_EQ(words("011006400008", 1), std::vector<int>{25}) << "the injection volume";
 
-        // Lists whose one sample holds a value as written in the file.
-        const std::string seq = app.Path() + "/seq/";
-        std::filesystem::create_directories(seq);
-        const struct {
-            const char* key;
-            const char* written;
-            const char* said;
-        } lists[] = {
+        loadLists(view, sample, {
             {"RingVol", "99999", "定量环体积 99999 不在 0-65535 内"},
             {"PrevVol", "99999", "前增量 99999 不在 0-65535 内"},
             {"TubVol", "-5", "管路体积 -5 不在 0-65535 内"},
@@ -1032,25 +1055,10 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
             {"InjectVol", "4294967321", "进样体积 4294967321 不在 1-500 内"},
             {"InjectVol", "25.7", "进样体积 25.7 不是整数"},
             {"Channel", "3", "进样通道 3 不在 0-2 内"},
-        };
-        for (const auto& c : lists) {
-            SCOPED_TRACE(std::string(c.key) + " " + c.written);
-            ZrASSampleList<ZrASK8Sample> list;
-            list.push_back(std::make_unique<ZrASK8Sample>(added));
-            ASSERT_TRUE(ZrASSaveList(seq + "odd.json", list));
-            const std::regex value("\"" + std::string(c.key) + "\"\\s*:\\s*([^,}\\s]+)");
-            std::string text = ReadAll(seq + "odd.json");
-            std::smatch found;
-            ASSERT_TRUE(std::regex_search(text, found, value));
-            text.replace(found.position(1), found.length(1), c.written);
-            WriteAll(seq + "odd.json", text);
-            MessageBoxRecorder boxes;
-            AnswerFile("odd.json");
-            frame->OnCommand(CMainFrame::ID_LOAD_LIST);
-            EXPECT_EQ(Texts(boxes), "文件数值超出范围：" + seq + "odd.json (第1行 " + c.said + ")");
-            ASSERT_EQ(view.GetTable()->GetSamples().size(), 1u);
-            ASSERT_EQ(view.GetTable()->GetSamples()[0].get(), sample);
-        }
+            {"SamNo", "12", "进样盘编号 12 不是文本"},
+            {"bCheck", "\"yes\"", "选择 \"yes\" 不是 true 或 false"},
+            {"bCheck", "1", "选择 1 不是 true 或 false"},
+        });
 
         frame.reset();
         model->StopProxies();
@@ -1070,7 +1078,11 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
             {5, "99999", "定量环体积 99999 不在 10-500 内"},
             {5, "9", "定量环体积 9 不在 10-500 内"},
         });
-        AddSample(view, "7", 1, 1);
+        ZrASK4Sample* sample = AddSample(view, "7", 1, 1);
+        loadLists(view, sample, {
+            {"InjectVol", "5", "定量环体积 5 不在 10-500 内"},
+            {"InjectVol", "501", "定量环体积 501 不在 10-500 内"},
+        });
         boxes.texts.clear();
         frame->OnCommand(CMainFrame::ID_RUN);
         EXPECT_TRUE(boxes.texts.empty());
