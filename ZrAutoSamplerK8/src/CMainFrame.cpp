@@ -465,6 +465,23 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // What could not be written is tried again; what still cannot be is
+    // lost only when the user says so.
+    QStringList unsaved;
+    for (QMdiSubWindow* child : m_mdi ? m_mdi->subWindowList() : QList<QMdiSubWindow*>())
+        if (auto* table = dynamic_cast<ZrASSequenceTable*>(child->widget()))
+            if (const QString text = table->SaveUnsaved(); !text.isEmpty())
+                unsaved << text;
+    if (const QString text = m_model.WriteUnsavedMethods(); !text.isEmpty())
+        unsaved << text;
+    if (!unsaved.isEmpty()) {
+        FRAMELOG(WARNING) << "退出时未保存：" << unsaved.join(QStringLiteral("；")).toStdString();
+        const QString question = unsaved.join('\n') + QStringLiteral("\n确定退出吗，未保存的更改将丢失！");
+        if (ZrMessageBox(this, question, QString(), MB_OKCANCEL) != IDOK) {
+            event->ignore();
+            return;
+        }
+    }
     QSettings settings;
     settings.setValue(QStringLiteral("CommandBars"), saveState());
     event->accept();

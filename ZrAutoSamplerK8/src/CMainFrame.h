@@ -79,6 +79,9 @@ public:
     bool IsHWPathSet() const { return m_bSetHWPath; }
 
 protected:
+    // Refused while renames are queued. What could not be written is
+    // written again; what still cannot be is lost only after the user
+    // agrees.
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -206,9 +206,10 @@ CK4EditMedReportControler<Med>::CK4EditMedReportControler(ZrASDataMgr<Med>& stor
 template <class Med>
 CK4EditMedReportControler<Med>::~CK4EditMedReportControler()
 {
-    // Said at once, so that the user can act before the program ends.
-    if (m_bModified && !m_store.WriteMethods())
-        ZrMessageBox(m_pReport, Q("方法未保存，无法写入：" + m_store.GetMethodFile()));
+    // Said at once, so that the user can act before the program ends. An
+    // earlier change that could not be written is tried again.
+    if ((m_bModified || m_store.HasUnsaved()) && !m_store.WriteMethods())
+        ZrMessageBox(m_pReport, Q(m_store.UnsavedText()));
 }
 
 template <class Med>

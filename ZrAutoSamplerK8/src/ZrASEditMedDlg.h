@@ -31,8 +31,8 @@ template <class Med>
 class CK4EditMedReportControler : public CEditReportController {
 public:
     explicit CK4EditMedReportControler(ZrASDataMgr<Med>& store);
-    // Writes the method file when anything was changed; says so when it
-    // cannot, and where.
+    // Writes the method file when anything was changed, or an earlier
+    // change is still unsaved; says so when it cannot, and where.
     ~CK4EditMedReportControler() override;
 
     bool InitReport() override;

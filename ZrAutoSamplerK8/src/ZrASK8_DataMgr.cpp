@@ -144,6 +144,7 @@ bool ZrASDataMgr<Med>::WriteMethods()
 {
     if (m_keepFile) {
         ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << "方法未保存：" << m_readMessage;
+        m_unsaved = true;
         return false;
     }
     rapidjson::Document doc;
@@ -153,7 +154,8 @@ bool ZrASDataMgr<Med>::WriteMethods()
         m->ToJson(object, doc.GetAllocator());
         doc.PushBack(object, doc.GetAllocator());
     }
-    return ZrASWriteJsonArray(GetMethodFile(), doc);
+    m_unsaved = !ZrASWriteJsonArray(GetMethodFile(), doc);
+    return !m_unsaved;
 }
 
 template <class Med>

@@ -38,7 +38,13 @@ public:
     // writes over it, and returns false with the reason in message.
     virtual bool ReadMethods(std::string* message = nullptr);
     // Refused while an unreadable method file could not be moved aside.
+    // The methods stay unsaved after a failed write until one succeeds.
     virtual bool WriteMethods();
+    // WriteMethods again after a failed one; true when nothing is unsaved.
+    bool WriteUnsaved() { return !m_unsaved || WriteMethods(); }
+    bool HasUnsaved() const { return m_unsaved; }
+    // What the user reads when the methods could not be written.
+    std::string UnsavedText() const { return "方法未保存，无法写入：" + GetMethodFile(); }
     // A method with the new-record values, named "方法名称" and the count
     // of methods plus one, appended and returned.
     Med* NewMethod();
@@ -73,6 +79,7 @@ protected:
 private:
     std::string m_folder;
     bool m_keepFile = false;
+    bool m_unsaved = false;
 };
 
 class ZrASK8_DataMgr : public ZrASDataMgr<ZrASK8Med> {

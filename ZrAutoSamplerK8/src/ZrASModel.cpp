@@ -4,6 +4,14 @@
 #include "ZrAutoSamplerK8/src/ZrSetPortDlg.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 
+namespace {
+template <class Store>
+QString WriteUnsaved(Store& store)
+{
+    return store.WriteUnsaved() ? QString() : QString::fromStdString(store.UnsavedText());
+}
+} // namespace
+
 void ZrASModel::StopProxies()
 {
     for (ZrASProxy* proxy : GetProxies())
@@ -53,6 +61,16 @@ QString ZrASK8Model::MethodFileMessage()
 QString ZrASK4Model::MethodFileMessage()
 {
     return QString::fromStdString(ZrASK4_DataMgr::GetInstance().m_readMessage);
+}
+
+QString ZrASK8Model::WriteUnsavedMethods()
+{
+    return WriteUnsaved(ZrASK8_DataMgr::GetInstance());
+}
+
+QString ZrASK4Model::WriteUnsavedMethods()
+{
+    return WriteUnsaved(ZrASK4_DataMgr::GetInstance());
 }
 
 std::vector<ZrASProxy*> ZrASK4Model::GetProxies()

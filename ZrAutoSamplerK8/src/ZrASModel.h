@@ -44,6 +44,9 @@ public:
     // Why the method file could not be read and where it was put; "" when
     // it was read.
     virtual QString MethodFileMessage() = 0;
+    // Writes the methods again when a change could not be written; "" when
+    // nothing is left unsaved, otherwise what the user reads.
+    virtual QString WriteUnsavedMethods() = 0;
     // Stops every proxy's thread.
     void StopProxies();
 };
@@ -66,6 +69,7 @@ public:
     QWidget* CreateSequenceView(ZrASProxy* proxy) override;
     QString Title() const override { return QStringLiteral("ZrAutoSamplerK8"); }
     QString MethodFileMessage() override;
+    QString WriteUnsavedMethods() override;
 };
 
 class ZrASK4Model : public ZrASModel {
@@ -87,4 +91,5 @@ public:
     QWidget* CreateSequenceView(ZrASProxy* proxy) override;
     QString Title() const override { return QStringLiteral("ZrAutoSamplerK4X"); }
     QString MethodFileMessage() override;
+    QString WriteUnsavedMethods() override;
 };

@@ -701,16 +701,18 @@ bool CK4ReportControler<Sample>::SaveAutoList()
 {
     if (m_keepAutoList) {
         ZRLOG_NOMODULE(ZrAutoSampler, WARNING) << "sample list not written over the unreadable " << GetAutoListFile();
+        m_unsaved = true;
         return false;
     }
-    return SaveList(GetAutoListFile());
+    m_unsaved = !SaveList(GetAutoListFile());
+    return !m_unsaved;
 }
 
 template <class Sample>
 void CK4ReportControler<Sample>::SaveChange()
 {
     if (!SaveAutoList())
-        ZrMessageBox(m_pReport, Q("序列未保存，无法写入：" + GetAutoListFile()));
+        ZrMessageBox(m_pReport, Q(UnsavedText()));
 }
 
 template <class Sample>

@@ -104,7 +104,12 @@ public:
     // sample refuses the load.
     bool LoadList(const std::string& path);
     // Refused while an unreadable automatic list could not be moved aside.
+    // The list stays unsaved after a failed save until one succeeds.
     bool SaveAutoList();
+    // SaveAutoList again after a failed one; true when nothing is unsaved.
+    bool SaveUnsaved() { return !m_unsaved || SaveAutoList(); }
+    // What the user reads when the list could not be written.
+    std::string UnsavedText() const { return "序列未保存，无法写入：" + GetAutoListFile(); }
     // An unreadable list, or one with values out of range, is moved aside
     // ("<name>.unreadable") and the message says where.
     bool LoadAutoList();
@@ -147,6 +152,7 @@ private:
     int m_nSeqNo;
     std::function<void(const ZrASSample*)> m_release;
     bool m_keepAutoList = false;
+    bool m_unsaved = false;
 };
 
 // Copies a method's values into a sample with its name and GUID; the ASK4

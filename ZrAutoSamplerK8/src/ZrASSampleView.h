@@ -66,6 +66,10 @@ public:
     void SetCurrentRunState(int state) override { m_pTable->SetCurrentRunState(state); }
     void RefreshCurrentRow() override { m_pTable->RefreshCurrentRow(); }
     void ReFreshReport() override { m_pTable->ReFreshReport(); }
+    QString SaveUnsaved() override
+    {
+        return m_pTable->SaveUnsaved() ? QString() : QString::fromStdString(m_pTable->UnsavedText());
+    }
 
 protected:
     void OnInitialUpdate();

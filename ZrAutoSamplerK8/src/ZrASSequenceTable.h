@@ -2,6 +2,8 @@
 // What the frame asks of a sequence's sample view: the proxy of its
 // document and the operations of its sample table. The sample view of each
 // program implements it; the frame reaches it through the view widget.
+#include <QString>
+
 class ZrASProxy;
 class ZrASSample;
 
@@ -27,4 +29,7 @@ public:
     virtual void RefreshCurrentRow() = 0;
     // Rebuilds the grid, with the method list from the store.
     virtual void ReFreshReport() = 0;
+    // Writes the automatic list again when a change could not be written;
+    // "" when nothing is left unsaved, otherwise what the user reads.
+    virtual QString SaveUnsaved() = 0;
 };

@@ -5,7 +5,8 @@
 // order, the run state in the table and the frame's run-state display, the
 // next sample started on WM_SAMPLE_FINISH and the finished list saved; a
 // program killed after a load or during an acquisition, started again; and
-// changes in a folder that cannot be written, said at once, started again.
+// changes in a folder that cannot be written, said at once, written again
+// later or asked for at close, started again.
 #include "support/ASFrameRun.h"
 #include "support/ASModal.h"
 
@@ -13,6 +14,7 @@
 #include "ZrUI/Report/CXTPToolBar.h"
 
 #include "testing/kit/FileText.h"
+#include "testing/kit/WaitFor.h"
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -264,69 +266,149 @@ TEST_F(ASFrameRun, AProgramKilledAfterALoadOrMidRunShowsTheListAsLoadedAndNoSamp
         model->GetSet().GetModule()->CloseDevice();
     }
 }
-// The program's folder cannot be written (made immutable, which needs the
-// superuser, who writes any folder whatever its mode): a row added with
-// 新增 and a method made in the method editor are said at once not to be
-// saved, and where. Once the folder can be written again, the next change
-// saves them with it, and the program started again shows them all.
+// The program's folder made one it cannot write (immutable, which needs the
+// superuser, who writes any folder whatever its mode), and writable again;
+// writable at the end.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& path) : m_folder("'" + path + "'") {}
+    ~FolderLock() { Unlock(); }
+    bool Lock() const { return std::system(((geteuid() == 0 ? "chattr +i " : "chmod 500 ") + m_folder).c_str()) == 0; }
+    bool Unlock() const { return std::system(("chattr -i " + m_folder + " 2>/dev/null; chmod 700 " + m_folder).c_str()) == 0; }
+
+private:
+    std::string m_folder;
+};
+
+// The method editor, opened with 方法编辑, closed with OK: with add, after
+// a new method made with its "新建".
+void EditMethods(CMainFrame& frame, bool add)
+{
+    AnswerModal([add](QWidget* w) {
+        auto* dlg = dynamic_cast<ZrASK8_EditMedDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        CXTPToolBar& bar = dlg->GetPane().GetToolBar();
+        for (int i = 0; add && i < bar.GetButtonCount(); ++i)
+            if (bar.GetButton(i)->GetCaption() == QStringLiteral("新建"))
+                bar.GetButton(i)->Execute();
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    frame.OnCommand(CMainFrame::ID_EDIT_METHOD);
+}
+
+// The program started again in its own process: what it shows ("show").
+std::string ShownAtStart(const std::string& outFile)
+{
+    pid_t pid = 0;
+    StartCopy("show", outFile, pid);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120));
+    if (status == -1) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return ReadAll(outFile);
+}
+
+// The program's folder cannot be written: a row added with 新增 and a
+// method made in the method editor are said at once not to be saved, and
+// where. Once the folder can be written again, the next change saves them
+// with it, and the program started again shows them all.
 TEST_F(ASFrameRun, AChangeThatCannotBeWrittenIsSaidAtOnceWithWhere)
 {
     ZrASK8_DataMgr methods(app.Path());
     methods.NewMethod()->channel = 1;
     ASSERT_TRUE(methods.WriteMethods());
     std::filesystem::create_directories(app.Path() + "/log");
-    const std::string folder = "'" + app.Path() + "'";
-    const std::string lock = geteuid() == 0 ? "chattr +i " + folder : "chmod 500 " + folder;
-    const std::string unlock = "chattr -i " + folder + " 2>/dev/null; chmod 700 " + folder;
-    struct Unlock {
-        const std::string& command;
-        ~Unlock() { (void)std::system(command.c_str()); }
-    } unlockAtEnd{unlock};
-    ASSERT_EQ(std::system(lock.c_str()), 0);
+    FolderLock folder(app.Path());
+    ASSERT_TRUE(folder.Lock());
 
     MessageBoxRecorder boxes;
     OpenFrameOnSim<ZrASK8Model>(false);
-    auto newMethod = [&] {
-        AnswerModal([](QWidget* w) {
-            auto* dlg = dynamic_cast<ZrASK8_EditMedDlg*>(w);
-            ASSERT_NE(dlg, nullptr);
-            CXTPToolBar& bar = dlg->GetPane().GetToolBar();
-            for (int i = 0; i < bar.GetButtonCount(); ++i)
-                if (bar.GetButton(i)->GetCaption() == QStringLiteral("新建"))
-                    bar.GetButton(i)->Execute();
-            static_cast<QDialog*>(dlg)->accept();
-        });
-        frame->OnCommand(CMainFrame::ID_EDIT_METHOD);
-    };
     frame->OnCommand(CMainFrame::ID_ADD);
-    newMethod();
+    EditMethods(*frame, true);
     const std::string list = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
     const std::string file = ZrASK8_DataMgr::GetInstance().GetMethodFile();
     EXPECT_EQ(boxes.texts, (std::vector<QString>{QString::fromStdString("序列未保存，无法写入：" + list),
                                                  QString::fromStdString("方法未保存，无法写入：" + file)}));
     EXPECT_FALSE(std::filesystem::exists(list));
 
-    ASSERT_EQ(std::system(unlock.c_str()), 0);
+    ASSERT_TRUE(folder.Unlock());
     boxes.texts.clear();
     frame->OnCommand(CMainFrame::ID_ADD);
-    newMethod();
+    EditMethods(*frame, true);
     EXPECT_TRUE(boxes.texts.empty());
     frame.reset();
     model->StopProxies();
 
     // Started again.
-    const std::string outFile = app.Path() + "/copy.out";
-    pid_t pid = 0;
-    ASSERT_NO_FATAL_FAILURE(StartCopy("show", outFile, pid));
-    int status = -1;
-    EXPECT_TRUE(RunUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120, false));
-    if (status == -1) {
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    const std::string out = ReadAll(outFile);
+    const std::string out = ShownAtStart(app.Path() + "/copy.out");
     EXPECT_NE(out.find("@rows 样品1,样品2,\n"), std::string::npos) << out;
     EXPECT_NE(out.find("@methods 方法名称1,方法名称2,方法名称3,\n"), std::string::npos) << out;
     EXPECT_NE(out.find("@boxes \n"), std::string::npos) << out;
+}
+
+// What could not be written is kept and tried again: when the method
+// editor closes, even without a change, and when the program is closed.
+// While the folder still cannot be written, the close asks first, naming
+// the files: Cancel keeps the program open, OK lets it close. Started
+// again, the program shows what the later tries wrote.
+TEST_F(ASFrameRun, AChangeThatCouldNotBeWrittenIsWrittenAtCloseOrAskedFor)
+{
+    ZrASK8_DataMgr methods(app.Path());
+    methods.NewMethod()->channel = 1;
+    ASSERT_TRUE(methods.WriteMethods());
+    std::filesystem::create_directories(app.Path() + "/log");
+    FolderLock folder(app.Path());
+    const std::string list = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
+    const std::string file = ZrASK8_DataMgr::GetInstance().GetMethodFile();
+    const QString listUnsaved = QString::fromStdString("序列未保存，无法写入：" + list);
+    const QString methodsUnsaved = QString::fromStdString("方法未保存，无法写入：" + file);
+    const QString question = QStringLiteral("\n确定退出吗，未保存的更改将丢失！");
+
+    ASSERT_TRUE(folder.Lock());
+    {
+        BoxAnswers boxes({IDOK, IDOK, IDCANCEL});
+        OpenFrameOnSim<ZrASK8Model>(false);
+        frame->OnCommand(CMainFrame::ID_ADD);
+        EditMethods(*frame, true);
+        EXPECT_FALSE(frame->close());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{listUnsaved, methodsUnsaved,
+                                                     listUnsaved + "\n" + methodsUnsaved + question}));
+    }
+    ASSERT_TRUE(folder.Unlock());
+    {
+        MessageBoxRecorder boxes;
+        EditMethods(*frame, false);
+        ZrASK8_DataMgr written(app.Path());
+        ASSERT_TRUE(written.ReadMethods());
+        EXPECT_EQ(written.m_meds.size(), 2u) << "written as the editor closed";
+        EXPECT_FALSE(std::filesystem::exists(list));
+        EXPECT_TRUE(frame->close());
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    frame.reset();
+    model->StopProxies();
+    std::string out = ShownAtStart(app.Path() + "/copy.out");
+    EXPECT_NE(out.find("@rows 样品1,\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("@methods 方法名称1,方法名称2,\n"), std::string::npos) << out;
+
+    // The user lets the program close without the row it could not write.
+    ASSERT_TRUE(folder.Lock());
+    {
+        MessageBoxRecorder boxes;
+        OpenFrameOnSim<ZrASK8Model>(false);
+        frame->OnCommand(CMainFrame::ID_ADD);
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{listUnsaved, listUnsaved + question}));
+    }
+    frame.reset();
+    model->StopProxies();
+    ASSERT_TRUE(folder.Unlock());
+    out = ShownAtStart(app.Path() + "/copy.out");
+    EXPECT_NE(out.find("@rows 样品1,\n"), std::string::npos) << out;
 }
 } // namespace
