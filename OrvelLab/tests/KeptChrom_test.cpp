@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -375,30 +377,42 @@ TEST_F(KeptChrom, ADamagedFileThatCannotBeSetAsideIsToldWithItsPath)
     EXPECT_TRUE(fs::exists(junk + ".bad"));
 }
 
-// A whole file the start cannot open (a mode that refuses its user) or
-// cannot lock (another process holds the lock) is not damaged: it stays
-// where it is, unstored, and the user is told its path; the first start
-// that can read and lock it stores it.
-TEST_F(KeptChrom, AFileThatCannotBeOpenedOrLockedStaysAndIsNamed)
+// A whole file the start cannot open (a mode that refuses its user), or in
+// a folder it cannot list, is not damaged: it stays where it is, unstored,
+// and the user is told where and why. One another process has locked (a
+// live workstation, which stores it itself) stays too, without a word. The
+// first start that can list, read and lock it stores it.
+TEST_F(KeptChrom, AFileTheStartCannotReachStaysAndIsNamedUnlessAnotherHoldsIt)
 {
     struct Case {
         const char* what;
         bool asUser;
         std::function<std::function<void()>(const std::string&)> refuse;  // gives back what ends it
+        bool namesFolder;  // else the file; nothing when neither
+        bool told;
     };
+    const std::string folder = kept();
     const Case cases[] = {
         {"a mode that refuses the user", true,
          [](const std::string& file) {
              EXPECT_EQ(::chmod(file.c_str(), 0), 0);
              return [] {};
-         }},
+         },
+         false, true},
+        {"a folder the user may not list", true,
+         [&folder](const std::string&) {
+             EXPECT_EQ(::chmod(folder.c_str(), 0300), 0);
+             return [&folder] { EXPECT_EQ(::chmod(folder.c_str(), 0700), 0); };
+         },
+         true, true},
         {"a lock another process holds", false,
          [](const std::string& file) {
              const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
              EXPECT_GE(fd, 0);
              EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
              return [fd] { ::close(fd); };
-         }},
+         },
+         false, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -411,8 +425,13 @@ TEST_F(KeptChrom, AFileThatCannotBeOpenedOrLockedStaysAndIsNamed)
         end();
         EXPECT_EQ(refused.exitCode, 0);
         EXPECT_EQ(refused.pending, 0u);
-        ASSERT_EQ(refused.boxes.size(), 1u);
-        EXPECT_NE(refused.boxes[0].find(file), std::string::npos) << refused.boxes[0];
+        if (k.told) {
+            ASSERT_EQ(refused.boxes.size(), 1u);
+            const std::string named = (k.namesFolder ? folder : file) + "（" + std::strerror(EACCES) + "）";
+            EXPECT_NE(refused.boxes[0].find(named), std::string::npos) << refused.boxes[0];
+        } else {
+            EXPECT_EQ(refused.boxes, std::vector<std::string>{});
+        }
         EXPECT_EQ(Files(".chrom"), std::vector<std::string>{guid + ".chrom"});
         EXPECT_EQ(Files(".bad"), std::vector<std::string>{});
         EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
@@ -485,7 +504,8 @@ TEST_F(KeptChrom, AStoredRunsFileThatCannotBeRemovedIsToldOnceAtEachStart)
 
 // Two workstations started from one application folder: the file of a
 // chromatogram belongs to the workstation that keeps it while it lives;
-// a start meanwhile leaves it alone, the first start after its end stores it.
+// a start meanwhile leaves it alone and says nothing of it, the first start
+// after its end stores it.
 TEST_F(KeptChrom, AFileIsAdoptedOnlyOnceTheWorkstationThatKeptItHasGone)
 {
     const std::string guid = KeepOne(false);
@@ -498,6 +518,7 @@ TEST_F(KeptChrom, AFileIsAdoptedOnlyOnceTheWorkstationThatKeptItHasGone)
     const Started meanwhile = Start();
     EXPECT_EQ(meanwhile.exitCode, 0);
     EXPECT_EQ(meanwhile.pending, 0u) << "the other workstation's chromatogram";
+    EXPECT_EQ(meanwhile.boxes, std::vector<std::string>{}) << "the other workstation stores it";
     EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
     EXPECT_EQ(Count("tb_chromdatas", guid), "0");
     EXPECT_TRUE(fs::exists(file));

@@ -523,8 +523,14 @@ void IC_ChromatogramMgr::RestoreKept()
 {
     const std::string folder = GetKeptFolder();
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    if (dir == nullptr) {
+        // None kept yet; else its files stay for a start that can list them.
+        const int error = errno;
+        if (error != ENOENT)
+            Tell("待存谱图文件夹无法读取，其中的谱图未存库，仍留在原处：\n" + folder + "（" +
+                 std::strerror(error) + "）");
         return;
+    }
     std::vector<std::string> files;
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
@@ -556,11 +562,12 @@ void IC_ChromatogramMgr::RestoreKept()
         }
         if (file.fd < 0) {
             // Not read, so not known to be damaged: it stays where it is
-            // for a start that can read it (or for the workstation that
-            // keeps it), and the user is told.
+            // for a start that can read it, and the user is told; a live
+            // workstation that holds it stores it itself.
             const std::string why = error == EWOULDBLOCK ? "由另一运行中的工作站保管" : std::strerror(error);
             CHROMLOG(WARNING) << "待存谱图文件 " << file.path << " 无法读取或锁定，未存库: " << why;
-            unread += "\n" + file.path + "（" + why + "）";
+            if (error != EWOULDBLOCK)
+                unread += "\n" + file.path + "（" + why + "）";
             continue;
         }
         bool rest = false;

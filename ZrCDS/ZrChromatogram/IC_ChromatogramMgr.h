@@ -180,10 +180,11 @@ private:
     // restored once, from the file named after it when there is one; a file
     // of another name is set aside once its chromatogram is stored. Only a
     // file read whole that fails its checks is set aside as damaged; one
-    // that cannot be opened, locked (a live workstation keeps it) or read
-    // stays where it is, and the user is told. A restored chromatogram the
-    // list holds already takes the row's values from the listed one
-    // (IC_ChromatogramKept.cpp).
+    // that cannot be opened or read, or a folder that cannot be listed,
+    // stays where it is, and the user is told; one a live workstation has
+    // locked is that workstation's to store (logged only). A restored
+    // chromatogram the list holds already takes the row's values from the
+    // listed one (IC_ChromatogramKept.cpp).
     void RestoreKept();
 
     // A file of a kept chromatogram, open for writing and locked (flock) by
