@@ -164,6 +164,19 @@ protected:
         return db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
                        "signal sqlstate '45000' set message_text = 'refused by the test'");
     }
+    // A chromatogram of this process ended while the store refuses its
+    // series (RefuseSeries): kept for a later store.
+    static IC_Chromatogram* EndKept(const std::string& name)
+    {
+        IC_Chromatogram* c = chromkit::MakeChrom(
+            chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+        c->m_name = name;
+        c->SetIds("P", "S", "T");
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        return c;
+    }
     // A workstation that keeps one chromatogram (the store refuses its
     // series meanwhile) and lives on: its GUID.
     std::string KeepOne(bool kill = true)
@@ -537,7 +550,8 @@ TEST_F(KeptChrom, AFileIsAdoptedOnlyOnceTheWorkstationThatKeptItHasGone)
 
 // A chromatogram whose file could not be written is shown when it
 // happens, and the close question counts only the chromatograms in files
-// and names the others as lost; the user may stay.
+// there at close and names the others, one whose file was removed by hand
+// since too, as lost; the user may stay.
 TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
 {
     IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
@@ -546,15 +560,10 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
     ASSERT_TRUE(RefuseSeries());
     auto keep = [&](const char* name) {
-        IC_Chromatogram* c = chromkit::MakeChrom(
-            chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
-        c->m_name = name;
-        c->SetIds("P", "S", "T");
-        mgr->AppendChrom(c);
-        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-        c->DoStop();
+        const std::string guid = EndKept(name)->m_guid;
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();
+        return guid;
     };
     // No folder can be made where a file of its name lies.
     std::ofstream(kept()) << "not a folder";
@@ -566,16 +575,18 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
     fs::remove(kept());
     boxes.texts.clear();
     keep("std-kept");
+    const std::string removed = keep("std-removed");
     EXPECT_EQ(boxes.texts.size(), 0u);
+    ASSERT_TRUE(fs::remove(kept() + "/" + removed + ".chrom"));
     ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
-    ASSERT_EQ(mgr->GetPendingCount(), 2u);
+    ASSERT_EQ(mgr->GetPendingCount(), 3u);
     {
         BoxAnswers stay({IDOK, IDCANCEL});
         EXPECT_FALSE(frame->close());
         ASSERT_EQ(stay.texts.size(), 2u);
         EXPECT_EQ(stay.texts[1], "有1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。"
-                                 "以下1个谱图尚未存入数据库，也未能保存到本机文件，关闭程序将丢失：\n"
-                                 "std-lost\n确定关闭程序？");
+                                 "以下2个谱图尚未存入数据库，也未能保存到本机文件，关闭程序将丢失：\n"
+                                 "std-lost\nstd-removed\n确定关闭程序？");
     }
     EXPECT_TRUE(frame->isVisible()) << "Cancel keeps the program open";
     // The database back, both are stored and nothing is left to ask about.
@@ -599,13 +610,7 @@ TEST_F(KeptChrom, AFileWhoseLockIsRefusedIsNotCountedAsSaved)
     OpenFrame();
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
     ASSERT_TRUE(RefuseSeries());
-    IC_Chromatogram* c = chromkit::MakeChrom(
-        chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
-    c->m_name = "std-kept";
-    c->SetIds("P", "S", "T");
-    mgr->AppendChrom(c);
-    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-    c->DoStop();
+    IC_Chromatogram* c = EndKept("std-kept");
     ASSERT_EQ(mgr->GetPendingCount(), 1u);
     const std::string file = kept() + "/" + c->m_guid + ".chrom";
     ASSERT_TRUE(fs::exists(file));

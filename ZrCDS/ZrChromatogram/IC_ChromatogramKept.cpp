@@ -519,6 +519,14 @@ std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored)
     return failed;
 }
 
+bool IC_ChromatogramMgr::IsKeptFileThere(const KeptFile& file)
+{
+    struct stat held {};
+    struct stat there {};
+    return file.fd >= 0 && ::fstat(file.fd, &held) == 0 && ::stat(file.path.c_str(), &there) == 0 &&
+           held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
 void IC_ChromatogramMgr::RestoreKept()
 {
     const std::string folder = GetKeptFolder();

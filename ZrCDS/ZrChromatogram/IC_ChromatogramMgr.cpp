@@ -836,7 +836,7 @@ size_t IC_ChromatogramMgr::GetPendingInFiles(std::vector<std::string>& onlyInMem
     std::lock_guard lock(m_keptLock);
     size_t inFiles = 0;
     for (const KeptStore& k : m_kept) {
-        if (k.written)
+        if (k.written && IsKeptFileThere(k.file))
             ++inFiles;
         else
             onlyInMemory.push_back(k.chrom->m_name);

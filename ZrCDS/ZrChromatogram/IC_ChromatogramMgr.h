@@ -155,8 +155,8 @@ public:
     void IntegralStored(IC_Chromatogram* chrom, bool saved = false);
     size_t GetPendingCount();
     // The kept chromatograms whose file is whole on disk and locked by this
-    // workstation; the names of the others, which no start can be sure to
-    // take back, go to onlyInMemory.
+    // workstation, there still as it wrote it; the names of the others,
+    // which no start can be sure to take back, go to onlyInMemory.
     size_t GetPendingInFiles(std::vector<std::string>& onlyInMemory);
     // The wait between two retries; 10 s unless set.
     static void SetStoreRetryMs(int ms);
@@ -237,6 +237,9 @@ private:
     // (".bad"). Their locks go with them. The failures, "" when none; those
     // of a stored one are told.
     static std::string DropKeptFiles(KeptStore& kept, bool stored);
+    // The file is on disk still, as the one its lock holds (not removed or
+    // replaced since by hand or by another program).
+    static bool IsKeptFileThere(const KeptFile& file);
     // The entry leaves the kept list; its files are removed (stored) or set
     // aside (given up, told with reason).
     void EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason = std::string());
