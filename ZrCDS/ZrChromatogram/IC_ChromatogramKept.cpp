@@ -638,44 +638,27 @@ void IC_ChromatogramMgr::RestoreKept()
             continue;
         }
         if (listed != nullptr) {
-            // Its integration was still owed: the file's copy takes its
-            // place, with the row's values as the store holds them (a
-            // rename made since, here or at another workstation).
-            c->m_name = listed->m_name;
-            c->m_taskGuid = listed->m_taskGuid;
-            c->m_seqGuid = listed->m_seqGuid;
-            c->m_projectGuid = listed->m_projectGuid;
-            c->m_sampleName = listed->m_sampleName;
-            c->m_sampleType = listed->m_sampleType;
-            c->m_createTime = listed->m_createTime;
-            c->m_endTime = listed->m_endTime;
-            c->m_lastModifyTime = listed->m_lastModifyTime;
-            c->m_state = listed->m_state.load();
-            c->m_loopCount = listed->m_loopCount;
-            c->m_injectVol = listed->m_injectVol;
-            c->m_injectTime = listed->m_injectTime;
-            c->m_vialNum = listed->m_vialNum;
-            c->m_curIndex = listed->m_curIndex;
-            c->m_fileName = listed->m_fileName;
-            c->m_calibrateGuid = listed->m_calibrateGuid;
-            c->m_sstGuid = listed->m_sstGuid;
-            c->m_yUnit = listed->m_yUnit;
-            c->m_yUnitStr = listed->m_yUnitStr;
-            c->m_integrated = listed->m_integrated;
-            c->m_dilFactor = listed->m_dilFactor;
-            c->m_sampleVol = listed->m_sampleVol;
-            c->m_mateVol = listed->m_mateVol;
-            c->m_istdVol = listed->m_istdVol;
-            c->m_printTemplateGuid = listed->m_printTemplateGuid;
-            c->m_showHeaders = listed->m_showHeaders;
-            c->m_sampleID = listed->m_sampleID;
-            c->m_hz = listed->m_hz;
-            c->m_del = listed->m_del;
-            c->m_rowMissing = false;
-            std::lock_guard lock(m_lock);
-            std::erase(m_chroms, listed);
-            m_listed.erase(listed);
-            delete listed;
+            // Its integration was still owed: the listed run, as the store
+            // holds its row (a rename made since, here or at another
+            // workstation; a row changed outside the program, which shows
+            // falsified) and its display range, takes the file's series
+            // and integration in place of the file's copy. Its row's code is
+            // compared first, as a detail load does, before it changes.
+            listed->CheckStoredCode();
+            std::vector<CValueNode*> nodes;
+            {
+                ZrCSLock data(*c);
+                nodes.swap(c->m_nodes);
+            }
+            for (CValueNode* node : nodes)
+                listed->AddDataNode(node);
+            listed->GetIntegral()->SetValue(*c->GetIntegral());
+            listed->m_detailsLoaded = true;
+            if (!ZrDBTool::ChromStore().ReadShowRange(listed))
+                CHROMLOG(WARNING) << "谱图“" << listed->m_name << "”的显示范围未能读出";
+            delete c;
+            c = listed;
+            k.chrom = listed;
         }
         CHROMLOG(WARNING) << "谱图“" << c->m_name << "”由待存文件恢复，存库中";
         if (!k.rest) {

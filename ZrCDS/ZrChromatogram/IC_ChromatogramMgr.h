@@ -182,9 +182,10 @@ private:
     // file read whole that fails its checks is set aside as damaged; one
     // that cannot be opened or read, or a folder that cannot be listed,
     // stays where it is, and the user is told; one a live workstation has
-    // locked is that workstation's to store (logged only). A restored
-    // chromatogram the list holds already takes the row's values from the
-    // listed one (IC_ChromatogramKept.cpp).
+    // locked is that workstation's to store (logged only). A chromatogram
+    // the list holds already stays the listed one, as its row and display
+    // range are stored, and takes the file's series and integration
+    // (IC_ChromatogramKept.cpp).
     void RestoreKept();
 
     // A file of a kept chromatogram, open for writing and locked (flock) by
