@@ -478,41 +478,51 @@ TEST_F(KeptChrom, AFileTheUserMayOnlyReadIsStored)
     EXPECT_EQ(Count("tb_chromdatas", guid), "1");
 }
 
-// A whole file in a folder the program cannot write: the start that stores
-// it shows no notice of the file while it stores it, and each start says
-// once, with its path, that the stored run's file cannot be removed, until
-// it can be.
-TEST_F(KeptChrom, AStoredRunsFileThatCannotBeRemovedIsToldOnceAtEachStart)
+// Whole files in a folder the program cannot write: the start that stores
+// them shows no notice of a file while it stores it, and each start says
+// once, in one notice with every path, that the stored runs' files cannot
+// be removed, until they can be.
+TEST_F(KeptChrom, StoredRunsFilesThatCannotBeRemovedAreToldInOneNoticeAtEachStart)
 {
-    const std::string guid = KeepOne();
+    // Each kept by a workstation of its own, alive until both are kept.
+    std::vector<std::string> guids;
+    for (int i = 0; i < 2; ++i)
+        guids.push_back(KeepOne(false));
     ASSERT_FALSE(HasFailure());
-    const std::string file = kept() + "/" + guid + ".chrom";
+    for (QProcess* p : copies) {
+        p->kill();
+        p->waitForFinished(30000);
+    }
     // Immutable needs the superuser, who writes any folder whatever its mode.
     const std::string lock = geteuid() == 0 ? "chattr +i '" + kept() + "'" : "chmod 500 '" + kept() + "'";
     ASSERT_EQ(std::system(lock.c_str()), 0);
-    std::string peaks;
+    std::vector<std::string> peaks;
     for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start == 0 ? "the start that stores it" : "the next start");
+        SCOPED_TRACE(start == 0 ? "the start that stores them" : "the next start");
         const Started s = Start();
         EXPECT_EQ(s.exitCode, 0);
         EXPECT_EQ(s.pending, 0u);
         ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_NE(s.boxes[0].find("无法删除"), std::string::npos) << s.boxes[0];
-        EXPECT_NE(s.boxes[0].find(file), std::string::npos) << s.boxes[0];
-        EXPECT_TRUE(fs::exists(file));
-        EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
-        EXPECT_EQ(Count("tb_chromdatas", guid), "1");
-        EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
-        if (start == 0)
-            peaks = Count("tb_peaks", guid);
-        EXPECT_EQ(Count("tb_peaks", guid), peaks);
+        for (size_t i = 0; i < guids.size(); ++i) {
+            const std::string& guid = guids[i];
+            const std::string file = kept() + "/" + guid + ".chrom";
+            EXPECT_NE(s.boxes[0].find(file), std::string::npos) << s.boxes[0];
+            EXPECT_TRUE(fs::exists(file));
+            EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+            EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+            EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+            if (start == 0)
+                peaks.push_back(Count("tb_peaks", guid));
+            EXPECT_EQ(Count("tb_peaks", guid), peaks[i]);
+        }
     }
 
     std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
     const Started open = Start();
     EXPECT_EQ(open.exitCode, 0);
     EXPECT_EQ(open.boxes, std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
 }
 
 // Two workstations started from one application folder: the file of a

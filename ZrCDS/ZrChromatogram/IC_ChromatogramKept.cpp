@@ -513,10 +513,14 @@ std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored)
     for (KeptFile& copy : kept.copies)
         drop(copy);
     kept.copies.clear();
-    // Left behind, it is found again at every start: the user is told where.
-    if (stored && !failed.empty())
-        Tell("以下已存入数据库的谱图的待存文件无法删除：" + failed);
     return failed;
+}
+
+void IC_ChromatogramMgr::TellUndropped(const std::string& failed)
+{
+    // Left behind, it is found again at every start: the user is told where.
+    if (!failed.empty())
+        Tell("以下已存入数据库的谱图的待存文件无法删除：" + failed);
 }
 
 bool IC_ChromatogramMgr::IsKeptFileThere(const KeptFile& file)
@@ -551,6 +555,7 @@ void IC_ChromatogramMgr::RestoreKept()
     std::vector<KeptStore> found;
     std::string stuck;
     std::string unread;
+    std::string undropped;
     for (const std::string& name : files) {
         KeptFile file{folder + "/" + name, -1};
         int error = 0;
@@ -633,7 +638,7 @@ void IC_ChromatogramMgr::RestoreKept()
         // Stored before the file went: the store holds it whole, once.
         if (listed != nullptr && (!k.rest || listed->IsIntegral())) {
             CHROMLOG(INFO) << "谱图“" << c->m_name << "”已存库，删除其待存文件";
-            DropKeptFiles(k, true);
+            undropped += DropKeptFiles(k, true);
             delete c;
             continue;
         }
@@ -683,6 +688,12 @@ void IC_ChromatogramMgr::RestoreKept()
         const bool rest = k.rest;
         Keep(c, rest, std::move(k));
     }
+    // Told with those of the store that follows, in one notice.
+    {
+        std::lock_guard lock(m_keptLock);
+        m_undropped += undropped;
+    }
     if (!restored.empty())
         StorePending();
+    TellUndropped(TakeUndropped());
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
@@ -630,7 +631,7 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
             KeptStore gone;
             gone.chrom = chrom;
             gone.file = written;
-            DropKeptFiles(gone, true);
+            TellUndropped(DropKeptFiles(gone, true));
         }
         // The store in progress holds what changes meanwhile.
         if (storing)
@@ -659,13 +660,22 @@ void IC_ChromatogramMgr::EndKeep(IC_Chromatogram* chrom, bool stored, const std:
     const std::string path = kept.file.path;
     const bool written = kept.written;
     const std::string failed = DropKeptFiles(kept, stored);
-    if (stored)
+    if (stored) {
+        std::lock_guard lock(m_keptLock);
+        m_undropped += failed;
         return;
+    }
     std::string text = "谱图“" + chrom->m_name + "”无法存入数据库（" + reason + "），不再重试。";
     text += written ? "其数据已移至文件 " + path + ".bad" : std::string("其数据只在内存中，未能保存到本机文件");
     if (!failed.empty())
         text += "；以下文件无法移开：" + failed;
     Tell(text);
+}
+
+std::string IC_ChromatogramMgr::TakeUndropped()
+{
+    std::lock_guard lock(m_keptLock);
+    return std::exchange(m_undropped, std::string());
 }
 
 void IC_ChromatogramMgr::Tell(const std::string& text)
@@ -678,14 +688,18 @@ void IC_ChromatogramMgr::Tell(const std::string& text)
 bool IC_ChromatogramMgr::StorePending()
 {
     std::lock_guard store(m_storeLock);
-    // However the pass ends, none is being stored after it.
+    // However the pass ends, none is being stored after it, and the files
+    // it stored but could not remove are told in one notice.
     struct PassEnd {
         IC_ChromatogramMgr* mgr;
         ~PassEnd()
         {
-            std::lock_guard lock(mgr->m_keptLock);
-            for (KeptStore& k : mgr->m_kept)
-                k.storing = false;
+            {
+                std::lock_guard lock(mgr->m_keptLock);
+                for (KeptStore& k : mgr->m_kept)
+                    k.storing = false;
+            }
+            TellUndropped(mgr->TakeUndropped());
         }
     } passEnd{this};
     ZrDBTool& db = ZrDBTool::GetInstance();

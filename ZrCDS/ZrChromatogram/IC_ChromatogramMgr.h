@@ -235,15 +235,20 @@ private:
                                          bool& saved);
     // Its files go: once stored, the one named after it is removed and the
     // others are set aside (".stored"); given up, all are set aside
-    // (".bad"). Their locks go with them. The failures, "" when none; those
-    // of a stored one are told.
+    // (".bad"). Their locks go with them. The failures, "" when none.
     static std::string DropKeptFiles(KeptStore& kept, bool stored);
+    // Tells, in one notice, the files of stored chromatograms left behind
+    // (failed, from DropKeptFiles); nothing when none.
+    static void TellUndropped(const std::string& failed);
     // The file is on disk still, as the one its lock holds (not removed or
     // replaced since by hand or by another program).
     static bool IsKeptFileThere(const KeptFile& file);
-    // The entry leaves the kept list; its files are removed (stored) or set
-    // aside (given up, told with reason).
+    // The entry leaves the kept list; its files are removed (stored: those
+    // left behind are told once the pass ends) or set aside (given up, told
+    // with reason).
     void EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason = std::string());
+    // What m_undropped held; it is emptied.
+    std::string TakeUndropped();
     // Shows the text to the user (IC_Event_ChromKept) and logs it.
     static void Tell(const std::string& text);
 
@@ -264,6 +269,9 @@ private:
     // it takes no other lock (a chromatogram's, PendingChrom/.lock).
     std::mutex m_keptLock;
     std::vector<KeptStore> m_kept;
+    // The files of chromatograms stored by the pass or start under way that
+    // could not be removed, told at its end.
+    std::string m_undropped;
     std::thread m_retry;
     std::condition_variable m_wake;
     bool m_quit = false;
