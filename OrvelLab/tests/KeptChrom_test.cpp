@@ -651,6 +651,52 @@ TEST_F(KeptChrom, AFileWhoseLockIsRefusedIsNotCountedAsSaved)
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 
+// A kept run renamed while a retry stores it, in a folder the program
+// cannot write: the failed rewrite of its file is not told while that store
+// runs, and is told once the store fails and the run is still kept.
+TEST_F(KeptChrom, AFailedRewriteWhileARetryStoresTheRunIsToldWhenThatStoreFails)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(RefuseSeries());
+    IC_Chromatogram* c = EndKept("std-1");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_TRUE(fs::exists(kept() + "/" + c->m_guid + ".chrom"));
+    const std::string lock = geteuid() == 0 ? "chattr +i '" + kept() + "'" : "chmod 500 '" + kept() + "'";
+    ASSERT_EQ(std::system(lock.c_str()), 0);
+    // The next retry waits in its first look at the store, the run marked
+    // as being stored, until the test lets it go.
+    ASSERT_TRUE(db.Exec("lock tables tb_chromintegralNew write"));
+    EXPECT_TRUE(WaitFor([&] {
+        return db.Value("select count(*) from information_schema.processlist where db = '" + db.Name() +
+                        "' and state = 'Waiting for table metadata lock'") != "0";
+    }, 60));
+    boxes.texts.clear();
+    EXPECT_TRUE(c->UpdateName("std-renamed"));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), 0u) << "not while it is stored";
+    // The store then fails at the refused series.
+    ASSERT_TRUE(db.Exec("unlock tables"));
+    EXPECT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return !boxes.texts.empty();
+    }, 60));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-renamed”的待存文件未能更新")))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+    std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_TRUE(WaitFor([&] { return mgr->GetPendingCount() == 0; }, 60));
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
 // The store of a kept run's integration is refused, and another workstation,
 // which lists the run once its row is finished, saves an integration of its
 // own after the retry has found the integration owed and before it stores

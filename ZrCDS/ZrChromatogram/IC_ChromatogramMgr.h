@@ -211,8 +211,10 @@ private:
         bool writing = false;
         bool again = false;
         // A start or a store pass stores it now: a write of its file that
-        // fails meanwhile is not told, the store holds what changes.
+        // fails meanwhile is held back in untold, the store holds what
+        // changes; told if it is still kept when its store ends.
         bool storing = false;
+        std::string untold;
     };
     // Keeps it; restored holds the files it was read from and the method it
     // waits for (none for a new one).
@@ -247,6 +249,9 @@ private:
     // left behind are told once the pass ends) or set aside (given up, told
     // with reason).
     void EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason = std::string());
+    // The store of a kept chromatogram (or of every one being stored, chrom
+    // null) has ended: the writes of its file held back meanwhile are told.
+    void StoreEnded(IC_Chromatogram* chrom);
     // What m_undropped held; it is emptied.
     std::string TakeUndropped();
     // Shows the text to the user (IC_Event_ChromKept) and logs it.
