@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +163,19 @@ protected:
     {
         return db.Exec("create trigger refuse_series before insert on tb_chromdatas for each row "
                        "signal sqlstate '45000' set message_text = 'refused by the test'");
+    }
+    // A chromatogram of this process ended while the store refuses its
+    // series (RefuseSeries): kept for a later store.
+    static IC_Chromatogram* EndKept(const std::string& name)
+    {
+        IC_Chromatogram* c = chromkit::MakeChrom(
+            chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+        c->m_name = name;
+        c->SetIds("P", "S", "T");
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        return c;
     }
     // A workstation that keeps one chromatogram (the store refuses its
     // series meanwhile) and lives on: its GUID.
@@ -375,30 +390,42 @@ TEST_F(KeptChrom, ADamagedFileThatCannotBeSetAsideIsToldWithItsPath)
     EXPECT_TRUE(fs::exists(junk + ".bad"));
 }
 
-// A whole file the start cannot open (a mode that refuses its user) or
-// cannot lock (another process holds the lock) is not damaged: it stays
-// where it is, unstored, and the user is told its path; the first start
-// that can read and lock it stores it.
-TEST_F(KeptChrom, AFileThatCannotBeOpenedOrLockedStaysAndIsNamed)
+// A whole file the start cannot open (a mode that refuses its user), or in
+// a folder it cannot list, is not damaged: it stays where it is, unstored,
+// and the user is told where and why. One another process has locked (a
+// live workstation, which stores it itself) stays too, without a word. The
+// first start that can list, read and lock it stores it.
+TEST_F(KeptChrom, AFileTheStartCannotReachStaysAndIsNamedUnlessAnotherHoldsIt)
 {
     struct Case {
         const char* what;
         bool asUser;
         std::function<std::function<void()>(const std::string&)> refuse;  // gives back what ends it
+        bool namesFolder;  // else the file; nothing when neither
+        bool told;
     };
+    const std::string folder = kept();
     const Case cases[] = {
         {"a mode that refuses the user", true,
          [](const std::string& file) {
              EXPECT_EQ(::chmod(file.c_str(), 0), 0);
              return [] {};
-         }},
+         },
+         false, true},
+        {"a folder the user may not list", true,
+         [&folder](const std::string&) {
+             EXPECT_EQ(::chmod(folder.c_str(), 0300), 0);
+             return [&folder] { EXPECT_EQ(::chmod(folder.c_str(), 0700), 0); };
+         },
+         true, true},
         {"a lock another process holds", false,
          [](const std::string& file) {
              const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
              EXPECT_GE(fd, 0);
              EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
              return [fd] { ::close(fd); };
-         }},
+         },
+         false, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -411,8 +438,13 @@ TEST_F(KeptChrom, AFileThatCannotBeOpenedOrLockedStaysAndIsNamed)
         end();
         EXPECT_EQ(refused.exitCode, 0);
         EXPECT_EQ(refused.pending, 0u);
-        ASSERT_EQ(refused.boxes.size(), 1u);
-        EXPECT_NE(refused.boxes[0].find(file), std::string::npos) << refused.boxes[0];
+        if (k.told) {
+            ASSERT_EQ(refused.boxes.size(), 1u);
+            const std::string named = (k.namesFolder ? folder : file) + "（" + std::strerror(EACCES) + "）";
+            EXPECT_NE(refused.boxes[0].find(named), std::string::npos) << refused.boxes[0];
+        } else {
+            EXPECT_EQ(refused.boxes, std::vector<std::string>{});
+        }
         EXPECT_EQ(Files(".chrom"), std::vector<std::string>{guid + ".chrom"});
         EXPECT_EQ(Files(".bad"), std::vector<std::string>{});
         EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
@@ -446,46 +478,57 @@ TEST_F(KeptChrom, AFileTheUserMayOnlyReadIsStored)
     EXPECT_EQ(Count("tb_chromdatas", guid), "1");
 }
 
-// A whole file in a folder the program cannot write: the start that stores
-// it shows no notice of the file while it stores it, and each start says
-// once, with its path, that the stored run's file cannot be removed, until
-// it can be.
-TEST_F(KeptChrom, AStoredRunsFileThatCannotBeRemovedIsToldOnceAtEachStart)
+// Whole files in a folder the program cannot write: the start that stores
+// them shows no notice of a file while it stores it, and each start says
+// once, in one notice with every path, that the stored runs' files cannot
+// be removed, until they can be.
+TEST_F(KeptChrom, StoredRunsFilesThatCannotBeRemovedAreToldInOneNoticeAtEachStart)
 {
-    const std::string guid = KeepOne();
+    // Each kept by a workstation of its own, alive until both are kept.
+    std::vector<std::string> guids;
+    for (int i = 0; i < 2; ++i)
+        guids.push_back(KeepOne(false));
     ASSERT_FALSE(HasFailure());
-    const std::string file = kept() + "/" + guid + ".chrom";
+    for (QProcess* p : copies) {
+        p->kill();
+        p->waitForFinished(30000);
+    }
     // Immutable needs the superuser, who writes any folder whatever its mode.
     const std::string lock = geteuid() == 0 ? "chattr +i '" + kept() + "'" : "chmod 500 '" + kept() + "'";
     ASSERT_EQ(std::system(lock.c_str()), 0);
-    std::string peaks;
+    std::vector<std::string> peaks;
     for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start == 0 ? "the start that stores it" : "the next start");
+        SCOPED_TRACE(start == 0 ? "the start that stores them" : "the next start");
         const Started s = Start();
         EXPECT_EQ(s.exitCode, 0);
         EXPECT_EQ(s.pending, 0u);
         ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_NE(s.boxes[0].find("无法删除"), std::string::npos) << s.boxes[0];
-        EXPECT_NE(s.boxes[0].find(file), std::string::npos) << s.boxes[0];
-        EXPECT_TRUE(fs::exists(file));
-        EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
-        EXPECT_EQ(Count("tb_chromdatas", guid), "1");
-        EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
-        if (start == 0)
-            peaks = Count("tb_peaks", guid);
-        EXPECT_EQ(Count("tb_peaks", guid), peaks);
+        for (size_t i = 0; i < guids.size(); ++i) {
+            const std::string& guid = guids[i];
+            const std::string file = kept() + "/" + guid + ".chrom";
+            EXPECT_NE(s.boxes[0].find(file), std::string::npos) << s.boxes[0];
+            EXPECT_TRUE(fs::exists(file));
+            EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+            EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+            EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+            if (start == 0)
+                peaks.push_back(Count("tb_peaks", guid));
+            EXPECT_EQ(Count("tb_peaks", guid), peaks[i]);
+        }
     }
 
     std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
     const Started open = Start();
     EXPECT_EQ(open.exitCode, 0);
     EXPECT_EQ(open.boxes, std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
 }
 
 // Two workstations started from one application folder: the file of a
 // chromatogram belongs to the workstation that keeps it while it lives;
-// a start meanwhile leaves it alone, the first start after its end stores it.
+// a start meanwhile leaves it alone and says nothing of it, the first start
+// after its end stores it.
 TEST_F(KeptChrom, AFileIsAdoptedOnlyOnceTheWorkstationThatKeptItHasGone)
 {
     const std::string guid = KeepOne(false);
@@ -498,6 +541,7 @@ TEST_F(KeptChrom, AFileIsAdoptedOnlyOnceTheWorkstationThatKeptItHasGone)
     const Started meanwhile = Start();
     EXPECT_EQ(meanwhile.exitCode, 0);
     EXPECT_EQ(meanwhile.pending, 0u) << "the other workstation's chromatogram";
+    EXPECT_EQ(meanwhile.boxes, std::vector<std::string>{}) << "the other workstation stores it";
     EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
     EXPECT_EQ(Count("tb_chromdatas", guid), "0");
     EXPECT_TRUE(fs::exists(file));
@@ -516,7 +560,8 @@ TEST_F(KeptChrom, AFileIsAdoptedOnlyOnceTheWorkstationThatKeptItHasGone)
 
 // A chromatogram whose file could not be written is shown when it
 // happens, and the close question counts only the chromatograms in files
-// and names the others as lost; the user may stay.
+// there at close and names the others, one whose file was removed by hand
+// since too, as lost; the user may stay.
 TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
 {
     IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
@@ -525,15 +570,10 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
     ASSERT_TRUE(RefuseSeries());
     auto keep = [&](const char* name) {
-        IC_Chromatogram* c = chromkit::MakeChrom(
-            chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
-        c->m_name = name;
-        c->SetIds("P", "S", "T");
-        mgr->AppendChrom(c);
-        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-        c->DoStop();
+        const std::string guid = EndKept(name)->m_guid;
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();
+        return guid;
     };
     // No folder can be made where a file of its name lies.
     std::ofstream(kept()) << "not a folder";
@@ -545,16 +585,18 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
     fs::remove(kept());
     boxes.texts.clear();
     keep("std-kept");
+    const std::string removed = keep("std-removed");
     EXPECT_EQ(boxes.texts.size(), 0u);
+    ASSERT_TRUE(fs::remove(kept() + "/" + removed + ".chrom"));
     ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
-    ASSERT_EQ(mgr->GetPendingCount(), 2u);
+    ASSERT_EQ(mgr->GetPendingCount(), 3u);
     {
         BoxAnswers stay({IDOK, IDCANCEL});
         EXPECT_FALSE(frame->close());
         ASSERT_EQ(stay.texts.size(), 2u);
         EXPECT_EQ(stay.texts[1], "有1个谱图尚未存入数据库，已保存在本机文件中，下次启动程序时存库。"
-                                 "以下1个谱图尚未存入数据库，也未能保存到本机文件，关闭程序将丢失：\n"
-                                 "std-lost\n确定关闭程序？");
+                                 "以下2个谱图尚未存入数据库，也未能保存到本机文件，关闭程序将丢失：\n"
+                                 "std-lost\nstd-removed\n确定关闭程序？");
     }
     EXPECT_TRUE(frame->isVisible()) << "Cancel keeps the program open";
     // The database back, both are stored and nothing is left to ask about.
@@ -578,13 +620,7 @@ TEST_F(KeptChrom, AFileWhoseLockIsRefusedIsNotCountedAsSaved)
     OpenFrame();
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
     ASSERT_TRUE(RefuseSeries());
-    IC_Chromatogram* c = chromkit::MakeChrom(
-        chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
-    c->m_name = "std-kept";
-    c->SetIds("P", "S", "T");
-    mgr->AppendChrom(c);
-    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-    c->DoStop();
+    IC_Chromatogram* c = EndKept("std-kept");
     ASSERT_EQ(mgr->GetPendingCount(), 1u);
     const std::string file = kept() + "/" + c->m_guid + ".chrom";
     ASSERT_TRUE(fs::exists(file));
@@ -612,6 +648,52 @@ TEST_F(KeptChrom, AFileWhoseLockIsRefusedIsNotCountedAsSaved)
     ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
     EXPECT_TRUE(mgr->StorePending());
     EXPECT_FALSE(fs::exists(file));
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// A kept run renamed while a retry stores it, in a folder the program
+// cannot write: the failed rewrite of its file is not told while that store
+// runs, and is told once the store fails and the run is still kept.
+TEST_F(KeptChrom, AFailedRewriteWhileARetryStoresTheRunIsToldWhenThatStoreFails)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    ASSERT_TRUE(RefuseSeries());
+    IC_Chromatogram* c = EndKept("std-1");
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_TRUE(fs::exists(kept() + "/" + c->m_guid + ".chrom"));
+    const std::string lock = geteuid() == 0 ? "chattr +i '" + kept() + "'" : "chmod 500 '" + kept() + "'";
+    ASSERT_EQ(std::system(lock.c_str()), 0);
+    // The next retry waits in its first look at the store, the run marked
+    // as being stored, until the test lets it go.
+    ASSERT_TRUE(db.Exec("lock tables tb_chromintegralNew write"));
+    EXPECT_TRUE(WaitFor([&] {
+        return db.Value("select count(*) from information_schema.processlist where db = '" + db.Name() +
+                        "' and state = 'Waiting for table metadata lock'") != "0";
+    }, 60));
+    boxes.texts.clear();
+    EXPECT_TRUE(c->UpdateName("std-renamed"));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), 0u) << "not while it is stored";
+    // The store then fails at the refused series.
+    ASSERT_TRUE(db.Exec("unlock tables"));
+    EXPECT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return !boxes.texts.empty();
+    }, 60));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-renamed”的待存文件未能更新")))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+    std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    EXPECT_TRUE(WaitFor([&] { return mgr->GetPendingCount() == 0; }, 60));
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

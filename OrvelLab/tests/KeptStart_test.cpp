@@ -105,7 +105,9 @@ protected:
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 0);
             std::ifstream(Dir() + "/pending") >> pending;
-            std::getline(std::ifstream(Dir() + "/listed"), listed);
+            std::ifstream listedFile(Dir() + "/listed");
+            std::getline(listedFile, listed);
+            std::getline(listedFile, listedShown);
             std::ifstream shownFile(Dir() + "/shown");
             for (std::string line; std::getline(shownFile, line);)
                 shown.push_back(line);
@@ -136,8 +138,10 @@ protected:
     // Of the start: chromatograms still kept at its end, its message boxes.
     size_t pending = 99;
     std::vector<std::string> shown;
-    // The kept run's name in its list at the start's end.
+    // The kept run in its list at the start's end: its name, and whether it
+    // shows falsified with its display range ("0 max min maxX minX").
     std::string listed;
+    std::string listedShown;
 };
 
 }  // namespace
@@ -238,7 +242,16 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
         std::string keptGuid;
         std::ifstream(dir + "/kept") >> keptGuid;
         IC_Chromatogram* c = mgr->GetChrom(keptGuid, false);
-        std::ofstream(dir + "/listed") << (c != nullptr ? c->m_name : "");
+        std::ofstream listed(dir + "/listed");
+        if (c != nullptr) {
+            double max = 0;
+            double min = 0;
+            double maxX = 0;
+            double minX = 0;
+            c->GetRange(max, min, maxX, minX);
+            listed << c->m_name << '\n'
+                   << c->IsFalsified() << ' ' << max << ' ' << min << ' ' << maxX << ' ' << minX << '\n';
+        }
     }
     std::ofstream out(dir + "/shown");
     for (const QString& text : boxes.texts)
@@ -411,31 +424,64 @@ TEST_F(KeptStart, AnIntegrationSavedThenRenamedOutlivesAKill)
 }
 
 // The run's row was finished, its integration was not stored, and the
-// workstation died. Another workstation, which lists the run, renames it.
-// The next start stores the integration, and the run it lists bears the
-// name the store holds, not the one of its file.
-TEST_F(KeptStart, ARenameStoredMeanwhileIsWhatTheStartLists)
+// workstation died. Meanwhile another workstation, which lists the run,
+// renames it and sets its display range, or the row is changed outside the
+// program. The next start stores the integration (or waits for its method),
+// and the run it lists is the one the store holds: its name, its display
+// range, and the falsified mark of a row changed outside the program, not
+// the file's values.
+TEST_F(KeptStart, WhatTheStoreHoldsOfTheRunIsWhatTheStartLists)
 {
     if (!Env(kDirVar).empty())
         GTEST_SKIP() << "the copies run only their own part";
-    Refuse("tb_peaks");
-    Copy("run");
-    ASSERT_FALSE(HasFatalFailure());
-    Allow("tb_peaks");
-    {
-        auto other = chromkit::LoadStored(guid);
-        ASSERT_NE(other, nullptr);
-        ASSERT_TRUE(other->UpdateName("他处改名"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool methodAway;  // at the start, so the run waits for it
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"renamed and its range set at another workstation",
+         [this] {
+             auto other = chromkit::LoadStored(guid);
+             ASSERT_NE(other, nullptr);
+             ASSERT_TRUE(other->UpdateName("他处改名"));
+             ASSERT_TRUE(other->SetRange(9.5, 1.5, 8.5, 2.5));
+         },
+         false, "他处改名", "0 9.5 1.5 8.5 2.5"},
+        {"its row changed outside the program, its method not found",
+         [this] { ASSERT_TRUE(db.Exec("update tb_chromatogram set Name = 'outside' where Guid = '" + guid + "'")); },
+         true, "outside", "1 0 0 0 0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove_all(db.AppDir() + "/PendingChrom");
+        std::filesystem::remove_all(Dir());
+        std::filesystem::create_directory(Dir());
+        Refuse("tb_peaks");
+        Copy("run");
+        ASSERT_FALSE(HasFatalFailure());
+        Allow("tb_peaks");
+        k.change();
+        ASSERT_FALSE(HasFatalFailure());
+        if (k.methodAway) {
+            ASSERT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
+        }
+        Copy("start", false, [] {});
+        if (k.methodAway) {
+            ASSERT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(pending, k.methodAway ? 1u : 0u);
+        EXPECT_EQ(Exists(KeptFile()), k.methodAway);
+        EXPECT_EQ(StoredMethod(), k.methodAway ? "" : method);
+        EXPECT_EQ(Count("tb_peaks") != "0", !k.methodAway);
+        EXPECT_EQ(db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'"), k.name);
+        EXPECT_EQ(listed, k.name);
+        EXPECT_EQ(listedShown, k.shown);
+        auto stored = chromkit::LoadStored(guid);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->IsFalsified(), k.shown[0] == '1');
     }
-    Copy("start", false, [] {});
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(pending, 0u);
-    EXPECT_FALSE(Exists(KeptFile()));
-    EXPECT_EQ(StoredMethod(), method);
-    EXPECT_NE(Count("tb_peaks"), "0");
-    EXPECT_EQ(db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'"), "他处改名");
-    EXPECT_EQ(listed, "他处改名");
-    auto stored = chromkit::LoadStored(guid);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_FALSE(stored->IsFalsified());
 }

@@ -513,18 +513,36 @@ std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored)
     for (KeptFile& copy : kept.copies)
         drop(copy);
     kept.copies.clear();
-    // Left behind, it is found again at every start: the user is told where.
-    if (stored && !failed.empty())
-        Tell("以下已存入数据库的谱图的待存文件无法删除：" + failed);
     return failed;
+}
+
+void IC_ChromatogramMgr::TellUndropped(const std::string& failed)
+{
+    // Left behind, it is found again at every start: the user is told where.
+    if (!failed.empty())
+        Tell("以下已存入数据库的谱图的待存文件无法删除：" + failed);
+}
+
+bool IC_ChromatogramMgr::IsKeptFileThere(const KeptFile& file)
+{
+    struct stat held {};
+    struct stat there {};
+    return file.fd >= 0 && ::fstat(file.fd, &held) == 0 && ::stat(file.path.c_str(), &there) == 0 &&
+           held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }
 
 void IC_ChromatogramMgr::RestoreKept()
 {
     const std::string folder = GetKeptFolder();
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    if (dir == nullptr) {
+        // None kept yet; else its files stay for a start that can list them.
+        const int error = errno;
+        if (error != ENOENT)
+            Tell("待存谱图文件夹无法读取，其中的谱图未存库，仍留在原处：\n" + folder + "（" +
+                 std::strerror(error) + "）");
         return;
+    }
     std::vector<std::string> files;
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
@@ -537,6 +555,7 @@ void IC_ChromatogramMgr::RestoreKept()
     std::vector<KeptStore> found;
     std::string stuck;
     std::string unread;
+    std::string undropped;
     for (const std::string& name : files) {
         KeptFile file{folder + "/" + name, -1};
         int error = 0;
@@ -556,11 +575,12 @@ void IC_ChromatogramMgr::RestoreKept()
         }
         if (file.fd < 0) {
             // Not read, so not known to be damaged: it stays where it is
-            // for a start that can read it (or for the workstation that
-            // keeps it), and the user is told.
+            // for a start that can read it, and the user is told; a live
+            // workstation that holds it stores it itself.
             const std::string why = error == EWOULDBLOCK ? "由另一运行中的工作站保管" : std::strerror(error);
             CHROMLOG(WARNING) << "待存谱图文件 " << file.path << " 无法读取或锁定，未存库: " << why;
-            unread += "\n" + file.path + "（" + why + "）";
+            if (error != EWOULDBLOCK)
+                unread += "\n" + file.path + "（" + why + "）";
             continue;
         }
         bool rest = false;
@@ -618,49 +638,32 @@ void IC_ChromatogramMgr::RestoreKept()
         // Stored before the file went: the store holds it whole, once.
         if (listed != nullptr && (!k.rest || listed->IsIntegral())) {
             CHROMLOG(INFO) << "谱图“" << c->m_name << "”已存库，删除其待存文件";
-            DropKeptFiles(k, true);
+            undropped += DropKeptFiles(k, true);
             delete c;
             continue;
         }
         if (listed != nullptr) {
-            // Its integration was still owed: the file's copy takes its
-            // place, with the row's values as the store holds them (a
-            // rename made since, here or at another workstation).
-            c->m_name = listed->m_name;
-            c->m_taskGuid = listed->m_taskGuid;
-            c->m_seqGuid = listed->m_seqGuid;
-            c->m_projectGuid = listed->m_projectGuid;
-            c->m_sampleName = listed->m_sampleName;
-            c->m_sampleType = listed->m_sampleType;
-            c->m_createTime = listed->m_createTime;
-            c->m_endTime = listed->m_endTime;
-            c->m_lastModifyTime = listed->m_lastModifyTime;
-            c->m_state = listed->m_state.load();
-            c->m_loopCount = listed->m_loopCount;
-            c->m_injectVol = listed->m_injectVol;
-            c->m_injectTime = listed->m_injectTime;
-            c->m_vialNum = listed->m_vialNum;
-            c->m_curIndex = listed->m_curIndex;
-            c->m_fileName = listed->m_fileName;
-            c->m_calibrateGuid = listed->m_calibrateGuid;
-            c->m_sstGuid = listed->m_sstGuid;
-            c->m_yUnit = listed->m_yUnit;
-            c->m_yUnitStr = listed->m_yUnitStr;
-            c->m_integrated = listed->m_integrated;
-            c->m_dilFactor = listed->m_dilFactor;
-            c->m_sampleVol = listed->m_sampleVol;
-            c->m_mateVol = listed->m_mateVol;
-            c->m_istdVol = listed->m_istdVol;
-            c->m_printTemplateGuid = listed->m_printTemplateGuid;
-            c->m_showHeaders = listed->m_showHeaders;
-            c->m_sampleID = listed->m_sampleID;
-            c->m_hz = listed->m_hz;
-            c->m_del = listed->m_del;
-            c->m_rowMissing = false;
-            std::lock_guard lock(m_lock);
-            std::erase(m_chroms, listed);
-            m_listed.erase(listed);
-            delete listed;
+            // Its integration was still owed: the listed run, as the store
+            // holds its row (a rename made since, here or at another
+            // workstation; a row changed outside the program, which shows
+            // falsified) and its display range, takes the file's series
+            // and integration in place of the file's copy. Its row's code is
+            // compared first, as a detail load does, before it changes.
+            listed->CheckStoredCode();
+            std::vector<CValueNode*> nodes;
+            {
+                ZrCSLock data(*c);
+                nodes.swap(c->m_nodes);
+            }
+            for (CValueNode* node : nodes)
+                listed->AddDataNode(node);
+            listed->GetIntegral()->SetValue(*c->GetIntegral());
+            listed->m_detailsLoaded = true;
+            if (!ZrDBTool::ChromStore().ReadShowRange(listed))
+                CHROMLOG(WARNING) << "谱图“" << listed->m_name << "”的显示范围未能读出";
+            delete c;
+            c = listed;
+            k.chrom = listed;
         }
         CHROMLOG(WARNING) << "谱图“" << c->m_name << "”由待存文件恢复，存库中";
         if (!k.rest) {
@@ -685,6 +688,12 @@ void IC_ChromatogramMgr::RestoreKept()
         const bool rest = k.rest;
         Keep(c, rest, std::move(k));
     }
+    // Told with those of the store that follows, in one notice.
+    {
+        std::lock_guard lock(m_keptLock);
+        m_undropped += undropped;
+    }
     if (!restored.empty())
         StorePending();
+    TellUndropped(TakeUndropped());
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
@@ -577,7 +578,6 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
         std::string awaited;
         bool saved = false;
         bool wasWritten = false;
-        bool storing = false;
         {
             std::lock_guard lock(m_keptLock);
             auto same = find();
@@ -599,7 +599,7 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
         const bool ok = WriteKeptFile(chrom, rest, awaited, saved, written, error);
         KeptFile replaced;
         bool stored = false;
-        bool inFile = true;
+        std::string notice;
         again = false;
         {
             std::lock_guard lock(m_keptLock);
@@ -616,8 +616,18 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
                     // Not locked, it is not safe: another start may take it.
                     same->written = written.fd >= 0;
                 }
-                inFile = same->written;
-                storing = same->storing;
+                if (!same->written)
+                    notice = "谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
+                             "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。";
+                else if (!ok && wasWritten)
+                    notice = "谱图“" + chrom->m_name + "”的待存文件未能更新（" + error +
+                             "），文件中仍是之前的内容：程序异常退出将丢失此后的修改。";
+                // The store in progress holds what changes meanwhile; told
+                // if it is still kept when that store ends.
+                if (same->storing) {
+                    same->untold = std::move(notice);
+                    notice.clear();
+                }
                 same->writing = false;
                 again = same->again;
             }
@@ -630,17 +640,10 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
             KeptStore gone;
             gone.chrom = chrom;
             gone.file = written;
-            DropKeptFiles(gone, true);
+            TellUndropped(DropKeptFiles(gone, true));
         }
-        // The store in progress holds what changes meanwhile.
-        if (storing)
-            continue;
-        if (!inFile)
-            Tell("谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
-                 "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。");
-        else if (!ok && !stored && wasWritten)
-            Tell("谱图“" + chrom->m_name + "”的待存文件未能更新（" + error +
-                 "），文件中仍是之前的内容：程序异常退出将丢失此后的修改。");
+        if (!notice.empty())
+            Tell(notice);
     }
 }
 
@@ -659,13 +662,40 @@ void IC_ChromatogramMgr::EndKeep(IC_Chromatogram* chrom, bool stored, const std:
     const std::string path = kept.file.path;
     const bool written = kept.written;
     const std::string failed = DropKeptFiles(kept, stored);
-    if (stored)
+    if (stored) {
+        std::lock_guard lock(m_keptLock);
+        m_undropped += failed;
         return;
+    }
     std::string text = "谱图“" + chrom->m_name + "”无法存入数据库（" + reason + "），不再重试。";
     text += written ? "其数据已移至文件 " + path + ".bad" : std::string("其数据只在内存中，未能保存到本机文件");
     if (!failed.empty())
         text += "；以下文件无法移开：" + failed;
     Tell(text);
+}
+
+void IC_ChromatogramMgr::StoreEnded(IC_Chromatogram* chrom)
+{
+    std::vector<std::string> untold;
+    {
+        std::lock_guard lock(m_keptLock);
+        for (KeptStore& k : m_kept) {
+            if (chrom != nullptr && k.chrom != chrom)
+                continue;
+            k.storing = false;
+            if (!k.untold.empty())
+                untold.push_back(std::move(k.untold));
+            k.untold.clear();
+        }
+    }
+    for (const std::string& text : untold)
+        Tell(text);
+}
+
+std::string IC_ChromatogramMgr::TakeUndropped()
+{
+    std::lock_guard lock(m_keptLock);
+    return std::exchange(m_undropped, std::string());
 }
 
 void IC_ChromatogramMgr::Tell(const std::string& text)
@@ -678,16 +708,23 @@ void IC_ChromatogramMgr::Tell(const std::string& text)
 bool IC_ChromatogramMgr::StorePending()
 {
     std::lock_guard store(m_storeLock);
-    // However the pass ends, none is being stored after it.
+    // However the pass ends, none is being stored after it (a start's
+    // restored ones the pass did not reach), and the files it stored but
+    // could not remove are told in one notice.
     struct PassEnd {
         IC_ChromatogramMgr* mgr;
         ~PassEnd()
         {
-            std::lock_guard lock(mgr->m_keptLock);
-            for (KeptStore& k : mgr->m_kept)
-                k.storing = false;
+            mgr->StoreEnded(nullptr);
+            TellUndropped(mgr->TakeUndropped());
         }
     } passEnd{this};
+    // The store of one, however it ends.
+    struct RunEnd {
+        IC_ChromatogramMgr* mgr;
+        IC_Chromatogram* chrom;
+        ~RunEnd() { mgr->StoreEnded(chrom); }
+    };
     ZrDBTool& db = ZrDBTool::GetInstance();
     // Left listed this round: their integration waits for the user's save
     // question.
@@ -708,6 +745,7 @@ bool IC_ChromatogramMgr::StorePending()
             awaited = open->awaited;
             open->storing = true;
         }
+        const RunEnd runEnd{this, chrom};
         // What the store holds decides, not the list: a row finished there
         // (by an earlier run, deleted since or not) is never written over,
         // and an integration stored since is not stored again.
@@ -836,7 +874,7 @@ size_t IC_ChromatogramMgr::GetPendingInFiles(std::vector<std::string>& onlyInMem
     std::lock_guard lock(m_keptLock);
     size_t inFiles = 0;
     for (const KeptStore& k : m_kept) {
-        if (k.written)
+        if (k.written && IsKeptFileThere(k.file))
             ++inFiles;
         else
             onlyInMemory.push_back(k.chrom->m_name);

@@ -155,8 +155,8 @@ public:
     void IntegralStored(IC_Chromatogram* chrom, bool saved = false);
     size_t GetPendingCount();
     // The kept chromatograms whose file is whole on disk and locked by this
-    // workstation; the names of the others, which no start can be sure to
-    // take back, go to onlyInMemory.
+    // workstation, there still as it wrote it; the names of the others,
+    // which no start can be sure to take back, go to onlyInMemory.
     size_t GetPendingInFiles(std::vector<std::string>& onlyInMemory);
     // The wait between two retries; 10 s unless set.
     static void SetStoreRetryMs(int ms);
@@ -180,9 +180,11 @@ private:
     // restored once, from the file named after it when there is one; a file
     // of another name is set aside once its chromatogram is stored. Only a
     // file read whole that fails its checks is set aside as damaged; one
-    // that cannot be opened, locked (a live workstation keeps it) or read
-    // stays where it is, and the user is told. A restored chromatogram the
-    // list holds already takes the row's values from the listed one
+    // that cannot be opened or read, or a folder that cannot be listed,
+    // stays where it is, and the user is told; one a live workstation has
+    // locked is that workstation's to store (logged only). A chromatogram
+    // the list holds already stays the listed one, as its row and display
+    // range are stored, and takes the file's series and integration
     // (IC_ChromatogramKept.cpp).
     void RestoreKept();
 
@@ -209,8 +211,10 @@ private:
         bool writing = false;
         bool again = false;
         // A start or a store pass stores it now: a write of its file that
-        // fails meanwhile is not told, the store holds what changes.
+        // fails meanwhile is held back in untold, the store holds what
+        // changes; told if it is still kept when its store ends.
         bool storing = false;
+        std::string untold;
     };
     // Keeps it; restored holds the files it was read from and the method it
     // waits for (none for a new one).
@@ -233,12 +237,23 @@ private:
                                          bool& saved);
     // Its files go: once stored, the one named after it is removed and the
     // others are set aside (".stored"); given up, all are set aside
-    // (".bad"). Their locks go with them. The failures, "" when none; those
-    // of a stored one are told.
+    // (".bad"). Their locks go with them. The failures, "" when none.
     static std::string DropKeptFiles(KeptStore& kept, bool stored);
-    // The entry leaves the kept list; its files are removed (stored) or set
-    // aside (given up, told with reason).
+    // Tells, in one notice, the files of stored chromatograms left behind
+    // (failed, from DropKeptFiles); nothing when none.
+    static void TellUndropped(const std::string& failed);
+    // The file is on disk still, as the one its lock holds (not removed or
+    // replaced since by hand or by another program).
+    static bool IsKeptFileThere(const KeptFile& file);
+    // The entry leaves the kept list; its files are removed (stored: those
+    // left behind are told once the pass ends) or set aside (given up, told
+    // with reason).
     void EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason = std::string());
+    // The store of a kept chromatogram (or of every one being stored, chrom
+    // null) has ended: the writes of its file held back meanwhile are told.
+    void StoreEnded(IC_Chromatogram* chrom);
+    // What m_undropped held; it is emptied.
+    std::string TakeUndropped();
     // Shows the text to the user (IC_Event_ChromKept) and logs it.
     static void Tell(const std::string& text);
 
@@ -259,6 +274,9 @@ private:
     // it takes no other lock (a chromatogram's, PendingChrom/.lock).
     std::mutex m_keptLock;
     std::vector<KeptStore> m_kept;
+    // The files of chromatograms stored by the pass or start under way that
+    // could not be removed, told at its end.
+    std::string m_undropped;
     std::thread m_retry;
     std::condition_variable m_wake;
     bool m_quit = false;

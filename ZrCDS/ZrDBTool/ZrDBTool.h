@@ -129,6 +129,9 @@ public:
     bool UpdateShowRange(const std::string& guid, double rangeMax, double rangeMin,
                          double rangeMaxX, double rangeMinX);
     bool UpdateCalcStd(const std::string& guid, bool calcStd);
+    // The display range its tb_chromatogramext row holds, as a detail load
+    // reads it; none stored leaves the chromatogram's own.
+    bool ReadShowRange(IC_Chromatogram* chrom);
 
     // Raw data.
     // Writes the data rows and the finished row in one transaction: all or
@@ -409,7 +412,6 @@ private:
     bool RowCheckCode(ZrDBTransaction& t, const std::string& guid,
                       const std::function<void(IC_Chromatogram&)>& change, std::string& code,
                       bool& intact, bool* missing = nullptr);
-    bool ReadShowRange(IC_Chromatogram* chrom);
     bool LoadPeaks(IC_Chromatogram* chrom);
     // Names of series whose stored bytes do not fit their row go to damaged.
     bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out,
