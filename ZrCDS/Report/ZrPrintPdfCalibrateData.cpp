@@ -6,6 +6,7 @@
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Report/ZrPrintCurvePicture.h"
+#include "ZrCDS/Report/ZrPrintPdfColumnBlocks.h"
 #include "ZrCDS/Report/ZrPrintPdfHelper_Chrom.h"
 #include "ZrCDS/Report/ZrPrintTemplateMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
@@ -57,48 +58,40 @@ std::vector<IC_CalibrateData_Chrom*> ZrPrintCalibrateWriter::Standards(ZrCompoun
     return list;
 }
 
-std::unique_ptr<ZrPdfPageTable> ZrPrintCalibrateWriter::PointsTable(ZrDynaPdfTool* tool,
-                                                                    ZrCompoundInfo* compound,
-                                                                    const std::wstring& signalUnit)
+ZrPrintPdfTextTable ZrPrintCalibrateWriter::PointsTable(ZrCompoundInfo* compound,
+                                                        const std::wstring& signalUnit)
 {
     const bool height = compound->GetQuantitativeInfo().ResponseBase == 1;
     const std::wstring unit =
         ZrPrintTempalteSingle::GetColumnUnit(height ? L"height" : L"area", signalUnit);
-    auto table = std::make_unique<ZrPdfPageTable>(tool, m_seqColumn ? 6 : 5);
-    table->SetFont(-1, -1, m_text);
-    auto* header = table->AddRow(new ZrPdfPageRow());
-    header->AddCell(Cell("谱图名称"));
-    header->AddCell(Cell("响应值" + Utf8(unit)));
-    header->AddCell(Cell("浓度[" + compound->GetQuantitativeInfo().GetUnit() + "]"));
-    header->AddCell(Cell("响应因子"));
-    header->AddCell(Cell("校准等级"));
+    ZrPrintPdfTextTable table{compound->m_name + " 校准点信息", {}, 1, CellHAlign_Left};
+    std::vector<std::string>& header = table.rows.emplace_back();
+    header = {"谱图名称", "响应值" + Utf8(unit), "浓度[" + compound->GetQuantitativeInfo().GetUnit() + "]",
+              "响应因子", "校准等级"};
     if (m_seqColumn)
-        header->AddCell(Cell("来源序列"));
-    table->SetFont(0, -1, m_bold);
+        header.push_back("来源序列");
     for (IC_CalibrateData_Chrom* e : Standards(compound)) {
         IC_CalibrateData_Chrom_Peak* p = m_data->GetCalibratePeak_Qualitative(compound, e);
         if (p == nullptr && !m_report)
             continue;
-        auto* row = table->AddRow(new ZrPdfPageRow());
-        row->AddCell(Cell(e->m_name, true));
+        std::vector<std::string>& row = table.rows.emplace_back();
+        row.push_back(e->m_name);
         if (p == nullptr) {
-            for (int i = 0; i < 3; ++i)
-                row->AddCell(Cell("ND"));
+            row.insert(row.end(), 3, "ND");
         } else {
             const double response = height ? p->Height : p->Area;
             const double concent = compound->GetStdConcent(e);
-            row->AddCell(Cell(Decimals(response, height ? 8 : 7)));
+            row.push_back(Decimals(response, height ? 8 : 7));
             if (concent == kNotQuantified) {
-                row->AddCell(Cell("NG"));
-                row->AddCell(Cell("NG"));
+                row.insert(row.end(), 2, "NG");
             } else {
-                row->AddCell(Cell(Decimals(concent, 5)));
-                row->AddCell(Cell(Decimals(concent / response, 16)));
+                row.push_back(Decimals(concent, 5));
+                row.push_back(Decimals(concent / response, 16));
             }
         }
-        row->AddCell(Cell(std::to_string(e->CalibrateLevel)));
+        row.push_back(std::to_string(e->CalibrateLevel));
         if (m_seqColumn)
-            row->AddCell(Cell(ZrPrintPdfHelper_Chrom::SeqNameOf(e->m_guid)));
+            row.push_back(ZrPrintPdfHelper_Chrom::SeqNameOf(e->m_guid));
     }
     return table;
 }
@@ -126,20 +119,18 @@ std::unique_ptr<ZrPdfPageTable> ZrPrintCalibrateWriter::MethodTable(ZrDynaPdfToo
 void ZrPrintCalibrateWriter::Write(ZrDynaPdfTool* tool, ZrCompoundInfo* compound,
                                    const std::wstring& signalUnit)
 {
-    std::unique_ptr<ZrPdfPageTable> points = PointsTable(tool, compound, signalUnit);
+    const ZrPrintPdfColumnBlocks points(tool, {PointsTable(compound, signalUnit)},
+                                        m_seqColumn ? 6 : 5, 0);
     std::unique_ptr<ZrPdfPageTable> method = MethodTable(tool, compound);
     // A compound's section starts on a new page rather than break, unless
     // it is higher than what a page holds.
     constexpr int kTitle = 12, kGap = 5;
-    const double section = kTitle + points->GetHeight() + kGap +
+    const double section = points.Height(kTitle) +
                            std::max<double>(method->GetHeight(), tool->GetTableImageHeight()) + kGap;
     if (tool->m_page && section > tool->m_page->GetLeftHeight() && !tool->OnFreshPage())
         tool->NewPage();
-
-    tool->SetFont(m_bold);
-    tool->WriteText(ZrTextAlign_Left, compound->m_name + " 校准点信息", m_bold, kTitle);
-    tool->WriteTable(points.get(), false, 0);
-    tool->AddOffSet(kGap);
+    // The title stays with the caption row and the first standard.
+    points.Write(m_bold, kTitle, 2);
 
     // The curve is drawn afresh at the size the page gives it; without it
     // the settings stand alone, never beside an older picture.
@@ -241,18 +232,12 @@ bool ZrPrintPdfItem_SST::Draw()
         for (size_t i = 0; compound == nullptr && i < chroms.size(); ++i)
             if (IC_CalibrateData* cal = sst->GetChromCalibrateData(chroms[i]->m_guid))
                 compound = cal->GetCompoundByName(r->CompoundName);
-        ZrPdfPageTable table(tool, 5);
-        table.SetFont(-1, -1, ZrPrintPdf::TextFont());
-        auto* header = table.AddRow(new ZrPdfPageRow());
-        header->AddCell(Cell("谱图名称"));
-        header->AddCell(Cell("保留时间[min]"));
-        header->AddCell(Cell("峰面积" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"area", signal))));
-        header->AddCell(Cell("峰高" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"height", signal))));
-        header->AddCell(Cell("浓度[" +
-                             (compound != nullptr ? compound->GetQuantitativeInfo().GetUnit()
-                                                  : std::string("mg/L")) +
-                             "]"));
-        table.SetFont(0, -1, bold);
+        ZrPrintPdfTextTable table{r->CompoundName, {}, 1};
+        table.rows.push_back(
+            {"谱图名称", "保留时间[min]", "峰面积" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"area", signal)),
+             "峰高" + Utf8(ZrPrintTempalteSingle::GetColumnUnit(L"height", signal)),
+             "浓度[" + (compound != nullptr ? compound->GetQuantitativeInfo().GetUnit() : std::string("mg/L")) +
+                 "]"});
         const int decimals[4] = {1, 7, 8, 5};
         std::vector<double> values[4];
         int runs = 0;
@@ -265,35 +250,34 @@ bool ZrPrintPdfItem_SST::Draw()
             // A run the calibration could not quantify has no concentration:
             // "NG", and it stays out of the concentration statistics.
             const double v[4] = {p->RetainTime, p->Area, p->Height, p->Y};
-            auto* row = table.AddRow(new ZrPdfPageRow());
-            row->AddCell(Cell(entry->m_name));
+            std::vector<std::string>& row = table.rows.emplace_back(1, entry->m_name);
             for (int i = 0; i < 4; ++i) {
                 if (i == 3 && !IsQuantified(v[i])) {
-                    row->AddCell(Cell("NG"));
+                    row.push_back("NG");
                     continue;
                 }
                 if (std::isfinite(v[i]))
                     values[i].push_back(v[i]);
-                row->AddCell(Cell(Decimals(v[i], decimals[i])));
+                row.push_back(Decimals(v[i], decimals[i]));
             }
             ++runs;
         }
         const char* const names[3] = {"平均值", "SD", "RSD(%)"};
         for (int s = 0; s < 3; ++s) {
-            auto* row = table.AddRow(new ZrPdfPageRow());
-            row->AddCell(Cell(names[s]));
+            std::vector<std::string>& row = table.rows.emplace_back(1, names[s]);
             for (int i = 0; i < 4; ++i) {
                 if (i == 3 && runs > 0 && values[i].empty()) {
-                    row->AddCell(Cell("NG"));
+                    row.push_back("NG");
                     continue;
                 }
                 const double mean = values[i].empty() ? NAN : ZrTool::CalcAvg(values[i]);
                 const double sd = values[i].empty() ? NAN : ZrTool::CalcSd(values[i]);
                 const double v = s == 0 ? mean : s == 1 ? sd : sd / mean * 100.0;
-                row->AddCell(Cell(Decimals(v, decimals[i])));
+                row.push_back(Decimals(v, decimals[i]));
             }
         }
-        tool->WriteTable_Text(&table, ZrTextAlign_Left, r->CompoundName, bold, 12, true);
+        // The table stays whole on one page with its title when it can.
+        ZrPrintPdfColumnBlocks(tool, {table}, 5, 0).Write(bold, 12, table.rows.size());
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // calibration-point table, its quantitation settings and its curve picture.
 // The calibration section of chromatogram reports uses the same layout.
 #include "ZrCDS/Report/ZrPrintPdf.h"
+#include "ZrCDS/Report/ZrPrintPdfColumnBlocks.h"
 #include "ZrCDS/Report/ZrPrintPdfItem.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"
 
@@ -28,8 +29,7 @@ public:
     static std::vector<IC_CalibrateData_Chrom*> Standards(ZrCompoundInfo* compound);
 
 private:
-    std::unique_ptr<ZrPdfPageTable> PointsTable(ZrDynaPdfTool* tool, ZrCompoundInfo* compound,
-                                                const std::wstring& signalUnit);
+    ZrPrintPdfTextTable PointsTable(ZrCompoundInfo* compound, const std::wstring& signalUnit);
     std::unique_ptr<ZrPdfPageTable> MethodTable(ZrDynaPdfTool* tool, ZrCompoundInfo* compound);
 
     IC_CalibrateData* m_data;

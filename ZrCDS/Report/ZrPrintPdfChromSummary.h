@@ -1,10 +1,11 @@
 #pragma once
 // The summary report: the summary table of a set of chromatograms, either
 // as one table or one table per group of rows. The grid comes as plain
-// texts (the summary-export dialog copies its grid into it). Columns share
-// one width, at least what the widest text needs to stand whole; a table
-// wider than the page goes on below in further blocks of columns, each
-// after the first beginning with the name column.
+// texts (the summary-export dialog copies its grid into it), laid out in
+// blocks of columns (ZrPrintPdfColumnBlocks): every number and caption
+// whole, the chromatograms' names wrapping in their column, a table wider
+// than the page going on below in further blocks that begin with the name
+// column, and the caption rows at the top of every page a table goes on to.
 #include "ZrCDS/Report/ZrPrintPdf.h"
 #include "ZrCDS/Report/ZrPrintPdfItem.h"
 #include "ZrCDS/Report/ZrPrintTemplate.h"

@@ -2,7 +2,6 @@
 
 #include "ZrCDS/Report/ZrPrintPdf.h"
 #include "ZrPrintTool/ZrDynapdf/ZrDynaPdfTool.h"
-#include "ZrPrintTool/ZrDynapdf/ZrPdfPageTable.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,38 +14,45 @@ ZrPrintPdfColumnBlocks::ZrPrintPdfColumnBlocks(ZrDynaPdfTool* tool,
     if (m_tool == nullptr || columns == 0)
         return;
     const double client = m_tool->GetClientWidth();
+    if (nameColumn >= 0 && size_t(nameColumn) < columns)
+        m_name = nameColumn;
     m_needs.assign(columns, 0.0);
     for (const ZrPrintPdfTextTable& table : m_tables)
         for (size_t r = 0; r < table.rows.size(); ++r) {
             const ZrPdfFont font = r < table.bold ? ZrPrintPdf::BoldFont() : ZrPrintPdf::TextFont();
             const std::vector<std::string>& cells = table.rows[r];
-            for (size_t c = 0; c < cells.size() && c < columns; ++c)
-                m_needs[c] = std::max(m_needs[c], ZrPdfPageTable::UnbrokenWidth(cells[c], font));
+            for (size_t c = 0; c < cells.size() && c < columns; ++c) {
+                const double need = ZrPdfPageTable::UnbrokenWidth(cells[c], font);
+                m_needs[c] = std::max(m_needs[c], need);
+                if (int(c) == m_name && r < table.bold)
+                    m_nameCaptions = std::max(m_nameCaptions, need);
+            }
         }
-    // Columns go into a block while their needs fit the page. Every block
-    // after the first begins with the name column; each holds at least one
-    // column more (a text wider than the page still wraps).
-    const bool repeat = nameColumn >= 0 && size_t(nameColumn) < columns;
-    const size_t name = size_t(nameColumn);
+    // Each block keeps room for the names: what they need, up to a quarter
+    // of the page, and never less than their captions. A column goes into a
+    // block while it fits beside what the block holds; the first column
+    // besides the names always does (a column wider than the page wraps).
+    const size_t name = size_t(m_name);
+    const double names = m_name < 0 ? 0.0 : std::max(m_nameCaptions, std::min(m_needs[name], client / 4));
     std::vector<size_t> block;
-    double used = 0;
-    bool more = false;  // the block holds a column besides the repeated name
+    double used = names;
+    bool more = false;  // the block holds a column besides the names
     for (size_t c = 0; c < columns; ++c) {
-        if (repeat && c == name && !m_blocks.empty())
+        if (m_name >= 0 && c == name) {
+            if (m_blocks.empty())
+                block.push_back(c);
             continue;
+        }
         if (more && used + m_needs[c] > client) {
             m_blocks.push_back(std::move(block));
             block.clear();
-            used = 0;
-            more = false;
-            if (repeat) {
+            if (m_name >= 0)
                 block.push_back(name);
-                used = m_needs[name];
-            }
+            used = names;
         }
         block.push_back(c);
         used += m_needs[c];
-        more = more || !repeat || c != name;
+        more = true;
     }
     m_blocks.push_back(std::move(block));
 }
@@ -54,16 +60,29 @@ ZrPrintPdfColumnBlocks::ZrPrintPdfColumnBlocks(ZrDynaPdfTool* tool,
 std::unique_ptr<ZrPdfPageTable> ZrPrintPdfColumnBlocks::BlockTable(
     const ZrPrintPdfTextTable& table, const std::vector<size_t>& block, size_t rows) const
 {
-    // The block spans the page: each column its need and a share of the
-    // spare width in proportion to it (columns of no text share it equally).
+    // The block spans the page. When every text fits unbroken, each column
+    // has its need and a share of the spare width in proportion to it
+    // (columns of no text share it equally). Else the names take what the
+    // other columns leave, at least what their captions need, and only a
+    // single column wider than the page is narrower than its need.
     const double client = m_tool->GetClientWidth();
-    double needed = 0;
-    for (size_t c : block)
+    const bool named = std::find(block.begin(), block.end(), size_t(m_name)) != block.end();
+    double needed = 0, others = 0;
+    for (size_t c : block) {
         needed += m_needs[c];
+        if (int(c) != m_name)
+            others += m_needs[c];
+    }
+    const double names = named ? std::max(m_nameCaptions, client - others) : 0.0;
+    const double shrink = others > 0 ? std::min(1.0, (client - (named ? m_nameCaptions : 0.0)) / others) : 1.0;
     auto out = std::make_unique<ZrPdfPageTable>(m_tool, 1, int(block.size()), float(client), 10.0f);
-    if (needed > 0)
-        for (size_t i = 0; i < block.size(); ++i)
-            out->SetColWidth(int(i), float(m_needs[block[i]] * client / needed));
+    for (size_t i = 0; i < block.size() && needed > 0; ++i) {
+        const size_t c = block[i];
+        double width = m_needs[c] * client / needed;
+        if (needed > client)
+            width = int(c) == m_name ? names : m_needs[c] * shrink;
+        out->SetColWidth(int(i), float(width));
+    }
     out->SetFont(-1, -1, ZrPrintPdf::TextFont());
     rows = std::min(rows, table.rows.size());
     for (size_t r = 0; r < rows; ++r) {
@@ -72,11 +91,13 @@ std::unique_ptr<ZrPdfPageTable> ZrPrintPdfColumnBlocks::BlockTable(
         for (size_t c : block) {
             if (c >= cells.size())
                 break;
-            row->AddCell(new ZrPdfPageCell(cells[c], CellHAlign_Center, CellVAlign_Bottom));
+            const CellHAlign align = int(c) == m_name && r >= table.bold ? table.nameAlign : CellHAlign_Center;
+            row->AddCell(new ZrPdfPageCell(cells[c], align, CellVAlign_Bottom));
         }
         if (r < table.bold)
             out->SetFont(int(r), -1, ZrPrintPdf::BoldFont());
     }
+    out->SetCaptionRows(int(std::min(table.bold, rows)));
     return out;
 }
 
@@ -101,4 +122,17 @@ void ZrPrintPdfColumnBlocks::Write(const ZrPdfFont& titleFont, int titleHeight,
             m_tool->AddOffSet(5);
         }
     }
+}
+
+double ZrPrintPdfColumnBlocks::Height(int titleHeight) const
+{
+    double total = 0;
+    for (const ZrPrintPdfTextTable& table : m_tables) {
+        if (table.rows.empty())
+            continue;
+        total += titleHeight;
+        for (const std::vector<size_t>& block : m_blocks)
+            total += BlockTable(table, block, table.rows.size())->GetHeight() + 5;
+    }
+    return total;
 }

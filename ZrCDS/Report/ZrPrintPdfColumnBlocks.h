@@ -1,12 +1,16 @@
 #pragma once
-// Tables of plain texts whose columns are each at least as wide as their
-// widest text needs to stand whole, so that no number or caption breaks
-// inside itself. All columns go across the page when they fit; else a
-// table goes on below in further blocks of as many columns as fit, each
-// after the first beginning with the name column. Every block spans the
-// page. The caption rows of a block never end a page without rows under
-// them.
+// Tables of plain texts in which no number or caption breaks inside itself:
+// every column is as wide as its widest text needs, but the name column,
+// whose names wrap inside it when they are wider than what the other
+// columns of a block leave; its captions stay whole. All columns go across
+// the page when they fit; else a table goes on below in further blocks,
+// each after the first beginning with the name column, a column going to a
+// new block when it does not fit beside what the block holds. Only a
+// single column wider than the page wraps. Every block spans the page. The
+// caption rows of a block never end a page without rows under them, and
+// stand again at the top of every page the block goes on to.
 #include "ZrPrintTool/ZrDynapdf/ZrPdfFont.h"
+#include "ZrPrintTool/ZrDynapdf/ZrPdfPageTable.h"
 
 #include <cstddef>
 #include <memory>
@@ -14,15 +18,16 @@
 #include <vector>
 
 class ZrDynaPdfTool;
-class ZrPdfPageTable;
 
 // One table: its title and the texts of its rows; the first `bold` rows
 // (its caption rows) are set in the bold font. A row with fewer texts than
-// there are columns has no cells past its last text.
+// there are columns has no cells past its last text. The names under the
+// caption rows are placed as nameAlign says, every other text centred.
 struct ZrPrintPdfTextTable {
     std::string title;
     std::vector<std::vector<std::string>> rows;
     size_t bold = 1;
+    CellHAlign nameAlign = CellHAlign_Center;
 };
 
 class ZrPrintPdfColumnBlocks {
@@ -37,6 +42,8 @@ public:
     // begins on a new page when its title and first keptRows rows do not
     // fit what is left of the page.
     void Write(const ZrPdfFont& titleFont, int titleHeight, size_t keptRows) const;
+    // The height Write takes when no block meets a page's end.
+    double Height(int titleHeight) const;
 
 private:
     // The first `rows` rows of a table in the columns of one block.
@@ -46,7 +53,10 @@ private:
 
     ZrDynaPdfTool* m_tool;
     std::vector<ZrPrintPdfTextTable> m_tables;
-    // The width each column needs and the columns of each block.
+    // The width each column needs, the columns of each block, and the name
+    // column with the width its captions need.
     std::vector<double> m_needs;
     std::vector<std::vector<size_t>> m_blocks;
+    int m_name = -1;
+    double m_nameCaptions = 0;
 };

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -117,10 +118,12 @@ protected:
     }
 
     // n injections of seq ended as a run ends them (stored, integrated,
-    // quantified, integration stored); every chromatogram whose number is a
+    // quantified, integration stored), named prefix-NN unless named is given
+    // a name for their number; every chromatogram whose number is a
     // multiple of noNitrate lacks the nitrate peak. Their details are then
     // freed, so the tables load them from the database.
-    std::vector<IC_Chromatogram*> Run(IC_Seq* seq, const std::string& prefix, int n, int noNitrate)
+    std::vector<IC_Chromatogram*> Run(IC_Seq* seq, const std::string& prefix, int n, int noNitrate,
+                                      const std::map<int, std::string>& named = {})
     {
         std::vector<IC_Chromatogram*> made;
         for (int i = 0; i < n; ++i) {
@@ -129,9 +132,9 @@ protected:
                 return 0.002 * t + chromkit::Gauss(t, 10 + i, 1.5, 0.05) +
                        (nitrate ? chromkit::Gauss(t, 4 + 0.25 * i, 3.0, 0.06) : 0.0);
             }), 5);
-            char name[32];
-            std::snprintf(name, sizeof name, "%s-%02d", prefix.c_str(), i);
-            chrom->m_name = name;
+            char number[16];
+            std::snprintf(number, sizeof number, "-%02d", i);
+            chrom->m_name = named.count(i) != 0 ? named.at(i) : prefix + number;
             chrom->SetIds(project->m_guid, seq->m_guid, "T");
             chrom->SetCreateTime(1700000000 + created++);
             IC_ChromatogramMgr::GetInstance()->AppendChrom(chrom);
@@ -523,16 +526,24 @@ TEST_F(ProcessSummary, ThePdfExportHoldsTheNumbersOfTheTable)
 }
 
 // The summary PDF of the default columns with every compound ticked, merged
-// and per compound, for a falling number of chromatograms chosen, read back
-// word by word: every number and every caption line is one word on the line
-// of its row; a table wider than the page goes on in further blocks of
-// columns within the page, each beginning with the chromatograms' names;
-// and the caption rows of every block stand on the page of its first row.
+// and per compound, for a falling number of chromatograms chosen, two of
+// them with long names (Chinese and Latin, 48 characters), read back word
+// by word: every number and every caption line is one word on the line of
+// its row, and each name whole in its column, wrapped over lines where it
+// is wider than the other columns leave; a table wider than the page goes
+// on in further blocks of columns within the page, each beginning with the
+// chromatograms' names; the caption rows of every block stand on the page
+// of its first row, and again at the top of every page it goes on to.
 TEST_F(ProcessSummary, TheSummaryPdfShowsEveryNumberAndCaptionWholeInBlocksOfColumns)
 {
     for (auto [name, rt] : {std::pair{"F", 0.8}, std::pair{"SO4", 4.5}})
         cal->AddCompound(calibkit::Compound(name, rt, 1, {1.0}));
-    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 24, 0);
+    const std::map<int, std::string> longNames{
+        {21, "城北区地表水监测断面第三季度例行采样离子色谱法测定阴离子分析平行样品复测结果对照组编号零零三号样"},
+        {20, "Surface_water_monitoring_section_Q3_routine_0020"}};
+    for (const auto& [i, name] : longNames)
+        ASSERT_EQ(QString::fromStdString(name).size(), 48) << name;
+    const std::vector<IC_Chromatogram*> chroms = Run(Seq("序列A"), "A", 24, 0, longNames);
     Open(chroms[0]);
     ASSERT_TRUE(Settle());
     ZrChromSummaryExportDlg dlg(chroms[0], Summary());
@@ -587,24 +598,68 @@ TEST_F(ProcessSummary, TheSummaryPdfShowsEveryNumberAndCaptionWholeInBlocksOfCol
                                        grid.captions.begin());
             ASSERT_LT(nameColumn, int(grid.captions.size()));
             const size_t tables = merged ? 1 : grid.groups.size();
-            const size_t blocks = find(grid.records[1][size_t(nameColumn)]).size() / tables;
+            const size_t blocks = reportkit::Wrapped(words, grid.records[1][size_t(nameColumn)]).size() / tables;
             if (merged) {
                 EXPECT_GE(blocks, 2u) << "42 columns do not fit one page's width";
             }
             for (size_t t = 0; t < tables; ++t) {
                 const size_t head = merged ? 0 : size_t(chosen + 1) * t;
+                // Each chosen chromatogram's name in every block, its
+                // pieces top down.
+                std::vector<std::vector<std::vector<const reportkit::Word*>>> places;
+                for (int i = 0; i < chosen; ++i) {
+                    const std::string& name = grid.records[head + 1 + size_t(i)][size_t(nameColumn)];
+                    const std::vector<std::vector<const reportkit::Word*>> found = reportkit::Wrapped(words, name);
+                    ASSERT_EQ(found.size(), tables * blocks) << name;
+                    places.emplace_back(found.begin() + std::ptrdiff_t(t * blocks),
+                                        found.begin() + std::ptrdiff_t((t + 1) * blocks));
+                }
                 std::vector<std::string> shownCaptions;
+                for (size_t b = 0; b < blocks; ++b) {
+                    SCOPED_TRACE("block " + std::to_string(b));
+                    // The topmost row of the block on each page it stands on.
+                    std::map<int, const reportkit::Word*> tops;
+                    for (const auto& place : places) {
+                        const reportkit::Word* first = place[b].front();
+                        const auto [it, added] = tops.emplace(first->page, first);
+                        if (!added && first->yMin < it->second->yMin)
+                            it->second = first;
+                    }
+                    // Above it, on its page, the block's caption rows, the
+                    // name column's caption above the name; on further
+                    // pages the same but the group's own row.
+                    std::vector<std::string> firstPage;
+                    for (const auto& [page, top] : tops) {
+                        const reportkit::Word* caption = nullptr;
+                        for (const reportkit::Word* c : find(nameCaption))
+                            if (c->page == page && c->yMax <= top->yMin + 0.5)
+                                caption = c;
+                        ASSERT_NE(caption, nullptr) << "no caption rows above its rows on page " << page;
+                        EXPECT_NEAR(caption->xMin + caption->xMax, top->xMin + top->xMax, 2);
+                        std::vector<std::string> captions;
+                        for (const reportkit::Word& w : words)
+                            if (w.page == page && w.yMin >= caption->yMin - pitch * double(captionLines - 1) - 2 &&
+                                w.yMax <= top->yMin + 0.5)
+                                captions.push_back(w.text);
+                        std::sort(captions.begin(), captions.end());
+                        if (firstPage.empty()) {
+                            shownCaptions.insert(shownCaptions.end(), captions.begin(), captions.end());
+                            firstPage = captions;
+                            if (!merged)
+                                std::erase(firstPage, grid.groups[t]);
+                        } else {
+                            EXPECT_EQ(captions, firstPage) << "page " << page;
+                        }
+                    }
+                }
+                // The row's line in each block: its cells, less the name,
+                // are the record's, in order.
                 for (int i = 0; i < chosen; ++i) {
                     const std::vector<std::string>& record = grid.records[head + 1 + size_t(i)];
-                    const std::string& name = record[size_t(nameColumn)];
-                    SCOPED_TRACE(name);
-                    const std::vector<const reportkit::Word*> names = find(name);
-                    ASSERT_EQ(names.size(), tables * blocks);
-                    // The row's line in each block: its cells, less the
-                    // name, are the record's, in order.
+                    SCOPED_TRACE(record[size_t(nameColumn)]);
                     std::vector<std::string> shown, expected;
                     for (size_t b = 0; b < blocks; ++b) {
-                        const reportkit::Word* at = names[t * blocks + b];
+                        const reportkit::Word* at = places[size_t(i)][b].back();
                         std::vector<const reportkit::Word*> line;
                         for (const reportkit::Word& w : words)
                             if (w.page == at->page && std::fabs(w.yMax - at->yMax) < 1)
@@ -616,22 +671,6 @@ TEST_F(ProcessSummary, TheSummaryPdfShowsEveryNumberAndCaptionWholeInBlocksOfCol
                         for (const reportkit::Word* w : line)
                             if (w != at)
                                 shown.push_back(w->text);
-                        if (i > 0)
-                            continue;
-                        // Above the block's first row: its caption rows, on
-                        // its page, the name column's caption above the name.
-                        const reportkit::Word* caption = nullptr;
-                        for (const reportkit::Word* c : find(nameCaption))
-                            if (c->page == at->page && c->yMin < at->yMin)
-                                caption = c;
-                        ASSERT_NE(caption, nullptr) << "block " << b << ": no caption on the page of its first row";
-                        EXPECT_NEAR(caption->xMin + caption->xMax, at->xMin + at->xMax, 2);
-                        std::vector<std::string> captions;
-                        for (const reportkit::Word& w : words)
-                            if (w.page == at->page && w.yMin >= caption->yMin - pitch * double(captionLines - 1) - 2 &&
-                                w.yMax <= at->yMin + 0.5)
-                                captions.push_back(w.text);
-                        shownCaptions.insert(shownCaptions.end(), captions.begin(), captions.end());
                     }
                     for (size_t c = 0; c < record.size(); ++c)
                         if (int(c) != nameColumn)

@@ -49,21 +49,21 @@ protected:
         return dir.path().toStdString() + "/" + name;
     }
 
-    // A calibrated run whose peaks give numbers of many digits: Cl, SO4
-    // and NO3 found, PO4 not; 2 g made up to 10 mL, diluted 5 times.
-    static IC_Chromatogram* WideRun()
+    // A calibrated run whose peaks give numbers of many digits: the
+    // compounds (Cl, SO4, NO3 and PO4 unless named otherwise) at 1.5, 3.0,
+    // 4.5 and 6.0 min, the first three found, the last not; 2 g made up to
+    // 10 mL, diluted 5 times.
+    static IC_Chromatogram* WideRun(const std::vector<std::string>& names = {"Cl", "SO4", "NO3", "PO4"})
     {
         IC_Chromatogram* run = calibkit::Chrom("宽表谱图", 0, {{1.5, 1234.5678, 212.25}, {3.0, 6.0, 1.0},
                                                               {4.5, 98765.4321, 9876.5}});
         auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
-        for (auto [name, rt] : {std::pair{"Cl", 1.5}, std::pair{"SO4", 3.0}, std::pair{"NO3", 4.5},
-                                std::pair{"PO4", 6.0}})
-            cal->AddCompound(calibkit::Compound(name, rt, 1, {1.0}));
+        for (size_t i = 0; i < 4; ++i)
+            cal->AddCompound(calibkit::Compound(names.at(i), 1.5 * double(i + 1), 1, {1.0}));
         IC_CalibrateData_Chrom* e =
             calibkit::Entry(run->m_guid, 0, 0, {{1.5, 1234.5678}, {3.0, 6.0}, {4.5, 98765.4321}});
-        for (auto [i, name, y] : {std::tuple{0, "Cl", 2.5}, std::tuple{1, "SO4", 1234.123456},
-                                  std::tuple{2, "NO3", 3.25}}) {
-            e->GetPeaks()[size_t(i)]->m_name = name;
+        for (auto [i, y] : {std::pair{0, 2.5}, std::pair{1, 1234.123456}, std::pair{2, 3.25}}) {
+            e->GetPeaks()[size_t(i)]->m_name = names.at(size_t(i));
             e->GetPeaks()[size_t(i)]->Y = y;
         }
         cal->GetCaribrateChromsUnknow().push_back(e);
@@ -77,12 +77,13 @@ protected:
 };
 
 // One table of a report read back from its PDF's words, its rows found by
-// their names (in row order, each once in every block of columns): the
-// words of each row's line in every block but the leading name, and those
-// of every block's caption line but the name column's caption. Checks
-// that every block begins with the name column, that its caption line
-// stands on the page of its first row, right above it, and that nothing
-// goes beyond the page's width.
+// their names (in row order, each once in every block of columns, a long
+// name wrapped over lines of its column): the words of each row's line (the
+// line of its name's last piece) in every block but the leading name, and
+// those of every block's caption line but the name column's caption.
+// Checks that every block begins with the name column, that its caption
+// line stands on the page of its first row, right above it, and that
+// nothing goes beyond the page's width.
 struct ReadTable {
     size_t blocks = 0;
     std::vector<std::string> captions;
@@ -111,10 +112,11 @@ ReadTable ReadBack(const std::string& pdf, const std::string& nameCaption, const
         return texts;
     };
     ReadTable table;
-    const std::vector<const reportkit::Word*> firsts = find(names.at(0));
+    const std::vector<std::vector<const reportkit::Word*>> firsts = reportkit::Wrapped(words, names.at(0));
     table.blocks = firsts.size();
     const std::vector<const reportkit::Word*> nameCaptions = find(nameCaption);
-    for (const reportkit::Word* first : firsts) {
+    for (const std::vector<const reportkit::Word*>& pieces : firsts) {
+        const reportkit::Word* first = pieces.front();
         const reportkit::Word* caption = nullptr;
         for (const reportkit::Word* c : nameCaptions)
             if (c->page == first->page && c->yMax <= first->yMin + 0.5)
@@ -129,14 +131,28 @@ ReadTable ReadBack(const std::string& pdf, const std::string& nameCaption, const
             table.captions.push_back(text);
     }
     for (const std::string& name : names) {
-        const std::vector<const reportkit::Word*> found = find(name);
+        const std::vector<std::vector<const reportkit::Word*>> found = reportkit::Wrapped(words, name);
         EXPECT_EQ(found.size(), table.blocks) << name;
         std::vector<std::string>& row = table.rows[name];
-        for (const reportkit::Word* at : found)
-            for (const std::string& text : lineOf(at))
+        for (const std::vector<const reportkit::Word*>& pieces : found)
+            for (const std::string& text : lineOf(pieces.back()))
                 row.push_back(text);
     }
     return table;
+}
+
+// The texts of a word's line, left to right.
+std::vector<std::string> LineTexts(const std::vector<reportkit::Word>& words, const reportkit::Word* at)
+{
+    std::vector<const reportkit::Word*> line;
+    for (const reportkit::Word& w : words)
+        if (w.page == at->page && std::fabs(w.yMax - at->yMax) < 1)
+            line.push_back(&w);
+    std::sort(line.begin(), line.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
+    std::vector<std::string> texts;
+    for (const reportkit::Word* w : line)
+        texts.push_back(w->text);
+    return texts;
 }
 
 }  // namespace
@@ -236,7 +252,7 @@ TEST_F(ReportCalibSummary, CalibrationReportNamesItsCalibrationKeepsSectionsWhol
             titles.push_back(&w);
         else if (w.text == "y" && w.xMin > middle)
             equations.push_back(&w);
-        else if (w.text.rfind("浓度", 0) == 0 && w.xMin > middle && !equations.empty() &&
+        else if (w.text.rfind("浓度", 0) == 0 && w.xMin > middle && axes.size() < equations.size() &&
                  equations.back()->page == w.page && w.yMin > equations.back()->yMax)
             axes.push_back(&w);
     }
@@ -370,6 +386,12 @@ TEST_F(ReportCalibSummary, SuitabilitySectionListsTheRunsOfItsResults)
     for (const char* stat : {"平均值", "SD", "RSD(%)"})
         EXPECT_NE(text.find(stat), std::string::npos) << stat;
     EXPECT_NE(text.find("11"), std::string::npos);  // mean area of 10 and 12
+    // Every caption whole on the caption line.
+    const std::vector<reportkit::Word> words = reportkit::PdfWords(Out("sst.pdf"));
+    const std::vector<const reportkit::Word*> captions = reportkit::Occurrences(words, "谱图名称");
+    ASSERT_EQ(captions.size(), 1u) << text;
+    EXPECT_EQ(LineTexts(words, captions[0]),
+              (std::vector<std::string>{"谱图名称", "保留时间[min]", "峰面积[(μS/cm)*min]", "峰高[μS/cm]", "浓度[mg/L]"}));
 
     // A run no result lists: the title alone.
     IC_Chromatogram* other = calibkit::Chrom("other", 1, {{4.0, 1.0, 1.0}});
@@ -575,6 +597,97 @@ TEST_F(ReportCalibSummary, ResultTableShowsEveryNumberAndCaptionWholeInBlocksOfC
             EXPECT_EQ(shown.rows.at(name), expected.rows.at(name)) << name;
         if (HasFailure())
             return;
+    }
+}
+
+// Names of 44 characters and more, Chinese and Latin: a short name and one
+// of these after it.
+const char* const kLongNames[] = {"离子色谱法测定生活饮用水及地表水中无机阴离子含量所用有证标准物质第二批复检对照品溶液",
+                                  "_certified_reference_material_for_drinking_water_2024"};
+
+// The result table with every column ticked, of compounds with long names,
+// read back word by word: each name whole in its column, wrapped over lines
+// where it is wider than the other columns of its block leave, and beside
+// it every caption and every value whole, as in the table of short names.
+TEST_F(ReportCalibSummary, ResultTableKeepsEveryNumberAndCaptionWholeBesideLongNames)
+{
+    const std::vector<std::string> names{"Cl", "SO4", "NO3", "PO4"};
+    auto report = [&](const std::vector<std::string>& shown, const std::string& file) {
+        ZrPrintTempalteSingle tmpl;
+        tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Calibrate = 0;
+        tmpl.Result = 0x1 | (0x7FFFFF << 3);
+        ZrPrintChromSingle single(WideRun(shown));
+        single.UpdateTemplate(&tmpl);
+        EXPECT_TRUE(single.CreatePdf(Out(file)));
+        return ReadBack(Out(file), "化合物名称", shown);
+    };
+    const ReadTable expected = report(names, "short.pdf");
+    ASSERT_GE(expected.blocks, 2u);
+    for (const char* tail : kLongNames) {
+        std::vector<std::string> longNames;
+        for (const std::string& name : names)
+            longNames.push_back(name + tail);
+        SCOPED_TRACE(longNames[0]);
+        ASSERT_GE(QString::fromStdString(longNames[0]).size(), 44);
+        const ReadTable shown = report(longNames, "long.pdf");
+        EXPECT_EQ(shown.captions, expected.captions);
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(shown.rows.at(longNames[i]), expected.rows.at(names[i])) << names[i];
+    }
+}
+
+// The calibration-point table of a chromatogram report, with the source
+// sequence column, of standards with long names, read back word by word:
+// its captions whole on their line, each standard's name whole in its
+// column, and on the line of the name's last piece the standard's
+// response, concentration and response factor whole and its level.
+TEST_F(ReportCalibSummary, CalibrationPointTableKeepsCaptionsAndNumbersWholeBesideLongNames)
+{
+    const QRegularExpression whole(QStringLiteral("^[0-9]+\\.[0-9]{6}$"));
+    for (const char* tail : kLongNames) {
+        const std::vector<std::string> names{std::string("标准一") + tail, std::string("标准二") + tail};
+        SCOPED_TRACE(names[0]);
+        auto* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+        ZrCompoundInfo* cl = calibkit::Compound("Cl", 4.0, 2, {2.0, 10.0});
+        const double areas[2] = {6170.61728, 30853.0864};
+        for (int level = 1; level <= 2; ++level) {
+            IC_Chromatogram* standard = calibkit::Chrom(names[size_t(level - 1)], 1, {{4.0, areas[level - 1], 1.0}});
+            IC_CalibrateData_Chrom* e = calibkit::Entry(standard->m_guid, level, 1, {{4.0, areas[level - 1]}});
+            e->m_name = standard->m_name;
+            e->GetPeaks()[0]->Y = level == 1 ? 2.0 : 10.0;
+            cl->AddChrom(e);
+        }
+        cl->k = areas[1] / 10.0;
+        cl->r = 1.0;
+        cal->AddCompound(cl);
+        cal->BCalculate = true;
+        IC_Chromatogram* sample = calibkit::Chrom("样品", 0, {{4.0, 100.0, 1.0}});
+        sample->SetCalibrateGuid(cal->m_guid);
+
+        ZrPrintTempalteSingle tmpl;
+        tmpl.Method = tmpl.Chrom = tmpl.SST = tmpl.Result = 0;
+        tmpl.Calibrate = 0x3;  // with the source sequence column
+        ZrPrintChromSingle report(sample);
+        report.UpdateTemplate(&tmpl);
+        ASSERT_TRUE(report.CreatePdf(Out("points.pdf")));
+        const std::vector<reportkit::Word> words = reportkit::PdfWords(Out("points.pdf"));
+        auto lineOf = [&](const reportkit::Word* at) { return LineTexts(words, at); };
+        const std::vector<const reportkit::Word*> captions = reportkit::Occurrences(words, "谱图名称");
+        ASSERT_EQ(captions.size(), 1u);
+        EXPECT_EQ(lineOf(captions[0]), (std::vector<std::string>{"谱图名称", "响应值[(μS/cm)*min]", "浓度[mg/L]",
+                                                                 "响应因子", "校准等级", "来源序列"}));
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::vector<std::vector<const reportkit::Word*>> places = reportkit::Wrapped(words, names[i]);
+            ASSERT_EQ(places.size(), 1u);
+            EXPECT_GT(places[0].front()->yMin, captions[0]->yMax - 0.5);
+            const std::vector<std::string> row = lineOf(places[0].back());
+            ASSERT_EQ(row.size(), 5u) << ::testing::PrintToString(row);
+            for (size_t k = 1; k < 4; ++k)
+                EXPECT_TRUE(whole.match(QString::fromStdString(row[k])).hasMatch()) << row[k];
+            EXPECT_EQ(row[4], std::to_string(i + 1));
+            EXPECT_DOUBLE_EQ(std::atof(row[1].c_str()), areas[i]);
+        }
     }
 }
 

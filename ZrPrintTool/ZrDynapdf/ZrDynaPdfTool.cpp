@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -404,7 +405,10 @@ bool ZrDynaPdfTool::WriteTable(ZrPdfPageTable* table, int height, bool keep)
         NewPage();
         if (!HavePage("WriteTable"))
             return false;
+        // The rows left, under the caption rows drawn again once it began.
         height -= drawn;
+        if (drawn > 0)
+            height += int(std::ceil(table->CaptionHeight()));
     }
 }
 

@@ -61,6 +61,7 @@ public:
     std::vector<double> columnWidths;
     std::vector<std::vector<ZrPdfFont>> cellFonts;
     std::vector<std::vector<int>> cellFlags;
+    int captionRows = 0;
     int nextRow = 0;
     bool inProgress = false;
     std::map<std::string, std::shared_ptr<ZrPdfPicture>> pictures;
@@ -264,6 +265,11 @@ void ZrPdfPageTable::SetColWidth(int col, float width)
     m_table->columnWidths[size_t(col)] = width;
 }
 
+void ZrPdfPageTable::SetCaptionRows(int rows)
+{
+    m_table->captionRows = std::max(rows, 0);
+}
+
 ZrPdfPageRow* ZrPdfPageTable::AddRow(ZrPdfPageRow* row)
 {
     if (!row)
@@ -380,6 +386,14 @@ double ZrPdfPageTable::UnbrokenWidth(const std::string& text, const ZrPdfFont& f
     return widest + 2 * kCellPadding + 0.5;
 }
 
+double ZrPdfPageTable::CaptionHeight()
+{
+    double total = 0;
+    for (int r = 0; r < std::min(m_table->captionRows, int(m_rows.size())); ++r)
+        total += RowHeight(r);
+    return total;
+}
+
 bool ZrPdfPageTable::HaveMore() const
 {
     return m_table->inProgress;
@@ -404,35 +418,49 @@ float ZrPdfPageTable::DrawRows(int top, int maxHeight, bool atLeastOne)
         ZRLOG(ZrDynaPdfTool, "ZrDynaPdfTool", ERROR) << "table: no page to draw on";
         return 0;
     }
-    int count = int(m_rows.size());
-    int start = m_table->inProgress ? m_table->nextRow : 0;
+    const int count = int(m_rows.size());
+    const int start = m_table->inProgress ? m_table->nextRow : 0;
+    const int captions = std::min(m_table->captionRows, count);
+    // The rows drawn, top down, with their heights.
+    std::vector<std::pair<int, double>> drawn;
     double used = 0;
+    // On a further page the caption rows come first.
+    if (start > 0)
+        for (int r = 0; r < captions; ++r) {
+            drawn.emplace_back(r, RowHeight(r));
+            used += drawn.back().second;
+        }
+    // The caption rows and the first row under them come as one.
+    const int together = start > 0 ? start + 1 : std::min(captions + 1, count);
     int end = start;
-    std::vector<double> heights;
     for (; end < count; ++end) {
-        double h = RowHeight(end);
-        bool first = heights.empty();
+        const double h = RowHeight(end);
         // Limits come in whole points, often a truncated table height: a
         // fraction of a point over them still fits.
-        if (used + h > maxHeight + kLimitSlack && !(atLeastOne && first))
+        if (used + h > maxHeight + kLimitSlack && !(atLeastOne && end < together))
             break;
-        heights.push_back(h);
+        drawn.emplace_back(end, h);
         used += h;
     }
-    if (!heights.empty()) {
+    if (end < together) {
+        drawn.clear();
+        used = 0;
+        end = start;
+    }
+    if (!drawn.empty()) {
         double x = m_tool->m_leftOff;
         double y = top;
-        for (size_t i = 0; i < heights.size(); ++i) {
-            PaintRow(painter, x, y, start + int(i), heights[i]);
-            y += heights[i];
+        for (const auto& [row, height] : drawn) {
+            PaintRow(painter, x, y, row, height);
+            y += height;
         }
         // Grid lines between the rows and columns drawn.
         painter->save();
         if (m_table->gridH > 0) {
             painter->setPen(QPen(Qt::black, m_table->gridH));
             double ly = top;
-            for (size_t i = 0; i + 1 < heights.size(); ++i) {
-                ly += heights[i];
+            for (size_t i = 0; i + 1 < drawn.size(); ++i) {
+                ly += drawn[i].second;
                 painter->drawLine(QPointF(x, ly), QPointF(x + ColumnLeft(m_cols), ly));
             }
         }

@@ -4,7 +4,7 @@
 // of the table width equally. A row is as high as its tallest cell (text
 // wrapped to the column, a nested table, a picture) and at least the
 // default row height. Drawing keeps its progress, so a table split over
-// pages continues with the rows left.
+// pages continues with the rows left, below its caption rows drawn again.
 #include "ZrPrintTool/ZrDynapdf/ZrPdfElement.h"
 #include "ZrPrintTool/ZrDynapdf/ZrPdfFont.h"
 
@@ -93,6 +93,10 @@ public:
     void SetImage(int row, int col);
     // The width of one column in points.
     void SetColWidth(int col, float width);
+    // The first rows are the table's captions: drawn again at the top of
+    // every further page the table goes on to, and never at the foot of a
+    // page without a row under them.
+    void SetCaptionRows(int rows);
     // Takes ownership of the row and answers it.
     ZrPdfPageRow* AddRow(ZrPdfPageRow* row);
     // Height of all rows.
@@ -120,6 +124,8 @@ private:
     void InitTable();
     float DrawRows(int top, int maxHeight, bool atLeastOne);
     void ResetProgress();
+    // Height of the caption rows drawn again on a further page.
+    double CaptionHeight();
     double RowHeight(int row);
     double ColumnWidth(int col) const;
     // Left edge of a column from the table's left edge; col m_cols gives the

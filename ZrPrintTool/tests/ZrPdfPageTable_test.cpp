@@ -32,10 +32,17 @@ protected:
         tool.SetFont(font);
     }
 
-    // Rows "rNNN" | N | N/2 with three columns over the content width.
-    std::unique_ptr<ZrPdfPageTable> Table(int rows, ZrDynaPdfTool* writer = nullptr)
+    // Rows "rNNN" | N | N/2 with three columns over the content width,
+    // under caption rows "cNa" | "cNb" | "cNc" when there are any.
+    std::unique_ptr<ZrPdfPageTable> Table(int rows, ZrDynaPdfTool* writer = nullptr, int captions = 0)
     {
         auto table = std::make_unique<ZrPdfPageTable>(writer ? writer : &tool, 3);
+        for (int i = 0; i < captions; ++i) {
+            ZrPdfPageRow* row = table->AddRow(new ZrPdfPageRow);
+            for (const char* column : {"a", "b", "c"})
+                row->AddCell(new ZrPdfPageCell(Numbered("c%d", i) + column, CellHAlign_Center, CellVAlign_Bottom));
+        }
+        table->SetCaptionRows(captions);
         for (int i = 0; i < rows; ++i) {
             ZrPdfPageRow* row = table->AddRow(new ZrPdfPageRow);
             row->AddCell(new ZrPdfPageCell(Numbered("r%03d", i), CellHAlign_Left, CellVAlign_Bottom));
@@ -158,6 +165,50 @@ TEST_F(PdfTable, TableLongerThanAPageIsSplitWithItsRowsIntact)
     for (int p = 1; p <= pages; ++p)
         EXPECT_NE(PageText(pdf, p).find(Numbered("第%d页", p)), std::string::npos);
     EXPECT_NE(PageText(pdf, pages).find("after the table"), std::string::npos);
+}
+
+// A table of two caption rows going on over pages, begun at the top of a
+// page and where only its caption rows fit: the caption rows never stand
+// at the foot of a page without a row under them, and stand again at the
+// top of every page the table goes on to, above the rows left; every row
+// is drawn once.
+TEST_F(PdfTable, CaptionRowsStandAgainAtTheTopOfEveryPageATableGoesOnTo)
+{
+    const double rowHeight = Table(3)->GetHeight() / 3;
+    struct Case { const char* name; double room; int firstPage; };
+    for (const Case c : {Case{"at the top", 0, 1}, Case{"caption rows fit alone", 2.5 * rowHeight, 2}}) {
+        SCOPED_TRACE(c.name);
+        ZrDynaPdfTool writer;
+        ASSERT_TRUE(writer.Init());
+        ASSERT_TRUE(writer.NewPage());
+        if (c.room > 0)
+            writer.AddOffSet(writer.m_page->GetLeftHeight() - int(c.room));
+        auto table = Table(100, &writer, 2);
+        ASSERT_TRUE(writer.WriteTable(table.get(), false, 0.0));
+        std::string pdf = FinishPdf(writer, dir.Path("captions.pdf"), false);
+        auto rows = Rows(pdf);
+        ASSERT_EQ(rows.size(), 100u);
+        EXPECT_EQ(rows[0].page, c.firstPage);
+        EXPECT_GE(rows[99].page, c.firstPage + 2);
+        // The topmost row of every page, and the caption rows above it.
+        std::map<int, double> tops;
+        for (const auto& [n, place] : rows)
+            if (tops.count(place.page) == 0 || place.top < tops[place.page])
+                tops[place.page] = place.top;
+        auto words = Words(pdf);
+        for (const char* caption : {"c0a", "c0c", "c1a", "c1c"}) {
+            SCOPED_TRACE(caption);
+            std::map<int, double> shown;
+            for (const Word& w : Find(words, caption))
+                shown[w.page] = w.yMin;
+            ASSERT_EQ(shown.size(), tops.size());
+            for (const auto& [page, top] : tops) {
+                ASSERT_EQ(shown.count(page), 1u) << "page " << page;
+                EXPECT_LT(shown[page], top) << "page " << page;
+                EXPECT_GT(shown[page], top - 3 * rowHeight) << "page " << page;
+            }
+        }
+    }
 }
 
 TEST_F(PdfTable, KeepTogetherMovesATableThatFitsOnAPageWhole)

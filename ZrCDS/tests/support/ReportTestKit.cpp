@@ -154,6 +154,38 @@ std::vector<const Word*> Occurrences(const std::vector<Word>& words, const std::
     return found;
 }
 
+std::vector<std::vector<const Word*>> Wrapped(const std::vector<Word>& words, const std::string& text)
+{
+    std::vector<std::vector<const Word*>> places;
+    for (const Word& start : words) {
+        if (start.text.empty() || text.compare(0, start.text.size(), start.text) != 0)
+            continue;
+        std::vector<const Word*> pieces{&start};
+        size_t done = start.text.size();
+        // The next piece: the nearest word of the line right below that
+        // shares the column and goes on with the text.
+        while (done < text.size()) {
+            const Word* last = pieces.back();
+            const Word* next = nullptr;
+            for (const Word& w : words)
+                if (w.page == last->page && w.yMin >= last->yMax - 1 && w.yMin < last->yMax + last->Height() &&
+                    w.xMin < last->xMax && w.xMax > last->xMin && !w.text.empty() &&
+                    text.compare(done, w.text.size(), w.text) == 0 && (next == nullptr || w.yMin < next->yMin))
+                    next = &w;
+            if (next == nullptr)
+                break;
+            pieces.push_back(next);
+            done += next->text.size();
+        }
+        if (done == text.size())
+            places.push_back(std::move(pieces));
+    }
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.front()->page, a.front()->yMin) < std::tie(b.front()->page, b.front()->yMin);
+    });
+    return places;
+}
+
 size_t After(const std::string& hay, const std::string& needle, size_t from)
 {
     if (from == std::string::npos)

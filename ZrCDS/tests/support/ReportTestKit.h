@@ -35,6 +35,10 @@ struct Word {
 std::vector<Word> PdfWords(const std::string& pdf);
 // The words whose text is text, in reading order (by page, then top).
 std::vector<const Word*> Occurrences(const std::vector<Word>& words, const std::string& text);
+// The places of a text that may wrap over the lines of one table column:
+// each place as its pieces, one under another, top down (one piece when the
+// text stands on one line); places in reading order.
+std::vector<std::vector<const Word*>> Wrapped(const std::vector<Word>& words, const std::string& text);
 // Position of needle in hay after from; npos when missing.
 size_t After(const std::string& hay, const std::string& needle, size_t from);
 
