@@ -129,11 +129,25 @@ void AddItems(CEditRecord& r, const ZrASK4Med& m, int index)
     r.AddItem(TextItem(K4WashModeText(m.washMode)));
     r.AddItem(TextItem(QString::number(m.washCount)));
     r.AddItem(TextItem(QString::number(m.washVol)));
-    // Its range is checked when it is written back, which says so.
     auto* loop = new CXTPReportRecordItemInt(m.injectVol);
     loop->SetTooltip(QString::asprintf("最小值%d, 最大值%d.", kZrASK4MinLoop, kZrASK4MaxLoop));
     r.AddItem(loop);
     r.AddItem(TextItem(K4ChannelText(m.channel)));
+}
+
+// A number column's cells take what the unit holds for the column's key.
+template <class Med>
+void LimitNumbers(CEditRecord& r, const std::vector<ColumnDef>& columns)
+{
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        double min = 0.0, max = 0.0;
+        if (!columns[i].key || !Med::ValueRange(columns[i].key, min, max))
+            continue;
+        if (auto* whole = dynamic_cast<CXTPReportRecordItemInt*>(r.GetItem(i)))
+            whole->SetLimit(static_cast<int>(min), static_cast<int>(max));
+        else if (auto* number = dynamic_cast<CXTPReportRecordItemDouble*>(r.GetItem(i)))
+            number->SetLimit(min, max);
+    }
 }
 
 int IntOf(CXTPReportRecordItem* item)
@@ -187,6 +201,7 @@ CK4EditMedRecord<Med>::CK4EditMedRecord(CK4EditMedReportControler<Med>* controll
 {
     SetReportController(controller);
     AddItems(*this, *method, index);
+    LimitNumbers<Med>(*this, Columns(controller->GetStore()));
 }
 
 template <class Med>

@@ -307,6 +307,18 @@ std::string SampleRangeError(const ZrASSample& s, const rapidjson::Value* elemen
         return error;
     return RangeErrorOf(s, kSampleHeadKeys, element);
 }
+
+template <class Record>
+bool ValueRangeOf(Keys<Record> keys, const char* name, double& min, double& max)
+{
+    for (const Key<Record>& key : keys)
+        if (key.label && std::strcmp(key.name, name) == 0) {
+            min = key.min;
+            max = key.max;
+            return true;
+        }
+    return false;
+}
 } // namespace
 
 ZrASK8Med::ZrASK8Med() : guid(NewGuidText()) {}
@@ -331,6 +343,11 @@ std::string ZrASK8Med::ValueError(const char* key, double value)
     return ValueErrorOf<ZrASK8Med>(kK8MedKeys, key, value);
 }
 
+bool ZrASK8Med::ValueRange(const char* key, double& min, double& max)
+{
+    return ValueRangeOf<ZrASK8Med>(kK8MedKeys, key, min, max);
+}
+
 ZrASK4Med::ZrASK4Med() : guid(NewGuidText()) {}
 
 void ZrASK4Med::ToJson(rapidjson::Value& o, ZrJsonAllocator& a) const
@@ -351,6 +368,11 @@ std::string ZrASK4Med::RangeError(const rapidjson::Value* element) const
 std::string ZrASK4Med::ValueError(const char* key, double value)
 {
     return ValueErrorOf<ZrASK4Med>(kK4MedKeys, key, value);
+}
+
+bool ZrASK4Med::ValueRange(const char* key, double& min, double& max)
+{
+    return ValueRangeOf<ZrASK4Med>(kK4MedKeys, key, min, max);
 }
 
 ZrASSample::ZrASSample() : guid(NewGuidText()) {}

@@ -47,6 +47,8 @@ public:
     std::string RangeError(const rapidjson::Value* element = nullptr) const;
     // The same for one value of a key ("RingVol" ...).
     static std::string ValueError(const char* key, double value);
+    // The range the unit takes for a key; false for a key without one.
+    static bool ValueRange(const char* key, double& min, double& max);
 
     std::string name = "方法名称";
     int channel = 1;
@@ -75,6 +77,7 @@ public:
     // As ZrASK8Med's.
     std::string RangeError(const rapidjson::Value* element = nullptr) const;
     static std::string ValueError(const char* key, double value);
+    static bool ValueRange(const char* key, double& min, double& max);
 
     std::string name = "方法名称";
     int channel = 1;   // 1 A, 2 B, 0 AB

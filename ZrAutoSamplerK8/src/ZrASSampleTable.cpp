@@ -107,14 +107,15 @@ CXTPReportRecordItem* CK4Record<Sample>::MakeItem(int column)
         return new CXTPReportRecordItemText(Q(s.samName));
     if (column == C::COUNT)
         return new CXTPReportRecordItemText(QString::number(s.loopCount));
-    // The range is checked when the cell is written back, which says so.
     if (column == C::VOLUME) {
         auto* item = new CXTPReportRecordItemInt(s.injectVol);
+        item->SetLimit(kMinVolume, kMaxVolume);
         item->SetTooltip(RangeTip(kMinVolume, kMaxVolume));
         return item;
     }
     if (column == C::TIME) {
         auto* item = new CXTPReportRecordItemInt(s.injectTime);
+        item->SetLimit(kMinTime, kMaxTime);
         item->SetTooltip(RangeTip(kMinTime, kMaxTime));
         return item;
     }

@@ -38,6 +38,7 @@
 #include "ZrUI/Tray/TrayWnd.h"
 #include "ZrUI/Tray/TrayWndDlg.h"
 #include "ZrUI/Tray/TrayWndLR.h"
+#include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
 #include "testing/kit/FileText.h"
@@ -175,6 +176,15 @@ protected:
         QTableWidget* grid = frame->GetLog()->GetGrid();
         for (int r = 0; r < grid->rowCount(); ++r)
             out << grid->item(r, 0)->text();
+        return out;
+    }
+    // The word at index of each frame the unit received that starts with head.
+    std::vector<int> Words(const char* head, int index)
+    {
+        std::vector<int> out;
+        for (const ZrSimFrame& f : Frames("m"))
+            if (f.dir == '>' && f.hex.rfind(head, 0) == 0)
+                out.push_back(std::stoi(f.hex.substr(14 + 4 * index, 4), nullptr, 16));
         return out;
     }
     std::vector<int> InjectedVials()
@@ -978,14 +988,6 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
         for (size_t i = 0; i < edits.size(); ++i)
             EXPECT_EQ(said[i], edits[i].box) << edits[i].typed;
     };
-    // Words of the method blocks and injections the unit received.
-    auto words = [&](const char* head, int index) {
-        std::vector<int> out;
-        for (const ZrSimFrame& f : Frames("m"))
-            if (f.dir == '>' && f.hex.rfind(head, 0) == 0)
-                out.push_back(std::stoi(f.hex.substr(14 + 4 * index, 4), nullptr, 16));
-        return out;
-    };
     // Lists whose one sample, the added one, holds a value as written in
     // the file: each is refused with what it says, and the table kept.
     struct Listed {
@@ -1043,8 +1045,8 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
         frame->OnCommand(CMainFrame::ID_RUN);
         EXPECT_TRUE(boxes.texts.empty());
         ASSERT_TRUE(RunUntil([&] { return sample->runState == ZrASSample_Finished; }));
-        EXPECT_EQ(words("0110064A", 5), std::vector<int>{65535}) << "the loop volume of the method block";
-        EXPECT_EQ(words("011006400008", 1), std::vector<int>{25}) << "the injection volume";
+        EXPECT_EQ(Words("0110064A", 5), std::vector<int>{65535}) << "the loop volume of the method block";
+        EXPECT_EQ(Words("011006400008", 1), std::vector<int>{25}) << "the injection volume";
 
         loadLists(view, sample, {
             {"RingVol", "99999", "定量环体积 99999 不在 0-65535 内"},
@@ -1087,6 +1089,132 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
         frame->OnCommand(CMainFrame::ID_RUN);
         EXPECT_TRUE(boxes.texts.empty());
         ASSERT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
-        EXPECT_EQ(words("011006400008", 1), std::vector<int>{500}) << "the injection volume";
+        EXPECT_EQ(Words("011006400008", 1), std::vector<int>{500}) << "the injection volume";
+    }
+}
+
+// Keys typed into the cells' editors (Ctrl+A, then the keys; or the text
+// set whole) of the method editor and the sample table: a number is taken
+// as typed, or refused with what was typed and the range while the cell
+// keeps its value; the method file holds what was taken and 运行 sends it.
+TEST_F(ASFrame, ANumberTypedIntoACellIsTheOneSentOrRefusedWithAWord)
+{
+    struct Typed {
+        int column;
+        const char* text;
+        bool keys;
+        const char* box;  // "" when taken, or when no key was
+    };
+    auto type = [&](CEditReport& grid, const std::vector<Typed>& typed) {
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(std::string(t.keys ? "typed " : "set ") + t.text + " in column " + std::to_string(t.column));
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(CellTyping::Type(grid, 0, t.column, QString::fromUtf8(t.text), t.keys));
+            EXPECT_EQ(Texts(boxes), t.box);
+        }
+    };
+    auto editMethod = [&](const std::vector<Typed>& typed) {
+        bool typedAll = false;
+        AnswerModal([&](QWidget* w) {
+            auto* grid = w->findChild<CEditReport*>();
+            EXPECT_NE(grid, nullptr);
+            if (grid)
+                type(*grid, typed);
+            typedAll = grid != nullptr;
+            static_cast<QDialog*>(w)->accept();
+        });
+        frame->OnCommand(CMainFrame::ID_EDIT_METHOD);
+        EXPECT_TRUE(typedAll);
+    };
+    MessageBoxRecorder boxes;
+    {
+        SCOPED_TRACE("ASK8");
+        using C = ZrASSampleColumns<ZrASK8Sample>;
+        ZrASK8_DataMgr& store = ZrASK8_DataMgr::GetInstance();
+        store.NewMethod()->channel = 1;
+        StartOn("ASK8", 9);
+        OpenFrame<ZrASK8Model>();
+        auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+        ConnectBySettings();
+        editMethod({
+            {8, "-5", true, "定量环体积 -5 不在 0-65535 内"},
+            {3, "25.7", true, "前增量 \"25.7\" 不是 0-65535 内的整数"},
+            {4, "abc", true, ""},
+            {9, "", true, "管路体积 \"\" 不是 0-65535 内的整数"},
+            {5, "2.55", true, "吸样倍数 \"2.55\" 不是 0-6553.5 内的数字（至多 1 位小数）"},
+            {3, "1e3", false, "前增量 \"1e3\" 不是 0-65535 内的整数"},
+            {4, "12x3", false, "后增量 \"12x3\" 不是 0-65535 内的整数"},
+            {8, "100", true, ""},
+            {5, "2.5", true, ""},
+        });
+        const ZrASK8Med& method = *store.m_meds.at(0);
+        EXPECT_EQ(method.ringVol, 100);
+        EXPECT_EQ(method.prevVol, 20);
+        EXPECT_EQ(method.backVol, 10);
+        EXPECT_EQ(method.tubVol, 150);
+        EXPECT_FLOAT_EQ(method.multiple, 2.5f);
+        ZrASK8_DataMgr fresh(std::filesystem::path(store.GetMethodFile()).parent_path().string());
+        ASSERT_TRUE(fresh.ReadMethods());
+        ASSERT_EQ(fresh.m_meds.size(), 1u);
+        EXPECT_TRUE(*fresh.m_meds[0] == method);
+
+        ZrASK8Sample* sample = AddSample(view, "12", 1, 1);
+        type(Grid(view).grid, {
+            {C::VOLUME, "25.7", true, "进样体积 \"25.7\" 不是 1-500 内的整数"},
+            {C::VOLUME, "abc", true, ""},
+            {C::VOLUME, "1e3", false, "进样体积 \"1e3\" 不是 1-500 内的整数"},
+            {C::VOLUME, "30", true, ""},
+            {C::TIME, "1.5", true, "进样时间 \"1.5\" 不是 1-120 内的整数"},
+        });
+        EXPECT_EQ(Grid(view).Cell(0, C::VOLUME), "30");
+        EXPECT_EQ(Grid(view).Cell(0, C::TIME), "1");
+        EXPECT_EQ(sample->injectVol, 30);
+        EXPECT_EQ(sample->injectTime, 1);
+        boxes.texts.clear();
+        frame->OnCommand(CMainFrame::ID_RUN);
+        EXPECT_TRUE(boxes.texts.empty());
+        ASSERT_TRUE(RunUntil([&] { return sample->runState == ZrASSample_Finished; }));
+        EXPECT_EQ(Words("011006400008", 1), std::vector<int>{30}) << "the injection volume";
+        const struct {
+            int index;
+            int value;
+            const char* word;
+        } block[] = {{5, 100, "loop volume"}, {12, 20, "before"}, {13, 10, "after"}, {14, 25, "multiple x 10"},
+                     {15, 150, "tube volume"}};
+        for (const auto& b : block)
+            EXPECT_EQ(Words("0110064A", b.index), std::vector<int>{b.value}) << "the method block's " << b.word;
+
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+    {
+        SCOPED_TRACE("ASK4");
+        using C = ZrASSampleColumns<ZrASK4Sample>;
+        ZrASK4_DataMgr::GetInstance().NewMethod();
+        StartOn("ASK4", 9);
+        OpenFrame<ZrASK4Model>();
+        auto& view = ViewAt<CZrAutoSamplerK4View>(0);
+        ConnectBySettings();
+        editMethod({
+            {5, "-5", true, "定量环体积 -5 不在 10-500 内"},
+            {5, "25.7", true, "定量环体积 \"25.7\" 不是 10-500 内的整数"},
+            {5, "abc", true, ""},
+            {5, "300", true, ""},
+        });
+        EXPECT_EQ(ZrASK4_DataMgr::GetInstance().m_meds.at(0)->injectVol, 300);
+        ZrASK4Sample* sample = AddSample(view, "7", 1, 1);
+        type(Grid(view).grid, {
+            {C::TIME, "1.5", true, "进样时间 \"1.5\" 不是 1-120 内的整数"},
+            {C::TIME, "2", true, ""},
+        });
+        EXPECT_EQ(sample->injectTime, 2);
+        boxes.texts.clear();
+        frame->OnCommand(CMainFrame::ID_RUN);
+        EXPECT_TRUE(boxes.texts.empty());
+        ASSERT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
+        EXPECT_EQ(Words("011006400008", 1), std::vector<int>{300}) << "the injection volume";
     }
 }

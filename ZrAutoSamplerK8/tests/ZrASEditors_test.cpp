@@ -87,7 +87,7 @@ TEST_F(ASEditors, Ask8MethodEditorTakesItsEditsAndRefusesWhatNoColumnOffers)
         {2, "部分", "部分", [](const ZrASK8Med& m) { return m.injectMode; }, 1},
         {2, "全部", "部分", [](const ZrASK8Med& m) { return m.injectMode; }, 1},
         {3, "35", "35", [](const ZrASK8Med& m) { return m.prevVol; }, 35},
-        {3, "3a", "35", [](const ZrASK8Med& m) { return m.prevVol; }, 35},
+        {3, "3a", "35", [](const ZrASK8Med& m) { return m.prevVol; }, 35, "前增量 \"3a\" 不是 0-65535 内的整数"},
         {3, "65536", "35", [](const ZrASK8Med& m) { return m.prevVol; }, 35, "前增量 65536 不在 0-65535 内"},
         {4, "12", "12", [](const ZrASK8Med& m) { return m.backVol; }, 12},
         {4, "99999999999", "12", [](const ZrASK8Med& m) { return m.backVol; }, 12,

@@ -42,6 +42,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -274,6 +275,7 @@ TEST_F(TaskTable, CellEditsAreStoredWithTheirLimitsAndFormats)
         const char* stored;
         const char* storedValue;
         const char* shown;
+        const char* box = "";
     };
     const Case cases[] = {
         {C::COL_SAMPLEID, "S-01", "SampleID", "S-01", "S-01"},
@@ -281,10 +283,10 @@ TEST_F(TaskTable, CellEditsAreStoredWithTheirLimitsAndFormats)
         {C::COL_NAME, "it's 谱", "Name", "it's 谱", "it's 谱"},
         {C::COL_LOOP, "5", "LoopCount", "5", "5"},
         {C::COL_MASSIC, "2.5", "Massic", "2.5", "2.5000"},
-        {C::COL_DILUTE, "10.12345", "Dilute", "10.1235", "10.1235"},
+        {C::COL_DILUTE, "10.1235", "Dilute", "10.1235", "10.1235"},
         {C::COL_INJECTVOL, "50", "InjectVol", "50", "50"},
-        {C::COL_INJECTTIME, "121", "InjectTime", "10", "10"},
-        {C::COL_INJECTTIME, "0", "InjectTime", "10", "10"},
+        {C::COL_INJECTTIME, "121", "InjectTime", "10", "10", "进样时间 121 不在 1-120 内"},
+        {C::COL_INJECTTIME, "0", "InjectTime", "10", "10", "进样时间 0 不在 1-120 内"},
         {C::COL_INJECTTIME, "30", "InjectTime", "30", "30"},
         {C::COL_VIAL, "7", "VialNum", "7", "7"},
         {C::COL_CHROMNAME, "%s_%#", "ChromName", "%s_%#", "%s_%#"},
@@ -294,9 +296,11 @@ TEST_F(TaskTable, CellEditsAreStoredWithTheirLimitsAndFormats)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         const std::string before = Stored(Task(0), c.stored);
+        MessageBoxRecorder boxes;
         Edit(0, c.column, c.text);
         EXPECT_EQ(Stored(Task(0), c.stored), c.storedValue);
         EXPECT_EQ(Cell(0, c.column), QString::fromUtf8(c.shown));
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(c.box));
         if (before != c.storedValue)
             ++stores;
         EXPECT_EQ(reasons.asked, stores) << "a reason for each stored change, none for a refused one";
@@ -309,6 +313,55 @@ TEST_F(TaskTable, CellEditsAreStoredWithTheirLimitsAndFormats)
 
     Grid().ToggleCheck(Row(0), Grid().GetColumns()->GetAt(C::COL_CHECK), false);
     EXPECT_EQ(Stored(Task(0), "bCheck"), "0");
+}
+
+// Keys typed into the cells' editors after Ctrl+A, or a text set whole into
+// them: a number is stored as typed, or refused with what was typed and
+// the range while the task and the store keep their value.
+TEST_F(TaskTable, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
+{
+    AddTasks(1);
+    Show();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ReasonAnswer reasons("typed");
+    struct Case {
+        int column;
+        const char* text;
+        bool keys;           // typed key by key, else set whole
+        const char* stored;  // the store's column
+        const char* value;   // its value and the cell's text after; null: as before
+        const char* shown;
+        const char* box;
+    };
+    const Case cases[] = {
+        {C::COL_INJECTTIME, "1.5", true, "InjectTime", nullptr, nullptr, "进样时间 \"1.5\" 不是 1-120 内的整数"},
+        {C::COL_INJECTTIME, "abc", true, "InjectTime", nullptr, nullptr, ""},
+        {C::COL_INJECTTIME, "25", true, "InjectTime", "25", "25", ""},
+        {C::COL_INJECTVOL, "25.7", true, "InjectVol", nullptr, nullptr,
+         "进样体积 \"25.7\" 不是 0-2147483647 内的整数"},
+        {C::COL_INJECTVOL, "12x3", false, "InjectVol", nullptr, nullptr,
+         "进样体积 \"12x3\" 不是 0-2147483647 内的整数"},
+        {C::COL_INJECTVOL, "40", true, "InjectVol", "40", "40", ""},
+        {C::COL_DILUTE, "10.12345", true, "Dilute", nullptr, nullptr, "稀释倍数 \"10.12345\" 不是数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "2,5", false, "Dilute", nullptr, nullptr, "稀释倍数 \"2,5\" 不是数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "", true, "Dilute", nullptr, nullptr, "稀释倍数 \"\" 不是数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "2.5", true, "Dilute", "2.5", "2.5000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys ? "typed " : "set ") + c.text);
+        const std::string before = Stored(Task(0), c.stored);
+        const QString shown = Cell(0, c.column);
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(CellTyping::Type(Grid(), 0, c.column, QString::fromUtf8(c.text), c.keys));
+        EXPECT_EQ(Stored(Task(0), c.stored), c.value ? c.value : before);
+        EXPECT_EQ(Cell(0, c.column), c.shown ? QString::fromUtf8(c.shown) : shown);
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(c.box));
+    }
+    EXPECT_EQ(reasons.asked, 3) << "a reason for each number taken";
+    EXPECT_EQ(Task(0)->InjectTime, 25);
+    EXPECT_EQ(Task(0)->InjectVol, 40);
+    EXPECT_DOUBLE_EQ(Task(0)->Dilute, 2.5);
 }
 
 TEST_F(TaskTable, ARefusedReasonPutsTheCellBack)

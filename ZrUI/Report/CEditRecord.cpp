@@ -1,5 +1,8 @@
 #include "ZrUI/Report/CEditRecord.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Report/CXTPReportColumn.h"
 
@@ -80,22 +83,18 @@ void CXTPReportRecordItemInt::SetLimit(int minimum, int maximum)
 
 BOOL CXTPReportRecordItemInt::OnEditChanging(XTP_REPORTRECORDITEM_ARGS* args, QString& newText)
 {
-    if (!newText.isEmpty()) {
-        const ushort last = newText.back().unicode();
-        if (!(last >= '0' && last <= '9') && last != 8 && last != 16)
-            return FALSE;
-    }
+    // Letters never make a number. A point or a sign is let in: dropped, the
+    // digits after it would make another number; the commit refuses it.
+    if (std::any_of(newText.begin(), newText.end(), [](QChar c) { return c.isLetter(); }))
+        return FALSE;
     return CXTPReportRecordItemNumber::OnEditChanging(args, newText);
 }
 
-void CXTPReportRecordItemInt::OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text)
+bool CXTPReportRecordItemInt::GetRange(double& minimum, double& maximum) const
 {
-    if (m_bLimit) {
-        const double v = StringToDouble(text);
-        if (v < m_nMin || v > m_nMax)
-            return;
-    }
-    CXTPReportRecordItemNumber::OnEditChanged(args, text);
+    minimum = m_bLimit ? m_nMin : 0;
+    maximum = m_bLimit ? m_nMax : std::numeric_limits<int>::max();
+    return true;
 }
 
 CXTPReportRecordItemDouble::CXTPReportRecordItemDouble(double value, const wchar_t* format)
@@ -115,12 +114,9 @@ void CXTPReportRecordItemDouble::SetLimit(double minimum, double maximum)
     m_bLimit = true;
 }
 
-void CXTPReportRecordItemDouble::OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text)
+bool CXTPReportRecordItemDouble::GetRange(double& minimum, double& maximum) const
 {
-    if (m_bLimit) {
-        const double v = StringToDouble(text);
-        if (v < m_dMin || v > m_dMax)
-            return;
-    }
-    CXTPReportRecordItemNumber::OnEditChanged(args, text);
+    minimum = m_dMin;
+    maximum = m_dMax;
+    return m_bLimit;
 }

@@ -53,17 +53,19 @@ public:
     std::function<void()> m_onChanged;
 };
 
-// Whole-number cell with an optional range.
+// Whole-number cell with an optional range (without one: 0 to the largest int).
 class CXTPReportRecordItemInt : public CXTPReportRecordItemNumber {
 public:
     explicit CXTPReportRecordItemInt(int value);
     void SetLimit(int minimum, int maximum);
     BOOL OnEditChanging(XTP_REPORTRECORDITEM_ARGS* args, QString& newText) override;
-    void OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text) override;
 
     bool m_bLimit = false;
     int m_nMax = 0;
     int m_nMin = 0;
+
+protected:
+    bool GetRange(double& minimum, double& maximum) const override;
 };
 
 // Number cell with a format and an optional range.
@@ -72,11 +74,13 @@ public:
     CXTPReportRecordItemDouble(double value, const wchar_t* format);
     CXTPReportRecordItemDouble(double value, const QString& format);
     void SetLimit(double minimum, double maximum);
-    void OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text) override;
 
     bool m_bLimit = false;
     double m_dMax = 0.0;
     double m_dMin = 0.0;
+
+protected:
+    bool GetRange(double& minimum, double& maximum) const override;
 };
 
 // Text cell that may keep its own background colour in selected rows.

@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QValidator>
 #include <algorithm>
 
 #include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Pane/CPaneWnd.h"
 #include "ZrUI/Report/ZrReportModel.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
@@ -232,31 +234,43 @@ bool ZrReportModel::setData(const QModelIndex& index, const QVariant& value, int
 
 namespace {
 
-// Line edit whose every change is offered to the cell first.
-void WatchChanges(QLineEdit* edit, CXTPReportControl* control, CXTPReportRow* row, CXTPReportColumn* col)
-{
-    edit->setProperty("zrPrev", edit->text());
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, control, row, col](const QString& t) {
-        CXTPReportRecordItem* item = row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
-        if (!item)
-            return;
-        XTP_REPORTRECORDITEM_ARGS args(control, row, col);
+// Offers every change of an in-place edit's text to the cell first. A change
+// the cell refuses is refused as by a validated edit: text, cursor and
+// selection stay as they were. The text the edit holds (set whole, or taken)
+// passes, so that Enter commits it and the commit judges it. The cell is
+// found anew each time: a rebuild of the grid frees its row while the
+// edit, closing, still asks.
+class CellTextValidator : public QValidator {
+public:
+    CellTextValidator(QLineEdit* edit, CXTPReportControl* control, const QModelIndex& cell)
+        : QValidator(edit), m_pControl(control), m_cell(cell), m_strHeld(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_strHeld = t; });
+    }
+    State validate(QString& input, int& pos) const override
+    {
+        CXTPReportRow* row = m_pControl && m_cell.isValid() ? m_pControl->RowOf(m_cell) : nullptr;
+        CXTPReportColumn* col = row ? m_pControl->GetColumns()->GetAt(m_cell.column()) : nullptr;
+        CXTPReportRecordItem* item = col && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
+        if (!item || input == m_strHeld)
+            return Acceptable;
+        XTP_REPORTRECORDITEM_ARGS args(m_pControl, row, col);
         args.pItem = item;
-        QString changed = t;
-        const QString prev = edit->property("zrPrev").toString();
-        if (!item->OnEditChanging(&args, changed)) {
-            const int grown = static_cast<int>(t.size() - prev.size());
-            const int pos = std::clamp(edit->cursorPosition() - std::max(grown, 0), 0,
-                                       static_cast<int>(prev.size()));
-            edit->setText(prev);
-            edit->setCursorPosition(pos);
-            return;
+        QString changed = input;
+        if (!item->OnEditChanging(&args, changed))
+            return Invalid;
+        if (changed != input) {
+            input = changed;
+            pos = std::min(pos, static_cast<int>(input.size()));
         }
-        if (changed != t)
-            edit->setText(changed);
-        edit->setProperty("zrPrev", edit->text());
-    });
-}
+        return Acceptable;
+    }
+
+private:
+    QPointer<CXTPReportControl> m_pControl;
+    QPersistentModelIndex m_cell;   // invalid once the grid is rebuilt
+    QString m_strHeld;              // the edit's text
+};
 
 } // namespace
 
@@ -345,11 +359,8 @@ void ZrReportItemDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
         edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
     if (edit) {
         edit->setText(text);
-        if (row && col && !edit->property("zrWatched").toBool()) {
-            edit->setProperty("zrWatched", true);
-            WatchChanges(edit, m_pControl, row, col);
-        }
-        edit->setProperty("zrPrev", text);
+        if (row && col && !edit->validator())
+            edit->setValidator(new CellTextValidator(edit, m_pControl, index));
     }
 }
 
@@ -930,6 +941,10 @@ void CXTPReportControl::CommitEdit(CXTPReportRow* row, CXTPReportColumn* column,
     CXTPReportRecordItem* item = row->GetRecord()->GetItem(column);
     if (!item)
         return;
+    if (const QString refusal = item->RefuseEditText(column, text); !refusal.isEmpty()) {
+        ZrMessageBox(this, refusal);
+        return;
+    }
     XTP_REPORTRECORDITEM_ARGS args(this, row, column);
     args.pItem = item;
     QString t = text;

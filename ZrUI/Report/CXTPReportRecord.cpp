@@ -1,8 +1,39 @@
 #include "ZrUI/Report/CXTPReportRecord.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 #include "ZrUI/Report/CXTPReportColumn.h"
+
+namespace {
+
+// What a message calls the column: its caption less a unit in brackets at its end.
+QString NameOf(CXTPReportColumn* column)
+{
+    if (!column)
+        return QString();
+    static const QRegularExpression unit(QStringLiteral("\\s*[\\[(（][^\\[(（]*[\\])）]\\s*$"));
+    return QString(column->GetCaption()).remove(unit).trimmed();
+}
+
+// A bound as a message shows it, every digit of a whole number.
+QString BoundText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+// The decimals a fixed-point format shows ("%.4lf": 4, "%lf": 6), -1 for any other.
+int FixedDecimals(const QString& format)
+{
+    static const QRegularExpression fixed(QStringLiteral("^%[-+ #0]*[0-9]*(\\.([0-9]*))?l?[fF]$"));
+    const QRegularExpressionMatch m = fixed.match(format);
+    if (!m.hasMatch())
+        return -1;
+    return m.capturedLength(1) == 0 ? 6 : m.captured(2).toInt();
+}
+
+} // namespace
 
 QString CXTPReportRecordItem::GetCaption(CXTPReportColumn*)
 {
@@ -17,6 +48,11 @@ BOOL CXTPReportRecordItem::OnEditChanging(XTP_REPORTRECORDITEM_ARGS*, QString&)
 void CXTPReportRecordItem::OnEditChanged(XTP_REPORTRECORDITEM_ARGS*, const QString& text)
 {
     m_strCaption = text;
+}
+
+QString CXTPReportRecordItem::RefuseEditText(CXTPReportColumn*, const QString&)
+{
+    return QString();
 }
 
 int CXTPReportRecordItem::GetIndex() const
@@ -58,10 +94,62 @@ QString CXTPReportRecordItemNumber::GetCaption(CXTPReportColumn*)
     return QString::asprintf(m_strFormatString.toUtf8().constData(), m_dValue);
 }
 
-void CXTPReportRecordItemNumber::OnEditChanged(XTP_REPORTRECORDITEM_ARGS*, const QString& text)
+bool CXTPReportRecordItemNumber::GetRange(double&, double&) const
 {
-    m_dValue = StringToDouble(text);
+    return false;
+}
+
+bool CXTPReportRecordItemNumber::ReadText(const QString& text, double& value, const QString& name,
+                                          QString* refusal) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[-+]?([0-9]+(\\.[0-9]+)?|\\.[0-9]+)$"));
+    const QString t = text.trimmed();
+    bool ok = plain.match(t).hasMatch();
+    const double v = ok ? t.toDouble(&ok) + 0.0 : 0.0;   // + 0.0: no "-0"
+    ok = ok && std::isfinite(v);
+    const int decimals = FixedDecimals(m_strFormatString);
+    if (ok && decimals >= 0)
+        ok = QString::asprintf(m_strFormatString.toUtf8().constData(), v).toDouble() == v;
+    double minimum = 0.0, maximum = 0.0;
+    const bool ranged = GetRange(minimum, maximum);
+    const QString range = QStringLiteral("%1-%2").arg(BoundText(minimum), BoundText(maximum));
+    const QString called = name.isEmpty() ? QString() : name + QLatin1Char(' ');
+    if (!ok) {
+        if (refusal) {
+            *refusal = called + QStringLiteral("\"%1\" 不是").arg(t);
+            if (ranged)
+                *refusal += QLatin1Char(' ') + range + QStringLiteral(" 内的");
+            *refusal += decimals == 0 ? QStringLiteral("整数") : QStringLiteral("数字");
+            if (decimals > 0)
+                *refusal += QStringLiteral("（至多 %1 位小数）").arg(decimals);
+        }
+        return false;
+    }
+    if (ranged && (v < minimum || v > maximum)) {
+        if (refusal)
+            *refusal = called + t + QStringLiteral(" 不在 ") + range + QStringLiteral(" 内");
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+void CXTPReportRecordItemNumber::OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text)
+{
+    // The text the cell shows, committed unchanged, keeps the value behind it.
+    double value = 0.0;
+    if (text != GetCaption(args ? args->pColumn : nullptr) && ReadText(text, value))
+        m_dValue = value;
     m_strCaption.clear();
+}
+
+QString CXTPReportRecordItemNumber::RefuseEditText(CXTPReportColumn* column, const QString& text)
+{
+    double value = 0.0;
+    QString refusal;
+    if (text == GetCaption(column) || ReadText(text, value, NameOf(column), &refusal))
+        return QString();
+    return refusal;
 }
 
 QString CXTPReportRecordItemDateTime::FormatDate(const QDateTime& value, const QString& format)

@@ -24,6 +24,8 @@ public:
     virtual BOOL OnEditChanging(XTP_REPORTRECORDITEM_ARGS* args, QString& newText);
     // Called with the committed text of an edit.
     virtual void OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text);
+    // What refuses a committed text, naming it; empty when the cell takes it.
+    virtual QString RefuseEditText(CXTPReportColumn* column, const QString& text);
 
     bool IsEditable() const { return m_bEditable; }
     void SetEditable(bool b) { m_bEditable = b; }
@@ -84,7 +86,12 @@ public:
     explicit CXTPReportRecordItemNumber(double value = 0.0, const QString& format = QStringLiteral("%g"))
         : m_dValue(value), m_strFormatString(format) {}
     QString GetCaption(CXTPReportColumn* column) override;
+    // Takes the text only when it is a number the cell holds (see ReadText);
+    // otherwise the cell keeps its value.
     void OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text) override;
+    // A text that is no number of the cell's kind, or lies outside its
+    // range, is refused with the column's name, the text and the range.
+    QString RefuseEditText(CXTPReportColumn* column, const QString& text) override;
     double GetValue() const { return m_dValue; }
     void SetValue(double v) { m_dValue = v; }
     void SetFormatString(const QString& f) { m_strFormatString = f; }
@@ -92,6 +99,15 @@ public:
     static double StringToDouble(const QString& text);
 
 protected:
+    // The values the cell takes; false when any number is taken.
+    virtual bool GetRange(double& minimum, double& maximum) const;
+    // The text as a number the cell holds: written with digits and at most
+    // one point ('.', as the cell shows numbers), shown by the cell's format
+    // as that same value (so whole where it shows no decimals), in range.
+    // Otherwise false, and the words saying so when refusal is given.
+    bool ReadText(const QString& text, double& value, const QString& name = QString(),
+                  QString* refusal = nullptr) const;
+
     double m_dValue;
     QString m_strFormatString;
 };

@@ -2,6 +2,7 @@
 // edits by keyboard and mouse with their notifications, menus, copy text.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "ZrUI/Report/CMonthCalCtrlEx.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUI/ZrWnd/ZrWndMessages.h"
+#include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 
@@ -251,12 +253,13 @@ TEST_F(EditReportTest, AddItemObjMakesTheCellOfItsKind)
 
 TEST_F(EditReportTest, KeyboardEditsRespectEachCellsRulesAndNotify)
 {
+    MessageBoxRecorder boxes;
     TypeAndCommit(0, 0, "abcdefgh");
     EXPECT_EQ(static_cast<CXTPReportRecordItemText*>(Item(0, 0))->GetValue(), "abcde") << "max length 5";
     TypeAndCommit(0, 1, "150");
     EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 5) << "out of 0..100";
     TypeAndCommit(0, 1, "1-.5");
-    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 15) << "sign and point refused";
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 5) << "no whole number";
     TypeAndCommit(0, 1, "100");
     EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 100);
     struct D { const char* text; double expect; };
@@ -265,13 +268,71 @@ TEST_F(EditReportTest, KeyboardEditsRespectEachCellsRulesAndNotify)
         EXPECT_DOUBLE_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(1, 2))->GetValue(), d.expect) << d.text;
     }
     EXPECT_EQ(grid->model()->data(grid->IndexOf(grid->GetRows()->GetAt(1), 2)).toString(), "1.50");
-    EXPECT_GE(ctrl.valueChanged.size(), 7u);
-    EXPECT_EQ(ctrl.valueChanged.front(), 0);
+    EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()),
+              QStringList({"数量 150 不在 0-100 内", "数量 \"1-.5\" 不是 0-100 内的整数", "比例 1.51 不在 0.5-1.5 内"}));
+    EXPECT_EQ(ctrl.valueChanged, (std::vector<int>{0, 1, 2, 2})) << "refused edits are not reported";
 
     ctrl.Update2Data();
     EXPECT_EQ(ctrl.rows[0].name, "abcde");
     EXPECT_EQ(ctrl.rows[0].count, 100);
     EXPECT_DOUBLE_EQ(ctrl.rows[1].ratio, 1.5);
+}
+
+// Keys typed into a number cell's editor after Ctrl+A, or a text set whole
+// into it, then Enter: the number the text reads is the value stored and
+// shown, or the cell keeps its value and says so with the text and the
+// range. A refused key changes nothing, its selection included. Decimals
+// are read with a point also where the C library's locale writes a comma.
+TEST_F(EditReportTest, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
+{
+    const struct Locale {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        ~Locale() { std::setlocale(LC_ALL, saved.c_str()); }
+    } locale;
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing";
+    struct Case {
+        int row, pos;        // row 0 count: whole, 0..100; row 1 ratio: 0.5..1.5, shown "%.2f"
+        bool keys;           // typed key by key, else set whole
+        const char* text;
+        const char* editing; // the editor's text before Enter
+        bool selected;       // and all of it still selected
+        const char* shown;   // the cell afterwards
+        double stored;
+        const char* box;
+    };
+    const Case cases[] = {
+        {0, 1, true, "42", "42", false, "42", 42, ""},
+        {0, 1, true, "abc", "42", true, "42", 42, ""},
+        {0, 1, true, "a5", "5", false, "5", 5, ""},
+        {0, 1, true, "25.7", "25.7", false, "5", 5, "数量 \"25.7\" 不是 0-100 内的整数"},
+        {0, 1, true, "-5", "-5", false, "5", 5, "数量 -5 不在 0-100 内"},
+        {0, 1, true, "", "", false, "5", 5, "数量 \"\" 不是 0-100 内的整数"},
+        {0, 1, false, "12x3", "12x3", false, "5", 5, "数量 \"12x3\" 不是 0-100 内的整数"},
+        {0, 1, false, "1e3", "1e3", false, "5", 5, "数量 \"1e3\" 不是 0-100 内的整数"},
+        {0, 1, false, "25.7", "25.7", false, "5", 5, "数量 \"25.7\" 不是 0-100 内的整数"},
+        {0, 1, false, "101", "101", false, "5", 5, "数量 101 不在 0-100 内"},
+        {0, 1, false, "100", "100", false, "100", 100, ""},
+        {1, 2, true, "1.25", "1.25", false, "1.25", 1.25, ""},
+        {1, 2, true, "1.255", "1.255", false, "1.25", 1.25, "比例 \"1.255\" 不是 0.5-1.5 内的数字（至多 2 位小数）"},
+        {1, 2, true, "abc", "abc", false, "1.25", 1.25, "比例 \"abc\" 不是 0.5-1.5 内的数字（至多 2 位小数）"},
+        {1, 2, false, "1,5", "1,5", false, "1.25", 1.25, "比例 \"1,5\" 不是 0.5-1.5 内的数字（至多 2 位小数）"},
+        {1, 2, false, "0.5", "0.5", false, "0.50", 0.5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys ? "typed " : "set ") + c.text);
+        MessageBoxRecorder boxes;
+        QLineEdit* e = CellTyping::OpenCellEditor(*grid, c.row, c.pos);
+        ASSERT_NE(e, nullptr);
+        CellTyping::Enter(*e, QString::fromUtf8(c.text), c.keys);
+        EXPECT_EQ(e->text(), QString::fromUtf8(c.editing));
+        EXPECT_EQ(e->hasSelectedText() && e->selectedText() == e->text(), c.selected);
+        QTest::keyClick(e, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+        EXPECT_EQ(grid->model()->data(grid->IndexOf(grid->GetRows()->GetAt(c.row), c.pos)).toString(),
+                  QString::fromUtf8(c.shown));
+        EXPECT_DOUBLE_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(c.row, c.pos))->GetValue(), c.stored);
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(c.box));
+    }
 }
 
 TEST_F(EditReportTest, ChoiceCellStoresTheDataValueAndRunsItsCallback)
