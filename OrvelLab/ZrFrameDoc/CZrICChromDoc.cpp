@@ -687,9 +687,12 @@ void CZrChromProcessView2::OnUpdate(CZrView*)
         m_pTabs->UpdateChrom(doc->GetChrom());
         return;
     }
-    // The same chromatogram: its results reloaded, and its suitability test
-    // shown anew (it may have been made or changed since).
+    // The same chromatogram: its results reloaded, its operation table made
+    // from its method (a discard gave back the stored one), and its
+    // suitability test shown anew (it may have been made or changed since).
     m_pTabs->RefreshGrids();
+    if (IntegralParameter_DlgProcess* integral = m_pTabs->GetIntegral())
+        integral->FlushIntegral();
     m_pTabs->RefreshSST();
 }
 

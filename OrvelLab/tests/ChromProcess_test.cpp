@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -421,6 +423,23 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
         QApplication::processEvents();
+    }
+
+    // The chromatogram opened alone by the processing tab's 打开: the
+    // list's own open chromatogram stays as it was.
+    void OpenByChooser(IC_Chromatogram* c)
+    {
+        Trigger(ID_PROCESS_OPEN, [c](QDialog* shown) {
+            auto* dlg = static_cast<IC_ChromProcessChooseDlg*>(shown);
+            CEditReport& grid = dlg->GetPane().m_report;
+            for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+                CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+                for (int i = 0; i < rows->GetCount(); ++i)
+                    if (auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(i)))
+                        grid.ToggleCheck(grid.GetRows()->Find(rec), grid.GetColumns()->Find(0), rec->m_pChrom == c);
+            }
+            dlg->findChild<QPushButton*>("1")->click();
+        });
     }
 
     // The active window closed and its changes thrown away with 否.
@@ -969,6 +988,36 @@ TEST_F(ChromProcess, AnOperationUndoneOnTheChartWithATimeTypedInItsRowStaysUndon
     EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
     EXPECT_TRUE(chrom->GetIntegral()->GetOps().empty());
     EXPECT_EQ(PeakTable(chrom), stored);
+}
+
+// A time typed into an added integration window's row and entered, the
+// row still focused, then another chromatogram double-clicked in the list
+// takes the window and the changes are thrown away (否): the discard frees
+// the operation, and the typed time goes with it. No change of it is
+// recorded or kept, and the table shows the new chromatogram's method.
+TEST_F(ChromProcess, AnEditLeftInTheOperationTableGoesWithTheOperationsADiscardFrees)
+{
+    IC_Chromatogram* edited = Stored("IC-002");
+    // Opened by 打开: the list's own open chromatogram is not the edited one.
+    OpenByChooser(edited);
+    ASSERT_EQ(Doc()->GetChrom(), edited);
+    IntegralParameter_DlgProcess* page = IntegralPage();
+    CEditReport& grid = page->GetTablePane().GetReport();
+    ClickTableButton(page, 111);  // "新增区间操作"
+    TypeInto(grid, 4, 2, "1.5");
+    ASSERT_EQ(grid.GetFocusedRow(), grid.GetRows()->GetAt(4));
+    {
+        MessageBoxRecorder no(IDNO);
+        DoubleClickRow(chrom);
+        EXPECT_EQ(no.texts, std::vector<QString>{QStringLiteral("是否保存对“IC-002”的更改？")});
+    }
+    ASSERT_EQ(Doc()->GetChrom(), chrom);
+    EXPECT_TRUE(edited->GetIntegral()->GetOps().empty());
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like 'IC-002改变操作%'"), "0");
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = 'IC-002放弃修改，恢复已保存的积分结果'"),
+              "1");
+    ASSERT_EQ(page->GetTable()->GetIntegral(), chrom->GetIntegral());
+    EXPECT_EQ(grid.GetRows()->GetCount(), 4);
 }
 
 // The discard's audit record names, beside the minimum values, the
