@@ -185,7 +185,15 @@ void CZrChromProcessDoc::DiscardChanges()
 bool CZrChromProcessDoc::DoFileSave()
 {
     IC_Chromatogram* chrom = GetChrom();
-    if (chrom == nullptr || !chrom->IsUnsaved())
+    if (chrom == nullptr)
+        return false;
+    // A value left typed in the operation table is a change like any other:
+    // recorded, re-integrated with its time, and stored with the rest
+    // before the save's own record.
+    for (CZrView* view : GetViews())
+        if (auto* tabs = qobject_cast<CZrChromProcessView2*>(view); tabs && tabs->GetTabs())
+            tabs->GetTabs()->CommitEdits();
+    if (!chrom->IsUnsaved())
         return false;
     rapidjson::Document changes;
     std::string reason;
@@ -634,6 +642,12 @@ void ZrProcessTabController::UpdateChrom(IC_Chromatogram* chrom)
     if (m_pSST)
         m_pSST->UpdateSST(chrom);
     Listen();
+}
+
+void ZrProcessTabController::CommitEdits()
+{
+    if (m_pIntegral && m_pIntegral->GetTable())
+        m_pIntegral->GetTable()->CommitEdits();
 }
 
 void ZrProcessTabController::RefreshSST()
