@@ -185,7 +185,15 @@ void CZrChromProcessDoc::DiscardChanges()
 bool CZrChromProcessDoc::DoFileSave()
 {
     IC_Chromatogram* chrom = GetChrom();
-    if (chrom == nullptr || !chrom->IsUnsaved())
+    if (chrom == nullptr)
+        return false;
+    // A value left typed in the operation table is a change like any other:
+    // recorded, re-integrated with its time, and stored with the rest
+    // before the save's own record.
+    for (CZrView* view : GetViews())
+        if (auto* tabs = qobject_cast<CZrChromProcessView2*>(view); tabs && tabs->GetTabs())
+            tabs->GetTabs()->CommitEdits();
+    if (!chrom->IsUnsaved())
         return false;
     rapidjson::Document changes;
     std::string reason;
@@ -636,6 +644,12 @@ void ZrProcessTabController::UpdateChrom(IC_Chromatogram* chrom)
     Listen();
 }
 
+void ZrProcessTabController::CommitEdits()
+{
+    if (m_pIntegral && m_pIntegral->GetTable())
+        m_pIntegral->GetTable()->CommitEdits();
+}
+
 void ZrProcessTabController::RefreshSST()
 {
     if (m_pSST)
@@ -687,9 +701,12 @@ void CZrChromProcessView2::OnUpdate(CZrView*)
         m_pTabs->UpdateChrom(doc->GetChrom());
         return;
     }
-    // The same chromatogram: its results reloaded, and its suitability test
-    // shown anew (it may have been made or changed since).
+    // The same chromatogram: its results reloaded, its operation table made
+    // from its method (a discard gave back the stored one), and its
+    // suitability test shown anew (it may have been made or changed since).
     m_pTabs->RefreshGrids();
+    if (IntegralParameter_DlgProcess* integral = m_pTabs->GetIntegral())
+        integral->FlushIntegral();
     m_pTabs->RefreshSST();
 }
 

@@ -41,7 +41,8 @@ public:
     void SetModified() override;
     // The stored integration replaces the one in memory.
     void DiscardChanges() override;
-    // Asks a reason, stores the integration and, once stored, audits it.
+    // Commits an edit left open in the operation table, asks a reason,
+    // stores the integration and, once stored, audits it.
     bool DoFileSave() override;
     // False for a document whose changes are neither tracked nor saved:
     // its pages get no modified or process callback.
@@ -100,6 +101,9 @@ public:
     void RefreshGrids();
     // The suitability test page, once made, shows the chromatogram's anew.
     void RefreshSST();
+    // An edit left open in the operation table is committed, as leaving its
+    // row commits it.
+    void CommitEdits();
 
     IC_Chromatogram* GetChrom() const { return m_pChrom; }
     ZrProcessSummaryWnd* GetSummary();

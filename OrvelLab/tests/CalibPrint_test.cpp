@@ -47,6 +47,7 @@
 #include "ZrCDS/Calibration/ui/ZrCalcChromSubController.h"
 #include "ZrCDS/Calibration/ui/ZrCalibrateTabController.h"
 #include "ZrCDS/ProcessView/IC_ChromChooseDlg.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/ProcessView/ZrAllChromReportController.h"
 #include "ZrCDS/ProcessView/ZrChromPane.h"
 #include "ZrCDS/ProcessView/ZrChromSummaryCompoundReportController.h"
@@ -1412,6 +1413,61 @@ TEST_F(SaveQuestion, AProjectSwitchAsksEveryChangedWindowBeforeClosingAny)
             EXPECT_EQ(frame->GetDocs()->GetPrintTemplate()->GetFirstDoc(), print);
         }
     }
+}
+
+// A processing window thrown away (否) at a project switch that a changed
+// calibration window then cancels stays open on its chromatogram: a time
+// left typed in its operation table went with the operation the discard
+// freed, the table shows the stored method, and leaving the row records
+// and changes nothing.
+TEST_F(SaveQuestion, AnEditThrownAwayBeforeACancelledSwitchLeavesTheStoredMethodInTheTable)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ASSERT_FALSE(HasFatalFailure());
+    IC_Chromatogram* c = stds[0];
+    OpenForProcessing(c);
+    ASSERT_NE(frame->GetActiveProcessFrame(), nullptr);
+    ZrProcessTabController* tabs = frame->GetActiveProcessFrame()->GetTabView()->GetTabs();
+    CZrChromProcessDoc* doc = frame->GetActiveProcessFrame()->GetChartView()->GetProcessDoc();
+    // Asked after the processing window, whose kind came first.
+    CZrChromCalculateDoc* changed = NewCalibration(stds);
+    ASSERT_NE(changed, nullptr);
+    EditCalibration(changed->GetEditor());
+    ASSERT_TRUE(changed->IsModified());
+    frame->GetMdiClient()->setActiveSubWindow(doc->GetFrames().front());
+    tabs->SetCurSel(ZrProcessTabController::kIntegral);
+    CEditReport& grid = tabs->GetIntegral()->GetTablePane().GetReport();
+    tabs->GetIntegral()->GetTablePane().GetToolBar().FindButton(111)->Execute();  // "新增区间操作"
+    ASSERT_EQ(grid.GetRows()->GetCount(), 5);
+    grid.SetFocusedRow(grid.GetRows()->GetAt(4));
+    Edit(grid, grid.GetRows()->GetAt(4)->GetRecord(), 2, "1.5");
+    ASSERT_TRUE(doc->IsModified());
+
+    auto* other = new ZrProject();
+    other->m_name = "另一项目";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
+    ZrProject* current = ZrProjectMgr::GetInstance().GetCurProject();
+    {
+        BoxAnswers answers({IDNO, IDCANCEL});
+        SwitchProjectTo(other);
+        QApplication::processEvents();
+        EXPECT_EQ(SaveQuestions(answers.texts), 2u);
+    }
+    ASSERT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), current);
+    ASSERT_EQ(frame->GetDocs()->GetProcessTemplate()->GetFirstDoc(), doc);
+    const std::string changes =
+        "select count(*) from tb_useroperate where Content like '" + c->m_name + "改变操作%'";
+    auto expectStored = [&] {
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_TRUE(c->GetIntegral()->GetOps().empty());
+        EXPECT_EQ(grid.GetRows()->GetCount(), 4);
+        EXPECT_EQ(db.Value(changes), "0");
+    };
+    expectStored();
+    grid.SetFocusedRow(grid.GetRows()->GetAt(0));
+    QApplication::processEvents();
+    expectStored();
 }
 
 TEST_F(SaveQuestion, AChangedCalibrationBehindAnotherWindowIsAskedAboutBeforeItIsReplaced)

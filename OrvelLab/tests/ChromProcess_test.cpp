@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -421,6 +423,23 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
         QApplication::processEvents();
+    }
+
+    // The chromatogram opened alone by the processing tab's 打开: the
+    // list's own open chromatogram stays as it was.
+    void OpenByChooser(IC_Chromatogram* c)
+    {
+        Trigger(ID_PROCESS_OPEN, [c](QDialog* shown) {
+            auto* dlg = static_cast<IC_ChromProcessChooseDlg*>(shown);
+            CEditReport& grid = dlg->GetPane().m_report;
+            for (int s = 0; s < grid.GetRecords()->GetCount(); ++s) {
+                CXTPReportRecords* rows = grid.GetRecords()->GetAt(s)->GetChilds();
+                for (int i = 0; i < rows->GetCount(); ++i)
+                    if (auto* rec = dynamic_cast<ZrAllChromRecord2*>(rows->GetAt(i)))
+                        grid.ToggleCheck(grid.GetRows()->Find(rec), grid.GetColumns()->Find(0), rec->m_pChrom == c);
+            }
+            dlg->findChild<QPushButton*>("1")->click();
+        });
     }
 
     // The active window closed and its changes thrown away with 否.
@@ -969,6 +988,127 @@ TEST_F(ChromProcess, AnOperationUndoneOnTheChartWithATimeTypedInItsRowStaysUndon
     EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
     EXPECT_TRUE(chrom->GetIntegral()->GetOps().empty());
     EXPECT_EQ(PeakTable(chrom), stored);
+}
+
+// A time typed into an added integration window's row and entered, the
+// row still focused, then another chromatogram double-clicked in the list
+// takes the window and the changes are thrown away (否): the discard frees
+// the operation, and the typed time goes with it. No change of it is
+// recorded or kept, and the table shows the new chromatogram's method.
+TEST_F(ChromProcess, AnEditLeftInTheOperationTableGoesWithTheOperationsADiscardFrees)
+{
+    IC_Chromatogram* edited = Stored("IC-002");
+    // Opened by 打开: the list's own open chromatogram is not the edited one.
+    OpenByChooser(edited);
+    ASSERT_EQ(Doc()->GetChrom(), edited);
+    IntegralParameter_DlgProcess* page = IntegralPage();
+    CEditReport& grid = page->GetTablePane().GetReport();
+    ClickTableButton(page, 111);  // "新增区间操作"
+    TypeInto(grid, 4, 2, "1.5");
+    ASSERT_EQ(grid.GetFocusedRow(), grid.GetRows()->GetAt(4));
+    {
+        MessageBoxRecorder no(IDNO);
+        DoubleClickRow(chrom);
+        EXPECT_EQ(no.texts, std::vector<QString>{QStringLiteral("是否保存对“IC-002”的更改？")});
+    }
+    ASSERT_EQ(Doc()->GetChrom(), chrom);
+    EXPECT_TRUE(edited->GetIntegral()->GetOps().empty());
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content like 'IC-002改变操作%'"), "0");
+    EXPECT_EQ(db.Value("select count(*) from tb_useroperate where Content = 'IC-002放弃修改，恢复已保存的积分结果'"),
+              "1");
+    ASSERT_EQ(page->GetTable()->GetIntegral(), chrom->GetIntegral());
+    EXPECT_EQ(grid.GetRows()->GetCount(), 4);
+}
+
+// A stored integration window's time A typed and entered, the row still
+// focused, then kept: by 保存, or by 是 at the window's question on
+// closing, on another chromatogram taking it, on a project switch and on
+// quitting. The change is recorded before the save's "重新积分" and stored
+// with the modified time of its integration; nothing is recorded after.
+TEST_F(ChromProcess, ATimeLeftTypedInItsRowIsRecordedBeforeTheSaveThatStoresIt)
+{
+    auto* second = new ZrProject();
+    second->m_name = "项目二";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(second));
+    struct Case {
+        const char* name;
+        std::function<void()> keep;
+        std::vector<int> answers;
+    };
+    const Case cases[] = {
+        {"保存", [&] { frame->OnCommand(ID_PROCESS_SAVE); }, {}},
+        {"closing the window", [&] { frame->GetMdiClient()->currentSubWindow()->close(); }, {IDYES}},
+        {"another chromatogram from the list", [&] { DoubleClickRow(chrom); }, {IDYES}},
+        {"a project switch",
+         [&] {
+             SwitchProjectTo(second);
+             QApplication::processEvents();
+             ASSERT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), second);
+             SwitchProjectTo(project);
+         },
+         {IDYES}},
+        {"quitting", [&] { EXPECT_TRUE(frame->close()); }, {IDOK, IDYES}},
+    };
+    auto trail = [&](const std::string& guid) {
+        std::vector<std::string> contents;
+        for (const auto& row : db.Rows("select Content from tb_useroperate where ClassGuid = '" + guid
+                                       + "' order by ID"))
+            contents.push_back(row[0]);
+        return contents;
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IC_Chromatogram* c = Stored("IC-S" + std::to_string(++n));
+        const std::string guid = c->m_guid;
+        OpenByChooser(c);
+        ASSERT_EQ(Doc()->GetChrom(), c);
+        IntegralParameter_DlgProcess* page = IntegralPage();
+        CEditReport& grid = page->GetTablePane().GetReport();
+        ClickTableButton(page, 111);  // "新增区间操作"
+        TypeInto(grid, 4, 2, "1.5");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, 0, 0));
+        {
+            ReasonAnswer reasons;
+            frame->OnCommand(ID_PROCESS_SAVE);
+            ASSERT_EQ(reasons.asked, 1);
+        }
+        ASSERT_FALSE(Doc()->IsModified());
+        const std::string timeSql = "select LastModifyTime from tb_chromatogram where Guid = '" + guid + "'";
+        const std::string stored = db.Value(timeSql);
+        const std::vector<std::string> before = trail(guid);
+        // The change falls in a later second than the stored time.
+        const std::time_t storedAt = c->GetLastModifyTime();
+        ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > storedAt; }));
+
+        TypeInto(grid, 4, 1, "0.5");
+        ASSERT_EQ(grid.GetFocusedRow(), grid.GetRows()->GetAt(4));
+        ReasonAnswer reasons(QStringLiteral("窗口起点"));
+        BoxAnswers answers(k.answers);
+        k.keep();
+        QApplication::processEvents();
+        EXPECT_EQ(reasons.asked, 1);
+        EXPECT_EQ(answers.texts.size(), k.answers.size());
+        std::vector<std::string> after = trail(guid);
+        ASSERT_GE(after.size(), before.size());
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        EXPECT_EQ(after, (std::vector<std::string>{
+                             c->m_name + "改变操作\"积分区间\":时间A从\"0.000000\"改为\"0.500000\"", "重新积分"}));
+        EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分' and ClassGuid = '" + guid
+                           + "' order by ID desc limit 1"),
+                  "窗口起点");
+        EXPECT_EQ(db.Value("select StartOpX from tb_chromintegralop where ChromGuid = '" + guid + "'"), "0.5");
+        EXPECT_NE(db.Value(timeSql), stored);
+        EXPECT_EQ(db.Value(timeSql), c->GetLastModifyTimeStr());
+        if (Window() != nullptr && Doc()->GetChrom() == c) {
+            // Leaving the row now records and marks nothing.
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, 0, 0));
+            QApplication::processEvents();
+            EXPECT_EQ(trail(guid).size(), before.size() + 2);
+            EXPECT_FALSE(Doc()->IsModified());
+            EXPECT_EQ(Doc()->GetTitle(), QString::fromStdString(c->m_name));
+        }
+    }
 }
 
 // The discard's audit record names, beside the minimum values, the

@@ -35,6 +35,8 @@ IntegralInfo& IntegralInfo::operator=(const IntegralInfo& other)
 
 IntegralInfo::~IntegralInfo()
 {
+    // Going with its chromatogram, whose dispatcher may be gone already.
+    m_pEvents = nullptr;
     DeleteOps();
 }
 
@@ -58,6 +60,10 @@ void IntegralInfo::CopyOps(const IntegralInfo& other)
 
 void IntegralInfo::DeleteOps()
 {
+    if (m_pEvents != nullptr && !(m_ops.empty() && m_retired.empty())) {
+        ZrChrom_Event_IntegralOpsFreeing event(this);
+        m_pEvents->DispatchEvent(&event);
+    }
     for (ZrIntegralOp* op : m_ops)
         delete op;
     m_ops.clear();

@@ -65,6 +65,9 @@ public:
     std::vector<ZrIntegralOp*>& GetOps() { return m_ops; }
     size_t GetUndoCount() const { return m_undo.size(); }
     size_t GetRedoCount() const { return m_redo.size(); }
+    // The dispatcher told before the operations are freed or replaced: the
+    // owning chromatogram's. Not copied with the method.
+    void SetEventDispatcher(ZrEventDispatcher* events) { m_pEvents = events; }
 
     std::string ChromGuid;
     double Drift = 1.0;
@@ -94,6 +97,7 @@ private:
     // The minimum changes and deletions on the stacks: the method's own
     // copies, so an undo never reaches an operation its maker has freed.
     std::vector<std::unique_ptr<ZrIntegralOp>> m_stackOwned;
+    ZrEventDispatcher* m_pEvents = nullptr;  // not owned
 };
 
 // Raised on a chromatogram's dispatcher by the processing pages when an
@@ -110,4 +114,20 @@ public:
 class ZrChrom_EventListenerIntegralOpCmd : public ZrEventListener {
 public:
     ZrChrom_EventListenerIntegralOpCmd() { m_listenerId = "ZrChrom_EventListenerIntegralOpCmd"; }
+};
+
+// Raised on a chromatogram's dispatcher before its method's operations are
+// freed or replaced (a discard, a reload, another method taken): whoever
+// points at one of them lets go of it.
+class ZrChrom_Event_IntegralOpsFreeing : public ZrEvent {
+public:
+    explicit ZrChrom_Event_IntegralOpsFreeing(IntegralInfo* method) : m_pIntegral(method) {}
+    std::string GetListenerID() override { return "ZrChrom_EventListenerIntegralOpsFreeing"; }
+
+    IntegralInfo* m_pIntegral;
+};
+
+class ZrChrom_EventListenerIntegralOpsFreeing : public ZrEventListener {
+public:
+    ZrChrom_EventListenerIntegralOpsFreeing() { m_listenerId = "ZrChrom_EventListenerIntegralOpsFreeing"; }
 };

@@ -1,6 +1,8 @@
 #include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 #include <vector>
 
@@ -147,15 +149,39 @@ IC_IntegralopReportController::IC_IntegralopReportController(IC_Chromatogram* ch
       m_minSlope(std::make_unique<ZrIntegralOp_Min>(method ? method->Slope : 0.0, ChromOp_MinSlope))
 {
     m_bReadOnly = flag == OPEN_VIEW;
-    m_listener.Start(chrom, [this](ZrEvent*) { OnOpCmd(); });
+    ListenTo(chrom);
 }
 
 IC_IntegralopReportController::~IC_IntegralopReportController() = default;
+
+void IC_IntegralopReportController::ListenTo(IC_Chromatogram* chrom)
+{
+    m_listener.Start(chrom, [this](ZrEvent*) { OnOpCmd(); });
+    m_freeing.Start(chrom, [this](ZrEvent* e) { OnOpsFreeing(e); },
+                    ZrChrom_EventListenerIntegralOpsFreeing().m_listenerId);
+}
 
 void IC_IntegralopReportController::OnOpCmd()
 {
     m_pFocusOp = nullptr;
     ReFreshReport();
+}
+
+void IC_IntegralopReportController::OnOpsFreeing(ZrEvent* event)
+{
+    // The grid and the table are the GUI thread's; whoever replaces the
+    // method there shows it again after (the document's views, the pane's
+    // refresh message).
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    auto* freeing = static_cast<ZrChrom_Event_IntegralOpsFreeing*>(event);
+    if (freeing->m_pIntegral != m_pIntegral || m_pReport == nullptr)
+        return;
+    // An edit left in a row is not committed: its operation is going.
+    m_pFocusOp = nullptr;
+    m_pSelRecord = nullptr;
+    m_pReport->ResetContent();
+    m_pReport->Populate();
 }
 
 bool IC_IntegralopReportController::CanModify() const
@@ -262,7 +288,7 @@ void IC_IntegralopReportController::UpdateChromIntegral(IC_Chromatogram* chrom, 
     CommitEdits();
     if (chrom != m_pChrom) {
         m_pChrom = chrom;
-        m_listener.Start(chrom, [this](ZrEvent*) { OnOpCmd(); });
+        ListenTo(chrom);
     }
     if (method == m_pIntegral)
         return;

@@ -96,6 +96,10 @@ private:
     void Record(const std::string& content, const std::string& oldValue = std::string(),
                 const std::string& newValue = std::string());
     void OnOpCmd();
+    // The method's operations are about to be freed or replaced: the rows,
+    // and an edit left in one, go before them.
+    void OnOpsFreeing(ZrEvent* event);
+    void ListenTo(IC_Chromatogram* chrom);
     void Changing();
     void AddOfType(ChromOpType type, double value);
 
@@ -110,6 +114,7 @@ private:
     IntegralOpRecord* m_pSelRecord = nullptr;
     bool m_bCommitting = false;
     integralview::OpCmdListening m_listener;
+    integralview::OpCmdListening m_freeing;
 };
 
 // The detail of an operation in audit texts: its times for the timed

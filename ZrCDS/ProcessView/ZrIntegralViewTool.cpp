@@ -16,13 +16,15 @@ void CreatePaneOver(CEditReportPane& pane, CEditReportController* controller, QW
     placeholder->hide();
 }
 
-void OpCmdListening::Start(IC_Chromatogram* chrom, std::function<void(ZrEvent*)> callback)
+void OpCmdListening::Start(IC_Chromatogram* chrom, std::function<void(ZrEvent*)> callback,
+                           const std::string& listenerId)
 {
     Stop();
     if (chrom == nullptr)
         return;
     m_pChrom = chrom;
-    m_pListener = new ZrChrom_EventListenerIntegralOpCmd();
+    m_pListener = new ZrEventListener();
+    m_pListener->m_listenerId = listenerId;
     m_pListener->m_callback = std::move(callback);
     chrom->GetEventDispatcher().AddEventListener(m_pListener);
 }

@@ -2,13 +2,14 @@
 // Small pieces the integration views share: a grid pane made over its
 // placeholder, and the operation-event listener filed on a chromatogram.
 #include <functional>
+#include <string>
 
 class CEditReportController;
 class CEditReportPane;
 class IC_Chromatogram;
 class QWidget;
-class ZrChrom_EventListenerIntegralOpCmd;
 class ZrEvent;
+class ZrEventListener;
 
 namespace integralview {
 
@@ -16,8 +17,9 @@ namespace integralview {
 // parent; the placeholder is hidden.
 void CreatePaneOver(CEditReportPane& pane, CEditReportController* controller, QWidget* placeholder);
 
-// A listener of the operation event, filed on one chromatogram's dispatcher
-// from Start until Stop (or the end of this object).
+// A listener of the operation event (or of the events of another listener
+// id), filed on one chromatogram's dispatcher from Start until Stop (or the
+// end of this object).
 class OpCmdListening {
 public:
     OpCmdListening() = default;
@@ -26,12 +28,13 @@ public:
     OpCmdListening& operator=(const OpCmdListening&) = delete;
 
     // Nothing for a null chromatogram; a listener filed before is removed.
-    void Start(IC_Chromatogram* chrom, std::function<void(ZrEvent*)> callback);
+    void Start(IC_Chromatogram* chrom, std::function<void(ZrEvent*)> callback,
+               const std::string& listenerId = "ZrChrom_EventListenerIntegralOpCmd");
     void Stop();
 
 private:
     IC_Chromatogram* m_pChrom = nullptr;
-    ZrChrom_EventListenerIntegralOpCmd* m_pListener = nullptr;
+    ZrEventListener* m_pListener = nullptr;
 };
 
 }  // namespace integralview

@@ -93,6 +93,7 @@ IntegralInfo* IC_Chromatogram::GetIntegral()
     std::call_once(m_integralMade, [this] {
         m_integral = std::make_unique<IntegralInfo>();
         m_integral->ChromGuid = m_guid;
+        m_integral->SetEventDispatcher(&m_dispatcher);
     });
     return m_integral.get();
 }
