@@ -6,9 +6,11 @@
 #include <functional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,10 +29,12 @@
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/tests/support/DesktopScreen.h"
 #include "ZrUI/tests/support/GridFollowsWindow.h"
+#include "ZrUI/tests/support/ZrUITestHooks.h"
 
 using calibkit::Compound;
 using calibkit::Entry;
@@ -382,4 +386,51 @@ TEST(CalibrateEditor, PasteTakesEitherLineEndAndTheLastLine)
     std::vector<ZrCompoundInfo*> list{wide.get()};
     dlg.GetConc(list);
     EXPECT_EQ(wide->Concents.back(), 12);
+}
+
+TEST(CalibrateEditor, PastedConcentrationsAreTakenAsWrittenOrAllRefusedWithAWord)
+{
+    QTemporaryDir dir;
+    ZrResultColumnInfo* columns = ZrResultColumnInfo::GetInstance();
+    const std::string shared = columns->GetFile();
+    columns->SetFile(dir.filePath("processSetInfo.ini").toStdString());
+    struct Case {
+        int decimals;   // of the concentration column
+        const char* clip;
+        std::vector<double> a, b;
+        const char* box;   // the refusal, or none
+    };
+    const Case cases[] = {
+        {3, "2.5\t\t0.125\n3\n", {2.5, 0, 0.125}, {3, 5, 6}, nullptr},
+        {3, "1\t12abc\n", {1, 2, 3}, {4, 5, 6}, "等级2 \"12abc\" 不是数字（至多 3 位小数）"},
+        {3, "7\n2,5x\n", {1, 2, 3}, {4, 5, 6}, "等级1 \"2,5x\" 不是数字（至多 3 位小数）"},
+        {3, "0.1234\n", {1, 2, 3}, {4, 5, 6}, "等级1 \"0.1234\" 不是数字（至多 3 位小数）"},
+        {0, "3\t4\n", {3, 4, 3}, {4, 5, 6}, nullptr},
+        {0, "3\t2.5\n", {1, 2, 3}, {4, 5, 6}, "等级2 \"2.5\" 不是整数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        columns->SaveDecimals("-1,6,6,6,6," + std::to_string(c.decimals) + ",-1,6,6,-1,6,6,6,6,6,6,6,6,6,6,6,6,6");
+        columns->ReadDecimals();
+        calibkit::Messages boxes;
+        std::unique_ptr<ZrCompoundInfo> a(Compound("A", 3.0, 3, {1, 2, 3}));
+        std::unique_ptr<ZrCompoundInfo> b(Compound("B", 5.0, 3, {4, 5, 6}));
+        IC_CalibrateEditConcDlg dlg;
+        dlg.m_compounds = {a.get(), b.get()};
+        dlg.EnsureInitDialog();
+        dlg.show();
+        auto* grid = dlg.findChild<CEditReport*>();
+        ASSERT_NE(grid, nullptr);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        MenuAnswer menu(1);
+        const QPoint at = grid->visualRect(grid->IndexOf(grid->GetRows()->GetAt(1), 2)).center();
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        ASSERT_EQ(menu.entries, std::vector<QString>{"从excel粘贴"});
+        std::vector<ZrCompoundInfo*> list{a.get(), b.get()};
+        dlg.GetConc(list);
+        EXPECT_EQ(a->Concents, c.a);
+        EXPECT_EQ(b->Concents, c.b);
+        EXPECT_EQ(boxes.texts, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    }
+    columns->SetFile(shared);
 }

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <utility>
+#include <vector>
 
 #include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
@@ -79,6 +81,8 @@ void ZrCalibrateEditConcController::Paste(const QString& text)
     // A final line break ends the last line; it does not start another.
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
+    // Every field is judged as a typed one first: one refused, none is taken.
+    std::vector<std::pair<CXTPReportRecordItemNumber*, QString>> taken;
     CXTPReportRecords* rows = m_pReport->GetRecords();
     for (int r = 0; r < lines.size() && r < rows->GetCount(); ++r) {
         CXTPReportRecord* row = rows->GetAt(r);
@@ -87,8 +91,21 @@ void ZrCalibrateEditConcController::Paste(const QString& text)
             auto* cell = dynamic_cast<CXTPReportRecordItemNumber*>(row->GetItem(c + 1));
             if (!cell)
                 break;
-            cell->SetValue(CXTPReportRecordItemNumber::StringToDouble(fields[c]));
+            const QString field = fields[c].trimmed();
+            const QString refusal =
+                field.isEmpty() ? QString() : cell->RefuseEditText(m_pReport->GetColumns()->Find(c + 1), field);
+            if (!refusal.isEmpty()) {
+                ZrMessageBox(m_pReport, refusal);
+                return;
+            }
+            taken.emplace_back(cell, field);
         }
+    }
+    for (const auto& [cell, field] : taken) {
+        if (field.isEmpty())
+            cell->SetValue(0.0);   // an empty field gives 0
+        else
+            cell->OnEditChanged(nullptr, field);
     }
     m_pReport->RedrawControl();
 }
