@@ -150,7 +150,6 @@ private:
     // The common end of fills and pastes: the value into the cell, then
     // the cell edit with the command's reason.
     bool SetCellText(CICTaskRecord* record, int column, const QString& text, const std::string& reason);
-    bool SetCellNumber(CICTaskRecord* record, int column, double value, const std::string& reason);
     bool PasteColumn(int column, CXTPReportRow* row, bool number);
     void ShowTray(CICTaskRecord* record, int column);
 

@@ -390,12 +390,6 @@ bool CICTaskReportControler::SetCellText(CICTaskRecord* record, int column, cons
     return record->UpdateItem(column, &reason);
 }
 
-bool CICTaskReportControler::SetCellNumber(CICTaskRecord* record, int column, double value,
-                                           const std::string& reason)
-{
-    return SetCellText(record, column, QString::number(value, 'f', 4), reason);
-}
-
 bool CICTaskReportControler::FillStringInfo(int column, CXTPReportRow* row)
 {
     CICTaskRecord* clicked = RecordOf(row);
@@ -552,21 +546,35 @@ bool CICTaskReportControler::PasteColumn(int column, CXTPReportRow* row, bool nu
     Split(data->text(), QStringLiteral("\r\n"), lines);
     if (lines.isEmpty())
         return false;
-    std::string reason;
-    if (!ZrTaskOp::AskReason(reason))
-        return false;
+    // Each number is judged as a typed one before the reason is asked: one
+    // refused, nothing is stored.
     const int start = clicked->GetIndex();
+    QStringList values;
     for (int i = 0; i < lines.size(); ++i) {
         CICTaskRecord* record = GetRecordAt(start + i);
         if (!record)
             break;
-        if (!IsTaskEditable(record->GetTask()))
-            continue;
-        const QString value = lines[i].section(QLatin1Char('\t'), 0, 0);
-        if (number)
-            SetCellNumber(record, column, CXTPReportRecordItemNumber::StringToDouble(value), reason);
-        else
-            SetCellText(record, column, value, reason);
+        QString value = lines[i].section(QLatin1Char('\t'), 0, 0);
+        if (number && IsTaskEditable(record->GetTask())) {
+            if (value.trimmed().isEmpty())
+                value = QStringLiteral("0");   // an empty sheet cell gives 0
+            const QString refusal = record->GetItem(column)->RefuseEditText(GetColumn(column), value);
+            if (!refusal.isEmpty()) {
+                ZrMessageBox(m_pReport, refusal);
+                return false;
+            }
+        }
+        values << value;
+    }
+    std::string reason;
+    if (!ZrTaskOp::AskReason(reason))
+        return false;
+    for (int i = 0; i < values.size(); ++i) {
+        CICTaskRecord* record = GetRecordAt(start + i);
+        if (!record)
+            break;
+        if (IsTaskEditable(record->GetTask()))
+            SetCellText(record, column, values[i], reason);
     }
     Rebuild();
     return true;

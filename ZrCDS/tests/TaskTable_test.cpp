@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -631,11 +632,53 @@ TEST_F(TaskTable, PasteTakesEveryLineEndingAndTheLastLine)
         ASSERT_TRUE(table->CopyFromExcelString(C::COL_NAME, Row(1))) << c.clip;
         EXPECT_EQ(Column(C::COL_NAME), c.names) << c.clip;
     }
-    QApplication::clipboard()->setText("2.5\tz\nabc\n");
+    QApplication::clipboard()->setText("2.5\tz\n\n");
     ASSERT_TRUE(table->CopyFromExcelNumber(C::COL_MATEVOL, Row(0)));
     EXPECT_EQ(Column(C::COL_MATEVOL), (std::vector<QString>{"2.5000", "0.0000", "1.0000", "1.0000"}));
     EXPECT_EQ(Stored(Task(1), "MateVol"), "0");
     EXPECT_FALSE(table->CopyFromExcelNumber(C::COL_NAME, Row(0))) << "not a number column";
+}
+
+TEST_F(TaskTable, PastedNumbersAreStoredAsWrittenOrAllRefusedBeforeTheReason)
+{
+    AddTasks(3);
+    Show();
+    host->show();
+    ReasonAnswer reasons;
+    MessageBoxRecorder boxes;
+    struct Case {
+        const char* clip;
+        const char* stored;   // MateVol of the tasks in order
+        const char* box;      // the refusal, or none
+    };
+    const Case cases[] = {
+        {"2.5\r\n3\r\n", "2.5,3,1", nullptr},
+        {"4\r\n12abc\r\n", "2.5,3,1", "定容体积 \"12abc\" 不是数字（至多 4 位小数）"},
+        {"2,5x\r\n", "2.5,3,1", "定容体积 \"2,5x\" 不是数字（至多 4 位小数）"},
+        {"0.12345\r\n", "2.5,3,1", "定容体积 \"0.12345\" 不是数字（至多 4 位小数）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const int asked = reasons.asked;
+        const size_t records = Records().size();
+        boxes.texts.clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        MenuAnswer menu(2);
+        const QPoint at = Grid().visualRect(Grid().IndexOf(Row(0), C::COL_MATEVOL)).center();
+        QTest::mouseClick(Grid().viewport(), Qt::RightButton, Qt::NoModifier, at);
+        ASSERT_EQ(menu.entries, (std::vector<QString>{"填充", "从excel粘贴"}));
+        EXPECT_EQ(db.Value("select group_concat(MateVol order by SortIndex) from tb_Task"), c.stored);
+        EXPECT_EQ(Column(C::COL_MATEVOL), (std::vector<QString>{"2.5000", "3.0000", "1.0000"}));
+        if (c.box) {
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+            EXPECT_EQ(reasons.asked, asked) << "no reason asked for a refused paste";
+            EXPECT_EQ(Records().size(), records);
+        } else {
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(reasons.asked, asked + 1);
+            EXPECT_EQ(Records().size(), records + 2);
+        }
+    }
 }
 
 TEST_F(TaskTable, ClearWaitsForTasksToRunAndResetAsksAReason)
