@@ -145,13 +145,19 @@ bool CMainFrame::OnCreate()
     ClosePane(ID_PANE_CHROM);
     // The panes as the user left them at the last close.
     const QByteArray layout = Profile()->value(QStringLiteral("RunLayout")).toByteArray();
-    if (layout.isEmpty())
-        ZrFrameParts::FitPaneWidths(this, m_panes, false);
-    else if (!restoreState(layout))
+    m_bLayoutKept = !layout.isEmpty() && restoreState(layout);
+    if (!layout.isEmpty() && !m_bLayoutKept)
         LABLOG(WARNING) << "the stored pane layout was not restored";
-    // A layout restored before the frame has its size may leave the panes
-    // narrower than their titles: once shown, they get that room back.
-    QTimer::singleShot(0, this, [this] { ZrFrameParts::FitPaneWidths(this, m_panes, true); });
+    if (!m_bLayoutKept)
+        ZrFrameParts::FitPaneWidths(this, m_panes, false);
+    // A layout restored before the frame has its size leaves the panes
+    // narrower than they were left: once shown, the frame takes it again at
+    // its size, and a pane narrower than its title gets that room.
+    QTimer::singleShot(0, this, [this, layout] {
+        if (m_bLayoutKept)
+            restoreState(layout);
+        ZrFrameParts::FitPaneWidths(this, m_panes, true, !m_bLayoutKept);
+    });
 
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
@@ -423,8 +429,9 @@ void CMainFrame::OnRibbonTabChanged(int tabId)
     case ID_TAB_REPORT:
         ShowPane(ID_PANE_CHROM, false);
         ClosePane(ID_PANE_INSTRUMENT);
-        // Chromatograms listed since the width was set may need more room.
-        ZrFrameParts::FitPaneWidths(this, m_panes, true);
+        // Chromatograms listed since the width was set may need more room,
+        // unless the user's layout holds.
+        ZrFrameParts::FitPaneWidths(this, m_panes, true, !m_bLayoutKept);
         break;
     default:
         break;

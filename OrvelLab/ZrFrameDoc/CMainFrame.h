@@ -181,6 +181,9 @@ private:
     ZrAuditTrailViewDlg* m_pAuditTrailView = nullptr;  // owned
     QPointer<QProcess> m_pClearLog;
     bool m_bCreated = false;
+    // The pane layout of the last close was put back: the widths the user
+    // left hold, and only titles that would not fit widen a pane.
+    bool m_bLayoutKept = false;
 
     // Processing window: the chromatogram list pane, the commands of the
     // processing tab and the messages of the processing panes.

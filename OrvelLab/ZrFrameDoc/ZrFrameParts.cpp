@@ -36,7 +36,7 @@ int ListWidth(QTreeView* tree)
 
 }  // namespace
 
-void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden)
+void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden, bool names)
 {
     // Room beside the text: a probe title bar tells the title's, the tree
     // its frame and scroll bar.
@@ -54,7 +54,7 @@ void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes,
         opt.movable = true;
         const QRect text = dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &opt, dock);
         width = std::max(width, dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + kProbe - text.width());
-        for (QTreeView* tree : dock->findChildren<QTreeView*>())
+        for (QTreeView* tree : names ? dock->findChildren<QTreeView*>() : QList<QTreeView*>())
             width = std::max(width, ListWidth(tree));
         docks << dock;
     }

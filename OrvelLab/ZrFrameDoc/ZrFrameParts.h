@@ -18,8 +18,9 @@ QMdiArea* MakeMdiClient(QMainWindow* frame);
 // right, hidden.
 void MakeStatusBar(QMainWindow* frame, const QString& programName, QLabel*& logo, QLabel*& readout);
 
-// The width of the side panes: their titles and the names in their lists
-// show whole. With onlyWiden, panes already that wide keep their width.
-void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden);
+// The width of the side panes: their titles and, with names, the names in
+// their lists show whole. With onlyWiden, panes already that wide keep
+// their width.
+void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden, bool names = true);
 
 } // namespace ZrFrameParts

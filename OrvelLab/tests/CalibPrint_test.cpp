@@ -3,13 +3,16 @@
 // named, saved, read back as after a restart and exported, its name
 // dialog cancelled, its store failing and its change event; the print
 // window of a stored chromatogram with its template, header and PDF, its
-// refusal to print without a report and its sideways scrolling; new,
+// refusal to print without a report, a failed print told with its reason
+// and its sideways scrolling; new,
 // viewed and changed print templates; the summary compound picked on the
 // processing chart; and the calibration and report commands enabled by
 // state and rights.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -88,6 +91,10 @@ namespace fs = std::filesystem;
 namespace {
 
 enum Who { ADMIN, NO_RIGHTS, ANALYST };
+
+// The program's own printer chooser (its printer dialog), kept before a test
+// replaces it.
+const std::function<bool(QPrinter&)> kAskPrinter = ZrPrintPdfChooser::Printer();
 
 void ClickOk(QWidget& dlg)
 {
@@ -1064,6 +1071,68 @@ TEST_F(CalibPrint, PrintingAReportThatCouldNotBeWrittenSaysWhichFileFailed)
     frame->OnCommand(1739);
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(printers, 1);
+}
+
+// 打印 in the print window that prints nothing says so and why: with no
+// printer set up, where the printer dialog still answers its 打印; with a
+// printer that cannot be painted on; with the report's file gone.
+TEST_F(CalibPrint, APrintThatFailsSaysWhy)
+{
+    StartAs(ADMIN);
+    StoreStandards();
+    ChooseInNextChooser({stds[0]});
+    frame->OnCommand(1735);
+    ASSERT_NE(frame->GetActivePrintView(), nullptr);
+    auto* doc = static_cast<CZrChromPrintDoc*>(frame->GetActivePrintView()->GetDocument());
+    ASSERT_TRUE(doc->HasPdf());
+    const QString temp = QString::fromStdString(stds[0]->GetTempPdfPath());
+    const QString unwritable = pdfDir.filePath("no-such-folder/printed.pdf");
+    const QString printed = pdfDir.filePath("printed.pdf");
+    struct Case {
+        const char* what;
+        std::function<bool(QPrinter&)> chooser;  // null: the program's own printer dialog
+        bool removeReport;
+        QString said;
+    };
+    const Case cases[] = {
+        {"no printer", nullptr, false, "打印失败：没有可用的打印机"},
+        {"a printer that cannot be painted on",
+         [&](QPrinter& p) {
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(unwritable);
+             return true;
+         },
+         false, "打印失败：打印机无法打印此报告"},
+        {"the report's file gone",
+         [&](QPrinter& p) {
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(printed);
+             return true;
+         },
+         true, QStringLiteral("打印失败：无法读取打印报告“%1”").arg(temp)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZrPrintPdfChooser::Printer() = c.chooser ? c.chooser : kAskPrinter;
+        if (c.removeReport) {
+            ASSERT_TRUE(QFile::remove(temp));
+        }
+        boxes.texts.clear();
+        const QString asked = Trigger(1739, [](QDialog* dlg) {
+            // The dialog's 打印, as the user presses it.
+            auto* box = dlg->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            dlg->reject();
+        });
+        EXPECT_EQ(asked.toStdString(), c.chooser ? "" : "QPrintDialog");
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join(" | ").toStdString(), c.said.toStdString());
+    }
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_FALSE(QFile::exists(printed));
 }
 
 // A print window narrower than the page keeps the page at its left edge and

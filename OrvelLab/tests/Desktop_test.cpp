@@ -8,8 +8,10 @@
 // chromatogram double-clicked or focused.
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
@@ -55,6 +57,32 @@ namespace {
 
 const bool onDesktop = XDisplay::RunTestsOnDesktop(QSize(1600, 1200));
 
+constexpr int kLimitMs = 30000;
+
+// Counts the events of a type that reach the object watched, or without
+// one the program's windows.
+class Seen : public QObject {
+public:
+    explicit Seen(QEvent::Type type, QObject* watched = nullptr) : m_type(type), m_watched(watched)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~Seen() override { QApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* e) override
+    {
+        if (e->type() == m_type && (m_watched ? receiver == m_watched : receiver->isWindowType()))
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    QObject* m_watched;
+};
+
 class Desktop : public LabFrameTest {
 protected:
     void SetUp() override
@@ -86,23 +114,58 @@ protected:
     }
 
     static XDisplay& X() { return *XDisplay::Desktop(); }
-    // Lets the X server's events arrive and be handled.
-    static void Settle(int ms = 300) { QTest::qWait(ms); }
+    // Runs the program until pred holds; false after half a minute (a busy
+    // machine under the sanitizers is slow).
+    static bool Until(const std::function<bool()>& pred) { return QTest::qWaitFor(pred, kLimitMs); }
+    // Clicks there (count 2: a double click) and waits until the program has
+    // handled the clicks.
     static void ClickAt(QWidget* w, QPoint local, int count = 1)
     {
+        Seen released(QEvent::MouseButtonRelease);
         X().Click(w->mapToGlobal(local), count);
-        Settle();
+        EXPECT_TRUE(Until([&] { return released.count >= count; })) << "the click did not arrive";
+    }
+    // Types into the focused widget and waits until the program has the keys.
+    static void Type(const char* keys)
+    {
+        X().Tool({"type", "--delay", "40", keys});
+        EXPECT_TRUE(Until([&] { return Typed() == QLatin1String(keys); })) << "typed " << keys << ", shown "
+                                                                           << Typed().toStdString();
+    }
+    // The text of the line editor that has the focus.
+    static QString Typed()
+    {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return edit ? edit->text() : QString();
     }
 
+    // Whether the window lies where the program has it: the program takes a
+    // new size at once, the X server when the window manager has let it,
+    // and the window manager may move it too.
+    static bool Placed(QWidget* window) { return X().Geometry(window->winId()) == window->geometry(); }
+    // The window active on the desktop, where the program has it.
+    static bool Active(QWidget* window)
+    {
+        return QTest::qWaitForWindowActive(window, kLimitMs) && Until([window] { return Placed(window); });
+    }
+    // The frame at that size where the program has it, laid out for it (the
+    // ribbon across its width).
+    bool Sized(QSize size)
+    {
+        return frame->size() == size && Placed(frame) && frame->GetRibbon()->width() == size.width();
+    }
+
+    // The frame at that size on the desktop, active.
     void ShowFrame(int width, int height)
     {
         OpenFrame();
         frame->resize(width, height);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        Settle(500);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, kLimitMs));
+        ASSERT_TRUE(Until([&] { return Sized(QSize(width, height)); })) << "the frame at " << width << "x" << height;
     }
 
-    // Double click on the chromatogram's row of the list pane.
+    // Double click on the chromatogram's row of the list pane; the window
+    // it opens fills the document area.
     void OpenChrom()
     {
         ZrChromPane* pane = frame->GetChromPane();
@@ -110,8 +173,11 @@ protected:
         pane->QueryAll();
         pane->OpenChrom(chrom);
         pane->GetController()->OnLButtonDblClk(0, QPoint());
-        Settle();
-        ASSERT_NE(frame->GetActiveProcessFrame(), nullptr);
+        ASSERT_TRUE(Until([&] {
+            QMdiSubWindow* shown = frame->GetMdiClient()->activeSubWindow();
+            return frame->GetActiveProcessFrame() != nullptr && shown != nullptr && shown->isVisible() &&
+                   shown->size() == frame->GetMdiClient()->viewport()->size();
+        }));
     }
 
     ZrProject* project = nullptr;
@@ -162,11 +228,11 @@ TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdi
     table->OnFilter();
     table->OnReverse();
     CEditReport* grid = table->GetEditReport();
-    Settle();
+    QHeaderView* header = grid->header();
+    ASSERT_TRUE(Until([&] { return header->isVisible() && header->height() > 0 && header->sectionSize(0) > 0; }));
     ASSERT_EQ(grid->GetRows()->GetCount(), 6);
     const std::string unsorted = Shown(grid);
 
-    QHeaderView* header = grid->header();
     ClickAt(header->viewport(), QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
                                        header->height() / 2));
     const std::string sorted = Shown(grid);
@@ -178,10 +244,9 @@ TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdi
     const QString area = QString::fromStdString(ZrIntegralOp::GetTypeName(ChromOp_MinArea));
     const QString slope = QString::fromStdString(ZrIntegralOp::GetTypeName(ChromOp_MinSlope));
     ClickAt(grid->viewport(), ValueCell(grid, area), 2);
-    ASSERT_TRUE(grid->IsEditing());
+    ASSERT_TRUE(Until([&] { return grid->IsEditing(); }));
     X().Tool({"key", "ctrl+a"});
-    X().Tool({"type", "--delay", "40", "1.3"});
-    Settle();
+    Type("1.3");
 
     // Each row in turn: the click lands on the row under the pointer.
     for (int r = 0; r < grid->GetRows()->GetCount(); ++r) {
@@ -200,12 +265,12 @@ TEST_F(Desktop, TheOperationTableKeepsItsSortAndTheClickedRowAcrossACommittedEdi
 
     // A double click on the slope's value edits the slope.
     ClickAt(grid->viewport(), ValueCell(grid, slope), 2);
-    ASSERT_TRUE(grid->IsEditing());
+    ASSERT_TRUE(Until([&] { return grid->IsEditing(); }));
     EXPECT_EQ(OpName(grid, grid->GetFocusedRow()).toStdString(), slope.toStdString());
     X().Tool({"key", "ctrl+a"});
-    X().Tool({"type", "--delay", "40", "0.5"});
+    Type("0.5");
     X().Tool({"key", "Return"});
-    Settle();
+    EXPECT_TRUE(Until([&] { return !grid->IsEditing(); })) << "Return ends the edit";
     ClickAt(grid->viewport(), ValueCell(grid, area));
     EXPECT_DOUBLE_EQ(chrom->GetIntegral()->Slope, 0.5);
     EXPECT_DOUBLE_EQ(chrom->GetIntegral()->MinArea, 1.3);
@@ -246,10 +311,9 @@ TEST_F(Desktop, ASingleClickAfterAnEditSelectsTheRowAndOpensNoEditor)
         SCOPED_TRACE(clicked.toStdString());
         const double before = stored(type);
         ClickAt(grid->viewport(), ValueCell(grid, area), 2);
-        ASSERT_TRUE(grid->IsEditing());
+        ASSERT_TRUE(Until([&] { return grid->IsEditing(); }));
         X().Tool({"key", "ctrl+a"});
-        X().Tool({"type", "--delay", "40", typed});
-        Settle();
+        Type(typed);
 
         ClickAt(grid->viewport(), ValueCell(grid, clicked));
         // An editor opened by the click would come after the double-click
@@ -262,10 +326,10 @@ TEST_F(Desktop, ASingleClickAfterAnEditSelectsTheRowAndOpensNoEditor)
         EXPECT_EQ(OpName(grid, selected[0]).toStdString(), clicked.toStdString());
         EXPECT_DOUBLE_EQ(method->MinArea, QString::fromLatin1(typed).toDouble()) << "committed by the click";
 
-        // What the user types next, then a click elsewhere that would commit it.
+        // What the user types next, then a click elsewhere that would commit
+        // it: the program handles the click after the keys.
         X().Tool({"type", "--delay", "40", "77"});
         X().Tool({"key", "Return"});
-        Settle();
         ClickAt(grid->viewport(), ValueCell(grid, area));
         EXPECT_DOUBLE_EQ(stored(type), before);
         EXPECT_DOUBLE_EQ(method->MinArea, QString::fromLatin1(typed).toDouble());
@@ -294,9 +358,10 @@ TEST_F(Desktop, TheSequenceDialogShowsEachPageInItsTabArea)
     QString areaShown;
     const QString opened = Trigger(1667, [&](QDialog* dialog) {
         auto* dlg = static_cast<IC_SeqOpenDlg*>(dialog);
-        if (!QTest::qWaitForWindowExposed(dlg))
-            return;
-        Settle(500);
+        if (!Active(dlg)) {
+            ADD_FAILURE() << "the dialog is not shown";
+            return dialog->reject();
+        }
         ZrTabControl* area = dlg->GetTabs()->GetTabCtrl();
         QTabBar* bar = area->GetTabBar();
         for (int i = 0; i < bar->count(); ++i) {
@@ -339,9 +404,10 @@ TEST_F(Desktop, TheProjectDialogShowsItsPagesInItsTabArea)
         QStringList hit, titles, windows;
         const QString opened = Trigger(command, [&](QDialog* dialog) {
             auto* dlg = static_cast<ZrProjectOpenDlg*>(dialog);
-            if (!QTest::qWaitForWindowExposed(dlg))
-                return;
-            Settle(500);
+            if (!Active(dlg)) {
+                ADD_FAILURE() << "the dialog is not shown";
+                return dialog->reject();
+            }
             ZrTabControl* area = dlg->GetTabs()->GetTabCtrl();
             QTabBar* bar = area->GetTabBar();
             const std::vector<QPointer<CSubDlgBase>>& pages = dlg->GetTabs()->GetPages();
@@ -382,7 +448,12 @@ TEST_F(Desktop, TheRibbonsOverflowOpensTheGroupsThatDoNotFit)
         SCOPED_TRACE(width);
         frame->resize(width, 900);
         frame->SelectRibbonTab(ID_TAB_PROCESS);
-        Settle(500);
+        // The bar laid out at the frame's width, its "»" at its right end.
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(more, nullptr);
+        ASSERT_TRUE(Until([&] {
+            return Sized(QSize(width, 900)) && more->isVisible() && bar->rect().contains(more->geometry());
+        }));
         // The commands of the groups the bar hides.
         std::set<int> hidden;
         for (int group : {25, 26, 27, 23, 29, 30}) {
@@ -397,10 +468,6 @@ TEST_F(Desktop, TheRibbonsOverflowOpensTheGroupsThatDoNotFit)
         }
         ASSERT_TRUE(hidden.count(1703)) << "汇总导出pdf does not fit";
 
-        // The "»" at the bar's right end, as the user sees it.
-        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        ASSERT_NE(more, nullptr);
-        ASSERT_TRUE(more->isVisible());
         // A menu of nothing but separators would wait for a click forever.
         QTimer empty;
         QObject::connect(&empty, &QTimer::timeout, [] {
@@ -467,21 +534,39 @@ protected:
         ZrChromPane* pane = frame->GetChromPane();
         pane->QueryAll();
         pane->GetListPane().GetReport().expandAll();
-        Settle(500);
+    }
+
+    CEditReport& List() { return frame->GetChromPane()->GetListPane().GetReport(); }
+    // The chromatogram of the list's focused row.
+    IC_Chromatogram* Focused()
+    {
+        CXTPReportRow* row = List().GetFocusedRow();
+        auto* rec = row ? dynamic_cast<ZrAllChromRecord*>(row->GetRecord()) : nullptr;
+        return rec ? rec->m_pChrom : nullptr;
+    }
+    // The chromatogram the active processing window shows.
+    IC_Chromatogram* Opened()
+    {
+        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+        return window ? window->GetChartView()->GetProcessDoc()->GetChrom() : nullptr;
     }
 
     // A click (count 2: a double click) at the middle of the chromatogram's
-    // row of the list.
+    // row of the list, once the list shows the row.
     void ClickRow(IC_Chromatogram* c, int count)
     {
-        CEditReport& grid = frame->GetChromPane()->GetListPane().GetReport();
-        for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
-            if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord());
-                rec && rec->m_pChrom == c) {
-                ClickAt(grid.viewport(), grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(r), 0)).center(), count);
-                return;
-            }
-        ADD_FAILURE() << "no row of " << c->m_name;
+        CEditReport& grid = List();
+        QRect row;
+        const bool shown = Until([&] {
+            row = QRect();
+            for (int r = 0; r < grid.GetRows()->GetCount(); ++r)
+                if (auto* rec = dynamic_cast<ZrAllChromRecord*>(grid.GetRows()->GetAt(r)->GetRecord());
+                    rec && rec->m_pChrom == c)
+                    row = grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(r), 0));
+            return grid.isVisible() && !row.isEmpty() && grid.viewport()->rect().contains(row);
+        });
+        ASSERT_TRUE(shown) << "no row of " << c->m_name << " in view";
+        ClickAt(grid.viewport(), row.center(), count);
     }
 
     // The pixels the screen shows of the widget.
@@ -493,12 +578,13 @@ protected:
     }
 
     // What the screen shows of the widget once its painting has settled:
-    // two looks a while apart that agree (a busy machine paints late).
+    // two looks a while apart, the program's events handled between, that
+    // agree.
     static QImage SettledOnScreen(QWidget* w)
     {
         QImage last = OnScreen(w);
         for (int i = 0; i < 100; ++i) {
-            Settle(200);
+            QTest::qWait(200);
             QImage now = OnScreen(w);
             if (now == last)
                 break;
@@ -511,8 +597,9 @@ protected:
     static void ExpectDrawnAnew(ZrChartControl* chart, const std::string& what)
     {
         const QImage shown = SettledOnScreen(chart);
+        Seen painted(QEvent::Paint, chart);
         chart->replot(QCustomPlot::rpQueuedRefresh);
-        Settle();
+        EXPECT_TRUE(Until([&] { return painted.count > 0; })) << "the chart was not painted again";
         EXPECT_TRUE(shown == SettledOnScreen(chart)) << "the screen shows another chart than " << what << " holds";
     }
 };
@@ -527,15 +614,14 @@ TEST_F(DesktopCharts, TheProcessingChartOnTheScreenIsTheChromatogramOpenedIntoIt
     IC_Chromatogram* sample = Stored("sample", 13, 0.6);
     ShowList();
     ClickRow(std2, 2);
+    ASSERT_TRUE(Until([&] { return Opened() == std2; }));
     for (IC_Chromatogram* next : {sample, std2, std1, sample}) {
         SCOPED_TRACE(next->m_name);
         frame->OnCommand(ID_LABEL_SHOW_ALL);  // "谱图叠加"
-        Settle();
         ClickRow(next, 2);
-        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
-        ASSERT_NE(window, nullptr);
-        ASSERT_EQ(window->GetChartView()->GetProcessDoc()->GetChrom(), next);
-        ZrChartControl* chart = window->GetChartView()->GetPane().GetChart();
+        Until([&] { return Opened() == next; });
+        ASSERT_EQ(Opened(), next);
+        ZrChartControl* chart = frame->GetActiveProcessFrame()->GetChartView()->GetPane().GetChart();
         ASSERT_EQ(chart->graphCount(), 1);
         EXPECT_EQ(chart->graph(0)->name().toStdString(), next->m_name);
         ExpectDrawnAnew(chart, next->m_name);
@@ -552,19 +638,18 @@ TEST_F(DesktopCharts, TheListsPreviewOnTheScreenIsTheFocusedChromatogram)
     IC_Chromatogram* std2 = Stored("std2", 25, 0.3);
     ShowList();
     ZrChromPane* pane = frame->GetChromPane();
-    CEditReport& grid = pane->GetListPane().GetReport();
+    CEditReport& grid = List();
     ZrChartControl* preview = pane->GetPreviewPane().GetChart();
     // To another project and back, a look at the empty preview between.
     auto* other = new ZrProject();
     other->m_name = "项目二";
     ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(other));
     SwitchProjectTo(other);
-    Settle();
+    ASSERT_TRUE(Until([&] { return grid.GetRows()->GetCount() == 0; })) << "the other project lists nothing";
     ClickAt(preview, preview->rect().center());
     SwitchProjectTo(project);
-    Settle();
+    ASSERT_TRUE(Until([&] { return grid.GetRows()->GetCount() > 0; })) << "the sequence's row";
     grid.expandAll();
-    Settle();
     // Null: the sequence's row.
     const std::pair<IC_Chromatogram*, int> clicks[] = {{nullptr, 1}, {std1, 1}, {nullptr, 1}, {std1, 1},
                                                        {std2, 2},    {nullptr, 1}, {std2, 1}, {std1, 2}};
@@ -577,9 +662,9 @@ TEST_F(DesktopCharts, TheListsPreviewOnTheScreenIsTheFocusedChromatogram)
         } else {
             ClickAt(grid.viewport(), grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(0), 0)).center());
         }
+        Until([&] { return grid.GetFocusedRow() != nullptr && Focused() == c && pane->GetPreviewChrom() == shown; });
         ASSERT_NE(grid.GetFocusedRow(), nullptr);
-        auto* focused = dynamic_cast<ZrAllChromRecord*>(grid.GetFocusedRow()->GetRecord());
-        ASSERT_EQ(focused ? focused->m_pChrom : nullptr, c);
+        ASSERT_EQ(Focused(), c);
         EXPECT_EQ(pane->GetPreviewChrom(), shown);
         ExpectDrawnAnew(preview, shown ? shown->m_name : "the empty preview");
     }

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -14,11 +15,14 @@
 #include <sys/stat.h>
 
 #include "OrvelLab/ZrFrameDoc/COrvelLabApp.h"
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
 #include "OrvelLab/ZrFrameDoc/ZrRibbon.h"
 #include "OrvelLab/ZrFrameDoc/ZrSingleInstance.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
 #include "ZrCDS/Instrument/ZrProcessMessages.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
+#include "ZrCDS/ProcessView/ZrAllChromReportController.h"
 #include "ZrCDS/ProcessView/ZrChromPane.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
@@ -52,6 +56,36 @@ protected:
         for (const auto& row : db.Rows("select Content from tb_useroperate order by ID"))
             out.push_back(row[0]);
         return out;
+    }
+    // The task of the sequence "序列A" of a new current project "项目一",
+    // with the stored chromatograms read.
+    static IC_Task* NewTask()
+    {
+        ZrDBTool::InstallLoaders();
+        EXPECT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
+        auto* project = new ZrProject();
+        project->m_name = "项目一";
+        EXPECT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        ZrProjectMgr::GetInstance().SetCurProject(project);
+        auto* seq = new IC_Seq(project);
+        seq->m_name = "序列A";
+        EXPECT_EQ(project->AddSeq(seq), seq);
+        auto* task = new IC_Task(seq);
+        EXPECT_TRUE(seq->AddTask(task));
+        return task;
+    }
+    // A finished run of the task, stored under the name.
+    static IC_Chromatogram* StoreRun(IC_Task* task, const std::string& name)
+    {
+        IC_Chromatogram* c =
+            chromkit::MakeChrom(chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+        c->SetIds(task->GetProjectGuid(), task->GetSeq()->m_guid, task->m_guid);
+        c->m_name = name;
+        c->SetCreateTime(1700000000);
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        EXPECT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        c->DoStop();
+        return c;
     }
 };
 
@@ -234,33 +268,17 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
     ZrInstrumentMgr::GetInstance()->AddInstrument(stored);
     ClearInstruments();
     LogInRole(ROLE_ADMIN);
-    ZrDBTool::InstallLoaders();
-    ASSERT_TRUE(IC_ChromatogramMgr::GetInstance()->Reload());
-    auto* project = new ZrProject();
-    project->m_name = "项目一";
-    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
-    ZrProjectMgr::GetInstance().SetCurProject(project);
-    auto* seq = new IC_Seq(project);
-    seq->m_name = "序列A";
-    ASSERT_EQ(project->AddSeq(seq), seq);
-    auto* task = new IC_Task(seq);
-    ASSERT_TRUE(seq->AddTask(task));
+    IC_Task* task = NewTask();
     // A finished run, announced to the frame as a run's end announces it.
     auto finish = [&](const std::string& name) {
-        IC_Chromatogram* c = chromkit::MakeChrom(chromkit::Sample(5, 2, [](double t) {
-            return chromkit::Gauss(t, 10, 1.0, 0.05);
-        }), 5);
-        c->SetIds(task->GetProjectGuid(), seq->m_guid, task->m_guid);
-        c->m_name = name;
-        c->SetCreateTime(1700000000);
-        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-        c->DoStop();
+        StoreRun(task, name);
         PostMessage(frame->GetSafeHwnd(), WM_CHROM_FINISHED, 0, 0);
         QApplication::processEvents();
     };
     for (QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
+        // A first start at this size: no layout kept from the size before.
+        CMainFrame::Profile()->remove(QStringLiteral("RunLayout"));
         OpenFrame();
         frame->resize(size);
         QApplication::processEvents();
@@ -274,8 +292,7 @@ TEST_F(FrameStart, AtTheFirstStartThePanesShowTheirTitlesAndNames)
         finish("标准样品-" + std::to_string(size.width()) + "-01");
         finish("未知样品-" + std::to_string(size.width()) + "-02");
         // The tabs that show the chromatogram list, chosen on the ribbon;
-        // then the instrument tab again, so the next start shows the
-        // instrument list.
+        // then the instrument tab again.
         QTabBar* tabs = frame->GetRibbon()->tabBar();
         const std::vector<int>& ids = frame->GetRibbon()->TabIds();
         auto choose = [&](int tab) {
@@ -345,6 +362,64 @@ TEST_F(FrameStart, ClosingAsksLogsOutAndThePaneLayoutComesBackAtTheNextStart)
     EXPECT_EQ(frame->dockWidgetArea(chroms), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(instruments->isVisible());
     EXPECT_TRUE(chroms->isVisible());
+}
+
+// After a restart the chromatogram list is as wide as the layout kept, even
+// beside a name longer than that: the name is cut in its pane, and at
+// 1280x800 the processing window keeps the integration page's buttons.
+TEST_F(FrameStart, AfterARestartTheChromatogramListKeepsTheWidthItWasLeftAt)
+{
+    LogInRole(ROLE_ADMIN);
+    IC_Chromatogram* chrom = StoreRun(NewTask(), std::string(44, 'N') + "-001");
+    // The program's start on a 1280x800 screen, the processing tab chosen.
+    auto start = [&] {
+        frame = new CMainFrame;
+        EXPECT_TRUE(frame->OnCreate());
+        frame->resize(1280, 800);
+        frame->show();
+        QApplication::processEvents();
+        frame->SelectRibbonTab(ID_TAB_PROCESS);
+        QApplication::processEvents();
+        return frame->GetPane(ID_PANE_CHROM);
+    };
+
+    // The list narrowed by the user, then the program closed.
+    QDockWidget* chroms = start();
+    ASSERT_TRUE(chroms->isVisible());
+    frame->resizeDocks({chroms}, {200}, Qt::Horizontal);
+    QApplication::processEvents();
+    ASSERT_EQ(chroms->width(), 200);
+    {
+        MessageBoxRecorder ok(IDOK);
+        delete frame;
+        frame = nullptr;
+    }
+
+    // The next start.
+    chroms = start();
+    ASSERT_TRUE(chroms->isVisible());
+    EXPECT_EQ(chroms->width(), 200);
+    ZrChromPane* pane = frame->GetChromPane();
+    pane->GetListPane().GetReport().expandAll();
+    QApplication::processEvents();
+    EXPECT_TRUE(Elided::Texts(chroms).join(" | ").contains(QString::fromStdString(chrom->m_name)))
+        << Elided::Texts(chroms).join(" | ").toStdString();
+
+    pane->OpenChrom(chrom);
+    pane->GetController()->OnLButtonDblClk(0, QPoint());
+    QApplication::processEvents();
+    CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+    ASSERT_NE(window, nullptr);
+    ZrProcessTabController* tabs = window->GetTabView()->GetTabs();
+    tabs->SetCurSel(ZrProcessTabController::kIntegral);
+    QApplication::processEvents();
+    const QRect shown(window->mapTo(frame, QPoint()), window->size());
+    for (const char* id : {"1029", "1031"}) {  // "打开积分方法", "选取积分区间"
+        auto* button = tabs->GetIntegral()->findChild<QPushButton*>(QString::fromLatin1(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(shown.contains(QRect(button->mapTo(frame, QPoint()), button->size()))) << button->text().toStdString();
+    }
+    ReportView::Screenshot(*frame, "restart-long-name.png");
 }
 
 }  // namespace

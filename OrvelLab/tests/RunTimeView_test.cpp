@@ -399,7 +399,11 @@ TEST_F(RunTimeView, LiveChartDrawsEveryPointOfEachInjection)
     ASSERT_EQ(static_cast<int>(firstRun.size()), perRun);
 
     ASSERT_TRUE(Pump([&] { return seq->GetState() == IC_Seq::SEQ_FINISHED; }, 120));
-    Pump([] { return false; }, 1);
+    // The last points reach the chart and the window after the run's end.
+    Pump([&] {
+        return static_cast<int>(RunValues().size()) >= perRun && Live()->GetPointCount() >= perRun &&
+               View()->GetDrawnPoints() >= perRun;
+    }, 60);
     const std::vector<double> secondRun = RunValues();
     ASSERT_EQ(static_cast<int>(secondRun.size()), perRun);
 

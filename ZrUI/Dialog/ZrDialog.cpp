@@ -75,6 +75,9 @@ void ZrDialog::Place(QWidget* w, int id, const QRect& dlu)
 void ZrDialog::GrowWithWindow(QWidget* widget, const QRect& dlu, const QSize& templ,
                               std::initializer_list<QWidget*> below, int& shift)
 {
+    // Never smaller than the template, where the widgets below would move
+    // over the widget.
+    setMinimumSize(DluSize(templ.width(), templ.height()));
     const QSize gained = size() - DluSize(templ.width(), templ.height());
     if (widget)
         widget->setGeometry(

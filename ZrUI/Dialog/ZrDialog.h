@@ -42,9 +42,9 @@ protected:
     // Maximized or resized, `widget` keeps its template rectangle `dlu` plus
     // what the window has beyond its template size `templ` (both in dialog
     // units), and the widgets in `below` move down by as much as it grew, so
-    // they stay under it. `shift` holds how far they lie below their
-    // template place. Call it from resizeEvent and once `widget` exists (it
-    // may still be null before).
+    // they stay under it; the window is never smaller than `templ`. `shift`
+    // holds how far they lie below their template place. Call it from
+    // resizeEvent and once `widget` exists (it may still be null before).
     void GrowWithWindow(QWidget* widget, const QRect& dlu, const QSize& templ, std::initializer_list<QWidget*> below,
                         int& shift);
 

@@ -8,7 +8,7 @@
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUI/ZrWnd/ZrWndMessages.h"
 
-CSubDlgBase::CSubDlgBase(OpenFlag flag, QWidget*) : QDialog(nullptr), m_openFlag(flag)
+CSubDlgBase::CSubDlgBase(OpenFlag flag, QWidget* parent) : QDialog(parent), m_openFlag(flag)
 {
     setSizeGripEnabled(false);
 }

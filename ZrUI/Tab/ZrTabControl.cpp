@@ -189,16 +189,18 @@ QRect ZrTabControl::GetClientRect() const
     return r;
 }
 
-void ZrTabControl::PlacePage(QWidget* page) const
+void ZrTabControl::PlacePage(QWidget* page)
 {
     if (!page)
         return;
+    // Never a window at screen coordinates, away from its tab.
+    if (page->isWindow()) {
+        const bool shown = !page->isHidden();
+        page->setParent(page->parentWidget() ? page->parentWidget() : this, Qt::Widget);
+        page->setVisible(shown);
+    }
     const QRect client = GetClientRect();
     QWidget* parent = page->parentWidget();
-    if (!parent) {
-        page->setGeometry(QRect(mapToGlobal(client.topLeft()), client.size()));
-        return;
-    }
     const QPoint tl = parent == this ? client.topLeft() : mapTo(parent->window(), client.topLeft());
     QPoint local = parent == this ? tl : parent->mapFrom(parent->window(), tl);
     page->setGeometry(QRect(local, client.size()));

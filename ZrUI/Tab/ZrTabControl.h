@@ -58,8 +58,9 @@ public:
     int HitTest(const QPoint& pt) const;
     // Client rectangle where pages are shown.
     QRect GetClientRect() const;
-    // Places a page over the client area.
-    void PlacePage(QWidget* page) const;
+    // Places a page over the client area, as a child: a page still a window
+    // of its own becomes a child of its parent, or of the strip.
+    void PlacePage(QWidget* page);
     QTabBar* GetTabBar() const { return m_bar; }
     ZrTabControlDropTarget* GetDropTarget() const { return m_dropTarget.get(); }
 

@@ -1,5 +1,6 @@
 // The library's small dialogs and panes: name dialog, choice dialog,
-// progress dialog, check list, tab pane, shared brushes and themes.
+// progress dialog, check list, tab pane and its pages, shared brushes and
+// themes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "ZrTool/platform/ZrTick.h"
@@ -17,6 +20,7 @@
 #include "ZrUI/Dialog/CProcessDlg.h"
 #include "ZrUI/Dialog/ZrComboxChooseDlg.h"
 #include "ZrUI/Dialog/ZrSetNameDlg.h"
+#include "ZrUI/Pane/CSubDlgBase.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
 #include "ZrUI/Theme/ZrGdiMgr.h"
 #include "ZrUI/Theme/ZrThemeTool.h"
@@ -150,14 +154,28 @@ TEST(CCheckListPane, ReFlushLeavesOnlyWhatFillAdds)
     EXPECT_EQ(pane.m_checkList.GetCheck(0), 0);
 }
 
-TEST(CTabCtrlPane, TabsShowOnePageAtATime)
-{
+// A tab pane and its controller on a host window of 300 x 200, made at
+// `at` in the host, the host not yet shown.
+struct TabPaneOnHost {
+    explicit TabPaneOnHost(const QRect& at = QRect(0, 0, 300, 200))
+    {
+        host.resize(300, 200);
+        pane.SetController(&ctl);
+        made = pane.CreatePaneWnd(at, &host) == 1;
+    }
     QWidget host;
-    host.resize(300, 200);
     CTabCtrlPane pane;
     CTabCtrlController ctl;
-    pane.SetController(&ctl);
-    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 300, 200), &host), 1);
+    bool made = false;
+};
+
+TEST(CTabCtrlPane, TabsShowOnePageAtATime)
+{
+    TabPaneOnHost on;
+    ASSERT_TRUE(on.made);
+    QWidget& host = on.host;
+    CTabCtrlPane& pane = on.pane;
+    CTabCtrlController& ctl = on.ctl;
     QWidget p0(&host), p1(&host), p2(&host), p3(&host);
     ctl.AppendWnd(0, "方法", &p0);
     ctl.AppendWnd(1, "通道", &p1);
@@ -189,13 +207,51 @@ TEST(CTabCtrlPane, TabsShowOnePageAtATime)
     p0.setObjectName("still here");   // pages are not destroyed
 }
 
+// A page given to a tab strip lies in the strip's client area as a child,
+// never a window of its own at screen coordinates, however it was made:
+// with the strip as its parent by either constructor of the page base, or
+// without a parent.
+TEST(CTabCtrlPane, APageLiesInTheTabAreaHoweverItWasMade)
+{
+    TabPaneOnHost on(QRect(10, 10, 280, 180));
+    ASSERT_TRUE(on.made);
+    CTabCtrlController& ctl = on.ctl;
+    ZrTabControl& strip = on.pane.GetTabCtrl();
+    struct Case {
+        const char* made;
+        std::function<CSubDlgBase*()> make;
+        QWidget* parent;
+    };
+    const Case cases[] = {
+        {"with the strip as parent", [&] { return new CSubDlgBase(OPEN_MODIFY, &strip); }, &strip},
+        {"from its template, the strip as parent", [&] { return new CSubDlgBase(500, OPEN_MODIFY, &strip); }, &strip},
+        {"without a parent", [] { return new CSubDlgBase(OPEN_MODIFY); }, nullptr},
+    };
+    on.host.show();
+    std::vector<std::unique_ptr<CSubDlgBase>> pages;
+    for (const Case& c : cases) {
+        pages.emplace_back(c.make());
+        EXPECT_EQ(pages.back()->parentWidget(), c.parent) << c.made;
+        ctl.AppendWnd(ctl.GetCount(), QString::fromUtf8(c.made), pages.back().get());
+    }
+    const QRect client(strip.mapToGlobal(strip.GetClientRect().topLeft()), strip.GetClientRect().size());
+    for (int i = 0; i < ctl.GetCount(); ++i) {
+        SCOPED_TRACE(cases[i].made);
+        ctl.SetCurSel(i);
+        CSubDlgBase* page = pages[i].get();
+        EXPECT_FALSE(page->isWindow());
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(QRect(page->mapToGlobal(QPoint()), page->size()), client);
+    }
+}
+
 TEST(ZrTabControlDropTarget, SelectsATabAfterTheDelayAndNeverDrops)
 {
-    QWidget host;
-    CTabCtrlPane pane;
-    CTabCtrlController ctl;
-    pane.SetController(&ctl);
-    ASSERT_EQ(pane.CreatePaneWnd(QRect(0, 0, 300, 200), &host), 1);
+    TabPaneOnHost on;
+    ASSERT_TRUE(on.made);
+    QWidget& host = on.host;
+    CTabCtrlPane& pane = on.pane;
+    CTabCtrlController& ctl = on.ctl;
     QWidget a(&host), b(&host);
     ctl.AppendWnd(0, "A", &a);
     ctl.AppendWnd(1, "B", &b);

@@ -153,6 +153,22 @@ QString XDisplay::WindowName(const QString& window) const
     return Tool({"getwindowname", window});
 }
 
+QRect XDisplay::Geometry(unsigned long window) const
+{
+    Display* d = XOpenDisplay(m_name.toLocal8Bit().constData());
+    if (d == nullptr)
+        return {};
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    Window child = 0;
+    QRect at;
+    if (XGetWindowAttributes(d, window, &attributes) &&
+        XTranslateCoordinates(d, window, attributes.root, 0, 0, &x, &y, &child))
+        at = QRect(x, y, attributes.width, attributes.height);
+    XCloseDisplay(d);
+    return at;
+}
+
 bool XDisplay::AskToClose(const QString& window) const
 {
     Display* d = XOpenDisplay(m_name.toLocal8Bit().constData());

@@ -5,6 +5,7 @@
 // desktop: windows are framed, placed and focused by it.
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ public:
     QString Tool(const QStringList& args) const;
     // Sends WM_DELETE_WINDOW to the window.
     bool AskToClose(const QString& window) const;
+    // Where the window lies on the screen as the server has it (the window
+    // manager moves and sizes windows on its own); empty when unknown.
+    QRect Geometry(unsigned long window) const;
     // Moves the pointer to a point of the screen and clicks there (count
     // clicks in a row: 2 is a double click).
     void Click(const QPoint& screenPoint, int count = 1) const;

@@ -1,7 +1,8 @@
 #pragma once
 // Maximizes a shown dialog and restores it: its grid keeps its gaps to the
 // window's right edge and to the widgets under it, which keep theirs to the
-// bottom edge, inside the window; maximized, the grid shows more rows.
+// bottom edge, inside the window; maximized, the grid shows more rows. Made
+// smaller than its template, it keeps those gaps too.
 // inEach checks more of the dialog once maximized and once restored.
 #include <QApplication>
 #include <QTest>
@@ -56,4 +57,16 @@ inline void ExpectGridFollowsTheWindow(QWidget& dlg, CEditReportPane& pane, cons
         if (inEach)
             inEach();
     }
+
+    // Made smaller than its template, it keeps the template's size: the
+    // widgets under the grid stay under it.
+    dlg.resize(normal / 4);
+    QApplication::processEvents();
+    EXPECT_EQ(gaps(), designed) << "made smaller";
+    for (QWidget* w : below) {
+        EXPECT_TRUE(dlg.rect().contains(w->geometry())) << w->objectName().toStdString() << " made smaller";
+        EXPECT_GT(w->geometry().top(), pane.geometry().bottom()) << w->objectName().toStdString() << " made smaller";
+    }
+    dlg.resize(normal);
+    QApplication::processEvents();
 }
