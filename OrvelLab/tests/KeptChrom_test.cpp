@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
 
@@ -48,9 +49,11 @@ namespace fs = std::filesystem;
 
 // Set for the copies: the shared application folder, what the copy does
 // ("keep" or "start"), the file it reports to, a chromatogram a start
-// deletes once it is up, one whose integration it saves anew when told, and
-// whether a start runs without the rights past file modes.
+// deletes once it is up, one whose integration it saves anew when told,
+// whether a start runs without the rights past file modes, and how many
+// runs a keeping copy keeps.
 constexpr const char* kAppVar = "ORVEL_KEPT_APP";
+constexpr const char* kRunsVar = "ORVEL_KEPT_RUNS";
 constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
 constexpr const char* kOutVar = "ORVEL_KEPT_OUT";
 constexpr const char* kDeleteVar = "ORVEL_KEPT_DELETE";
@@ -86,11 +89,13 @@ private:
     }
 };
 
-// What a start does besides taking the files back.
+// What a start does besides taking the files back, and the application
+// folder it starts from (the test's when empty).
 struct StartAs {
     std::string toDelete;
     std::string toSave;
     bool asUser = false;
+    std::string app;
 };
 
 // What a start reported: its kept count, then its message boxes.
@@ -141,12 +146,13 @@ protected:
         return db.Value("select count(*) from " + table + " where " + column + " = '" + guid + "'");
     }
     // A copy of this program on the shared folder, doing step.
-    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {})
+    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {}, int runs = 1)
     {
         auto* p = new QProcess;
         copies.push_back(p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kAppVar, QString::fromStdString(db.AppDir()));
+        env.insert(kAppVar, QString::fromStdString(as.app.empty() ? db.AppDir() : as.app));
+        env.insert(kRunsVar, QString::number(runs));
         env.insert(kStepVar, step);
         env.insert(kOutVar, QString::fromStdString(report));
         env.insert(kDeleteVar, QString::fromStdString(as.toDelete));
@@ -179,21 +185,35 @@ protected:
     }
     // A workstation that keeps one chromatogram (the store refuses its
     // series meanwhile) and lives on: its GUID.
-    std::string KeepOne(bool kill = true)
+    std::string KeepOne(bool kill = true) { return Keep(1, kill).front(); }
+    // One that keeps so many, each in a file of its own: their GUIDs.
+    std::vector<std::string> Keep(int runs, bool kill = true)
     {
         EXPECT_TRUE(RefuseSeries());
         const std::string report = out.filePath(QString("keep%1").arg(copies.size())).toStdString();
-        QProcess* p = Copy("keep", report);
+        QProcess* p = Copy("keep", report, {}, runs);
         const bool done = WaitFor([&] { return fs::exists(report) || p->state() == QProcess::NotRunning; }, 240);
         EXPECT_TRUE(db.Exec("drop trigger refuse_series"));
-        std::string guid;
-        std::ifstream(report) >> guid;
-        EXPECT_TRUE(done && !guid.empty()) << "the copy kept no chromatogram";
+        std::vector<std::string> guids;
+        std::ifstream in(report);
+        for (std::string guid; in >> guid;)
+            guids.push_back(guid);
+        EXPECT_TRUE(done && guids.size() == static_cast<size_t>(runs)) << "the copy kept no chromatogram";
+        guids.resize(static_cast<size_t>(runs));
         if (kill) {
             p->kill();
             p->waitForFinished(30000);
         }
-        return guid;
+        return guids;
+    }
+    // A transaction of the test's server waits for a row lock: the engine's
+    // status shows each such wait (its table of transactions misses one
+    // that waits while its statement is planned).
+    bool LockWaits()
+    {
+        const auto status = db.Rows("show engine innodb status");
+        return !status.empty() && status[0].size() == 3
+            && status[0][2].find("TRX HAS BEEN WAITING") != std::string::npos;
     }
     // A start of the workstation, run to its end.
     Started Start(const StartAs& as = {})
@@ -239,15 +259,20 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
     const std::string report = Env(kOutVar);
     if (step == "keep") {
-        IC_Chromatogram* c = chromkit::MakeChrom(
-            chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
-        c->m_name = "kept-" + std::to_string(getpid());
-        c->SetIds("P", "S", "T");
-        mgr->AppendChrom(c);
-        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-        c->DoStop();
-        ASSERT_EQ(mgr->GetPendingCount(), 1u);
-        std::ofstream(report + ".tmp") << c->m_guid << '\n';
+        std::ofstream guids(report + ".tmp");
+        const int runs = std::atoi(Env(kRunsVar).c_str());
+        for (int i = 0; i < runs; ++i) {
+            IC_Chromatogram* c = chromkit::MakeChrom(
+                chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+            c->m_name = "kept-" + std::to_string(getpid()) + "-" + std::to_string(i);
+            c->SetIds("P", "S", "T");
+            mgr->AppendChrom(c);
+            ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+            c->DoStop();
+            ASSERT_EQ(mgr->GetPendingCount(), static_cast<size_t>(i + 1));
+            guids << c->m_guid << '\n';
+        }
+        guids.close();
         fs::rename(report + ".tmp", report);
         // Killed here: the program never gets to close.
         WaitFor([] { return false; }, 300);
@@ -697,15 +722,18 @@ TEST_F(KeptChrom, AFailedRewriteWhileARetryStoresTheRunIsToldWhenThatStoreFails)
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 
-// The store of a kept run's integration is refused, and another workstation,
-// which lists the run once its row is finished, saves an integration of its
-// own after the retry has found the integration owed and before it stores
-// it: the retry meets a duplicate key, though the store holds the run whole.
-// The run is stored and shows the stored integration, its file goes and its
-// automatic report is made; nobody is told that it was given up.
-TEST_F(KeptChrom, AnIntegrationSavedElsewhereBeforeTheRetryStoresTheRun)
+// The store of a kept run's integration was refused, and the retry stores
+// it while another workstation, which lists the run once its row is
+// finished, saves an integration of its own (the higher peak only): one of
+// the two is held at a step of its store (by a trigger of the test's
+// database) until the other has gone by or waits for it. The store ends
+// with one whole integration, the other workstation's, saved last or
+// standing; the kept run's file goes once the store holds it whole, its
+// report is made, and when the other's integration stands the user is told
+// that the store keeps it.
+TEST_F(KeptChrom, AnIntegrationSavedElsewhereWhileTheRetryStoresNeverMixesWithIt)
 {
-    IC_ChromatogramMgr::SetStoreRetryMs(200);
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
     LogInRole(ROLE_ADMIN);
     OpenFrame();
     IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
@@ -719,55 +747,169 @@ TEST_F(KeptChrom, AnIntegrationSavedElsewhereBeforeTheRetryStoresTheRun)
     seq->m_name = "批次";
     ASSERT_EQ(project->AddSeq(seq), seq);
 
-    IC_Chromatogram* c = chromkit::MakeChrom(chromkit::Sample(5, 4, [](double t) {
-        return chromkit::Gauss(t, 10, 1.0, 0.05) + chromkit::Gauss(t, 2, 2.5, 0.05);
-    }), 5);
-    c->m_name = "std-1";
-    c->SetIds(project->m_guid, seq->m_guid, "T");
-    mgr->AppendChrom(c);
-    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-    ASSERT_TRUE(db.Exec("create trigger refuse_peaks before insert on tb_peaks for each row "
-                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
-    c->DoStop();
-    ASSERT_EQ(mgr->GetPendingCount(), 1u);
-    ASSERT_EQ(c->GetPeaks().size(), 2u);
-    const std::string guid = c->m_guid;
-    ASSERT_TRUE(fs::exists(kept() + "/" + guid + ".chrom"));
+    struct Case {
+        const char* step;  // the table whose insert holds a store
+        bool retryHeld;
+    };
+    const Case cases[] = {
+        {"tb_chromdatasslopecurve", true}, {"tb_peakShape", true},  {"tb_peaks", true},
+        {"tb_chromintegralNew", true},     {"tb_chromdatasslopecurve", false}, {"tb_peakShape", false},
+        {"tb_peaks", false},               {"tb_chromintegralNew", false},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.retryHeld ? "the retry" : "the other save") + " held at " + k.step);
+        const std::string name = "std-" + std::to_string(++n);
+        IC_Chromatogram* c = chromkit::MakeChrom(chromkit::Sample(5, 4, [](double t) {
+            return chromkit::Gauss(t, 10, 1.0, 0.05) + chromkit::Gauss(t, 2, 2.5, 0.05);
+        }), 5);
+        c->m_name = name;
+        c->SetIds(project->m_guid, seq->m_guid, "T");
+        mgr->AppendChrom(c);
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+        ASSERT_TRUE(db.Exec("create trigger refuse_peaks before insert on tb_peaks for each row "
+                            "signal sqlstate '45000' set message_text = 'refused by the test'"));
+        c->DoStop();
+        ASSERT_TRUE(db.Exec("drop trigger refuse_peaks"));
+        ASSERT_EQ(mgr->GetPendingCount(), 1u);
+        ASSERT_EQ(c->GetPeaks().size(), 2u);
+        const std::string guid = c->m_guid;
+        ASSERT_TRUE(fs::exists(kept() + "/" + guid + ".chrom"));
 
-    const std::string report = out.filePath("other").toStdString();
-    QProcess* other = Copy("start", report, {.toDelete = "", .toSave = guid, .asUser = false});
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".open") || other->state() == QProcess::NotRunning; }, 240));
-    // The next retry finds the integration owed, then waits at its first
-    // write until the other workstation has saved; the other passes. The
-    // gate is a named lock of this test's connection, named after its
-    // database: named locks are the server's.
-    const std::string gate = "'" + db.Name() + "_gate'";
-    const std::string retry = "'" + db.Name() + "_retry'";
-    ASSERT_EQ(db.Value("select get_lock(" + gate + ", 0)"), "1");
-    ASSERT_TRUE(db.Exec("create trigger gate_slope before insert on tb_chromdatasslopecurve for each row begin "
-                        "if get_lock(" + retry + ", 0) = 1 then do get_lock(" + gate + ", 60); "
-                        "do release_lock(" + gate + "); end if; end"));
-    EXPECT_TRUE(WaitFor([&] { return !db.Value("select is_used_lock(" + retry + ")").empty(); }, 60));
-    ASSERT_TRUE(db.Exec("drop trigger refuse_peaks"));
-    std::ofstream(report + ".go") << 1;
-    const Started saved = Finish(other, report);
-    ASSERT_TRUE(db.Exec("do release_lock(" + gate + ")"));
-    ASSERT_EQ(saved.exitCode, 0);
+        const std::string report = out.filePath(QString::fromStdString(name)).toStdString();
+        QProcess* other = Copy("start", report, {.toDelete = "", .toSave = guid, .asUser = false});
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".open") || other->state() == QProcess::NotRunning; }, 240));
+        // The first store that reaches the step takes the named lock "held"
+        // and waits at the gate, a named lock of this test's connection;
+        // named locks are the server's, so they are named after its database.
+        const std::string gate = "'" + db.Name() + "_gate" + std::to_string(n) + "'";
+        const std::string held = "'" + db.Name() + "_held" + std::to_string(n) + "'";
+        ASSERT_EQ(db.Value("select get_lock(" + gate + ", 0)"), "1");
+        ASSERT_TRUE(db.Exec("create trigger hold_step before insert on " + std::string(k.step) +
+                            " for each row begin if get_lock(" + held + ", 0) = 1 then do get_lock(" + gate +
+                            ", 60); do release_lock(" + gate + "); end if; end"));
+        const auto isHeld = [&] { return !db.Value("select is_used_lock(" + held + ")").empty(); };
+        std::future<bool> retry;
+        const auto startRetry = [&] { retry = std::async(std::launch::async, [mgr] { return mgr->StorePending(); }); };
+        if (k.retryHeld) {
+            startRetry();
+            EXPECT_TRUE(WaitFor(isHeld, 60));
+            std::ofstream(report + ".go") << 1;
+            EXPECT_TRUE(WaitFor([&] { return other->state() == QProcess::NotRunning || LockWaits(); }, 120));
+        } else {
+            std::ofstream(report + ".go") << 1;
+            EXPECT_TRUE(WaitFor(isHeld, 60));
+            startRetry();
+            EXPECT_TRUE(WaitFor([&] {
+                return retry.wait_for(std::chrono::seconds(0)) == std::future_status::ready || LockWaits();
+            }, 120));
+        }
+        ASSERT_TRUE(db.Exec("do release_lock(" + gate + ")"));
+        const Started saved = Finish(other, report);
+        retry.wait();
+        ASSERT_TRUE(db.Exec("drop trigger hold_step"));
 
-    // The report is the last thing the retry makes.
-    const std::string pdf = pdfRoot + "/批次/std-1.pdf";
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(pdf); }, 60));
-    EXPECT_EQ(mgr->GetPendingCount(), 0u);
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
-    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
-    EXPECT_EQ(Files(".bad"), std::vector<std::string>{});
-    EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
-    EXPECT_EQ(Count("tb_peaks", guid), "1");
-    EXPECT_EQ(c->GetPeaks().size(), 1u) << "the stored integration";
-    ASSERT_TRUE(db.Exec("drop trigger gate_slope"));
+        EXPECT_EQ(saved.exitCode, 0) << "the other workstation's save is stored";
+        EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+        EXPECT_EQ(db.Value("select MinHeight from tb_chromintegralNew where ChromGuid = '" + guid + "'"), "5");
+        EXPECT_EQ(Count("tb_peaks", guid), "1");
+        EXPECT_EQ(Count("tb_peakShape", guid), "1");
+        EXPECT_EQ(Count("tb_chromdatasslopecurve", guid), "1");
+        EXPECT_EQ(mgr->GetPendingCount(), 0u);
+        EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+        EXPECT_EQ(Files(".bad"), std::vector<std::string>{});
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(pdfRoot + "/批次/" + name + ".pdf"); }, 60));
+        if (k.retryHeld) {
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+            EXPECT_EQ(c->GetPeaks().size(), 2u) << "its own integration, stored first";
+        } else {
+            EXPECT_TRUE(WaitFor([&] {
+                QApplication::processEvents();
+                return !boxes.texts.empty();
+            }, 30));
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_TRUE(boxes.texts[0].contains(QString::fromUtf8("数据库保留该积分结果")))
+                << boxes.texts[0].toStdString();
+            EXPECT_EQ(c->GetPeaks().size(), 1u) << "the stored integration";
+        }
+        boxes.texts.clear();
+    }
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// Two workstations, each with copies of the files of the same kept runs
+// (copied to a second application folder), start at once: the first store
+// is held at its first series until the other waits for it, and then both
+// go on, run after run. Round after round, with the curves' insert slow or
+// not, each run is stored once and whole, the files go at both, and neither
+// tells of a store given up.
+TEST_F(KeptChrom, TwoWorkstationsStoringCopiesOfOneRunStoreItOnceAndWhole)
+{
+    struct Case {
+        const char* what;
+        int rounds;
+        int runs;
+        bool slowCurves;
+    };
+    const Case cases[] = {{"a slow insert of the curves", 2, 2, true}, {"many rounds", 8, 3, false}};
+    int n = 0;
+    for (const Case& k : cases)
+        for (int round = 0; round < k.rounds; ++round) {
+            SCOPED_TRACE(std::string(k.what) + ", round " + std::to_string(round + 1));
+            ++n;
+            const std::vector<std::string> guids = Keep(k.runs);
+            ASSERT_FALSE(HasFailure());
+            const std::string second = out.filePath(QString("second%1").arg(n)).toStdString();
+            ASSERT_TRUE(fs::create_directories(second + "/PendingChrom"));
+            fs::copy_file(db.IniPath(), second + "/db.ini");
+            for (const std::string& guid : guids)
+                fs::copy_file(kept() + "/" + guid + ".chrom", second + "/PendingChrom/" + guid + ".chrom");
+            if (k.slowCurves)
+                ASSERT_TRUE(db.Exec("create trigger slow_curves before insert on tb_chromdatasslopecurve for each row "
+                                    "do sleep(0.5)"));
+            const std::string gate = "'" + db.Name() + "_gate_ws" + std::to_string(n) + "'";
+            const std::string held = "'" + db.Name() + "_held_ws" + std::to_string(n) + "'";
+            ASSERT_EQ(db.Value("select get_lock(" + gate + ", 0)"), "1");
+            ASSERT_TRUE(db.Exec("create trigger hold_series before insert on tb_chromdatas for each row begin "
+                                "if get_lock(" + held + ", 0) = 1 then do get_lock(" + gate + ", 60); do release_lock(" +
+                                gate + "); end if; end"));
+
+            const std::string reports[] = {out.filePath(QString("ws%1a").arg(n)).toStdString(),
+                                           out.filePath(QString("ws%1b").arg(n)).toStdString()};
+            QProcess* first = Copy("start", reports[0]);
+            QProcess* other = Copy("start", reports[1], {.toDelete = "", .toSave = "", .asUser = false, .app = second});
+            EXPECT_TRUE(WaitFor([&] { return !db.Value("select is_used_lock(" + held + ")").empty() && LockWaits(); }, 120));
+            ASSERT_TRUE(db.Exec("do release_lock(" + gate + ")"));
+            const Started started[] = {Finish(first, reports[0]), Finish(other, reports[1])};
+            ASSERT_TRUE(db.Exec("drop trigger hold_series"));
+            if (k.slowCurves)
+                ASSERT_TRUE(db.Exec("drop trigger slow_curves"));
+
+            for (const Started& s : started) {
+                EXPECT_EQ(s.exitCode, 0);
+                EXPECT_EQ(s.pending, 0u);
+                EXPECT_EQ(s.boxes, std::vector<std::string>{});
+            }
+            for (const std::string& folder : {kept(), second + "/PendingChrom"})
+                for (const auto& e : fs::directory_iterator(folder)) {
+                    const std::string file = e.path().filename().string();
+                    EXPECT_EQ(file, ".lock") << folder;
+                }
+            for (const std::string& guid : guids) {
+                SCOPED_TRACE(guid);
+                EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+                EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+                EXPECT_EQ(Count("tb_chromdatasslopecurve", guid), "1");
+                EXPECT_EQ(Count("tb_chromintegralNew", guid), "1");
+                EXPECT_EQ(Count("tb_peaks", guid), "1");
+                EXPECT_EQ(Count("tb_peakShape", guid), "1");
+                auto stored = chromkit::LoadStored(guid);
+                ASSERT_NE(stored, nullptr);
+                EXPECT_FALSE(stored->IsFalsified());
+            }
+        }
 }
 
 }  // namespace

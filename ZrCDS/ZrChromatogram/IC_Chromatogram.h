@@ -265,14 +265,16 @@ public:
     bool DoCalibrate(bool store);
     IC_CalibrateData* GetCalibrateData() const;
     std::string GetCalibrateName() const;
-    // Stores derivative curves, peak shapes, peaks, the integration method,
-    // the row with its calibration GUID and the calibration's entry for it.
+    // Stores derivative curves, peak shapes, peaks, the integration method
+    // and the row's flag and time as one whole (ZrDBTool::SaveChromIntegral),
+    // then the row's calibration GUID and the calibration's entry for it.
     // The first step refused ends the save (false, logged). A damaged
     // chromatogram stores nothing (false). With leftUnsaved (the store
     // retry), one a window marked unsaved stores nothing either: false, and
     // *leftUnsaved is set; the mark is read under the peak lock the store
-    // holds.
-    bool SaveIntegral(bool* leftUnsaved = nullptr);
+    // holds. With otherKept (the store retry), an integration stored for it
+    // since that is not its own stays: false, and *otherKept is set.
+    bool SaveIntegral(bool* leftUnsaved = nullptr, bool* otherKept = nullptr);
     // The report as PDF into the automatic-PDF folder, inside a folder named
     // after the sequence, when the settings ask for it. Answers the file
     // written, "" when none was.
@@ -333,7 +335,6 @@ private:
     // Finished now, ended at end; stores the stop information and raw data
     // after the chromatograms the manager keeps. False when this store failed.
     bool FinishAndStore(std::time_t end);
-    bool AddIntegral_Sql(bool update);
     void DeletePeaksAndShapes();
     // The shapes' values, resolutions and percentages of loaded peaks; the
     // caller holds the peak lock.

@@ -196,22 +196,6 @@ bool IC_Chromatogram::ReLoadIntegral()
     return loaded;
 }
 
-bool IC_Chromatogram::AddIntegral_Sql(bool update)
-{
-    CheckStoredCode();
-    ZrDBTool& store = ZrDBTool::ChromStore();
-    if (!m_integrated) {
-        // The row takes the integration's time first, then the flag, each
-        // with the code of the row it leaves: a save cut short after either
-        // step leaves a row that does not look falsified.
-        if (!store.UpdateLastModifyTime(this))
-            return false;
-        m_integrated = store.AddChromIntegral(m_guid, GetIntegral());
-        return m_integrated;
-    }
-    return !update || store.UpdateChromIntegral(m_guid, GetIntegral());
-}
-
 std::string IC_Chromatogram::GetLoadGap()
 {
     ZrCSLock peaks(m_peakLock);
@@ -224,7 +208,7 @@ void IC_Chromatogram::SetUnsaved(bool unsaved)
     m_unsaved = unsaved;
 }
 
-bool IC_Chromatogram::SaveIntegral(bool* leftUnsaved)
+bool IC_Chromatogram::SaveIntegral(bool* leftUnsaved, bool* otherKept)
 {
     // Integrated over a damaged series, it would replace good peaks.
     if (m_damaged) {
@@ -234,6 +218,7 @@ bool IC_Chromatogram::SaveIntegral(bool* leftUnsaved)
     }
     ZrDBTool& store = ZrDBTool::ChromStore();
     bool ok = false;
+    bool other = false;
     {
         // One state of the peaks goes in whole, whatever thread edits them.
         ZrCSLock peaks(m_peakLock);
@@ -248,12 +233,13 @@ bool IC_Chromatogram::SaveIntegral(bool* leftUnsaved)
                               << "数据未能读出，积分结果不保存";
             return false;
         }
-        // Each step replaces its own rows whole; the first refused ends the save.
-        ok = store.AddSlopeCurves(m_guid, m_slope, m_curvature)
-             && store.AddPeakShapes(m_guid, m_peakShapes, true)
-             && store.AddPeaks(m_guid, m_peaks)
-             && AddIntegral_Sql(true)
-             && store.UpdateLastModifyTime(this);
+        // One whole: no reader sees part of it, and another store of the
+        // chromatogram's integration never mixes with it.
+        ok = store.SaveChromIntegral(this, otherKept != nullptr, other);
+    }
+    if (other) {
+        *otherKept = true;
+        return false;
     }
     // The calibration's entry without the peak lock (calibration first).
     if (ok) {

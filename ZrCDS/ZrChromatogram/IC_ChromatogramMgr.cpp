@@ -55,6 +55,20 @@ std::unique_ptr<IntegralInfo> FindStoredMethod(const std::string& guid)
     return found;
 }
 
+// The store holds every series of the chromatogram, each with all its
+// points (counted by their rows).
+bool HoldsSeries(const ZrDBTool::ChromStored& stored, IC_Chromatogram* chrom)
+{
+    const std::vector<CValueNode*> nodes = chrom->GetNodes();
+    long long points = 0;
+    {
+        ZrCSLock lock(*chrom);
+        for (CValueNode* node : nodes)
+            points += static_cast<long long>(node->values.size());
+    }
+    return stored.series == nodes.size() && stored.points == points;
+}
+
 std::tm Local(std::time_t time)
 {
     std::tm t{};
@@ -748,47 +762,35 @@ bool IC_ChromatogramMgr::StorePending()
         const RunEnd runEnd{this, chrom};
         // What the store holds decides, not the list: a row finished there
         // (by an earlier run, deleted since or not) is never written over,
-        // and an integration stored since is not stored again.
+        // and the file goes only once the store is read back to hold the
+        // run whole: its row, every series with all its points, and the
+        // integration it owes.
         ZrDBTool::ChromStored stored;
         if (!db.GetChromStored(chrom->m_guid, stored)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
             return false;
         }
-        const bool integralOwed = rest && (!stored.integrated || chrom->IsIntegral());
-        if (stored.finished && (stored.deleted || !integralOwed)) {
+        const bool seriesStored = HoldsSeries(stored, chrom);
+        if (stored.finished && seriesStored && (stored.deleted || !rest)) {
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”已存库，删除其待存文件";
             if (stored.deleted)
                 chrom->SetDel();
             EndKeep(chrom, true);
             continue;
         }
-        // A store refused for a reason no retry mends ends the retries,
-        // unless the store holds the run by now: another workstation lists
-        // it once its row is finished, and its user's save of the
-        // integration there makes this one meet a duplicate key.
+        // A store refused for a reason no retry mends ends the retries. A
+        // duplicate key of the run's own rows is another store of it at
+        // work: the next try decides on what that one committed.
         auto givenUp = [&] {
-            if (!ZrDBClient::IsRefused(ZrDBClient::LastError()))
+            const unsigned error = ZrDBClient::LastError();
+            if (!ZrDBClient::IsRefused(error) || ZrDBClient::IsDuplicate(error))
                 return false;
-            const std::string reason = ZrDBClient::LastErrorText();
-            ZrDBTool::ChromStored now;
-            if (db.GetChromStored(chrom->m_guid, now) && now.finished && (now.deleted || !rest || now.integrated)) {
-                CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”已存库（" << reason << "），删除其待存文件";
-                if (now.deleted)
-                    chrom->SetDel();
-                EndKeep(chrom, true);
-                if (rest && !now.deleted) {
-                    // The report shows the integration the store holds.
-                    chrom->ReLoadIntegral();
-                    chrom->AutoExportPDF();
-                }
-                return true;
-            }
-            EndKeep(chrom, false, reason);
+            EndKeep(chrom, false, ZrDBClient::LastErrorText());
             return true;
         };
         ZrDBClient::ClearLastError();
-        if (!stored.finished) {
-            if (!db.UpdateStopInfo(chrom)) {
+        if (!stored.finished || !seriesStored) {
+            if (!db.UpdateStopInfo(chrom, true)) {
                 if (givenUp())
                     continue;
                 CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
@@ -804,7 +806,11 @@ bool IC_ChromatogramMgr::StorePending()
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
             waiting.push_back(chrom);
         };
-        if (rest && !awaited.empty()) {
+        // An integration a person saved for it meanwhile stays. Waiting for
+        // its own method, it has stored none of its own.
+        const bool integralOwed = rest && !stored.deleted;
+        bool otherKept = integralOwed && !awaited.empty() && stored.integrated;
+        if (integralOwed && !awaited.empty() && !otherKept) {
             // Integrated only with its own method, once that is found.
             std::unique_ptr<IntegralInfo> method = FindStoredMethod(awaited);
             if (!method) {
@@ -829,10 +835,10 @@ bool IC_ChromatogramMgr::StorePending()
                               << "”已找到，以该方法积分";
             IntegralStored(chrom);
         }
-        if (rest) {
+        if (integralOwed && !otherKept) {
             // Its integration failed to store too: kept, with the report, for the next try.
             bool unsaved = false;
-            if (!chrom->SaveIntegral(&unsaved)) {
+            if (!chrom->SaveIntegral(&unsaved, &otherKept) && !otherKept) {
                 if (unsaved) {
                     leaveToWindow();
                     continue;
@@ -841,8 +847,34 @@ bool IC_ChromatogramMgr::StorePending()
                     continue;
                 return false;
             }
-            chrom->AutoExportPDF();
         }
+        ZrDBTool::ChromStored now;
+        if (!db.GetChromStored(chrom->m_guid, now)) {
+            CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”存库结果未能读回，稍后重试";
+            return false;
+        }
+        if (!now.finished || !HoldsSeries(now, chrom) || (integralOwed && !now.integrated)) {
+            EndKeep(chrom, false, "数据库中的谱图数据与待存文件不符");
+            continue;
+        }
+        if (now.deleted)
+            chrom->SetDel();
+        if (otherKept) {
+            // The report and the window show the integration the store holds.
+            EndKeep(chrom, true);
+            chrom->ReLoadIntegral();
+            std::string method;
+            {
+                ZrCSLock peaks(chrom->GetPeakLock());
+                method = chrom->GetIntegral()->m_name;
+            }
+            Tell("谱图“" + chrom->m_name + "”已存入数据库；其积分结果在此期间已由他人保存，数据库保留该积分结果" +
+                 (method.empty() ? std::string() : "（积分方法“" + method + "”）") + "，本机的积分结果未存储。");
+            chrom->AutoExportPDF();
+            continue;
+        }
+        if (integralOwed)
+            chrom->AutoExportPDF();
         // Listed until everything it owed is done.
         EndKeep(chrom, true);
     }

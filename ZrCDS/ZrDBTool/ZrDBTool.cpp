@@ -108,21 +108,6 @@ int IntOf(std::string_view text)
     return std::atoi(std::string(text).c_str());
 }
 
-// One statement on a held connection with binary parameters, logged.
-bool Execute(ZrDBHeldConnect& held, const std::string& sql, const ZrDBParams& params,
-             const char* ok, const char* failed, bool logOkWithSql = false)
-{
-    std::string error;
-    const bool done = ZrDBStatement::Execute(held, sql, params, error);
-    if (!done)
-        ZRLOG(ZrDBTool, kModule, WARNING) << failed << sql << " (" << error << ")";
-    else if (logOkWithSql)
-        ZRLOG(ZrDBTool, kModule, INFO) << ok << sql;
-    else
-        ZRLOG(ZrDBTool, kModule, INFO) << ok;
-    return done;
-}
-
 const char* const kPeakColumns =
     "ChromGuid, PeakNo, RetainTime, Height, Width, WidthHalfHeight, Area, TheoreticalPlateNumber, "
     "TheoreticalPlateHeight, EffectivePlateNumber, Invalid, bNew, bDel, HorzType, RidingType, "
@@ -183,7 +168,135 @@ void RiderRowParams(const std::string& chromGuid, double parentTime, ZrPeak* rid
     out.insert(out.end(), row.begin(), row.end());
 }
 
+// The derivative curves' row; a curve shorter than the slope is padded
+// with zeros, never read past.
+ZrDBParams SlopeRow(const std::string& chromGuid, const std::vector<double>& slope,
+                    const std::vector<double>& curve)
+{
+    std::vector<double> curveCopy(curve.begin(), curve.begin() + std::min(curve.size(), slope.size()));
+    curveCopy.resize(slope.size(), 0.0);
+    return {chromGuid, ZrDBParam::Blob(PackDoubles(slope, slope.size())),
+            ZrDBParam::Blob(PackDoubles(curveCopy, curveCopy.size())), static_cast<int>(slope.size())};
+}
+
+bool WriteSlopeCurves(ZrDBTransaction& t, const std::string& chromGuid, const ZrDBParams& row)
+{
+    return t.Do("delete from tb_chromdatasslopecurve where ChromGuid = ?", {chromGuid}, "删除谱图slope数据成功",
+                "删除谱图slope数据失败")
+        && t.Do("insert into tb_chromdatasslopecurve(ChromGuid, datasslope, datascurve, Size) values(?, ?, ?, ?)",
+                row, "新增谱图slope数据成功", "新增谱图slope数据失败");
+}
+
+struct ShapeRows {
+    std::vector<ZrDBParams> shapes;
+    std::vector<ZrDBParams> links;
+};
+
+ShapeRows ShapeRowsOf(const std::string& chromGuid, const std::vector<ZrPeakShape*>& shapes)
+{
+    ShapeRows rows;
+    for (ZrPeakShape* s : shapes) {
+        rows.shapes.push_back({chromGuid, s->m_guid, s->GetType(), s->m_horzType});
+        std::vector<ZrPeak*> peaks;
+        s->GetPeaks(peaks);
+        for (ZrPeak* p : peaks)
+            rows.links.push_back({s->m_guid, Fixed(PeakTime(p), 6), p->RidingType});
+    }
+    return rows;
+}
+
+bool WritePeakShapes(ZrDBTransaction& t, const std::string& chromGuid, const ShapeRows& rows, bool clear)
+{
+    if (clear
+        && !(t.Do("delete p from tb_peakShape_peaks p join tb_peakShape s on s.ShapeGuid = "
+                  "p.ShapeGuid where s.ChromGuid = ?",
+                  {chromGuid}, "清空peakShape_Peaks数据成功", "清空peakShape_Peaks数据失败")
+             && t.Do("delete from tb_peakShape where ChromGuid = ?", {chromGuid}, "清空peakShape数据成功",
+                     "清空peakShape数据失败")))
+        return false;
+    return t.BatchInsert("tb_peakShape", "ChromGuid, ShapeGuid, ShapeType, HorzType", rows.shapes)
+        && t.BatchInsert("tb_peakShape_peaks", "ShapeGuid, RetainTime, PeakRidingType", rows.links);
+}
+
+struct PeakRows {
+    std::vector<ZrDBParams> peaks;
+    std::vector<ZrDBParams> points;
+    std::vector<ZrDBParams> riders;
+};
+
+PeakRows PeakRowsOf(const std::string& chromGuid, const std::vector<ZrPeak*>& peaks)
+{
+    PeakRows rows;
+    rows.peaks.resize(peaks.size());
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        PeakRowParams(chromGuid, static_cast<int>(i), peaks[i], rows.peaks[i]);
+        const double time = PeakTime(peaks[i]);
+        for (const ZrFPoint& fp : peaks[i]->GetFPoints()) {
+            rows.points.emplace_back();
+            PointRowParams(chromGuid, static_cast<int>(i), time, fp, rows.points.back());
+        }
+        for (ZrPeak* rider : peaks[i]->GetAllRidings()) {
+            rows.riders.emplace_back();
+            RiderRowParams(chromGuid, time, rider, rows.riders.back());
+            const double riderTime = PeakTime(rider);
+            for (const ZrFPoint& fp : rider->GetFPoints()) {
+                rows.points.emplace_back();
+                PointRowParams(chromGuid, -1, riderTime, fp, rows.points.back());
+            }
+        }
+    }
+    return rows;
+}
+
+bool WritePeaks(ZrDBTransaction& t, const std::string& chromGuid, const PeakRows& rows)
+{
+    return t.Do("delete from tb_peakFPoint where ChromGuid = ?", {chromGuid}, "清空峰特征点数据成功",
+                "清空峰特征点数据失败")
+        && t.Do("delete from tb_peaks where ChromGuid = ?", {chromGuid}, "清空峰数据成功", "清空峰数据失败")
+        && t.Do("delete from tb_peakridings where ChromGuid = ?", {chromGuid}, "清空骑峰数据成功",
+                "清空骑峰数据失败")
+        && t.BatchInsert("tb_peaks", kPeakColumns, rows.peaks)
+        && t.BatchInsert("tb_peakridings", kRiderColumns, rows.riders)
+        && t.BatchInsert("tb_peakFPoint", kPointColumns, rows.points);
+}
+
+// A number's text, as its double, when the whole text is one.
+bool Number(std::string_view text, double& value)
+{
+    const std::string copy(text);
+    char* end = nullptr;
+    value = std::strtod(copy.c_str(), &end);
+    return !copy.empty() && end == copy.c_str() + copy.size();
+}
+
 }  // namespace
+
+bool ZrDBTool::SameRows(const std::vector<ZrQueryResult>& stored, const std::string& columns,
+                        const std::vector<ZrDBParams>& written)
+{
+    std::vector<std::string> names;
+    for (size_t at = 0; at <= columns.size();) {
+        const size_t comma = std::min(columns.find(',', at), columns.size());
+        const size_t first = columns.find_first_not_of(' ', at);
+        names.push_back(columns.substr(first, comma - first));
+        at = comma + 1;
+    }
+    if (stored.size() != written.size())
+        return false;
+    for (size_t r = 0; r < stored.size(); ++r) {
+        if (written[r].size() != names.size())
+            return false;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string value = stored[r].GetValue(names[i]);
+            const std::string_view mine = written[r][i].GetText();
+            double a = 0;
+            double b = 0;
+            if (value != mine && !(Number(value, a) && Number(mine, b) && a == b))
+                return false;
+        }
+    }
+    return true;
+}
 
 ZrDBTool& ZrDBTool::GetInstance()
 {
@@ -752,9 +865,12 @@ bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
 bool ZrDBTool::GetChromStored(const std::string& guid, ChromStored& out)
 {
     std::vector<ZrQueryResult> rows;
+    // The series by their rows' sizes: their blobs are not read.
     if (!GetDBObj().Query("select State, bDel, BIntegral, (select count(*) from tb_chromintegralNew "
-                          "where ChromGuid = ?) as integrals from tb_chromatogram where Guid = ?",
-                          {guid, guid}, rows))
+                          "where ChromGuid = ?) as integrals, (select count(*) from tb_chromdatas where "
+                          "ChromGuid = ?) as series, (select coalesce(sum(Size), 0) from tb_chromdatas where "
+                          "ChromGuid = ?) as points from tb_chromatogram where Guid = ?",
+                          {guid, guid, guid, guid}, rows))
         return false;
     out = ChromStored();
     if (rows.empty())
@@ -763,6 +879,8 @@ bool ZrDBTool::GetChromStored(const std::string& guid, ChromStored& out)
     out.finished = rows[0].GetValue_Int("State") == 1;
     out.deleted = rows[0].GetValue_Int("bDel") != 0;
     out.integrated = rows[0].GetValue_Int("BIntegral") != 0 || rows[0].GetValue_Int("integrals") > 0;
+    out.series = static_cast<size_t>(rows[0].GetValue_Int("series"));
+    out.points = std::atoll(rows[0].GetValue("points").c_str());
     return true;
 }
 
@@ -952,7 +1070,7 @@ bool ZrDBTool::ReadShowRange(IC_Chromatogram* c)
     return true;
 }
 
-bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
+bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c, bool keepFinished)
 {
     c->m_state = 1;
     const std::vector<CValueNode*> nodes = c->GetNodes();
@@ -984,11 +1102,18 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
             // whose answer was lost, and are not stored twice. They are
             // counted by the GUID: the row may be gone while they are not.
             std::vector<ZrQueryResult> rows;
-            if (!t.Query("select count(Guid) as rowCount, (select count(*) from tb_chromdatas where "
-                         "ChromGuid = ?) as seriesCount from tb_chromatogram where Guid = ? for update",
+            if (!t.Query("select count(Guid) as rowCount, max(State) as state, (select count(*) from "
+                         "tb_chromdatas where ChromGuid = ?) as seriesCount from tb_chromatogram where "
+                         "Guid = ? for update",
                          {c->m_guid, c->m_guid}, rows)
                 || rows.empty())
                 return false;
+            // Finished by another store, or from its start (a test
+            // chromatogram): its row stays as it stands there.
+            const bool rowFinished = keepFinished && rows[0].GetValue_Int("rowCount") == 1
+                && rows[0].GetValue_Int("state") == 1;
+            if (rowFinished && rows[0].GetValue_Int("seriesCount") > 0)
+                return true;
             // A row whose insert failed when the run began comes now, and so
             // does one the server lost after it was written (a crash): with
             // the method copy and noise row it lacks.
@@ -1019,6 +1144,14 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c)
                            static_cast<int>(node->values.size()), node->text, node->guid},
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
+            }
+            if (rowFinished) {
+                std::string code;
+                bool intact = true;
+                const std::time_t end = c->m_endTime;
+                return RowCheckCode(t, c->m_guid, [end](IC_Chromatogram& r) { r.m_endTime = end; }, code, intact)
+                    && t.Do("update tb_chromatogram set EndTime = ?, CheckCode = ? where Guid = ?",
+                            {TimeText(end), code, c->m_guid}, "更新谱图完成信息成功", "更新谱图完成信息失败");
             }
             if (!t.Do(kFinishChromSql, finish, "更新谱图完成信息成功", "更新谱图完成信息失败"))
                 return false;
@@ -1093,27 +1226,11 @@ bool ZrDBTool::GetChromDataOther(IC_Chromatogram* c)
 bool ZrDBTool::AddSlopeCurves(const std::string& chromGuid, const std::vector<double>& slope,
                               const std::vector<double>& curve)
 {
-    bool exist = false;
-    if (!Exists("select 1 from tb_chromdatasslopecurve where ChromGuid = ?", {chromGuid},
-                        exist))
-        return false;
-    ZrDBHeldConnect held(GetDBObj());
-    if (!held.Ok())
-        return false;
-    std::string error;
-    if (exist)
-        ZrDBStatement::Execute(held, "delete from tb_chromdatasslopecurve where ChromGuid = ?",
-                               {chromGuid}, error);
-    // A curve shorter than the slope is padded with zeros, never read past.
-    std::vector<double> curveCopy(curve.begin(), curve.begin() + std::min(curve.size(), slope.size()));
-    curveCopy.resize(slope.size(), 0.0);
-    return Execute(held,
-                   "insert into tb_chromdatasslopecurve(ChromGuid, datasslope, datascurve, Size) "
-                   "values(?, ?, ?, ?)",
-                   {chromGuid, ZrDBParam::Blob(PackDoubles(slope, slope.size())),
-                    ZrDBParam::Blob(PackDoubles(curveCopy, curveCopy.size())),
-                    static_cast<int>(slope.size())},
-                   "新增谱图slope数据成功", "新增谱图slope数据失败");
+    const ZrDBParams row = SlopeRow(chromGuid, slope, curve);
+    // Replaced in one transaction: a second store of the curves waits for
+    // the first, never meets its row half way.
+    return Transaction([&](ZrDBTransaction& t) { return WriteSlopeCurves(t, chromGuid, row); }, "",
+                       "新增谱图slope数据失败");
 }
 
 bool ZrDBTool::GetSlopeCurves(const std::string& chromGuid, std::vector<double>& slope,
@@ -1196,40 +1313,10 @@ bool ZrDBTool::AddPeak(const std::string& chromGuid, ZrPeak* peak)
 
 bool ZrDBTool::AddPeaks(const std::string& chromGuid, const std::vector<ZrPeak*>& peaks)
 {
-    std::vector<ZrDBParams> peakRows(peaks.size());
-    std::vector<ZrDBParams> pointRows;
-    std::vector<ZrDBParams> riderRows;
-    for (size_t i = 0; i < peaks.size(); ++i) {
-        PeakRowParams(chromGuid, static_cast<int>(i), peaks[i], peakRows[i]);
-        const double time = PeakTime(peaks[i]);
-        for (const ZrFPoint& fp : peaks[i]->GetFPoints()) {
-            pointRows.emplace_back();
-            PointRowParams(chromGuid, static_cast<int>(i), time, fp, pointRows.back());
-        }
-        for (ZrPeak* rider : peaks[i]->GetAllRidings()) {
-            riderRows.emplace_back();
-            RiderRowParams(chromGuid, time, rider, riderRows.back());
-            const double riderTime = PeakTime(rider);
-            for (const ZrFPoint& fp : rider->GetFPoints()) {
-                pointRows.emplace_back();
-                PointRowParams(chromGuid, -1, riderTime, fp, pointRows.back());
-            }
-        }
-    }
+    const PeakRows rows = PeakRowsOf(chromGuid, peaks);
     // The old peaks and riders go only when the new ones are in.
-    return Transaction(
-        [&](ZrDBTransaction& t) {
-            return t.Do("delete from tb_peakFPoint where ChromGuid = ?", {chromGuid},
-                        "清空峰特征点数据成功", "清空峰特征点数据失败")
-                && t.Do("delete from tb_peaks where ChromGuid = ?", {chromGuid}, "清空峰数据成功",
-                        "清空峰数据失败")
-                && t.Do("delete from tb_peakridings where ChromGuid = ?", {chromGuid},
-                        "清空骑峰数据成功", "清空骑峰数据失败")
-                && t.BatchInsert("tb_peaks", kPeakColumns, peakRows)
-                && t.BatchInsert("tb_peakridings", kRiderColumns, riderRows)
-                && t.BatchInsert("tb_peakFPoint", kPointColumns, pointRows);
-        },
-        "保存峰数据成功", "保存峰数据失败");
+    return Transaction([&](ZrDBTransaction& t) { return WritePeaks(t, chromGuid, rows); }, "保存峰数据成功",
+                       "保存峰数据失败");
 }
 
 bool ZrDBTool::ErasePeak(double retainTime, const std::string& chromGuid)
@@ -1295,30 +1382,70 @@ bool ZrDBTool::AddPeakShape(const std::string& chromGuid, ZrPeakShape* shape)
 bool ZrDBTool::AddPeakShapes(const std::string& chromGuid, const std::vector<ZrPeakShape*>& shapes,
                              bool clear)
 {
-    std::vector<ZrDBParams> shapeRows;
-    std::vector<ZrDBParams> linkRows;
-    for (ZrPeakShape* s : shapes) {
-        shapeRows.push_back({chromGuid, s->m_guid, s->GetType(), s->m_horzType});
-        std::vector<ZrPeak*> peaks;
-        s->GetPeaks(peaks);
-        for (ZrPeak* p : peaks)
-            linkRows.push_back({s->m_guid, Fixed(PeakTime(p), 6), p->RidingType});
-    }
-    return Transaction(
+    const ShapeRows rows = ShapeRowsOf(chromGuid, shapes);
+    return Transaction([&](ZrDBTransaction& t) { return WritePeakShapes(t, chromGuid, rows, clear); },
+                       "保存峰形数据成功", "保存峰形数据失败");
+}
+
+bool ZrDBTool::SaveChromIntegral(IC_Chromatogram* c, bool keepOther, bool& otherKept)
+{
+    otherKept = false;
+    c->CheckStoredCode();
+    const std::string guid = c->m_guid;
+    const ZrDBParams slope = SlopeRow(guid, c->m_slope, c->m_curvature);
+    const ShapeRows shapes = ShapeRowsOf(guid, c->m_peakShapes);
+    const PeakRows peaks = PeakRowsOf(guid, c->m_peaks);
+    IntegralInfo* info = c->GetIntegral();
+    const std::time_t time = c->m_lastModifyTime;
+    const auto change = [time](IC_Chromatogram& r) {
+        r.m_integrated = true;
+        r.m_lastModifyTime = time;
+    };
+    bool intact = true;
+    int id = -1;
+    const bool done = Transaction(
         [&](ZrDBTransaction& t) {
-            if (clear
-                && !(t.Do("delete p from tb_peakShape_peaks p join tb_peakShape s on s.ShapeGuid = "
-                          "p.ShapeGuid where s.ChromGuid = ?",
-                          {chromGuid}, "清空peakShape_Peaks数据成功", "清空peakShape_Peaks数据失败")
-                     && t.Do("delete from tb_peakShape where ChromGuid = ?", {chromGuid},
-                             "清空peakShape数据成功", "清空peakShape数据失败")))
+            otherKept = false;
+            // The row's lock first: another store of the chromatogram's
+            // integration waits here until this one is committed whole.
+            std::string code;
+            if (!RowCheckCode(t, guid, change, code, intact))
                 return false;
-            return t.BatchInsert("tb_peakShape", "ChromGuid, ShapeGuid, ShapeType, HorzType",
-                                 shapeRows)
-                && t.BatchInsert("tb_peakShape_peaks", "ShapeGuid, RetainTime, PeakRidingType",
-                                 linkRows);
+            if (keepOther) {
+                bool stored = false;
+                bool same = false;
+                if (!StoredChromIntegralIs(t, guid, info, stored, same))
+                    return false;
+                if (stored && same) {
+                    std::vector<ZrQueryResult> rows;
+                    if (!t.Query(std::string("select ") + kPeakColumns + " from tb_peaks where ChromGuid = ? "
+                                 "order by PeakNo", {guid}, rows))
+                        return false;
+                    same = SameRows(rows, kPeakColumns, peaks.peaks);
+                }
+                if (stored && !same) {
+                    ZRLOG(ZrDBTool, kModule, WARNING)
+                        << "谱图 " << guid << " 的积分结果已由他人保存，保留数据库中的积分结果";
+                    otherKept = true;
+                    return false;
+                }
+                if (same)
+                    return true;
+            }
+            return WriteSlopeCurves(t, guid, slope) && WritePeakShapes(t, guid, shapes, true)
+                && WritePeaks(t, guid, peaks) && WriteChromIntegral(t, guid, info, id)
+                && t.Do("update tb_chromatogram set BIntegral = 1, LastModifyTime = ?, CheckCode = ? where Guid = ?",
+                        {TimeText(time), code, guid}, "更新谱图积分标志成功", "更新谱图积分标志失败");
         },
-        "保存峰形数据成功", "保存峰形数据失败");
+        "保存谱图积分结果成功", "保存谱图积分结果未存储");
+    if (!intact && !c->IsFalsified())
+        c->MarkFalsified();
+    if (done) {
+        c->m_integrated = true;
+        if (id > 0)
+            info->m_id = id;
+    }
+    return done;
 }
 
 bool ZrDBTool::ErasePeakShape(const std::string& chromGuid, ZrPeakShape* shape)

@@ -110,13 +110,15 @@ public:
     bool UpdateShowHeader(IC_Chromatogram* chrom, const std::string& headers);
     bool AddChromIntegral(IC_Chromatogram* chrom);
     // What the store holds of a chromatogram: its row, finished (state 1),
-    // deleted, and whether its integration is stored. False when the store
-    // could not be asked.
+    // deleted, whether its integration is stored, and its series (rows and
+    // the points their rows count). False when the store could not be asked.
     struct ChromStored {
         bool row = false;
         bool finished = false;
         bool deleted = false;
         bool integrated = false;
+        size_t series = 0;
+        long long points = 0;
     };
     bool GetChromStored(const std::string& guid, ChromStored& out);
     // Appends the finished, not deleted chromatograms, newest first (the
@@ -138,13 +140,25 @@ public:
     // nothing (the row itself too when the chromatogram manager could not
     // insert it when the chromatogram was made).
     // Series already stored are not written again, so a failed store may
-    // simply be repeated.
-    bool UpdateStopInfo(IC_Chromatogram* chrom);
+    // simply be repeated. keepFinished (a later store of a kept
+    // chromatogram): a row found finished is not written over; only series
+    // it lacks are added, with the end time.
+    bool UpdateStopInfo(IC_Chromatogram* chrom, bool keepFinished = false);
     bool GetChromDataOther(IC_Chromatogram* chrom);
     bool AddSlopeCurves(const std::string& chromGuid, const std::vector<double>& slope,
                         const std::vector<double>& curve);
     bool GetSlopeCurves(const std::string& chromGuid, std::vector<double>& slope,
                         std::vector<double>& curve);
+    // The chromatogram's whole integration in one transaction, its row
+    // locked first: derivative curves, peak shapes, peaks with riders and
+    // feature points, its method with the operations, and the row's
+    // integrated flag and modified time (as set under the peak lock, which
+    // the caller holds). No reader sees part of it, and a second store of
+    // the chromatogram's integration waits for this one whole. keepOther:
+    // an integration stored for it that is not this one (method,
+    // operations, peaks) stays; nothing is written, false, and otherKept is
+    // set. One that is this one is not written again.
+    bool SaveChromIntegral(IC_Chromatogram* chrom, bool keepOther, bool& otherKept);
 
     // Peaks.
     bool AddPeak(const std::string& chromGuid, ZrPeak* peak);
@@ -412,6 +426,18 @@ private:
     bool RowCheckCode(ZrDBTransaction& t, const std::string& guid,
                       const std::function<void(IC_Chromatogram&)>& change, std::string& code,
                       bool& intact, bool* missing = nullptr);
+    // In t, under the chromatogram's row lock: its stored method with the
+    // operations replaced by info's (inserted when it has none; id is the
+    // row's); whether one is stored and, if so, whether it is info as
+    // written.
+    bool WriteChromIntegral(ZrDBTransaction& t, const std::string& chromGuid, IntegralInfo* info, int& id);
+    bool StoredChromIntegralIs(ZrDBTransaction& t, const std::string& chromGuid, IntegralInfo* info,
+                               bool& stored, bool& same);
+    // Stored rows against the values that would be written for them, in
+    // order, column by column (columns "A, B, ..."; numbers compared as
+    // numbers).
+    static bool SameRows(const std::vector<ZrQueryResult>& stored, const std::string& columns,
+                         const std::vector<ZrDBParams>& written);
     bool LoadPeaks(IC_Chromatogram* chrom);
     // Names of series whose stored bytes do not fit their row go to damaged.
     bool LoadNodes(const std::string& chromGuid, bool detector, std::vector<CValueNode*>& out,

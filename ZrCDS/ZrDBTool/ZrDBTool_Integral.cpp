@@ -89,17 +89,32 @@ bool InsertIntegral(ZrDBTransaction& t, IntegralInfo* info, int& id)
     return t.BatchInsert("tb_integralop", kOpColumns, ops);
 }
 
+// The chromatogram method's row: its GUID, then its values.
+ZrDBParams ChromMethodRow(IntegralInfo* info)
+{
+    ZrDBParams row = {info->m_guid};
+    const ZrDBParams values = InfoValues(info);
+    row.insert(row.end(), values.begin(), values.end());
+    return row;
+}
+
+// The chromatogram method's operations in list order.
+std::vector<ZrDBParams> ChromOpRows(const std::string& chromGuid, IntegralInfo* info)
+{
+    std::vector<ZrDBParams> ops;
+    int sort = 0;
+    for (ZrIntegralOp* op : info->GetOps())
+        ops.push_back(OpRow(info->m_guid, chromGuid, op, sort++));
+    return ops;
+}
+
 // The chromatogram method's operations, replaced in list order.
 bool ReplaceChromOps(ZrDBTransaction& t, const std::string& chromGuid, IntegralInfo* info)
 {
     if (!t.Do("delete from tb_chromintegralop where ChromGuid = ?", {chromGuid},
               "清空tb_chromintegralop 成功", "清空tb_chromintegralop 失败"))
         return false;
-    std::vector<ZrDBParams> ops;
-    int sort = 0;
-    for (ZrIntegralOp* op : info->GetOps())
-        ops.push_back(OpRow(info->m_guid, chromGuid, op, sort++));
-    return t.BatchInsert("tb_chromintegralop", kOpColumns, ops);
+    return t.BatchInsert("tb_chromintegralop", kOpColumns, ChromOpRows(chromGuid, info));
 }
 
 }  // namespace
@@ -247,6 +262,53 @@ bool ZrDBTool::UpdateChromIntegral(const std::string& chromGuid, IntegralInfo* i
                 && ReplaceChromOps(t, chromGuid, info);
         },
         "保存谱图积分方法成功", "保存谱图积分方法失败");
+}
+
+bool ZrDBTool::WriteChromIntegral(ZrDBTransaction& t, const std::string& chromGuid, IntegralInfo* info, int& id)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!t.Query("select ID from tb_chromintegralNew where ChromGuid = ?", {chromGuid}, rows))
+        return false;
+    ZrDBParams values = ChromMethodRow(info);
+    if (rows.empty()) {
+        values.insert(values.begin(), chromGuid);
+        id = t.Insert("insert into tb_chromintegralNew(ID, ChromGuid, Guid, Name, Width, Slope, "
+                      "Drift, TDBL, MinHeight, MinArea, RisingTrend, baselinechromguid) "
+                      "values(0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      values, "插入tb_integralinfo成功", "插入tb_integralinfo失败");
+        if (id < 0)
+            return false;
+    } else {
+        id = rows.front().GetValue_Int("ID");
+        values.push_back(chromGuid);
+        if (!t.Do("update tb_chromintegralNew set Guid = ?, Name = ?, Width = ?, Slope = ?, Drift = ?, "
+                  "TDBL = ?, MinHeight = ?, MinArea = ?, RisingTrend = ?, baselinechromguid = ? "
+                  "where ChromGuid = ?",
+                  values, "更新tb_chromintegralNew 成功", "更新tb_chromintegralNew 失败"))
+            return false;
+    }
+    return ReplaceChromOps(t, chromGuid, info);
+}
+
+bool ZrDBTool::StoredChromIntegralIs(ZrDBTransaction& t, const std::string& chromGuid, IntegralInfo* info,
+                                     bool& stored, bool& same)
+{
+    std::vector<ZrQueryResult> rows;
+    if (!t.Query("select * from tb_chromintegralNew where ChromGuid = ?", {chromGuid}, rows))
+        return false;
+    stored = !rows.empty();
+    same = false;
+    if (!stored)
+        return true;
+    std::vector<ZrQueryResult> ops;
+    if (!t.Query("select * from tb_chromintegralop where ChromGuid = ? and IntegralGuid = ? order by SortIndex, ID",
+                 {chromGuid, rows.front().GetValue("Guid")}, ops))
+        return false;
+    same = SameRows({rows.front()},
+                    "Guid, Name, Width, Slope, Drift, TDBL, MinHeight, MinArea, RisingTrend, baselinechromguid",
+                    {ChromMethodRow(info)})
+        && SameRows(ops, kOpColumns, ChromOpRows(chromGuid, info));
+    return true;
 }
 
 bool ZrDBTool::UpdateBaseLine(const std::string& chromGuid, const std::string& baselineGuid)

@@ -3,6 +3,8 @@
 // that store at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +12,8 @@
 
 #include "support/ChromTestKit.h"
 #include "testing/TestDatabase.h"
+#include "testing/kit/ScratchDir.h"
+#include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
@@ -241,6 +245,47 @@ TEST_F(ChromFinishStore, AKeptChromatogramIsStoredWithItsIntegrationBeforeTheNex
         EXPECT_EQ(db.Value("select BIntegral from tb_chromatogram where Guid = '" + c->m_guid + "'"), "1");
         ExpectStored(c->m_guid, y);
     }
+}
+
+// A test data file imported while the server refuses its series: its row is
+// finished from the start, so only the series read back tell whether the
+// store holds it. Once the server takes them, the retry stores them with the
+// end time, and only then lets its file go.
+TEST_F(ChromFinishStore, AnImportedChromatogramIsKeptUntilTheStoreHoldsItsSeries)
+{
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    const std::vector<double> y = Trace();
+    ScratchDir dir;
+    const std::string path = dir.Path() + "/imported.txt";
+    {
+        std::ofstream out(path);
+        out.precision(17);
+        for (size_t i = 0; i < y.size(); ++i)
+            out << i << '\t' << y[i] * 1000.0 << '\n';
+    }
+    IC_Seq seq(nullptr);
+    seq.m_guid = ZrTool::FormatGuid(ZrTool::NewGuid());
+    Refuse("Detector1");
+    ASSERT_TRUE(seq.ImportTest({path}));
+    std::vector<IC_Chromatogram*> imported;
+    mgr->GetChromsBySeq(imported, seq.m_guid);
+    ASSERT_EQ(imported.size(), 1u);
+    const std::string guid = imported[0]->m_guid;
+    const std::vector<double> series = Values(*imported[0], imported[0]->GetDetectorNode());
+    const std::string file = IC_ChromatogramMgr::GetKeptFolder() + "/" + guid + ".chrom";
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    ASSERT_EQ(State(guid), "1");
+    ASSERT_EQ(Count("tb_chromdatas", guid), "0");
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    Allow();
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_EQ(Count("tb_chromdatas", guid), "1");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ExpectStored(guid, series);
+    EXPECT_EQ(db.Value("select EndTime from tb_chromatogram where Guid = '" + guid + "'"),
+              ZrDBTool::TimeText(imported[0]->GetEndTime()));
 }
 
 // Each record setting reaches the stored row at once with a fresh check

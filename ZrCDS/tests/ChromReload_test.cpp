@@ -275,20 +275,23 @@ TEST_F(ChromReload, APartlyFailedLoadIsNeverSavedOver)
     }
 }
 
-// The first stored integration sets the row's flag with the code that
-// covers it: a save refused after that step leaves no falsified row.
-TEST_F(ChromReload, AFirstIntegrationCutShortAfterItsFlagLoadsIntact)
+// The first stored integration is one whole with the row's flag and the
+// code that covers it: a save refused at its last step, the flag, leaves
+// nothing of the integration and no falsified row.
+TEST_F(ChromReload, AFirstIntegrationCutShortAtItsFlagLeavesNothingAndLoadsIntact)
 {
     std::unique_ptr<IC_Chromatogram> c(Stored(TwoPeaks(), 5));
     // The integration's time differs from the stored one by a second at least.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     c->PeakIntegral(false, false);
-    ASSERT_TRUE(db.Exec("create trigger refuse_after_flag before update on tb_chromatogram for each row "
-                        "if old.BIntegral = 1 then signal sqlstate '45000' "
+    ASSERT_TRUE(db.Exec("create trigger refuse_flag before update on tb_chromatogram for each row "
+                        "if new.BIntegral = 1 then signal sqlstate '45000' "
                         "set message_text = 'refused by the test'; end if"));
     EXPECT_FALSE(c->SaveIntegral());
-    ASSERT_TRUE(db.Exec("drop trigger refuse_after_flag"));
-    EXPECT_EQ(db.Value("select BIntegral from tb_chromatogram where Guid = '" + c->m_guid + "'"), "1");
+    ASSERT_TRUE(db.Exec("drop trigger refuse_flag"));
+    EXPECT_EQ(db.Value("select BIntegral from tb_chromatogram where Guid = '" + c->m_guid + "'"), "0");
+    for (const char* table : {"tb_chromdatasslopecurve", "tb_peakShape", "tb_peaks", "tb_chromintegralNew"})
+        EXPECT_EQ(Count(table, c->m_guid), "0") << table;
     FalsifyWatch watch;
     auto loaded = chromkit::LoadStored(c->m_guid);
     ASSERT_NE(loaded, nullptr);

@@ -77,6 +77,11 @@ bool IsRefused(unsigned err)
     }
 }
 
+bool IsDuplicate(unsigned err)
+{
+    return err == ER_DUP_ENTRY || err == ER_DUP_ENTRY_WITH_KEY_NAME;
+}
+
 namespace {
 thread_local unsigned t_lastError = 0;
 thread_local std::string t_lastErrorText;

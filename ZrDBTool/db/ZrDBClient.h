@@ -36,6 +36,8 @@ bool IsConnectionLost(unsigned err);
 // null, not of the column's type, failing a constraint): sending the same
 // statement again fails alike.
 bool IsRefused(unsigned err);
+// A duplicate key (one of IsRefused's): a row of that key is committed.
+bool IsDuplicate(unsigned err);
 // The server's error (number and text) of the last statement that failed
 // on this thread; 0 and "" after ClearLastError.
 void NoteError(unsigned err, const std::string& text);
