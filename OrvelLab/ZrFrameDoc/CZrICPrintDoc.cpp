@@ -126,28 +126,13 @@ bool CZrChromPrintDoc::Print()
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (!ZrPrintPdfChooser::Printer() || !ZrPrintPdfChooser::Printer()(printer))
+    if (!ZrPrintPdfChooser::ChoosePrinter(printer))
         return false;
-    // With no printer set up the printer dialog still answers OK, leaving
-    // PDF output without a file.
-    const bool printable = printer.outputFormat() == QPrinter::PdfFormat ? !printer.outputFileName().isEmpty()
-                                                                          : printer.isValid();
-    if (!printable) {
-        LABLOG(WARNING) << "printing " << chrom->m_name << " failed: no printer \""
-                        << printer.printerName().toStdString() << "\"";
-        ZrMessageBox(QStringLiteral("打印失败：没有可用的打印机"));
-        return false;
-    }
     ZrDynaPdfTool tool;
-    if (!tool.OpenPdf(chrom->GetTempPdfPath())) {
-        ZrMessageBox(QStringLiteral("打印失败：无法读取打印报告“%1”").arg(GetPdfPath()));
-        return false;
-    }
-    const bool ok = tool.DoPrint(&printer, chrom->m_name);
-    tool.ClosePdf();
-    if (!ok)
-        ZrMessageBox(QStringLiteral("打印失败：打印机无法打印此报告"));
-    return ok;
+    const QString why = ZrPrintPdfChooser::PrintReport(tool, chrom->GetTempPdfPath(), printer, chrom->m_name);
+    if (!why.isEmpty())
+        ZrMessageBox(why);
+    return why.isEmpty();
 }
 
 CZrChromPrintView::CZrChromPrintView(CZrICDoc* doc)

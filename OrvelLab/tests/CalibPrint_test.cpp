@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1118,16 +1117,7 @@ TEST_F(CalibPrint, APrintThatFailsSaysWhy)
             ASSERT_TRUE(QFile::remove(temp));
         }
         boxes.texts.clear();
-        const QString asked = Trigger(1739, [](QDialog* dlg) {
-            // The dialog's 打印, as the user presses it.
-            auto* box = dlg->findChild<QDialogButtonBox*>();
-            for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
-                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    return;
-                }
-            dlg->reject();
-        });
+        const QString asked = Trigger(1739, [](QDialog* dlg) { PressAccept(*dlg); });
         EXPECT_EQ(asked.toStdString(), c.chooser ? "" : "QPrintDialog");
         EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join(" | ").toStdString(), c.said.toStdString());
     }

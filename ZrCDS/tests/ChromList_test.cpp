@@ -40,8 +40,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -55,6 +58,10 @@
 #include <vector>
 
 namespace {
+
+// The program's own printer chooser (its printer dialog), kept before a test
+// replaces it.
+const std::function<bool(QPrinter&)> kAskPrinter = ZrPrintPdfChooser::Printer();
 
 std::string Name(CXTPReportRecord* rec)
 {
@@ -79,6 +86,7 @@ protected:
     {
         ZrPrintPdfChooser::SaveFile() = nullptr;
         ZrPrintPdfChooser::Folder() = nullptr;
+        ZrPrintPdfChooser::Printer() = kAskPrinter;
         ZrUserRight::SetArchived(false);
     }
 
@@ -813,4 +821,52 @@ TEST_F(ChromList, BatchProcessingRecordsOnlyWhatWasStoredAndNamesTheRest)
     EXPECT_EQ(Stored(one->m_guid, "CalibrateGuid"), cal->m_guid);
     EXPECT_NE(Stored(two->m_guid, "CalibrateGuid"), cal->m_guid);
     ZrIntegralMgr::GetInstance()->DelIntegral(method);
+}
+
+// The batch dialog's 打印 that prints nothing says why, for the reports and
+// for the chart pictures alike: with no printer set up, where the printer
+// dialog still answers its 打印, and with a printer that cannot be painted on.
+TEST_F(ChromList, BatchPrintThatFailsSaysWhy)
+{
+    IC_Chromatogram* one = Stored(seq1, "批一", t0, 0, true);
+    ZrPrintTemplateMgr::GetInstance().Reload();
+    QTemporaryDir dir;
+    const QString unwritable = dir.path() + "/no-such-folder/printed.pdf";
+    std::vector<IC_Chromatogram*> list{one};
+    IC_ChromBatchDlg dlg(list);
+    dlg.EnsureInitDialog();
+    struct Case {
+        bool pictures;
+        bool printer;  // false: the program's own printer dialog with no printer set up
+        const char* said;
+    };
+    const Case cases[] = {
+        {false, false, "打印失败：没有可用的打印机"},
+        {true, false, "打印失败：没有可用的打印机"},
+        {false, true, "批一打印失败：打印机无法打印此报告"},
+        {true, true, "打印失败：打印机无法打印此报告"},
+    };
+    MessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pictures ? "pictures" : "reports") + (c.printer ? ", printer" : ", no printer"));
+        bool asked = false;
+        ZrPrintPdfChooser::Printer() = kAskPrinter;
+        if (c.printer)
+            ZrPrintPdfChooser::Printer() = [&](QPrinter& p) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(unwritable);
+                return true;
+            };
+        else
+            OnNextDialog<QPrintDialog>([&](QPrintDialog& ask) {
+                asked = true;
+                PressAccept(ask);
+            });
+        dlg.findChild<QCheckBox*>("5008")->setChecked(c.pictures);
+        boxes.texts.clear();
+        dlg.findChild<QPushButton*>("1124")->click();
+        EXPECT_EQ(asked, !c.printer);
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join(" | ").toStdString(), c.said);
+    }
+    EXPECT_FALSE(QFile::exists(unwritable));
 }

@@ -2,6 +2,7 @@
 // The batch print dialog and the interactive print and export entry points
 // (the print right, the user's choices, real PDFs read back), and the
 // preview of a template designed in the editor.
+#include "support/DialogScript.h"
 #include "support/ReportTestKit.h"
 #include "support/LogInAs.h"
 #include "testing/TestDatabase.h"
@@ -24,7 +25,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +45,10 @@ using reportkit::PdfPages;
 using reportkit::PdfText;
 
 namespace {
+
+// The program's own printer chooser (its printer dialog), kept before a test
+// replaces it.
+const std::function<bool(QPrinter&)> kAskPrinter = ZrPrintPdfChooser::Printer();
 
 std::vector<std::string> Files(const QString& folder)
 {
@@ -297,6 +304,59 @@ TEST_F(PrintBatch, PrintingGoesToThePrinterTheUserChose)
     Button(dlg, "1124")->click();
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_FALSE(std::filesystem::exists(out.toStdString()));
+}
+
+// 打印 that prints nothing, or not every report, says so and why: with no
+// printer set up, where the printer dialog still answers its 打印; with a
+// printer that cannot be painted on, naming each chromatogram; with one
+// report's file gone after it was written, naming that one while the other
+// is printed.
+TEST_F(PrintBatch, APrintThatFailsSaysWhichChromatogramAndWhy)
+{
+    MessageBoxRecorder boxes;
+    ZrPrintBatchDlg dlg(list);
+    dlg.EnsureInitDialog();
+    Choose(dlg, 0);
+    const QString unwritable = dir.path() + "/no-such-folder/printed.pdf";
+    const QString printed = dir.path() + "/printed.pdf";
+    const QString gone = QString::fromStdString(list[1]->GetTempPdfPath());
+    auto printTo = [](QPrinter& p, const QString& file) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(QPrinter&)> chooser;  // null: the program's own printer dialog
+        QString said;
+        bool anyPrinted;
+    };
+    const Case cases[] = {
+        {"no printer", nullptr, "打印失败：没有可用的打印机", false},
+        {"a printer that cannot be painted on", [&](QPrinter& p) { return printTo(p, unwritable); },
+         "谱图一打印失败：打印机无法打印此报告\n谱图二打印失败：打印机无法打印此报告", false},
+        {"one report's file gone",
+         [&](QPrinter& p) { return QFile::remove(gone) && printTo(p, printed); },
+         QStringLiteral("谱图二打印失败：无法读取打印报告“%1”").arg(gone), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool asked = false;
+        ZrPrintPdfChooser::Printer() = c.chooser ? c.chooser : kAskPrinter;
+        if (!c.chooser)
+            OnNextDialog<QPrintDialog>([&](QPrintDialog& ask) {
+                asked = true;
+                PressAccept(ask);
+            });
+        boxes.texts.clear();
+        Button(dlg, "1124")->click();
+        EXPECT_EQ(asked, !c.chooser);
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join(" | ").toStdString(),
+                  c.said.toStdString());
+        EXPECT_EQ(QFile::exists(printed), c.anyPrinted);
+    }
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_GE(PdfPages(printed.toStdString()), 1);
 }
 
 TEST_F(PrintBatch, WithoutThePrintRightNothingIsPrintedOrExported)

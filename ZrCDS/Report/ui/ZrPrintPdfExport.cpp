@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStringList>
 
 #include <cstdio>
 #include <memory>
@@ -33,11 +34,6 @@ bool CanPrint()
     REPORTLOG(WARNING) << "print refused: the user has no print right";
     ZrMessageBox(nullptr, QStringLiteral("没有打印权限"), QString(), MB_OK);
     return false;
-}
-
-bool ChoosePrinter(QPrinter& printer)
-{
-    return ZrPrintPdfChooser::Printer() && ZrPrintPdfChooser::Printer()(printer);
 }
 
 }  // namespace
@@ -68,6 +64,37 @@ std::function<bool(QPrinter&)>& ZrPrintPdfChooser::Printer()
         return dlg.exec() == QDialog::Accepted;
     };
     return choose;
+}
+
+bool ZrPrintPdfChooser::ChoosePrinter(QPrinter& printer)
+{
+    if (!Printer() || !Printer()(printer))
+        return false;
+    // With no printer set up the printer dialog still answers OK, leaving
+    // PDF output without a file.
+    const bool printable = printer.outputFormat() == QPrinter::PdfFormat ? !printer.outputFileName().isEmpty()
+                                                                          : printer.isValid();
+    if (printable)
+        return true;
+    REPORTLOG(WARNING) << "print failed: no printer \"" << printer.printerName().toStdString() << "\"";
+    ZrMessageBox(nullptr, QStringLiteral("打印失败：没有可用的打印机"), QString(), MB_OK);
+    return false;
+}
+
+QString ZrPrintPdfChooser::PrintReport(ZrDynaPdfTool& tool, const std::string& path, QPrinter& printer,
+                                       const std::string& name)
+{
+    if (!tool.OpenPdf(path)) {
+        REPORTLOG(WARNING) << "printing " << name << " failed: \"" << path << "\" cannot be read";
+        return QStringLiteral("打印失败：无法读取打印报告“%1”").arg(Q(path));
+    }
+    tool.DoPrintPrev();
+    const bool printed = tool.DoPrint(&printer, name);
+    tool.ClosePdf();
+    if (printed)
+        return QString();
+    REPORTLOG(WARNING) << "printing " << name << " failed on the printer";
+    return QStringLiteral("打印失败：打印机无法打印此报告");
 }
 
 bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list)
@@ -107,24 +134,19 @@ bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>
     if (written.empty())
         return false;
     QPrinter printer(QPrinter::HighResolution);
-    if (!ChoosePrinter(printer))
+    if (!ZrPrintPdfChooser::ChoosePrinter(printer))
         return false;
-    bool ok = refused.empty();
+    // The ones that failed are told together, each with its reason.
+    QStringList failed;
     for (Written& w : written) {
-        ZrDynaPdfTool* tool = w.report->GetTool();
-        const std::string temp = w.chrom->GetTempPdfPath();
-        if (!tool->OpenPdf(temp)) {
-            ok = false;
-            continue;
-        }
-        tool->DoPrintPrev();
-        if (!tool->DoPrint(&printer, w.chrom->m_name)) {
-            REPORTLOG(WARNING) << "printing " << w.chrom->m_name << " failed";
-            ok = false;
-        }
-        tool->ClosePdf();
+        const QString why = ZrPrintPdfChooser::PrintReport(*w.report->GetTool(), w.chrom->GetTempPdfPath(),
+                                                           printer, w.chrom->m_name);
+        if (!why.isEmpty())
+            failed.append(Q(w.chrom->m_name) + why);
     }
-    return ok;
+    if (!failed.isEmpty())
+        ZrMessageBox(nullptr, failed.join(QLatin1Char('\n')), QString(), MB_OK);
+    return failed.isEmpty() && refused.empty();
 }
 
 bool ZrPrintPdf::DoPrintPdfChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>& list,
@@ -178,14 +200,11 @@ bool ZrPrintPdf::DoPrintChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatog
         ZrMessageBox(nullptr, Q(refused), QString(), MB_OK | MB_ICONERROR);
     QPrinter printer(QPrinter::HighResolution);
     bool ok = false;
-    if (ChoosePrinter(printer)) {
-        ZrDynaPdfTool* tool = report.GetTool();
-        ok = tool->OpenPdf(temp);
-        if (ok) {
-            tool->DoPrintPrev();
-            ok = tool->DoPrint(&printer, std::string());
-            tool->ClosePdf();
-        }
+    if (ZrPrintPdfChooser::ChoosePrinter(printer)) {
+        const QString why = ZrPrintPdfChooser::PrintReport(*report.GetTool(), temp, printer, std::string());
+        if (!why.isEmpty())
+            ZrMessageBox(nullptr, why, QString(), MB_OK);
+        ok = why.isEmpty();
     }
     std::remove(temp.c_str());
     return ok && refused.empty();

@@ -1,8 +1,11 @@
 #pragma once
 // Drives the next modal dialog of a type: the script runs once the dialog
 // shows; a dialog the script leaves open fails the test and is closed.
+// Presses a dialog's accepting button as the user does.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -27,4 +30,18 @@ void OnNextDialog(std::function<void(D&)> script)
             static_cast<QDialog*>(dlg)->reject();
         }
     });
+}
+
+// Clicks the accepting button (OK, 打印) of the dialog's button box; a
+// dialog without one fails the test and is closed.
+inline void PressAccept(QDialog& dlg)
+{
+    auto* box = dlg.findChild<QDialogButtonBox*>();
+    for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no accepting button";
+    dlg.reject();
 }
