@@ -1111,6 +1111,80 @@ TEST_F(ChromProcess, ATimeLeftTypedInItsRowIsRecordedBeforeTheSaveThatStoresIt)
     }
 }
 
+// A minimum value typed into its row of the operation table and entered
+// changes the window at once, as a value typed into any other row does,
+// however the row is left: kept focused, the chart clicked or another row
+// clicked. Its close asks; 是 stores the value with its change record and
+// the save's reason, 否 keeps the stored value and records no change.
+TEST_F(ChromProcess, AMinimumTypedIntoItsRowIsAskedAboutAtTheClose)
+{
+    enum Leave { kStay, kChart, kRow };
+    const char* const left[] = {"kept focused", "the chart clicked", "another row clicked"};
+    struct Case {
+        int row;
+        const char* column;
+        const char* name;
+        const char* typed;
+        Leave leave;
+        int answer;
+    };
+    const Case cases[] = {
+        {0, "Width", "最小峰宽", "0.25", kStay, IDYES},
+        {1, "MinHeight", "最小峰高", "0.75", kChart, IDYES},
+        {3, "Slope", "最小斜率", "0.125", kRow, IDYES},
+        {2, "MinArea", "最小峰面积", "1.3", kChart, IDNO},
+        {2, "MinArea", "最小峰面积", "1.7", kRow, IDNO},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + ", " + left[k.leave] + (k.answer == IDYES ? ", 是" : ", 否"));
+        IC_Chromatogram* c = Stored("IC-M" + std::to_string(++n));
+        const std::string guid = c->m_guid;
+        const std::string valueSql =
+            "select " + std::string(k.column) + " from tb_chromintegralNew where ChromGuid = '" + guid + "'";
+        const std::string changes =
+            "select count(*) from tb_useroperate where Content like '" + c->m_name + "改变操作%'";
+        const std::string before = db.Value(valueSql);
+        OpenFromList(c);
+        ASSERT_EQ(Doc()->GetChrom(), c);
+        IntegralParameter_DlgProcess* page = IntegralPage();
+        CEditReport& grid = page->GetTablePane().GetReport();
+        ASSERT_EQ(grid.GetRows()->GetCount(), 4) << "only the minimum rows";
+        TypeInto(grid, k.row, 3, k.typed);
+        if (k.leave == kChart)
+            QTest::mouseClick(Control(), Qt::LeftButton, Qt::NoModifier, AtTime(6.0));
+        else if (k.leave == kRow)
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, (k.row + 1) % 4, 0));
+        QApplication::processEvents();
+        EXPECT_TRUE(Doc()->IsModified());
+        {
+            ReasonAnswer reasons(QStringLiteral("最小值"));
+            MessageBoxRecorder answer(k.answer);
+            frame->GetMdiClient()->currentSubWindow()->close();
+            QApplication::processEvents();
+            EXPECT_EQ(answer.texts, std::vector<QString>{QString::fromStdString("是否保存对“" + c->m_name + "”的更改？")});
+            EXPECT_EQ(reasons.asked, k.answer == IDYES ? 1 : 0);
+        }
+        ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+        EXPECT_FALSE(c->IsUnsaved());
+        if (k.answer == IDNO) {
+            EXPECT_EQ(db.Value(valueSql), before);
+            EXPECT_EQ(db.Value(changes), k.leave == kRow ? "1" : "0") << "a row left records its change";
+            EXPECT_EQ(Audits(c->m_name + "放弃修改，恢复已保存的积分结果"), 1);
+            continue;
+        }
+        EXPECT_EQ(db.Value(valueSql), k.typed);
+        const auto trail = db.Rows("select Content, Reason from tb_useroperate where ClassGuid = '" + guid +
+                                   "' order by ID");
+        ASSERT_GE(trail.size(), 2u);
+        EXPECT_EQ(trail[trail.size() - 2][0],
+                  c->m_name + "改变操作\"" + k.name + "\":值从\"" +
+                      QString::asprintf("%.6lf", std::stod(before)).toStdString() + "\"改为\"" +
+                      QString::asprintf("%.6lf", std::stod(k.typed)).toStdString() + "\"");
+        EXPECT_EQ(trail.back(), (std::vector<std::string>{"重新积分", "最小值"}));
+    }
+}
+
 // The discard's audit record names, beside the minimum values, the
 // operations it took back as they were and those the chromatogram holds
 // again: a window added in the table, a stored window given another time,
