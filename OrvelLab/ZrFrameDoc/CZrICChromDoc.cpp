@@ -432,9 +432,23 @@ void CZrChromProcessView::OnCmdDone(ZrProcessCmd* cmd)
 
 // ---- tabs ----
 
+ZrProcessTabController::ShownMark::~ShownMark()
+{
+    if (chrom != nullptr)
+        chrom->SetShown(false);
+}
+
+IC_Chromatogram* ZrProcessTabController::ShownMark::Take(IC_Chromatogram* next)
+{
+    if (next != nullptr)
+        next->SetShown(true);
+    return std::exchange(chrom, next);
+}
+
 ZrProcessTabController::ZrProcessTabController(IC_Chromatogram* chrom, bool tracked)
     : m_pChrom(chrom), m_bTracked(tracked)
 {
+    m_shown.Take(chrom);
     SetTabPosition(xtpTabPositionBottom);
 }
 
@@ -623,6 +637,7 @@ void ZrProcessTabController::StopListening()
 
 void ZrProcessTabController::UpdateChrom(IC_Chromatogram* chrom)
 {
+    IC_Chromatogram* before = m_shown.Take(chrom);
     StopListening();
     m_pChrom = chrom;
     if (m_pSummary)
@@ -642,6 +657,9 @@ void ZrProcessTabController::UpdateChrom(IC_Chromatogram* chrom)
     if (m_pSST)
         m_pSST->UpdateSST(chrom);
     Listen();
+    // The pages have let go of the one before.
+    if (before != nullptr)
+        before->SetShown(false);
 }
 
 void ZrProcessTabController::CommitEdits()

@@ -122,6 +122,16 @@ private:
     void Listen();
     void StopListening();
 
+    // The chromatogram the pages show, marked shown for the store retry
+    // (IC_Chromatogram::SetShown). Declared first: the mark goes only after
+    // every page has let go of its method and peaks.
+    struct ShownMark {
+        IC_Chromatogram* chrom = nullptr;
+        ~ShownMark();
+        // Marks next; answers the one marked before, which stays marked.
+        IC_Chromatogram* Take(IC_Chromatogram* next);
+    };
+    ShownMark m_shown;
     IC_Chromatogram* m_pChrom;
     bool m_bTracked;
     std::unique_ptr<ZrProcessSummaryWnd> m_pSummary;

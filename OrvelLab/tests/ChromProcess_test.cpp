@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -408,20 +409,29 @@ protected:
         return grid.visualRect(grid.IndexOf(grid.GetRows()->GetAt(row), column)).center();
     }
 
+    // The open editor of a cell of the table, null when none is open.
+    static QLineEdit* CellEditor(CEditReport& grid)
+    {
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>("InplaceEdit"))
+            edit = e->isVisible() ? e : edit;
+        return edit;
+    }
+
     // The text typed into a cell of the table, opened by a double click, and
-    // entered with Return; the row keeps the focus.
-    void TypeInto(CEditReport& grid, int row, int column, const char* text)
+    // entered with Return; the row keeps the focus. Not entered, the
+    // editor stays open.
+    void TypeInto(CEditReport& grid, int row, int column, const char* text, bool enter = true)
     {
         // press, release, double click: what a double click delivers
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, row, column));
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, row, column));
-        QLineEdit* edit = nullptr;
-        for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>("InplaceEdit"))
-            edit = e->isVisible() ? e : edit;
+        QLineEdit* edit = CellEditor(grid);
         ASSERT_NE(edit, nullptr);
         edit->selectAll();
         QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
         QApplication::processEvents();
     }
 
@@ -1108,6 +1118,80 @@ TEST_F(ChromProcess, ATimeLeftTypedInItsRowIsRecordedBeforeTheSaveThatStoresIt)
             EXPECT_FALSE(Doc()->IsModified());
             EXPECT_EQ(Doc()->GetTitle(), QString::fromStdString(c->m_name));
         }
+    }
+}
+
+// A minimum value typed into its row of the operation table and entered
+// changes the window at once, as a value typed into any other row does,
+// however the row is left: kept focused, the chart clicked or another row
+// clicked. Its close asks; 是 stores the value with its change record and
+// the save's reason, 否 keeps the stored value and records no change.
+TEST_F(ChromProcess, AMinimumTypedIntoItsRowIsAskedAboutAtTheClose)
+{
+    enum Leave { kStay, kChart, kRow };
+    const char* const left[] = {"kept focused", "the chart clicked", "another row clicked"};
+    struct Case {
+        int row;
+        const char* column;
+        const char* name;
+        const char* typed;
+        Leave leave;
+        int answer;
+    };
+    const Case cases[] = {
+        {0, "Width", "最小峰宽", "0.25", kStay, IDYES},
+        {1, "MinHeight", "最小峰高", "0.75", kChart, IDYES},
+        {3, "Slope", "最小斜率", "0.125", kRow, IDYES},
+        {2, "MinArea", "最小峰面积", "1.3", kChart, IDNO},
+        {2, "MinArea", "最小峰面积", "1.7", kRow, IDNO},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + ", " + left[k.leave] + (k.answer == IDYES ? ", 是" : ", 否"));
+        IC_Chromatogram* c = Stored("IC-M" + std::to_string(++n));
+        const std::string guid = c->m_guid;
+        const std::string valueSql =
+            "select " + std::string(k.column) + " from tb_chromintegralNew where ChromGuid = '" + guid + "'";
+        const std::string changes =
+            "select count(*) from tb_useroperate where Content like '" + c->m_name + "改变操作%'";
+        const std::string before = db.Value(valueSql);
+        OpenFromList(c);
+        ASSERT_EQ(Doc()->GetChrom(), c);
+        IntegralParameter_DlgProcess* page = IntegralPage();
+        CEditReport& grid = page->GetTablePane().GetReport();
+        ASSERT_EQ(grid.GetRows()->GetCount(), 4) << "only the minimum rows";
+        TypeInto(grid, k.row, 3, k.typed);
+        if (k.leave == kChart)
+            QTest::mouseClick(Control(), Qt::LeftButton, Qt::NoModifier, AtTime(6.0));
+        else if (k.leave == kRow)
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, (k.row + 1) % 4, 0));
+        QApplication::processEvents();
+        EXPECT_TRUE(Doc()->IsModified());
+        {
+            ReasonAnswer reasons(QStringLiteral("最小值"));
+            MessageBoxRecorder answer(k.answer);
+            frame->GetMdiClient()->currentSubWindow()->close();
+            QApplication::processEvents();
+            EXPECT_EQ(answer.texts, std::vector<QString>{QString::fromStdString("是否保存对“" + c->m_name + "”的更改？")});
+            EXPECT_EQ(reasons.asked, k.answer == IDYES ? 1 : 0);
+        }
+        ASSERT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+        EXPECT_FALSE(c->IsUnsaved());
+        if (k.answer == IDNO) {
+            EXPECT_EQ(db.Value(valueSql), before);
+            EXPECT_EQ(db.Value(changes), k.leave == kRow ? "1" : "0") << "a row left records its change";
+            EXPECT_EQ(Audits(c->m_name + "放弃修改，恢复已保存的积分结果"), 1);
+            continue;
+        }
+        EXPECT_EQ(db.Value(valueSql), k.typed);
+        const auto trail = db.Rows("select Content, Reason from tb_useroperate where ClassGuid = '" + guid +
+                                   "' order by ID");
+        ASSERT_GE(trail.size(), 2u);
+        EXPECT_EQ(trail[trail.size() - 2][0],
+                  c->m_name + "改变操作\"" + k.name + "\":值从\"" +
+                      QString::asprintf("%.6lf", std::stod(before)).toStdString() + "\"改为\"" +
+                      QString::asprintf("%.6lf", std::stod(k.typed)).toStdString() + "\"");
+        EXPECT_EQ(trail.back(), (std::vector<std::string>{"重新积分", "最小值"}));
     }
 }
 
@@ -2692,6 +2776,89 @@ TEST_F(ChromProcess, ChangesDiscardedAfterTheStoreRetryLetItStoreTheRunsIntegrat
     const std::unique_ptr<IC_Chromatogram> stored = Reopened(kept->m_guid);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(PeakTable(stored.get()), runPeaks);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// A kept run shown unchanged in a processing window, a time typed into its
+// integration window's cell and not yet entered, while another workstation
+// saves an integration of its own: the store retry, on its own thread,
+// finds that integration standing and leaves the run's method and peaks to
+// the window. The time entered changes the window's operation. Thrown away
+// at the close, the next retry takes the stored integration, and the
+// window opened again shows its operations.
+TEST_F(ChromProcess, AStoreRetryReplacesNoMethodOfARunAWindowShows)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    MessageBoxRecorder boxes(IDNO);
+    IC_Chromatogram* kept = KeptIntegration("IC-K");
+    const std::string guid = kept->m_guid;
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    IntegralParameter_DlgProcess* page = IntegralPage();
+    CEditReport& grid = page->GetTablePane().GetReport();
+    ClickTableButton(page, 111);  // "新增区间操作"
+    {
+        ReasonAnswer reasons;
+        frame->OnCommand(ID_PROCESS_SAVE);
+        ASSERT_EQ(reasons.asked, 1);
+    }
+    ASSERT_FALSE(Doc()->IsModified());
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    {
+        // Another workstation's integration: the higher peaks only.
+        std::unique_ptr<IC_Chromatogram> other = Reopened(guid);
+        ASSERT_NE(other, nullptr);
+        other->GetIntegral()->MinHeight = 5;
+        other->PeakIntegral(false, false);
+        ASSERT_TRUE(other->SaveIntegral());
+    }
+    const std::string ownPeaks = PeakTable(kept);
+    TypeInto(grid, 4, 1, "0.7", false);
+    QLineEdit* editor = CellEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    std::thread([mgr] { mgr->StorePending(); }).join();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+    IntegralInfo* method = kept->GetIntegral();
+    ASSERT_EQ(method->GetOps().size(), 1u);
+    EXPECT_DOUBLE_EQ(method->GetOps()[0]->GetPointA().x, 0.7);
+    ASSERT_EQ(grid.GetRows()->GetCount(), 5);
+    auto* row = dynamic_cast<IntegralOpRecord*>(grid.GetRows()->GetAt(4)->GetRecord());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetOp(), method->GetOps()[0]);
+
+    const QPointer<QMdiSubWindow> window = frame->GetMdiClient()->currentSubWindow();
+    window->close();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("是否保存对“IC-K”的更改？")});
+    EXPECT_EQ(PeakTable(kept), ownPeaks);
+    // Gone, as the event loop deletes it.
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
+    }));
+    std::thread([mgr] { mgr->StorePending(); }).join();
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    const std::unique_ptr<IC_Chromatogram> stored = Reopened(guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(PeakTable(kept), PeakTable(stored.get()));
+    EXPECT_NE(PeakTable(kept), ownPeaks);
+    EXPECT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return boxes.texts.size() == 2;
+    }));
+    EXPECT_TRUE(boxes.texts.back().contains(QStringLiteral("数据库保留该积分结果"))) << boxes.texts.back().toStdString();
+    OpenFromList(kept);
+    ASSERT_EQ(Doc()->GetChrom(), kept);
+    CEditReport& shown = IntegralPage()->GetTablePane().GetReport();
+    ASSERT_EQ(kept->GetIntegral()->GetOps().size(), 1u);
+    ASSERT_EQ(shown.GetRows()->GetCount(), 5);
+    row = dynamic_cast<IntegralOpRecord*>(shown.GetRows()->GetAt(4)->GetRecord());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetOp(), kept->GetIntegral()->GetOps()[0]);
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

@@ -7,6 +7,9 @@
 // application folder; a copy that keeps a chromatogram waits to be killed,
 // as a workstation that crashes.
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,6 +24,7 @@
 #include <future>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -29,8 +33,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "OrvelLab/ZrFrameDoc/CZrICChromDoc.h"
 #include "OrvelLab/tests/support/LabFrameTest.h"
 #include "ZrCDS/IntegralInfo/IntegralInfo.h"
+#include "ZrCDS/IntegralInfo/ZrIntegralMgr.h"
+#include "ZrCDS/ProcessView/IC_IntegralopReportController.h"
+#include "ZrCDS/ProcessView/IntegralParameter_DlgProcess.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/Project/ZrProjectMgr.h"
@@ -50,8 +58,9 @@ namespace fs = std::filesystem;
 // Set for the copies: the shared application folder, what the copy does
 // ("keep" or "start"), the file it reports to, a chromatogram a start
 // deletes once it is up, one whose integration it saves anew when told,
-// whether a start runs without the rights past file modes, and how many
-// runs a keeping copy keeps.
+// whether a start runs without the rights past file modes, how many runs a
+// keeping copy keeps, the library integration method they are run with,
+// and a chromatogram a start shows in a processing window.
 constexpr const char* kAppVar = "ORVEL_KEPT_APP";
 constexpr const char* kRunsVar = "ORVEL_KEPT_RUNS";
 constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
@@ -59,6 +68,8 @@ constexpr const char* kOutVar = "ORVEL_KEPT_OUT";
 constexpr const char* kDeleteVar = "ORVEL_KEPT_DELETE";
 constexpr const char* kSaveVar = "ORVEL_KEPT_SAVE";
 constexpr const char* kUserVar = "ORVEL_KEPT_AS_USER";
+constexpr const char* kMethodVar = "ORVEL_KEPT_METHOD";
+constexpr const char* kWindowVar = "ORVEL_KEPT_WINDOW";
 constexpr const char* kWorkstation = "KeptChrom.AWorkstationOfTheKeptChromatogramTests";
 
 std::string Env(const char* name)
@@ -90,13 +101,34 @@ private:
 };
 
 // What a start does besides taking the files back, and the application
-// folder it starts from (the test's when empty).
+// folder it starts from (the test's when empty); the method a keeping copy
+// runs with.
 struct StartAs {
     std::string toDelete;
     std::string toSave;
     bool asUser = false;
     std::string app;
+    std::string toShow;
+    std::string method;
 };
+
+// The operation table shows the method as it is: a row of each minimum
+// value with that value, then a row of each operation.
+void ExpectShowsItsMethod(IC_IntegralopReportController* table, IntegralInfo* method)
+{
+    CXTPReportRecords* records = table->GetEditReport()->GetRecords();
+    const std::vector<ZrIntegralOp*>& ops = method->GetOps();
+    ASSERT_EQ(records->GetCount(), static_cast<int>(4 + ops.size()));
+    const double minima[] = {method->Width, method->MinHeight, method->MinArea, method->Slope};
+    for (int i = 0; i < records->GetCount(); ++i) {
+        auto* row = dynamic_cast<IntegralOpRecord*>(records->GetAt(i));
+        ASSERT_NE(row, nullptr);
+        if (i < 4)
+            EXPECT_EQ(row->GetOp()->GetValue(), minima[i]) << row->GetOp()->m_name;
+        else
+            EXPECT_EQ(row->GetOp(), ops[static_cast<size_t>(i - 4)]);
+    }
+}
 
 // What a start reported: its kept count, then its message boxes.
 struct Started {
@@ -158,6 +190,8 @@ protected:
         env.insert(kDeleteVar, QString::fromStdString(as.toDelete));
         env.insert(kSaveVar, QString::fromStdString(as.toSave));
         env.insert(kUserVar, as.asUser ? "1" : "0");
+        env.insert(kMethodVar, QString::fromStdString(as.method));
+        env.insert(kWindowVar, QString::fromStdString(as.toShow));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kWorkstation});
@@ -186,12 +220,13 @@ protected:
     // A workstation that keeps one chromatogram (the store refuses its
     // series meanwhile) and lives on: its GUID.
     std::string KeepOne(bool kill = true) { return Keep(1, kill).front(); }
-    // One that keeps so many, each in a file of its own: their GUIDs.
-    std::vector<std::string> Keep(int runs, bool kill = true)
+    // One that keeps so many, each in a file of its own, run with a library
+    // method of that name when one is given: their GUIDs.
+    std::vector<std::string> Keep(int runs, bool kill = true, const std::string& method = {})
     {
         EXPECT_TRUE(RefuseSeries());
         const std::string report = out.filePath(QString("keep%1").arg(copies.size())).toStdString();
-        QProcess* p = Copy("keep", report, {}, runs);
+        QProcess* p = Copy("keep", report, {.method = method}, runs);
         const bool done = WaitFor([&] { return fs::exists(report) || p->state() == QProcess::NotRunning; }, 240);
         EXPECT_TRUE(db.Exec("drop trigger refuse_series"));
         std::vector<std::string> guids;
@@ -261,11 +296,26 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
     if (step == "keep") {
         std::ofstream guids(report + ".tmp");
         const int runs = std::atoi(Env(kRunsVar).c_str());
+        IntegralInfo* method = nullptr;
+        if (const std::string name = Env(kMethodVar); !name.empty()) {
+            // Its own minimum area and an integration window.
+            auto* made = new IntegralInfo();
+            made->m_name = name;
+            made->MinArea = 0.25;
+            auto* window = new ZrIntegralOp(0.0, ChromOp_Range);
+            window->SetPointA(ZrFPoint(0, 0.5, 0.0, ZrFPoint::None));
+            window->SetPointB(ZrFPoint(0, 1.5, 0.0, ZrFPoint::None));
+            made->GetOps().push_back(window);
+            ASSERT_TRUE(ZrIntegralMgr::GetInstance()->AddIntegral(made));
+            method = made;
+        }
         for (int i = 0; i < runs; ++i) {
             IC_Chromatogram* c = chromkit::MakeChrom(
                 chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
             c->m_name = "kept-" + std::to_string(getpid()) + "-" + std::to_string(i);
             c->SetIds("P", "S", "T");
+            if (method != nullptr)
+                c->GetIntegral()->SetValue(*method);
             mgr->AppendChrom(c);
             ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
             c->DoStop();
@@ -294,6 +344,35 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
         c->PeakIntegral(false, false);
         ASSERT_EQ(c->GetPeaks().size(), 1u);
         ASSERT_TRUE(c->SaveIntegral());
+    }
+    if (const std::string guid = Env(kWindowVar); !guid.empty()) {
+        // The run waits for its method, shown unchanged in a processing
+        // window; once told, the method can be read again and the store
+        // retries on its own thread.
+        IC_Chromatogram* c = mgr->GetChrom(guid, false);
+        ASSERT_NE(c, nullptr);
+        frame->OpenChromProcess(c);
+        QApplication::processEvents();
+        ASSERT_NE(frame->GetActiveProcessFrame(), nullptr);
+        ZrProcessTabController* tabs = frame->GetActiveProcessFrame()->GetTabView()->GetTabs();
+        IC_IntegralopReportController* table = tabs->GetIntegral()->GetTable();
+        ExpectShowsItsMethod(table, c->GetIntegral());
+        std::ofstream(report + ".open") << 1;
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".go"); }, 120));
+        std::thread([mgr] { mgr->StorePending(); }).join();
+        QApplication::processEvents();
+        EXPECT_EQ(mgr->GetPendingCount(), 1u) << "replaced under the window";
+        ExpectShowsItsMethod(table, c->GetIntegral());
+        // Closed, its method is taken on the next retry.
+        const QPointer<QMdiSubWindow> window = frame->GetMdiClient()->currentSubWindow();
+        window->close();
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        }));
+        std::thread([mgr] { mgr->StorePending(); }).join();
+        EXPECT_EQ(c->GetIntegral()->MinArea, 0.25);
+        EXPECT_EQ(c->GetIntegral()->GetOps().size(), 1u);
     }
     std::ofstream to(report);
     to << mgr->GetPendingCount() << '\n';
@@ -837,6 +916,33 @@ TEST_F(KeptChrom, AnIntegrationSavedElsewhereWhileTheRetryStoresNeverMixesWithIt
         boxes.texts.clear();
     }
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// A kept run whose library method cannot be read at the next start waits
+// for it, shown unchanged in a processing window there. Once the method
+// can be read again, the store retry leaves the run to the window, whose
+// table still shows the run's method as it is; the window closed, the next
+// retry integrates the run with its method and stores it.
+TEST_F(KeptChrom, TheMethodARunWaitsForIsNotTakenUnderAWindowShowingIt)
+{
+    const std::string guid = Keep(1, true, "阴离子积分").front();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
+    const std::string report = out.filePath("window").toStdString();
+    QProcess* start = Copy("start", report, {.toShow = guid});
+    const bool open = WaitFor([&] { return fs::exists(report + ".open") || start->state() == QProcess::NotRunning; }, 240);
+    ASSERT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
+    ASSERT_TRUE(open);
+    std::ofstream(report + ".go") << 1;
+    const Started s = Finish(start, report);
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.pending, 0u);
+    EXPECT_TRUE(std::any_of(s.boxes.begin(), s.boxes.end(), [](const std::string& text) {
+        return text.find("积分方法未找到") != std::string::npos;
+    }));
+    EXPECT_EQ(db.Value("select MinArea from tb_chromintegralNew where ChromGuid = '" + guid + "'"), "0.25");
+    EXPECT_EQ(Count("tb_chromintegralop", guid), "1");
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
 }
 
 // Two workstations, each with copies of the files of the same kept runs

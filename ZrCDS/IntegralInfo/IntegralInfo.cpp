@@ -60,7 +60,9 @@ void IntegralInfo::CopyOps(const IntegralInfo& other)
 
 void IntegralInfo::DeleteOps()
 {
-    if (m_pEvents != nullptr && !(m_ops.empty() && m_retired.empty())) {
+    // Also without operations: a minimum row's pending value goes with the
+    // minimum values replaced.
+    if (m_pEvents != nullptr) {
         ZrChrom_Event_IntegralOpsFreeing event(this);
         m_pEvents->DispatchEvent(&event);
     }

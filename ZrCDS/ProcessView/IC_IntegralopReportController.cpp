@@ -344,9 +344,10 @@ void IC_IntegralopReportController::OnItemValueChanged(NMHDR* notify, LRESULT*)
     if (nm == nullptr || nm->pRow == nullptr || nm->pColumn == nullptr)
         return;
     if (auto* record = dynamic_cast<IntegralOpRecord*>(nm->pRow->GetRecord())) {
-        // A method's operation takes the typed value at once.
-        if (!IsMinType(record->GetOp()->GetType()))
-            Changing();
+        // A method's operation takes the typed value at once, a minimum row's
+        // once the row is committed: either changes the window now, so its
+        // save commits the row and its close asks.
+        Changing();
         record->OnItemChanged(nm->pColumn->GetItemIndex(), this);
     }
 }

@@ -126,6 +126,11 @@ public:
     // Under the peak lock: a store of its integration (SaveIntegral with
     // leftUnsaved) sees the mark before any change that follows it.
     void SetUnsaved(bool unsaved);
+    // A processing window shows it: set (once per window) before the window
+    // reads its method and peaks, cleared once it has let go of them, under
+    // the peak lock. The store retry replaces neither while it is set.
+    void SetShown(bool shown);
+    bool IsShown() const { return m_shown > 0; }
     double GetIstdVol() const { return m_istdVol; }
 
     // Values set by the manager when it creates a chromatogram, and by the
@@ -255,6 +260,12 @@ public:
     // when either could not be read (the details are then dropped, to load
     // again on use).
     bool ReLoadIntegral();
+    // The stored integration, as ReLoadIntegral takes it for a chromatogram
+    // not kept, also for one still kept (the store retry, once the store
+    // holds it whole). With leftShown, one a processing window shows stays
+    // as it is: false, and *leftShown is set; the mark is read under the
+    // peak lock the reload holds.
+    bool ReLoadStoredIntegral(bool* leftShown = nullptr);
     // Takes a copy of the integration method and the modified time for a
     // chromatogram the manager keeps for a later store, which has no stored
     // integration to go back to; taken again with each save.
@@ -417,6 +428,8 @@ private:
     // Set by the processing window, and read by the store retry, under the
     // peak lock.
     std::atomic<bool> m_unsaved{false};
+    // The processing windows that show it (SetShown), under the peak lock.
+    std::atomic<int> m_shown{0};
     // Set while the manager keeps it for a later end-of-run store.
     std::atomic<bool> m_kept{false};
     // Its integration method and modified time as kept (KeepIntegral),

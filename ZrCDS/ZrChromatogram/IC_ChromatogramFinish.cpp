@@ -156,6 +156,11 @@ bool IC_Chromatogram::ReLoadIntegral()
             ZrDBTool::ChromStore().UpdateLastModifyTime(this);
         return true;
     }
+    return ReLoadStoredIntegral();
+}
+
+bool IC_Chromatogram::ReLoadStoredIntegral(bool* leftShown)
+{
     // Only the integration: the series and the method copy in memory are
     // the stored ones already.
     bool loaded = false;
@@ -163,6 +168,10 @@ bool IC_Chromatogram::ReLoadIntegral()
     {
         ZrCSLock peaks(m_peakLock);
         ZrCSLock lock(m_detailsLock);
+        if (leftShown != nullptr && IsShown()) {
+            *leftShown = true;
+            return false;
+        }
         if (m_detailsLoaded) {
             GetIntegral()->ClearIntegralOps();
             loaded = ZrDBTool::ChromStore().GetPeaks(this);
@@ -206,6 +215,12 @@ void IC_Chromatogram::SetUnsaved(bool unsaved)
 {
     ZrCSLock peaks(m_peakLock);
     m_unsaved = unsaved;
+}
+
+void IC_Chromatogram::SetShown(bool shown)
+{
+    ZrCSLock peaks(m_peakLock);
+    m_shown += shown ? 1 : -1;
 }
 
 bool IC_Chromatogram::SaveIntegral(bool* leftUnsaved, bool* otherKept)

@@ -806,6 +806,12 @@ bool IC_ChromatogramMgr::StorePending()
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”有未保存的修改，积分结果待其保存或放弃后补存";
             waiting.push_back(chrom);
         };
+        // Its method and peaks are a processing window's while it shows
+        // them: they are replaced on a later pass, once it has let go.
+        auto leaveShown = [&] {
+            CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”在处理窗口中打开，待窗口关闭后再替换其积分结果";
+            waiting.push_back(chrom);
+        };
         // An integration a person saved for it meanwhile stays. Waiting for
         // its own method, it has stored none of its own.
         const bool integralOwed = rest && !stored.deleted;
@@ -818,16 +824,22 @@ bool IC_ChromatogramMgr::StorePending()
                 continue;
             }
             bool unsaved = false;
+            bool shown = false;
             {
                 ZrCSLock peaks(chrom->GetPeakLock());
                 unsaved = chrom->IsUnsaved();
-                if (!unsaved) {
+                shown = chrom->IsShown();
+                if (!unsaved && !shown) {
                     chrom->GetIntegral()->SetValue(*method);
                     chrom->KeepIntegral();
                 }
             }
             if (unsaved) {
                 leaveToWindow();
+                continue;
+            }
+            if (shown) {
+                leaveShown();
                 continue;
             }
             chrom->PeakIntegral(false, false);
@@ -860,9 +872,18 @@ bool IC_ChromatogramMgr::StorePending()
         if (now.deleted)
             chrom->SetDel();
         if (otherKept) {
-            // The report and the window show the integration the store holds.
+            // The report and the window show the integration the store holds,
+            // read while the run is kept: a read that fails is tried again.
+            bool shown = false;
+            if (!chrom->ReLoadStoredIntegral(&shown)) {
+                if (shown) {
+                    leaveShown();
+                    continue;
+                }
+                CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”数据库中的积分结果未能读回，稍后重试";
+                return false;
+            }
             EndKeep(chrom, true);
-            chrom->ReLoadIntegral();
             std::string method;
             {
                 ZrCSLock peaks(chrom->GetPeakLock());

@@ -140,7 +140,10 @@ public:
     void RewriteKept(IC_Chromatogram* chrom);
     // Stores the kept chromatograms in order, up to the first that fails
     // (logged); true when none is left. The integration of one with unsaved
-    // changes in a window waits for that window's save or discard. What the
+    // changes in a window waits for that window's save or discard; one a
+    // processing window shows (IC_Chromatogram::SetShown) takes neither the
+    // method it waits for nor the integration the store holds until the
+    // window has let go of it, so it waits for a later pass. What the
     // store holds decides: one whose row is finished there is not written
     // again (its integration only, while that is owed and not stored), and
     // one the store refuses for good (a duplicate key, a refused value) is
