@@ -76,6 +76,10 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // The store retries end before what a retry uses goes: the frame's
+    // listeners, and after the frame the database pool and the managers.
+    if (m_bCreated)
+        IC_ChromatogramMgr::GetInstance()->StopRetry();
     // Failure notices queued but not yet shown go with the frame.
     m_pNotices.reset();
     // Open documents go before the instruments and the tree they point to.
@@ -85,6 +89,8 @@ CMainFrame::~CMainFrame()
         m_pClearLog->disconnect(this);
     if (m_bCreated) {
         ZrInstrumentMgr::GetInstance()->Release();
+        // A run the instruments ended just now may have kept its store.
+        IC_ChromatogramMgr::GetInstance()->StopRetry();
         Profile()->setValue(QStringLiteral("RunLayout"), saveState());
     }
     if (m_pTreePane)

@@ -154,6 +154,8 @@ protected:
 // waits for the store and tells what is still kept and what it showed.
 // "save": the workstation starts, the kept run's integration is saved in
 // its window and the run renamed before any retry; then it is killed.
+// "close": the workstation starts and ends once the test has done what it
+// does while the frame is open: its frame goes, then its database pool.
 TEST_F(KeptStart, ACopyOfTheTestsBelow)
 {
     const std::string dir = Env(kDirVar);
@@ -234,6 +236,8 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
     }
     std::ofstream(dir + "/open") << 1;
     Settle([&] { return Exists(dir + "/back"); }, 60000);
+    if (Env(kPhaseVar) == "close")
+        return;
     // A run that waits is still kept after many retries.
     Settle([&] { return mgr->GetPendingCount() == 0; }, 5000);
     QApplication::processEvents();
@@ -364,6 +368,36 @@ TEST_F(KeptStart, ARunWhoseMethodIsNotFoundWaitsForItsOwnMethod)
             EXPECT_TRUE(Exists(KeptFile())) << "it still waits";
         }
     }
+}
+
+// The workstation ends while a store retry of the run, which waits for its
+// method, waits on the database: the retry ends before the frame and the
+// database pool go, not on them, and the run waits in its file for the next
+// start.
+TEST_F(KeptStart, AWorkstationEndingWhileARetryWaitsOnTheDatabaseEndsTheRetryFirst)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    Refuse("tb_peaks");
+    Copy("run");
+    ASSERT_FALSE(HasFatalFailure());
+    Allow("tb_peaks");
+    ASSERT_TRUE(db.Exec("delete from tb_integralinfo"));
+    // A retry held by the lock below gives up after this.
+    db.SetIni("readTimeout", "5");
+    Copy("close", false, [&] {
+        ASSERT_TRUE(WaitFor([&] { return db.Value("select State from tb_chromatogram where Guid = '" + guid + "'")
+                                         == "1"; }, 60));
+        ASSERT_TRUE(db.Exec("lock tables tb_chromatogram write"));
+        EXPECT_TRUE(WaitFor([&] {
+            return db.Value("select count(*) from information_schema.processlist where db = '" + db.Name() +
+                            "' and info like 'select State, bDel, BIntegral%'") != "0";
+        }, 60)) << "a retry waits on the table";
+    });
+    EXPECT_TRUE(db.Exec("unlock tables"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Exists(KeptFile()));
+    EXPECT_EQ(Count("tb_chromintegralNew"), "0");
 }
 
 // The run waits for its own method at the next start, and the user

@@ -26,6 +26,7 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/ZrTool/ZrWeek.h"
+#include "ZrTool/platform/ZrWindow.h"
 
 bool IC_ChromatogramMgr::bArchive = false;
 
@@ -561,8 +562,10 @@ void IC_ChromatogramMgr::Keep(IC_Chromatogram* chrom, bool rest, KeptStore resto
         }
         if (!m_retry.joinable()) {
             try {
+                m_retrying = true;
                 m_retry = std::thread([this] { RetryLoop(); });
             } catch (const std::system_error& e) {
+                m_retrying = false;
                 CHROMLOG(ERROR) << "cannot start the store retry thread: " << e.what()
                                 << "; kept chromatograms go with the next end-of-run store";
             }
@@ -946,4 +949,22 @@ void IC_ChromatogramMgr::RetryLoop()
         StorePending();
         lock.lock();
     }
+    m_retrying = false;
+    m_wake.notify_all();
+}
+
+void IC_ChromatogramMgr::StopRetry()
+{
+    std::unique_lock lock(m_keptLock);
+    m_quit = true;
+    m_wake.notify_all();
+    while (m_retrying) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(5));
+        lock.unlock();
+        ZrPumpSentMessages();
+        lock.lock();
+    }
+    if (m_retry.joinable())
+        m_retry.join();
+    m_quit = false;
 }

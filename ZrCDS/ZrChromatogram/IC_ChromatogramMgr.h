@@ -163,6 +163,11 @@ public:
     size_t GetPendingInFiles(std::vector<std::string>& onlyInMemory);
     // The wait between two retries; 10 s unless set.
     static void SetStoreRetryMs(int ms);
+    // Ends the retries, a pass under way first, meanwhile running what it
+    // sends to the calling thread; a chromatogram kept later starts them
+    // again. The workstation calls it as it ends, before what a pass uses
+    // (the frame, the database pool, the other managers) goes.
+    void StopRetry();
     // A kept chromatogram also waits in a file of its own here until it is
     // stored: "<application folder>/PendingChrom". The first use of the
     // manager (a start, also after a crash) takes the files back and
@@ -283,4 +288,6 @@ private:
     std::thread m_retry;
     std::condition_variable m_wake;
     bool m_quit = false;
+    // The retry thread has not left its loop yet.
+    bool m_retrying = false;
 };
