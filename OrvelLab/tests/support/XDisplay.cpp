@@ -1,7 +1,6 @@
 #include "OrvelLab/tests/support/XDisplay.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -14,25 +13,22 @@
 
 XDisplay::XDisplay(bool windowManager, QSize screen)
 {
+    // The server takes the first free display itself and says which once it
+    // listens: tests started together never share one.
     const QString size = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
-    for (int n = 91 + static_cast<int>(QCoreApplication::applicationPid() % 400); n < 999; n += 7) {
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", size,
-                                                "-nolisten", "tcp", "-noreset"});
-        if (!m_server.waitForStarted(5000))
-            return;
-        for (int i = 0; i < 200 && m_server.state() == QProcess::Running && !QFile::exists(socket); ++i)
-            QThread::msleep(25);
-        if (m_server.state() == QProcess::Running && QFile::exists(socket)) {
-            m_name = QStringLiteral(":%1").arg(n);
-            if (windowManager && !StartWindowManager())
-                m_name.clear();
-            return;
-        }
-        m_server.waitForFinished(1000);
-    }
+    m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset"});
+    if (!m_server.waitForStarted(5000))
+        return;
+    QByteArray said;
+    while (!said.contains('\n') && m_server.state() == QProcess::Running && m_server.waitForReadyRead(30000))
+        said += m_server.readAllStandardOutput();
+    bool number = false;
+    const int n = said.trimmed().toInt(&number);
+    if (!said.contains('\n') || !number)
+        return;
+    m_name = QStringLiteral(":%1").arg(n);
+    if (windowManager && !StartWindowManager())
+        m_name.clear();
 }
 
 XDisplay::~XDisplay()
