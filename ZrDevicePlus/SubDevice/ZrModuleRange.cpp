@@ -15,6 +15,24 @@ std::string ZrModuleRange::Refusal(const std::string& field, const std::string& 
     return field + " " + value + " 须在" + Text() + "之间";
 }
 
+const ZrModuleRange* ZrStartCmdRange(const std::string& module, const std::string& param)
+{
+    using namespace ZrModuleRanges;
+    static const struct {
+        const char* module;
+        const char* param;
+        const ZrModuleRange* range;
+    } kCommands[] = {
+        {"pump", "flow", &kPumpFlow},       {"supp", "elec", &kSuppCurrent},      {"tempcol", "tempcol", &kTemperature},
+        {"tempdec", "tempdec", &kTemperature}, {"eluent", "concent", &kEluentConc}, {"TopPump", "flow", &kPerPumpFlow},
+        {"BottomPump", "flow", &kPerPumpFlow},
+    };
+    for (const auto& c : kCommands)
+        if (module == c.module && param == c.param)
+            return c.range;
+    return nullptr;
+}
+
 namespace {
 // µL the per-pump moves per second at flow mL/min.
 double PerSecond(double flow)

@@ -44,6 +44,10 @@ inline constexpr ZrModuleRange kPerPumpFlow{0.05, 5.0, "mL/min", 2};
 inline constexpr ZrModuleRange kPerPumpTime{0, 65535, "s", 0};
 }
 
+// The range of a start command's value by its module and parameter keys
+// ("pump" and "flow" ...); null for a command without one.
+const ZrModuleRange* ZrStartCmdRange(const std::string& module, const std::string& param);
+
 // Whole seconds the per-pump runs to load vol µL at flow mL/min (rounded
 // up); 0 without a flow.
 double ZrPerPumpSeconds(double vol, double flow);
