@@ -3,11 +3,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
-#include <sstream>
 
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrRegisterValue.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrTool/ZrTool/CKeyNode.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
@@ -26,31 +25,6 @@ const ZrUnitInfo* FirstUnit(const char* model)
 {
     const ZrModelInfo* info = ZrFindModelByName(model);
     return info && !info->units.empty() ? &info->units.front() : nullptr;
-}
-
-// A value bound for one register, with what the log calls it.
-struct RegisterValue {
-    const char* name;
-    double value;
-};
-
-// The values as the registers hold them, in order. A value a 16-bit
-// register cannot hold is never cut to it: false, with the first such
-// value and the range in error.
-bool ToRegisters(std::initializer_list<RegisterValue> values, std::vector<unsigned short>& words, std::string& error)
-{
-    words.clear();
-    for (const RegisterValue& v : values) {
-        const double word = std::round(v.value);
-        if (!(word >= 0 && word <= 0xFFFF)) {
-            std::ostringstream text;
-            text << v.name << " " << v.value << " 不在 0-65535 内";
-            error = text.str();
-            return false;
-        }
-        words.push_back(static_cast<unsigned short>(word));
-    }
-    return true;
 }
 
 bool TwoSidedTray(const ZrUnitInfo* unit)
@@ -184,15 +158,15 @@ bool ZrFamilyProtocol_AS::Inject(int vial, int volume, int washMode, int count, 
     ZrSubDevice* unit = GetSubDevice();
     std::vector<unsigned short> values;
     std::string error;
-    if (!ToRegisters({{"瓶", double(vial)},
-                      {"体积", double(volume)},
-                      {"清洗模式", double(washMode)},
-                      {"次数", double(count)},
-                      {"清洗次数", double(washCount)},
-                      {"清洗体积", double(washVolume)},
-                      {"通道", double(channel)},
-                      {"进样模式", double(injectMode)}},
-                     values, error)) {
+    if (!ZrToRegisters({{"瓶", double(vial)},
+                        {"体积", double(volume)},
+                        {"清洗模式", double(washMode)},
+                        {"次数", double(count)},
+                        {"清洗次数", double(washCount)},
+                        {"清洗体积", double(washVolume)},
+                        {"通道", double(channel)},
+                        {"进样模式", double(injectMode)}},
+                       values, error)) {
         ASLOG(ERROR) << "进样命令未发送：" << (unit ? unit->m_name : std::string()) << " " << error;
         m_trail.Set(unit, "进样失败");
         return false;
@@ -287,26 +261,26 @@ bool ZrMethod_ASK8::GetBlock(std::vector<unsigned short>& block, std::string& er
 {
     // The order in which the ASK8 program fills the method; the multiple
     // travels × 10, to the nearest whole number.
-    return ToRegisters({{"通道", double(channel)},
-                        {"清洗模式", double(washMode)},
-                        {"清洗速度", double(washSpeed)},
-                        {"清洗次数", double(washCount)},
-                        {"洗针体积", double(washVol)},
-                        {"定量环体积", double(ringVol)},
-                        {"进样体积", double(injectVol)},
-                        {"进样序号", double(injectIndex)},
-                        {"进样次数", double(injectCount)},
-                        {"瓶", double(vialPos)},
-                        {"等待次数", double(waitTimes)},
-                        {"进样模式", double(injectMode)},
-                        {"前增量", double(prevVol)},
-                        {"后增量", double(backVol)},
-                        {"吸样倍数×10", multiple * 10},
-                        {"管路体积", double(tubVol)},
-                        {"缓冲体积", double(buffVol)},
-                        {"注射器体积", double(syringVol)},
-                        {"针高度", double(needleHeight)}},
-                       block, error);
+    return ZrToRegisters({{"通道", double(channel)},
+                          {"清洗模式", double(washMode)},
+                          {"清洗速度", double(washSpeed)},
+                          {"清洗次数", double(washCount)},
+                          {"洗针体积", double(washVol)},
+                          {"定量环体积", double(ringVol)},
+                          {"进样体积", double(injectVol)},
+                          {"进样序号", double(injectIndex)},
+                          {"进样次数", double(injectCount)},
+                          {"瓶", double(vialPos)},
+                          {"等待次数", double(waitTimes)},
+                          {"进样模式", double(injectMode)},
+                          {"前增量", double(prevVol)},
+                          {"后增量", double(backVol)},
+                          {"吸样倍数×10", multiple * 10},
+                          {"管路体积", double(tubVol)},
+                          {"缓冲体积", double(buffVol)},
+                          {"注射器体积", double(syringVol)},
+                          {"针高度", double(needleHeight)}},
+                         block, error);
 }
 
 void ZrMethod_ASK4::CopyFrom(ZrObj* source)

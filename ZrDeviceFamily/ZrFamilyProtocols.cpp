@@ -1,7 +1,6 @@
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 #include "ZrDeviceFamily/ZrFamilyDevice.h"
@@ -9,6 +8,7 @@
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrPipe/CPipeProxyNoThread.h"
 #include "ZrTool/ZrTool/ZrLog.h"
@@ -43,12 +43,6 @@ bool IsSetPointWrite(const std::vector<unsigned char>& request)
         if (reg >= start && reg < start + count)
             return false;
     return true;
-}
-
-int Scaled(double value, int factor)
-{
-    // Truncated toward zero, low 16 bits, as the instruments take them.
-    return static_cast<int>(value * factor) & 0xFFFF;
 }
 
 template <class State>
@@ -171,6 +165,12 @@ bool ZrFamilyProtocol<Base>::Write(int reg, int value, const char* key, double s
     return ok;
 }
 
+template <class Base>
+bool ZrFamilyProtocol<Base>::ToWord(int reg, const char* key, double value, int scale, int& word)
+{
+    return this->ToRegister(reg, key, value, scale, std::string(key) + "失败", word);
+}
+
 template class ZrFamilyProtocol<ZrSubDeviceProtocol>;
 template class ZrFamilyProtocol<ZrSubDeviceProtocol_Pump>;
 template class ZrFamilyProtocol<ZrSubDeviceProtocol_Temp>;
@@ -209,9 +209,12 @@ bool ZrFamilyProtocol_Pump::SetPumpOpen(int on)
 bool ZrFamilyProtocol_Pump::SetFlow(double flow)
 {
     ZrCSLock command(*this);
+    int word = 0;
+    if (!ToWord(5082, "流速", flow, 1000, word))
+        return false;
     if (!m_on && !SetPumpOpen(1))
         return false;
-    return Write(5082, Scaled(flow, 1000), "流速", flow);
+    return Write(5082, word, "流速", flow);
 }
 
 bool ZrFamilyProtocol_Pump::CmdSendMethod(bool, ZrMethod* method)
@@ -251,17 +254,23 @@ bool ZrFamilyProtocol_Temp::WriteBits(int bits)
 bool ZrFamilyProtocol_Temp::CmdSetCol(double temperature)
 {
     ZrCSLock command(*this);
+    int word = 0;
+    if (!ToWord(5001, "柱温", temperature, 100, word))
+        return false;
     if (!(m_bits & 2) && !WriteBits(m_bits | 2))
         return false;
-    return Write(5001, Scaled(temperature, 100), "柱温", temperature);
+    return Write(5001, word, "柱温", temperature);
 }
 
 bool ZrFamilyProtocol_Temp::CmdSetDetector(double temperature)
 {
     ZrCSLock command(*this);
+    int word = 0;
+    if (!ToWord(5000, "池温", temperature, 100, word))
+        return false;
     if (!(m_bits & 1) && !WriteBits(m_bits | 1))
         return false;
-    return Write(5000, Scaled(temperature, 100), "池温", temperature);
+    return Write(5000, word, "池温", temperature);
 }
 
 bool ZrFamilyProtocol_Temp::CmdSetColOpen(int on)
@@ -421,9 +430,12 @@ bool ZrFamilyProtocol_Supp::SetSuppOpen(int on)
 bool ZrFamilyProtocol_Supp::SetSupp(int current)
 {
     ZrCSLock command(*this);
+    int word = 0;
+    if (!ToWord(5116, "抑制器电流", current, 1, word))
+        return false;
     if (!(m_bits & 1) && !SetSuppOpen(1))
         return false;
-    return Write(5116, current, "抑制器电流", current);
+    return Write(5116, word, "抑制器电流", current);
 }
 
 bool ZrFamilyProtocol_Supp::CmdSendMethod(bool, ZrMethod* method)
@@ -475,9 +487,12 @@ bool ZrFamilyProtocol_EluentVQ5::SetOpen(int on)
 bool ZrFamilyProtocol_EluentVQ5::SetConcent(double concentration)
 {
     ZrCSLock command(*this);
+    int word = 0;
+    if (!ToWord(5118, "淋洗液浓度", concentration, 10, word))
+        return false;
     if (!(m_bits & 4) && !SetOpen(1))
         return false;
-    return Write(5118, Scaled(concentration, 10), "淋洗液浓度", concentration);
+    return Write(5118, word, "淋洗液浓度", concentration);
 }
 
 ZrFamilyProtocol_Valve::ZrFamilyProtocol_Valve(ZrSubDevice* subDevice, int positionReg)
@@ -547,17 +562,16 @@ bool ZrSubDeviceProtocol_VQ7PlusPerPump::SetFlow(double flow)
         UNITLOG(ERROR) << "蠕动泵流速无效：" << flow;
         return false;
     }
-    if (!Write(5086, Scaled(flow, 20), "蠕动泵流速", flow))
+    int word = 0;
+    if (!ToWord(5086, "蠕动泵流速", flow, 20, word) || !Write(5086, word, "蠕动泵流速", flow))
         return false;
     m_flow = flow;
     return true;
 }
 
-int ZrSubDeviceProtocol_VQ7PlusPerPump::RunSeconds(int vol) const
+double ZrSubDeviceProtocol_VQ7PlusPerPump::RunSeconds(int vol) const
 {
-    // µL over µL per second.
-    const double perSecond = m_flow * 1000.0 / 60.0;
-    return perSecond > 0 ? static_cast<int>(std::ceil(vol / perSecond)) : 0;
+    return ZrPerPumpSeconds(vol, m_flow);
 }
 
 double ZrSubDeviceProtocol_VQ7PlusPerPump::MethodFlow()
@@ -579,14 +593,24 @@ bool ZrSubDeviceProtocol_VQ7PlusPerPump::Inject(int vol)
         UNITLOG(ERROR) << "蠕动泵进样体积无效：" << vol;
         return false;
     }
-    return Write(5502, 1, "六通阀", 1) && Write(5507, 1, "蠕动泵模式", 1) &&
-           Write(5086, Scaled(m_flow, 20), "蠕动泵流速", m_flow) &&
-           Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) && Write(5506, 1, "蠕动泵开关", 1);
+    // A flow or loading time its register cannot hold fails the injection
+    // before anything moves.
+    int flow = 0;
+    int seconds = 0;
+    if (!ToWord(5086, "蠕动泵流速", m_flow, 20, flow) || !ToWord(5087, "蠕动泵时间", RunSeconds(vol), 1, seconds)) {
+        UNITLOG(ERROR) << "蠕动泵进样未发送：体积" << vol << "μL，流速" << m_flow << "mL/min";
+        return false;
+    }
+    return Write(5502, 1, "六通阀", 1) && Write(5507, 1, "蠕动泵模式", 1) && Write(5086, flow, "蠕动泵流速", m_flow) &&
+           Write(5087, seconds, "蠕动泵时间", seconds) && Write(5506, 1, "蠕动泵开关", 1);
 }
 
 bool ZrSubDeviceProtocol_VQ7PlusPerPump::Wash(int vol)
 {
     ZrCSLock command(*this);
-    return Write(5507, 3, "蠕动泵模式", 3) && Write(5087, RunSeconds(vol), "蠕动泵时间", RunSeconds(vol)) &&
+    int seconds = 0;
+    if (!ToWord(5087, "蠕动泵时间", RunSeconds(vol), 1, seconds))
+        return false;
+    return Write(5507, 3, "蠕动泵模式", 3) && Write(5087, seconds, "蠕动泵时间", seconds) &&
            Write(5506, 1, "蠕动泵开关", 1);
 }

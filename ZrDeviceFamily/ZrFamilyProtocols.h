@@ -34,6 +34,9 @@ protected:
     unsigned char* ReadBlock(int start, int count, int channel);
     // One register with its audit entry (key, shown value); failures logged.
     bool Write(int reg, int value, const char* key, double shown);
+    // A set point as its register holds it (value × scale); one the register
+    // cannot hold is logged with its range, audited as failed and refused.
+    bool ToWord(int reg, const char* key, double value, int scale, int& word);
     static int Word(const unsigned char* a, int index) { return a[3 + 2 * index] * 256 + a[4 + 2 * index]; }
 
     // Counts up with every connection whose identity was checked: a start
@@ -179,7 +182,7 @@ public:
     bool Wash(int vol);
 
 private:
-    int RunSeconds(int vol) const;
+    double RunSeconds(int vol) const;
     double MethodFlow();
     int m_mode;
     double m_flow = 1.0;

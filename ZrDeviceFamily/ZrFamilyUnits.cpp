@@ -7,6 +7,8 @@
 
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
+#include "ZrDevicePlus/SubDevice/ZrRegisterValue.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -27,6 +29,27 @@ int LoadStatePeriod(ZrUnitKind kind)
     case ZrUnitKind::AS: return 0;
     default: return 500;
     }
+}
+
+// The module range of a valued command of the unit kind.
+const ZrModuleRange& CommandRange(ZrUnitKind kind)
+{
+    switch (kind) {
+    case ZrUnitKind::Pump: return ZrModuleRanges::kPumpFlow;
+    case ZrUnitKind::Supp: return ZrModuleRanges::kSuppCurrent;
+    case ZrUnitKind::Temp: return ZrModuleRanges::kTemperature;
+    default: return ZrModuleRanges::kEluentConc;
+    }
+}
+
+// A command's value outside its module's range is logged and not sent.
+bool InRange(const std::string& unit, const std::string& name, double number, const ZrModuleRange& range)
+{
+    if (range.Contains(number))
+        return true;
+    UNITSLOG(ERROR) << "命令的值超出范围，未发送：" << unit << " " << name << " " << number << " 须在" << range.Text()
+                    << "之间";
+    return false;
 }
 }
 
@@ -85,7 +108,7 @@ void ZrFamilyUnit<Kind>::DoCmd(const std::string& name, const std::string& value
         return;
     }
     double number = 0;
-    if (!ZrFamilyParseValue(value, number))
+    if (!ZrFamilyParseValue(value, number) || !InRange(this->m_name, name, number, CommandRange(kind)))
         return;
     ZrSubDeviceProtocol* protocol = this->GetProtocol();
     if (auto* pump = dynamic_cast<ZrSubDeviceProtocol_Pump*>(protocol))
@@ -124,19 +147,33 @@ std::wstring ZrFamilyState_Detector::GetException()
 
 void ZrFamilyMethod_Eluent::GetGradParamDataBuff(unsigned short* buffer)
 {
+    std::string error;
+    GetGradBlock(buffer, error);
+}
+
+bool ZrFamilyMethod_Eluent::GetGradBlock(unsigned short* buffer, std::string& error)
+{
     if (!buffer)
-        return;
-    std::fill(buffer, buffer + 21, static_cast<unsigned short>(0));
+        return false;
+    constexpr int kRegs = ZrSubDeviceProtocol_Eluent::kGradRegs;
+    std::fill(buffer, buffer + kRegs, static_cast<unsigned short>(0));
     int n = 0;
     const int rows = std::min(m_grad.GetCount(), 10);
     for (int i = 0; i < rows; ++i) {
         if (!m_grad.IsSelected(i))
             continue;
-        buffer[1 + 2 * n] = static_cast<unsigned short>(static_cast<int>(m_grad.GetTime(i) * 10) & 0xFFFF);
-        buffer[2 + 2 * n] = static_cast<unsigned short>(static_cast<int>(m_grad.GetConc(i) * 10) & 0xFFFF);
+        std::vector<unsigned short> pair;
+        if (!ZrToRegisters({{"时间", m_grad.GetTime(i), 10}, {"浓度", m_grad.GetConc(i), 10}}, pair, error)) {
+            error = "梯度" + std::to_string(i + 1) + " " + error;
+            std::fill(buffer, buffer + kRegs, static_cast<unsigned short>(0));
+            return false;
+        }
+        buffer[1 + 2 * n] = pair[0];
+        buffer[2 + 2 * n] = pair[1];
         ++n;
     }
     buffer[0] = static_cast<unsigned short>(n);
+    return true;
 }
 
 int ZrFamilyUnit_Detector::GetUnit(std::wstring& text)
@@ -213,7 +250,7 @@ void ZrFamilyUnit_Valve::DoCmd(const std::string& name, const std::string& value
     auto* pump = dynamic_cast<ZrSubDeviceProtocol_VQ7PlusPerPump*>(GetProtocol());
     if (pump && name == "flow") {
         double flow = 0;
-        if (ZrFamilyParseValue(value, flow))
+        if (ZrFamilyParseValue(value, flow) && InRange(m_name, name, flow, ZrModuleRanges::kPerPumpFlow))
             pump->SetFlow(flow);
         return;
     }

@@ -94,11 +94,13 @@ public:
 };
 
 // The eluent gradient block: row count, then time and concentration pairs
-// (both × 10) of rows 0 to 9.
+// (both × 10) of the selected rows among rows 0 to 9. A row a register
+// cannot hold leaves the block empty and refused.
 class ZrFamilyMethod_Eluent : public ZrMethod_Eluent {
 public:
     ZrFamilyMethod_Eluent* Copy() override { return new ZrFamilyMethod_Eluent; }
     void GetGradParamDataBuff(unsigned short* buffer) override;
+    bool GetGradBlock(unsigned short* buffer, std::string& error) override;
 };
 
 // The detector's points travel by index through the instrument's run

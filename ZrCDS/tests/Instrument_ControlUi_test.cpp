@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -22,18 +23,22 @@
 #include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/ui/ZrMethodPropertyBaseDlg.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
 #include "ZrCDS/Instrument/ui/ZrTimedStartDlg.h"
 #include "ZrDevicePlus/ZrColumnMgr.h"
 #include "ZrDevicePlus/ZrDevice.h"
 #include "ZrTool/platform/ZrTick.h"
+#include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Edit/CEditNumber.h"
+#include "ZrUI/PropertyGrid/CCustomItems.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPReportRow.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "support/LogInAs.h"
 #include "support/InstrumentOnSim.h"
+#include "testing/kit/FileText.h"
 #include "testing/kit/WaitFor.h"
 
 namespace {
@@ -86,6 +91,15 @@ public:
     {
         Choose(module, param);
         dlg.GetValueEdit()->setText(QString::fromUtf8(value));
+        Click(ZrDeviceAutoStartDlg::IDC_ADD);
+    }
+    // Types the value into the value field, as keys, and adds the command.
+    void TypeAndAdd(const char* module, const char* param, const char* value)
+    {
+        Choose(module, param);
+        dlg.GetValueEdit()->clear();
+        QTest::keyClicks(dlg.GetValueEdit(), QString::fromUtf8(value));
+        ASSERT_EQ(dlg.GetValueEdit()->text(), QString::fromUtf8(value));
         Click(ZrDeviceAutoStartDlg::IDC_ADD);
     }
     void Click(int id) { dlg.findChild<QPushButton*>(QString::number(id))->click(); }
@@ -429,4 +443,187 @@ TEST_F(ControlUi, MethodPagesSendTheirPartToTheConnectedUnit)
         EXPECT_NE(Find(Writes("vq", since), Write06(5082, 2000)), std::string::npos);
         pane.SetController(nullptr);
     }
+}
+
+namespace {
+// The control window's cells and buttons, used as a user does: a value is
+// typed into its cell's editor and taken with Enter, a button is clicked.
+class ControlWindow {
+public:
+    explicit ControlWindow(ZrInstrument* instrument) : dlg(instrument)
+    {
+        dlg.CreateWnd(nullptr);
+        dlg.show();
+    }
+    CXTPPropertyGridItem* Item(ZrSubDevice* unit, int id)
+    {
+        for (CZrSubDeviceGridItemController* c : dlg.GetController()->GetItemControllers())
+            if (c->GetSubDevice() == unit)
+                for (int i = 0; i < c->GetCategory()->GetChildCount(); ++i)
+                    if (static_cast<int>(c->GetCategory()->GetChild(i)->GetItemData()) == id)
+                        return c->GetCategory()->GetChild(i);
+        return nullptr;
+    }
+    void Type(ZrSubDevice* unit, int id, const char* text)
+    {
+        CXTPPropertyGridItem* item = Item(unit, id);
+        ASSERT_NE(item, nullptr) << id;
+        dlg.GetPane().m_grid.SelectItem(item);
+        CXTPPropertyGridInplaceEdit& edit = item->GetInplaceEdit();
+        ASSERT_TRUE(edit.isVisible());
+        edit.selectAll();
+        QTest::keyClicks(&edit, QString::fromUtf8(text));
+        QTest::keyClick(&edit, Qt::Key_Return);
+        ASSERT_EQ(item->GetValue(), QString::fromUtf8(text));
+    }
+    void Click(ZrSubDevice* unit, int id)
+    {
+        auto* button = dynamic_cast<CCustomItemButton*>(Item(unit, id));
+        ASSERT_NE(button, nullptr) << id;
+        button->m_wndButton.click();
+    }
+
+    ZrInstrumentPropertyDlg dlg;
+};
+}
+
+// A set point outside its module's range, typed into the control window's
+// cell, is refused with a box naming the value and the range: the modules
+// receive nothing and the remembered set points stay as they were. The
+// range's ends go to the module exactly.
+TEST_F(ControlUi, TheControlWindowRefusesSetPointsOutsideTheModulesRange)
+{
+    Build({{"vq", "VQ7"}, {"eg", "EluentExt"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    ZrSubDevice* pump = Unit(22);
+    ZrSubDevice* temp = Unit(19);
+    ZrSubDevice* supp = Unit(17);
+    ZrSubDevice* eluent = Unit(20);
+    ASSERT_TRUE(pump && temp && supp && eluent);
+    // The suppressor and the generator take set points only beside a running pump.
+    SimOk("set vq 5501 1");
+    ASSERT_TRUE(WaitFor([&] { return pump->GetState()->IsEnabled(); }, 30));
+    // The generator's waits after switching on and before its flow.
+    ASSERT_TRUE(ZrTick::SetScale(50));
+    const std::string ini = ZrTool::GetApplicationPath() + "/InstrumentSetInfo.ini";
+    ControlWindow window(instrument.get());
+    MessageBoxRecorder boxes;
+
+    struct Case {
+        ZrSubDevice* unit;
+        int cell;
+        int set;
+        const char* typed;
+        const char* box;                  // null: accepted
+        std::string module;               // the module that takes it
+        std::vector<std::string> writes;  // its set-point write, when accepted
+    };
+    const Case cases[] = {
+        // What a slip of the finger sent before, as the wrapped register.
+        {temp, 1003, 1070, "-5", "柱温值 -5 须在0到80℃之间", "vq", {}},
+        {temp, 1004, 1072, "700", "池温值 700 须在0到80℃之间", "vq", {}},
+        {pump, 1046, 1056, "70", "流速 70 须在0到10mL/min之间", "vq", {}},
+        {pump, 1046, 1056, "-1", "流速 -1 须在0到10mL/min之间", "vq", {}},
+        {supp, 1045, 1055, "70000", "抑制器电流 70000 须在0到200mA之间", "vq", {}},
+        {eluent, 1047, 1057, "7000", "浓度 7000 须在0到120mM之间", "eg", {}},
+        // A number with a typo is not taken for the number before it.
+        {pump, 1046, 1056, "1.5x", "流速 1.5x 须在0到10mL/min之间", "vq", {}},
+        {temp, 1003, 1070, "80.01", "柱温值 80.01 须在0到80℃之间", "vq", {}},
+        // The ends.
+        {temp, 1003, 1070, "80", nullptr, "vq", {Write06(5001, 8000)}},
+        {temp, 1003, 1070, "0", nullptr, "vq", {Write06(5001, 0)}},
+        {temp, 1004, 1072, "80", nullptr, "vq", {Write06(5000, 8000)}},
+        {supp, 1045, 1055, "200", nullptr, "vq", {Write06(5116, 200)}},
+        {supp, 1045, 1055, "0", nullptr, "vq", {Write06(5116, 0)}},
+        {eluent, 1047, 1057, "120", nullptr, "eg", {Write06(8702, 1200)}},
+        {eluent, 1047, 1057, "0", nullptr, "eg", {Write06(8702, 0)}},
+        {pump, 1046, 1056, "10", nullptr, "vq", {Write06(5082, 10000)}},
+        {pump, 1046, 1056, "0", nullptr, "vq", {Write06(5082, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.texts.clear();
+        const std::string before = ReadAll(ini);
+        const uint64_t vq = LastSeq("vq");
+        const uint64_t eg = LastSeq("eg");
+        window.Type(c.unit, c.cell, c.typed);
+        window.Click(c.unit, c.set);
+        const std::vector<std::string> sent = Writes(c.module, c.module == "vq" ? vq : eg);
+        if (c.box) {
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+            EXPECT_TRUE(Writes("vq", vq).empty());
+            EXPECT_TRUE(Writes("eg", eg).empty());
+            EXPECT_EQ(ReadAll(ini), before);
+        } else {
+            EXPECT_TRUE(boxes.texts.empty());
+            for (const std::string& w : c.writes)
+                EXPECT_NE(Find(sent, w), std::string::npos) << w;
+            EXPECT_NE(ReadAll(ini), before);
+        }
+    }
+    EXPECT_EQ(ZrTool::GetIniString(instrument->GetIniName(), "Pump", "", ini), "0.000000");
+    EXPECT_EQ(ZrTool::GetIniString(instrument->GetIniName(), "ColTemp", "", ini), "0.000000");
+    EXPECT_EQ(ZrTool::GetIniString(instrument->GetIniName(), "Supp", "", ini), "0");
+}
+
+// The start list takes a module's value only inside the module's range: a
+// value outside it is refused with a box naming the value and the range,
+// and the ends are sent exactly when the instrument starts.
+TEST_F(ControlUi, TheStartListTakesOnlyValuesInTheModulesRange)
+{
+    Build({{"vq", "VQ7"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    OwnedConfigs configs;
+    instrument->GetCmdConfigs(configs.list);
+    Editor editor(configs.list, {});
+    MessageBoxRecorder boxes;
+    const struct {
+        const char* module;
+        const char* param;
+        const char* value;
+        const char* box;  // null: added
+    } cases[] = {
+        {"泵", "流速", "70", "泵 流速 70 须在0到10mL/min之间"},
+        {"泵", "流速", "-1", "泵 流速 -1 须在0到10mL/min之间"},
+        {"温控-柱温", "温度", "-5", "温控-柱温 温度 -5 须在0到80℃之间"},
+        {"温控-池温", "温度", "700", "温控-池温 温度 700 须在0到80℃之间"},
+        {"抑制器", "电流", "70000", "抑制器 电流 70000 须在0到200mA之间"},
+        {"泵", "流速", "10", nullptr},
+        {"温控-柱温", "温度", "80", nullptr},
+        {"温控-池温", "温度", "0", nullptr},
+        {"抑制器", "电流", "200", nullptr},
+        {"时间", "延时(s)", "1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        boxes.texts.clear();
+        editor.TypeAndAdd(c.module, c.param, c.value);
+        if (c.box)
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+        else
+            EXPECT_TRUE(boxes.texts.empty());
+    }
+    const std::vector<std::string> rows = {"泵/流速/10", "温控-柱温/温度/80", "温控-池温/温度/0", "抑制器/电流/200",
+                                           "时间/延时(s)/1"};
+    EXPECT_EQ(editor.Rows(), rows);
+    // Inserting takes the same check.
+    boxes.texts.clear();
+    editor.Focus(0);
+    editor.Choose("泵", "流速");
+    editor.dlg.GetValueEdit()->clear();
+    QTest::keyClicks(editor.dlg.GetValueEdit(), "10.5");
+    editor.Click(ZrDeviceAutoStartDlg::IDC_INSERT);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"泵 流速 10.5 须在0到10mL/min之间"});
+    EXPECT_EQ(editor.Rows(), rows);
+
+    editor.Click(1);
+    ASSERT_EQ(editor.dlg.result(), IDOK);
+    instrument->SetCmdParams(editor.dlg.GetResult());
+    const uint64_t since = LastSeq("vq");
+    ASSERT_TRUE(ZrTick::SetScale(50));
+    instrument->AutoStart();
+    ASSERT_TRUE(WaitFor([&] { return Posted(WM_AUTOSTART_STATE).size() >= 3 && !instrument->IsAutoStarting(); }, 60));
+    const auto writes = Writes("vq", since);
+    for (const std::string& w : {Write06(5082, 10000), Write06(5001, 8000), Write06(5000, 0), Write06(5116, 200)})
+        EXPECT_NE(Find(writes, w), std::string::npos) << w;
 }

@@ -8,6 +8,7 @@
 #include "ZrUser/ZrUser/ZrAuditTrailMgr.h"
 
 #include "support/FamilyOnSim.h"
+#include "ZrTool/tests/support/LogText.h"
 #include "testing/kit/WaitFor.h"
 
 #include <functional>
@@ -19,7 +20,9 @@ class FamilyCommands : public FamilyOnSim {
 public:
     void Open(const char* model = "VQ5") { BuildOpen(model, Transport::Udp); }
     // The cases' operations reach the units through these.
+    using FamilyOnSim::LastSeq;
     using FamilyOnSim::Proto;
+    using FamilyOnSim::Requests;
     using FamilyOnSim::U;
     // Simulator commands, then a fresh state read of every unit.
     void Prepare(const std::vector<std::string>& commands)
@@ -79,6 +82,131 @@ TEST_F(FamilyCommands, SetPointsAndCommandsGiveTheirFrames)
         Prepare(c.setup);
         const uint64_t seq = LastSeq();
         EXPECT_EQ(c.op(*this), c.result);
+        EXPECT_EQ(Requests(seq), c.frames);
+    }
+}
+
+namespace {
+// What the units logged as errors so far.
+std::string ErrorLog()
+{
+    return LogTextOf(ZrTool::GetApplicationPath(), ".ERROR.log");
+}
+
+struct RefusedCase {
+    const char* what;
+    std::function<bool(FamilyCommands&)> op;
+    const char* logged;  // the value and the range its register holds
+};
+
+// Each write fails and sends nothing, not even a switch-on, and the log
+// names the value and the range once.
+void ExpectRefusedUnsent(FamilyCommands& t, const std::vector<RefusedCase>& cases)
+{
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = CountOf(ErrorLog(), c.logged);
+        const uint64_t seq = t.LastSeq();
+        EXPECT_FALSE(c.op(t));
+        EXPECT_EQ(t.Requests(seq), std::vector<std::string>{});
+        EXPECT_EQ(CountOf(ErrorLog(), c.logged), before + 1);
+    }
+}
+}
+
+TEST_F(FamilyCommands, ASetPointItsRegisterCannotHoldFailsUnsentNeverCutTo16Bits)
+{
+    Open();
+    using K = ZrUnitKind;
+    // Every unit off: a switch-on ahead of the set point would show.
+    Prepare({"set m 5501 0", "set m 5500 0", "set m 5503 0"});
+    ExpectRefusedUnsent(
+        *this,
+        {
+            {"flow 70", [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Pump>(K::Pump)->SetFlow(70); },
+             "流速 70 不在 0-65.535 内"},
+            {"flow -1", [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Pump>(K::Pump)->SetFlow(-1); },
+             "流速 -1 不在 0-65.535 内"},
+            {"column -5", [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Temp>(K::Temp)->CmdSetCol(-5); },
+             "柱温 -5 不在 0-655.35 内"},
+            {"cell 700",
+             [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Temp>(K::Temp)->CmdSetDetector(700); },
+             "池温 700 不在 0-655.35 内"},
+            {"current 70000",
+             [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Supp>(K::Supp)->SetSupp(70000); },
+             "抑制器电流 70000 不在 0-65535 内"},
+            {"built-in eluent 7000",
+             [](FamilyCommands& t) { return t.Proto<ZrSubDeviceProtocol_Eluent>(K::EluentVQ5)->SetConcent(7000); },
+             "淋洗液浓度 7000 不在 0-6553.5 内"},
+        });
+    // The method download takes the same way.
+    ZrMethod_Temp temp;
+    temp.tempCol = -5;
+    temp.tempDec = 30;
+    const uint64_t seq = LastSeq();
+    EXPECT_FALSE(U(K::Temp)->SendMethod(&temp));
+    EXPECT_TRUE(Requests(seq).empty());
+}
+
+TEST_F(FamilyCommands, TheExternalGeneratorRefusesAValueItsRegisterCannotHold)
+{
+    Open("EluentExt");
+    auto* protocol = Proto<ZrSubDeviceProtocol_Eluent>(ZrUnitKind::EluentExt);
+    ASSERT_NE(protocol, nullptr);
+    ZrFamilyMethod_Eluent method;
+    method.m_eluentMode = 1;
+    method.SetGradSize(2);
+    method.GetGrad().SetRow(0, 0, 5);
+    method.GetGrad().SetSelected(0, true);
+    method.GetGrad().SetRow(1, 7000, 10);
+    method.GetGrad().SetSelected(1, true);
+    // Off: the concentration would switch it on first.
+    Prepare({"set m 8700 0"});
+    ExpectRefusedUnsent(*this,
+                        {{"concentration 7000", [&](FamilyCommands&) { return protocol->SetConcent(7000); },
+                          "淋洗液发生器浓度 7000 不在 0-6553.5 内"},
+                         {"gradient time 7000", [&](FamilyCommands&) { return protocol->SetGrad(&method); },
+                          "梯度2 时间 7000 不在 0-6553.5 内"},
+                         {"gradient method", [&](FamilyCommands& t) { return t.U(ZrUnitKind::EluentExt)->SendMethod(&method); },
+                          "梯度2 时间 7000 不在 0-6553.5 内"}});
+    Prepare({"set m 8700 1"});
+    ExpectRefusedUnsent(*this,
+                        {{"flow 7000", [&](FamilyCommands&) { return protocol->SetFlowSpeed(7000); },
+                          "淋洗液发生器流速 7000 不在 0-6553.5 内"}});
+}
+
+// A start command's value outside its module's range is not sent at all;
+// the range's ends go exactly.
+TEST_F(FamilyCommands, StartCommandsOutsideTheModulesRangeAreNotSentItsEndsAre)
+{
+    Open();
+    using K = ZrUnitKind;
+    Prepare({"set m 5501 1", "set m 5500 3", "set m 5503 5"});
+    const struct {
+        K unit;
+        const char* name;
+        const char* value;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {K::Pump, "flow", "10", {Write06(5082, 10000)}},
+        {K::Pump, "flow", "0", {Write06(5082, 0)}},
+        {K::Pump, "flow", "10.5", {}},
+        {K::Pump, "flow", "-1", {}},
+        {K::Pump, "flow", "70", {}},
+        {K::Temp, "tempcol", "80", {Write06(5001, 8000)}},
+        {K::Temp, "tempcol", "-5", {}},
+        {K::Temp, "tempdec", "0", {Write06(5000, 0)}},
+        {K::Temp, "tempdec", "80.5", {}},
+        {K::Supp, "elec", "200", {Write06(5116, 200)}},
+        {K::Supp, "elec", "201", {}},
+        {K::Supp, "elec", "70000", {}},
+        {K::EluentVQ5, "concent", "120", {Write06(5118, 1200)}},
+        {K::EluentVQ5, "concent", "120.5", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.value);
+        const uint64_t seq = LastSeq();
+        U(c.unit)->DoCmd(c.name, c.value);
         EXPECT_EQ(Requests(seq), c.frames);
     }
 }

@@ -3,10 +3,12 @@
 // the wash, which raises none.
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"
 
 #include "support/FamilyOnSim.h"
+#include "ZrTool/tests/support/LogText.h"
 
 #include <atomic>
 
@@ -69,4 +71,60 @@ TEST_F(FamilyPerPump, InjectLoadsTheLoopThenTheValveSwitchTriggersTheDetector)
     EXPECT_EQ(triggers, 1);
     EXPECT_FALSE(protocol->Inject(0));
     ZrEventDispatcher::GetInstance().EraseEventListener(&listener);
+}
+
+// A loading time or flow the per-pump's registers cannot hold fails the
+// injection before the valve moves, named in the log; the longest loading
+// the range allows goes exactly.
+TEST_F(FamilyPerPump, ALoadingTimeItsRegisterCannotHoldFailsTheInjectionUnsent)
+{
+    Build("VQ7Plus", Transport::Udp);
+    for (ZrSubDevice* unit : device->GetSubDevices())
+        ASSERT_TRUE(unit->OpenCommunication()) << unit->m_name;
+    auto* vq = dynamic_cast<ZrFamilyDevice*>(device.get());
+    ASSERT_NE(vq, nullptr);
+    ZrSubDevice* perPump = vq->GetPerPumpSubDevice();
+    auto* protocol = dynamic_cast<ZrSubDeviceProtocol_VQ7PlusPerPump*>(perPump->GetProtocol());
+    ASSERT_NE(protocol, nullptr);
+    ZrMethod_Valve6VQ7Plus part;
+    part.m_perPumpFlow = 0.05;
+    ASSERT_TRUE(Unit<ZrSubDevice>(ZrUnitKind::Valve)->SendMethod(&part));
+    const auto errors = [] { return LogTextOf(ZrTool::GetApplicationPath(), ".ERROR.log"); };
+
+    // 60000 µL at 0.05 mL/min: 72000 s.
+    const int before = CountOf(errors(), "蠕动泵时间 72000 不在 0-65535 内");
+    uint64_t seq = LastSeq();
+    EXPECT_FALSE(protocol->Inject(60000));
+    EXPECT_FALSE(protocol->Wash(60000));
+    EXPECT_TRUE(Requests(seq).empty());
+    EXPECT_EQ(CountOf(errors(), "蠕动泵时间 72000 不在 0-65535 内"), before + 2);
+
+    const double most = ZrPerPumpLoadRange(0.05).maximum;
+    EXPECT_EQ(most, 54612);
+    seq = LastSeq();
+    ASSERT_TRUE(protocol->Inject(static_cast<int>(most)));
+    EXPECT_EQ(Requests(seq), (std::vector<std::string>{Write06(5502, 1), Write06(5507, 1), Write06(5086, 1),
+                                                        Write06(5087, 65535), Write06(5506, 1)}));
+    seq = LastSeq();
+    EXPECT_FALSE(protocol->Inject(static_cast<int>(most) + 1));
+    EXPECT_TRUE(Requests(seq).empty());
+
+    seq = LastSeq();
+    EXPECT_FALSE(protocol->SetFlow(5000));
+    EXPECT_TRUE(Requests(seq).empty());
+    EXPECT_GE(CountOf(errors(), "蠕动泵流速 5000 不在 0-3276.75 内"), 1);
+
+    // The start list's flow: the per-pump's range, its ends exactly.
+    const struct {
+        const char* value;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"5", {Write06(5086, 100)}}, {"0.05", {Write06(5086, 1)}}, {"5.5", {}}, {"0.04", {}}, {"5000", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        seq = LastSeq();
+        perPump->DoCmd("flow", c.value);
+        EXPECT_EQ(Requests(seq), c.frames);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Edit/CEditNumber.h"
@@ -22,15 +23,14 @@ void PlaceAt(QWidget* w, int id, const QRect& dlu)
 }
 
 template <class M>
-ZrFamilyMethodPage::Field Value(int id, const char* caption, const char* unit, double minimum, double maximum,
-                                int decimals, double M::*member)
+ZrFamilyMethodPage::Field Value(int id, const char* caption, const ZrModuleRange& range, double M::*member)
 {
     return {id,
             QString::fromUtf8(caption),
-            QString::fromUtf8(unit),
-            minimum,
-            maximum,
-            decimals,
+            QString::fromUtf8(range.unit),
+            range.minimum,
+            range.maximum,
+            range.decimals,
             [member](ZrMethod* m) { auto* k = dynamic_cast<M*>(m); return k ? k->*member : 0.0; },
             [member](ZrMethod* m, double v) {
                 if (auto* k = dynamic_cast<M*>(m))
@@ -39,14 +39,13 @@ ZrFamilyMethodPage::Field Value(int id, const char* caption, const char* unit, d
 }
 
 template <class M>
-ZrFamilyMethodPage::Field Value(int id, const char* caption, const char* unit, double minimum, double maximum,
-                                int M::*member)
+ZrFamilyMethodPage::Field Value(int id, const char* caption, const ZrModuleRange& range, int M::*member)
 {
     return {id,
             QString::fromUtf8(caption),
-            QString::fromUtf8(unit),
-            minimum,
-            maximum,
+            QString::fromUtf8(range.unit),
+            range.minimum,
+            range.maximum,
             0,
             [member](ZrMethod* m) { auto* k = dynamic_cast<M*>(m); return k ? double(k->*member) : 0.0; },
             [member](ZrMethod* m, double v) {
@@ -211,14 +210,16 @@ bool ZrFamilyMethodPage_Choices::Done()
 
 // ---- the kinds ----------------------------------------------------------------
 
+using namespace ZrModuleRanges;
+
 ZrFamilyMethodPage* ZrNewFamilyASPage()
 {
     return new ZrFamilyMethodPage_Choices(
         16005,
-        {Value<ZrMethod_AS>(3001, "定量环体积", "μL", 1, 5000, &ZrMethod_AS::ringVol),
-         Value<ZrMethod_AS>(3002, "清洗次数", "", 0, 9, &ZrMethod_AS::washCount),
-         Value<ZrMethod_AS>(3003, "清洗体积", "mL", 0, 10, &ZrMethod_AS::washVol),
-         Value<ZrMethod_AS>(3004, "清洗速度", "", 1, 9, &ZrMethod_AS::washSpeed)},
+        {Value<ZrMethod_AS>(3001, "定量环体积", kLoopVolume, &ZrMethod_AS::ringVol),
+         Value<ZrMethod_AS>(3002, "清洗次数", kWashCount, &ZrMethod_AS::washCount),
+         Value<ZrMethod_AS>(3003, "清洗体积", kWashVolume, &ZrMethod_AS::washVol),
+         Value<ZrMethod_AS>(3004, "清洗速度", kWashSpeed, &ZrMethod_AS::washSpeed)},
         {Choice<ZrMethod_AS>(3010, "进样模式",
                              {{QStringLiteral("无损"), 0}, {QStringLiteral("部分"), 1}, {QStringLiteral("满环"), 2}},
                              &ZrMethod_AS::injectMode),
@@ -233,32 +234,31 @@ ZrFamilyMethodPage* ZrNewFamilyValvePage(bool perPump)
         return new ZrFamilyMethodPage(16006, {});
     return new ZrFamilyMethodPage_Choices(
         16006,
-        {Value<ZrMethod_Valve6VQ7Plus>(3001, "蠕动泵流速", "mL/min", 0.05, 5.0, 2,
-                                       &ZrMethod_Valve6VQ7Plus::m_perPumpFlow)},
+        {Value<ZrMethod_Valve6VQ7Plus>(3001, "蠕动泵流速", kPerPumpFlow, &ZrMethod_Valve6VQ7Plus::m_perPumpFlow)},
         {Choice<ZrMethod_Valve6VQ7Plus>(3010, "进样完成后清洗", {}, &ZrMethod_Valve6VQ7Plus::m_bWash)});
 }
 
 ZrFamilyMethodPage* ZrNewFamilyPumpPage()
 {
     return new ZrFamilyMethodPage(
-        16001, {Value<ZrMethod_Pump>(3001, "流速", "mL/min", 0.0, 10.0, 3, &ZrMethod_Pump::pumpFlow)});
+        16001, {Value<ZrMethod_Pump>(3001, "流速", kPumpFlow, &ZrMethod_Pump::pumpFlow)});
 }
 
 ZrFamilyMethodPage* ZrNewFamilySuppPage()
 {
-    return new ZrFamilyMethodPage(16002, {Value<ZrMethod_Supp>(3001, "电流", "mA", 0, 200, &ZrMethod_Supp::suppElec)});
+    return new ZrFamilyMethodPage(16002, {Value<ZrMethod_Supp>(3001, "电流", kSuppCurrent, &ZrMethod_Supp::suppElec)});
 }
 
 ZrFamilyMethodPage* ZrNewFamilyTempPage()
 {
     return new ZrFamilyMethodPage(
-        16003, {Value<ZrMethod_Temp>(3001, "柱温", "℃", 0.0, 80.0, 2, &ZrMethod_Temp::tempCol),
-                Value<ZrMethod_Temp>(3002, "池温", "℃", 0.0, 80.0, 2, &ZrMethod_Temp::tempDec)});
+        16003, {Value<ZrMethod_Temp>(3001, "柱温", kTemperature, &ZrMethod_Temp::tempCol),
+                Value<ZrMethod_Temp>(3002, "池温", kTemperature, &ZrMethod_Temp::tempDec)});
 }
 
 ZrFamilyMethodPage_Detector::ZrFamilyMethodPage_Detector()
-    : ZrFamilyMethodPage(16004, {Value<ZrMethod_Detector>(3001, "采集频率", "Hz", 1, 100, &ZrMethod_Detector::HZ),
-                                 Value<ZrMethod_Detector>(3002, "归零时间", "min", 0, 1000,
+    : ZrFamilyMethodPage(16004, {Value<ZrMethod_Detector>(3001, "采集频率", kDetectorRate, &ZrMethod_Detector::HZ),
+                                 Value<ZrMethod_Detector>(3002, "归零时间", kAutoZeroTime,
                                                           &ZrMethod_Detector::AutoZeroTime)})
 {
 }

@@ -126,6 +126,12 @@ void ZrMethod_Eluent::GetGradParamDataBuff(unsigned short*)
 {
 }
 
+bool ZrMethod_Eluent::GetGradBlock(unsigned short* buffer, std::string&)
+{
+    GetGradParamDataBuff(buffer);
+    return true;
+}
+
 bool ZrMethod_Eluent::GetGradMaxTime(double& time)
 {
     if (!IsGradient())

@@ -1,6 +1,7 @@
 #pragma once
 // The eluent generator's method part: one concentration for the whole run
 // (isocratic) or a gradient table of timed concentrations.
+#include <string>
 #include <vector>
 
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
@@ -49,6 +50,10 @@ public:
     // Fills the 21 registers of the generator's gradient block; the layout
     // belongs to the model, so this part leaves the buffer unchanged.
     virtual void GetGradParamDataBuff(unsigned short* buffer);
+    // The block as the protocol sends it: false, with the first row value
+    // no register of the layout can hold named in error, when nothing is to
+    // be sent. Here the block GetGradParamDataBuff fills.
+    virtual bool GetGradBlock(unsigned short* buffer, std::string& error);
 
     void SetGradSize(int n) { m_grad.Resize(n); }
     // The time of the highest selected row among rows 0 to 9; false in

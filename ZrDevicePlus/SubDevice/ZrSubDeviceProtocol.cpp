@@ -1,5 +1,6 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
+#include "ZrDevicePlus/SubDevice/ZrRegisterValue.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/ZrDevice.h"
@@ -102,12 +103,34 @@ bool ZrSubDeviceProtocol::SendCommand2(int start, int count, int channel)
 bool ZrSubDeviceProtocol::SendCommand3(int reg, int value, int channel)
 {
     ZrCSLock lock(*this);
+    // A value the register cannot hold is refused, never cut to its low bits.
+    std::vector<unsigned short> word;
+    std::string error;
+    if (!ZrToRegisters({{"值", double(value)}}, word, error)) {
+        PROTOLOG(ERROR) << "写寄存器" << reg << "未发送：" << error;
+        return false;
+    }
     unsigned char frame[8];
-    const int n = m_format.WriteWord_06(reg, value & 0xFFFF, frame);
+    const int n = m_format.WriteWord_06(reg, word.front(), frame);
     Append(frame, n);
     if (!SendCommand(channel, m_answerTimeout))
         return false;
     return TryCheckReceive(6, channel);
+}
+
+bool ZrSubDeviceProtocol::ToRegister(int reg, const char* key, double value, int scale, const std::string& failText,
+                                     int& word)
+{
+    std::vector<unsigned short> words;
+    std::string error;
+    if (!ZrToRegisters({{key, value, scale}}, words, error)) {
+        PROTOLOG(ERROR) << "写寄存器未发送：" << (m_subDevice ? m_subDevice->m_name : std::string()) << " 寄存器" << reg
+                        << " " << error;
+        m_trail.Set(m_subDevice, failText);
+        return false;
+    }
+    word = words.front();
+    return true;
 }
 
 bool ZrSubDeviceProtocol::SendCommand16(int start, int count, unsigned short* values, int channel)

@@ -7,6 +7,7 @@
 // share one object, so every command holds the object's lock
 // (ZrCSLock(*this)) from its request to the parse of its answer.
 #include <atomic>
+#include <string>
 
 #include "ZrDevicePlus/ZrTrailDeviceState.h"
 #include "ZrPipe/CProtocolCommand.h"
@@ -72,7 +73,7 @@ public:
     bool SendCommand1(int start, int count, int channel);
     // SendCommand1, then the answer frame to the state's SetValue.
     bool SendCommand2(int start, int count, int channel);
-    // Write one register (06), the value's low 16 bits.
+    // Write one register (06); a value outside 0-65535 is refused unsent.
     bool SendCommand3(int reg, int value, int channel);
     // Write registers (16).
     bool SendCommand16(int start, int count, unsigned short* values, int channel);
@@ -98,6 +99,11 @@ public:
     void Disconnect();
 
 protected:
+    // value × scale as register reg holds it (truncated toward zero when
+    // scaled). A value the register cannot hold is refused: logged with the
+    // register, the value and the range, audited as failText, and false, so
+    // that the caller sends nothing.
+    bool ToRegister(int reg, const char* key, double value, int scale, const std::string& failText, int& word);
 
     ZrSubDevice* m_subDevice;
     // Counted by whichever thread's command failed, read by any.

@@ -123,14 +123,17 @@ bool ZrSubDeviceProtocol_Eluent::SetEluentOpen(int on)
 
 bool ZrSubDeviceProtocol_Eluent::SetConcent(double concentration)
 {
+    int word = 0;
+    if (!ToRegister(kRegConc, "淋洗液发生器浓度", concentration, 10, "设置淋洗液发生器浓度失败", word))
+        return false;
     ZrSubDeviceState_Eluent* state = GetState();
     if (state && !state->IsEnabled()) {
         if (!SetEluentOpen(1))
             return false;
         ZrTick::Sleep(kSwitchWaitMs);
     }
-    return WriteAudited(kRegConc, static_cast<int>(concentration * 10), "设置淋洗液发生器浓度成功",
-                        "淋洗液发生器浓度", "设置淋洗液发生器浓度失败", true, concentration, false);
+    return WriteAudited(kRegConc, word, "设置淋洗液发生器浓度成功", "淋洗液发生器浓度", "设置淋洗液发生器浓度失败", true,
+                        concentration, false);
 }
 
 bool ZrSubDeviceProtocol_Eluent::SetFlowSpeed(double flow)
@@ -138,9 +141,12 @@ bool ZrSubDeviceProtocol_Eluent::SetFlowSpeed(double flow)
     ZrSubDeviceState_Eluent* state = GetState();
     if (state && !state->IsEnabled())
         return true;
+    int word = 0;
+    if (!ToRegister(kRegFlow, "淋洗液发生器流速", flow, 10, "设置淋洗液发生器流速失败", word))
+        return false;
     // Audited like every other set point.
-    return WriteAudited(kRegFlow, static_cast<int>(flow * 10), "设置淋洗液发生器流速成功",
-                        "淋洗液发生器流速", "设置淋洗液发生器流速失败", true, flow, false);
+    return WriteAudited(kRegFlow, word, "设置淋洗液发生器流速成功", "淋洗液发生器流速", "设置淋洗液发生器流速失败", true,
+                        flow, false);
 }
 
 bool ZrSubDeviceProtocol_Eluent::SetConcMod(int mode)
@@ -153,8 +159,12 @@ bool ZrSubDeviceProtocol_Eluent::SetGrad(ZrMethod_Eluent* method)
 {
     ZrCSLock lock(*this);
     unsigned short block[kGradRegs] = {};
-    if (method)
-        method->GetGradParamDataBuff(block);
+    std::string error;
+    if (method && !method->GetGradBlock(block, error)) {
+        ELUENTLOG(ERROR) << "设置梯度失败：" << error;
+        m_trail.Set(m_subDevice, "设置梯度失败");
+        return false;
+    }
     const bool ok = SendCommand16(kRegGrad, kGradRegs, block, m_cmdChannel);
     if (ok) {
         ELUENTLOG(INFO) << "设置梯度成功";

@@ -144,6 +144,10 @@ TEST_F(Eluent, CommandsWriteTheirRegistersAndAuditEveryOutcome)
         {"concentration while off", [&] { return protocol->SetConcent(5.0); }, true, "8700=1;8702=50;",
          {"D1EG淋洗液发生器开关 1", "D1EG淋洗液发生器浓度 5"}, true},
         {"concentration 0", [&] { return protocol->SetConcent(0); }, true, "8702=0;", {"D1EG淋洗液发生器浓度 0"}, true},
+        // Values the registers cannot hold (× 10 above 65535, or below 0).
+        {"concentration 7000", [&] { return protocol->SetConcent(7000); }, false, "",
+         {"D1EG设置淋洗液发生器浓度失败 "}, true},
+        {"flow -1", [&] { return protocol->SetFlowSpeed(-1); }, false, "", {"D1EG设置淋洗液发生器流速失败 "}, true},
         {"unanswered", [&] { Mute(); return protocol->SetConcent(7.0); }, false, "",
          {"D1EG设置淋洗液发生器浓度失败 "}, true},
         {"unanswered mode", [&] { return protocol->SetConcMod(1); }, false, "", {"D1EG设置淋洗液发生器模式失败 "}, true},

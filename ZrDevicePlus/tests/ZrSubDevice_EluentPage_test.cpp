@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QTest>
 
 #include "ZrDevicePlus/ZrColumnInfo.h"
 #include "ZrDevicePlus/ui/ZrSubDevice_EluentPage.h"
@@ -79,8 +80,10 @@ TEST_F(EluentPageTest, ChecksTheTableWithThePartsMessages)
         {{{true, 0, 1}, {true, 5, 2}, {true, 3, 3}}, "梯度3时间必须保持递增"},
         {{{true, 0, 1}, {false, 5, 2}, {true, 8, 3}}, "梯度2必须被选择"},
         {{{true, 0, 1}, {true, 0, 2}}, "梯度2时间必须保持递增"},
-        {{{true, 0, 1}, {true, 5, 130}}, "梯度2超出范围"},
-        {{{true, 0, 1}, {true, 250, 2}}, "梯度2超出范围"},
+        {{{true, 0, 1}, {true, 5, 130}}, "梯度2浓度 130 须在0到120mM之间"},
+        {{{true, 0, 1}, {true, 250, 2}}, "梯度2时间 250 须在0到200min之间"},
+        {{{true, -0.5, 1}, {true, 5, 2}}, "梯度1时间 -0.5 须在0到200min之间"},
+        {{{true, 0, 1}, {true, 200, 120}}, nullptr},
         {{{false, 0, 0}, {false, 0, 0}}, nullptr},
         {{{true, 0, 1}, {true, 5, 20}, {false, 1, 1}}, nullptr},
     };
@@ -133,6 +136,34 @@ TEST_F(EluentPageTest, WritesTheGradientBackAndDrawsIt)
     page.Done();
     EXPECT_EQ(method.m_eluentMode, 0);
     EXPECT_NEAR(method.m_eluentConc, 12.5, 1e-6);
+}
+
+TEST_F(EluentPageTest, IsocraticConcentrationOutsideTheGeneratorsRangeIsRefused)
+{
+    method.m_eluentMode = 0;
+    Open();
+    MessageBoxRecorder boxes;
+    struct Case {
+        const char* typed;
+        const char* message;  // null: accepted
+    };
+    const Case cases[] = {
+        {"130", "浓度 130 须在0到120mM之间"},
+        {"-1", "浓度 -1 须在0到120mM之间"},
+        {"120", nullptr},
+        {"0", nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes.texts.clear();
+        page.GetConcEdit()->clear();
+        QTest::keyClicks(page.GetConcEdit(), QString::fromUtf8(c.typed));
+        ASSERT_EQ(page.GetConcEdit()->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(page.Check(), c.message == nullptr) << c.typed;
+        if (c.message)
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.message)});
+        else
+            EXPECT_TRUE(boxes.texts.empty()) << c.typed;
+    }
 }
 
 TEST_F(EluentPageTest, RowLimitAndColumnGradient)

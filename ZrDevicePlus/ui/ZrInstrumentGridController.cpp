@@ -1,5 +1,6 @@
 #include "ZrDevicePlus/ui/ZrInstrumentGridController.h"
 
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
@@ -175,6 +176,22 @@ double CZrSubDeviceGridItemController::ItemDouble(int id) const
     return item ? ZrTool::WStrToDouble(item->GetValue().toStdWString().c_str()) : 0.0;
 }
 
+bool CZrSubDeviceGridItemController::ItemInRange(int id, const ZrModuleRange& range, double& value) const
+{
+    CXTPPropertyGridItem* item = FindItem(id);
+    if (!item)
+        return false;
+    const QString text = item->GetValue().trimmed();
+    bool ok = false;
+    const double typed = text.toDouble(&ok);
+    if (!ok || !range.Contains(typed)) {
+        Warn(QString::fromStdString(range.Refusal(item->GetCaption().toStdString(), text.toStdString())));
+        return false;
+    }
+    value = ItemDouble(id);
+    return true;
+}
+
 CXTPPropertyGridItem* CZrSubDeviceGridItemController::AddFloatItem(int id, const QString& caption, const char* format,
                                                                    const char* key, const char* defaultValue)
 {
@@ -281,6 +298,9 @@ void ZrGridItemController_Supp::DoItemChanged(CXTPPropertyGridItem* item)
     if (id == 1055) {
         if (!CheckPumpEnable() || !protocol)
             return;
+        double typed = 0;
+        if (!ItemInRange(1045, ZrModuleRanges::kSuppCurrent, typed))
+            return;
         auto* value = dynamic_cast<CXTPPropertyGridItemNumber*>(FindItem(1045));
         const int current = value ? static_cast<int>(value->GetNumber()) : 0;
         if (protocol->SetSupp(current)) {
@@ -322,7 +342,9 @@ void ZrGridItemController_Pump::DoItemChanged(CXTPPropertyGridItem* item)
         Warn(QStringLiteral("漏液报警不能开泵"));
         return;
     }
-    const double flow = ItemDouble(1046);
+    double flow = 0;
+    if (!ItemInRange(1046, ZrModuleRanges::kPumpFlow, flow))
+        return;
     auto* protocol = ProtocolOf<ZrSubDeviceProtocol_Pump>(m_subDevice);
     if (protocol && protocol->SetFlow(flow)) {
         ZrTool::SetIniFloat(Section(), "Pump", static_cast<float>(flow), m_iniPath);
@@ -363,8 +385,8 @@ void ZrGridItemController_Temp::DoItemChanged(CXTPPropertyGridItem* item)
         return;
     switch (id) {
     case 1070: {
-        const double t = ItemDouble(1003);
-        if (protocol->CmdSetCol(t)) {
+        double t = 0;
+        if (ItemInRange(1003, ZrModuleRanges::kTemperature, t) && protocol->CmdSetCol(t)) {
             ZrTool::SetIniFloat(Section(), "ColTemp", static_cast<float>(t), m_iniPath);
             ZrTool::SetIniInt(Section(), "IsColOpen", 1, m_iniPath);
         }
@@ -375,8 +397,8 @@ void ZrGridItemController_Temp::DoItemChanged(CXTPPropertyGridItem* item)
             ZrTool::SetIniInt(Section(), "IsColOpen", 0, m_iniPath);
         break;
     case 1072: {
-        const double t = ItemDouble(1004);
-        if (protocol->CmdSetDetector(t)) {
+        double t = 0;
+        if (ItemInRange(1004, ZrModuleRanges::kTemperature, t) && protocol->CmdSetDetector(t)) {
             ZrTool::SetIniFloat(Section(), "ConnTemp", static_cast<float>(t), m_iniPath);
             ZrTool::SetIniInt(Section(), "IsConnOpen", 1, m_iniPath);
         }
@@ -413,13 +435,13 @@ void ZrGridItemController_Eluent::DoItemChanged(CXTPPropertyGridItem* item)
             ZrTool::SetIniInt(Section(), "IsEluentOpen", 0, m_iniPath);
         return;
     }
-    if (!CheckPumpEnable() || !protocol)
+    double conc = 0;
+    if (!CheckPumpEnable() || !protocol || !ItemInRange(1047, ZrModuleRanges::kEluentConc, conc))
         return;
     std::vector<ZrSubDevice*> pumps;
     m_grid->GetSubDeviceByType(ZrMachineType_Pump, pumps);
     auto* pumpState = StateOf<ZrSubDeviceState_LC>(pumps.front());
     const double flow = pumpState ? pumpState->m_flow : 0.0;
-    const double conc = ItemDouble(1047);
     protocol->SetConcMod(0);
     if (protocol->SetConcent(conc)) {
         ZrTool::SetIniFloat(Section(), "Eluent", static_cast<float>(conc), m_iniPath);

@@ -13,6 +13,7 @@
 
 class ZrSubDevice;
 class CZrSubDeviceGridItemController;
+struct ZrModuleRange;
 
 class ZrInstrumentGridController : public CSheetGridController {
 public:
@@ -83,6 +84,10 @@ protected:
     // Value of the category's item with that id, as text.
     CXTPPropertyGridItem* FindItem(int id) const;
     double ItemDouble(int id) const;
+    // The item's text as a number in the module's range, into value (as
+    // ItemDouble reads it); else a box naming the item, the text and the
+    // range, and false: nothing is then sent or remembered.
+    bool ItemInRange(int id, const ZrModuleRange& range, double& value) const;
     CXTPPropertyGridItem* AddFloatItem(int id, const QString& caption, const char* format, const char* key,
                                        const char* defaultValue);
     void AddButton(int id, const QString& caption);

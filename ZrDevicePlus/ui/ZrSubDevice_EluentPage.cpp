@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/ZrColumnInfo.h"
 #include "ZrUI/Dialog/ZrDialog.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -16,8 +17,8 @@
 #include "ZrUI/Report/CXTPToolBar.h"
 
 namespace {
-constexpr double kMaxTime = 200.0;
-constexpr double kMaxConc = 120.0;
+using ZrModuleRanges::kEluentConc;
+using ZrModuleRanges::kGradTime;
 constexpr int kColumnGradRows = 10;
 
 void PlaceAt(QWidget* w, QWidget* parent, int id, const QRect& dlu)
@@ -57,8 +58,8 @@ void ZrEluentReportController::AddRow(bool selected, double time, double conc, b
     auto* t = new CXTPReportRecordItemDouble(time, L"%.1lf");
     auto* c = new CXTPReportRecordItemDouble(conc, L"%.1lf");
     if (limited) {
-        t->SetLimit(0.0, kMaxTime);
-        c->SetLimit(0.0, kMaxConc);
+        t->SetLimit(kGradTime.minimum, kGradTime.maximum);
+        c->SetLimit(kEluentConc.minimum, kEluentConc.maximum);
     }
     rec->AddItem(t);
     rec->AddItem(c);
@@ -149,8 +150,14 @@ bool ZrEluentReportController::Check()
     // Rows typed before limits existed, or loaded from an older store, can
     // still hold values the generator cannot run.
     for (int i = 0; i < n && g.IsSelected(i); ++i) {
-        if (g.GetTime(i) < 0 || g.GetTime(i) > kMaxTime || g.GetConc(i) < 0 || g.GetConc(i) > kMaxConc) {
-            ZrMessageBox(QStringLiteral("梯度%1超出范围").arg(i + 1), MB_OK);
+        const std::string row = "梯度" + std::to_string(i + 1);
+        std::string refusal;
+        if (!kGradTime.Contains(g.GetTime(i)))
+            refusal = kGradTime.Refusal(row + "时间", QString::number(g.GetTime(i)).toStdString());
+        else if (!kEluentConc.Contains(g.GetConc(i)))
+            refusal = kEluentConc.Refusal(row + "浓度", QString::number(g.GetConc(i)).toStdString());
+        if (!refusal.empty()) {
+            ZrMessageBox(QString::fromStdString(refusal), MB_OK);
             return false;
         }
     }
@@ -313,8 +320,15 @@ void ZrSubDevice_EluentPage::Flush()
 
 bool ZrSubDevice_EluentPage::Check()
 {
-    if (!findChild<QRadioButton*>(QStringLiteral("3061"))->isChecked())
-        return true;
+    if (!findChild<QRadioButton*>(QStringLiteral("3061"))->isChecked()) {
+        const QString text = m_concEdit->text().trimmed();
+        bool ok = false;
+        const double conc = text.toDouble(&ok);
+        if (ok && kEluentConc.Contains(conc))
+            return true;
+        ZrMessageBox(QString::fromStdString(kEluentConc.Refusal("浓度", text.toStdString())), MB_OK);
+        return false;
+    }
     return m_pReportController->Check();
 }
 

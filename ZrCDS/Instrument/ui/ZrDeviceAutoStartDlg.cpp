@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/ZrColumnMgr.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Edit/CEditNumber.h"
@@ -263,6 +264,8 @@ StartCmdParam* ZrDeviceAutoStartDlg::CreateCmdParam()
         ZrMessageBox(this, QStringLiteral("值不能为空"), QString(), MB_OK);
         return nullptr;
     }
+    if (needValue && !CheckValue(config->m_module, config->m_param, m_strValue))
+        return nullptr;
     auto* cmd = new StartCmdParam;
     cmd->m_param = config->m_param;
     cmd->m_subDeviceType = config->m_subDeviceType;
@@ -270,6 +273,21 @@ StartCmdParam* ZrDeviceAutoStartDlg::CreateCmdParam()
     cmd->m_value = needValue ? m_strValue.toStdString() : std::string();
     cmd->m_index = 0;
     return cmd;
+}
+
+bool ZrDeviceAutoStartDlg::CheckValue(const std::string& module, const std::string& param, const QString& text)
+{
+    const ZrModuleRange* range = ZrStartCmdRange(module, param);
+    if (!range)
+        return true;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (ok && range->Contains(value))
+        return true;
+    const QString field = GetModuleName(module) + QStringLiteral(" ") + GetParamName(param);
+    ZrMessageBox(this, QString::fromStdString(range->Refusal(field.toStdString(), text.toStdString())), QString(),
+                 MB_OK);
+    return false;
 }
 
 void ZrDeviceAutoStartDlg::OnAdd()

@@ -83,6 +83,8 @@ private:
     void InitCmb();
     // Null when nothing is chosen or a needed value is missing.
     StartCmdParam* CreateCmdParam();
+    // A value outside its module's range is refused with a box naming it.
+    bool CheckValue(const std::string& module, const std::string& param, const QString& text);
     CmdParamConfig* SelectedConfig() const;
     ZrColumnInfo* SelectedColumn() const;
 
