@@ -42,7 +42,11 @@ void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes,
     // its frame and scroll bar.
     constexpr int kProbe = 1000;
     constexpr int kMaxWidth = 480;
+    // Names widen a pane no further than the width it is made with, so the
+    // window beside it keeps its room; a longer name is cut in its pane.
+    constexpr int kNamesWidth = 300;
     int width = 0;
+    int namesWidth = 0;
     QList<QDockWidget*> docks;
     for (const auto& [id, dock] : panes) {
         QStyleOptionDockWidget opt;
@@ -55,10 +59,10 @@ void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes,
         const QRect text = dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &opt, dock);
         width = std::max(width, dock->fontMetrics().horizontalAdvance(dock->windowTitle()) + kProbe - text.width());
         for (QTreeView* tree : names ? dock->findChildren<QTreeView*>() : QList<QTreeView*>())
-            width = std::max(width, ListWidth(tree));
+            namesWidth = std::max(namesWidth, ListWidth(tree));
         docks << dock;
     }
-    width = std::min(width, kMaxWidth);
+    width = std::min(std::max(width, std::min(namesWidth, kNamesWidth)), kMaxWidth);
     QList<QDockWidget*> sides;
     for (QDockWidget* dock : docks)
         if (!dock->isFloating() && (frame->dockWidgetArea(dock) & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea)) &&

@@ -19,8 +19,8 @@ QMdiArea* MakeMdiClient(QMainWindow* frame);
 void MakeStatusBar(QMainWindow* frame, const QString& programName, QLabel*& logo, QLabel*& readout);
 
 // The width of the side panes: their titles and, with names, the names in
-// their lists show whole. With onlyWiden, panes already that wide keep
-// their width.
+// their lists show whole, up to the width a pane is made with. With
+// onlyWiden, panes already that wide keep their width.
 void FitPaneWidths(QMainWindow* frame, const std::map<int, QDockWidget*>& panes, bool onlyWiden, bool names = true);
 
 } // namespace ZrFrameParts

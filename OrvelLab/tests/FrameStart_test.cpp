@@ -87,6 +87,44 @@ protected:
         c->DoStop();
         return c;
     }
+    // The program's start on a 1280x800 screen, the processing tab chosen:
+    // the chromatogram list, its names in view.
+    QDockWidget* StartProcessingAt1280()
+    {
+        frame = new CMainFrame;
+        EXPECT_TRUE(frame->OnCreate());
+        frame->resize(1280, 800);
+        frame->show();
+        QApplication::processEvents();
+        frame->SelectRibbonTab(ID_TAB_PROCESS);
+        QApplication::processEvents();
+        frame->GetChromPane()->GetListPane().GetReport().expandAll();
+        QApplication::processEvents();
+        return frame->GetPane(ID_PANE_CHROM);
+    }
+    // The chromatogram opened from the list in the processing window, its
+    // integration page shown: the page's buttons lie inside the window.
+    void ExpectIntegrationButtonsInside(IC_Chromatogram* chrom, const char* picture)
+    {
+        ZrChromPane* pane = frame->GetChromPane();
+        pane->OpenChrom(chrom);
+        pane->GetController()->OnLButtonDblClk(0, QPoint());
+        QApplication::processEvents();
+        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+        ASSERT_NE(window, nullptr);
+        ZrProcessTabController* tabs = window->GetTabView()->GetTabs();
+        tabs->SetCurSel(ZrProcessTabController::kIntegral);
+        QApplication::processEvents();
+        const QRect shown(window->mapTo(frame, QPoint()), window->size());
+        for (const char* id : {"1029", "1031"}) {  // "打开积分方法", "选取积分区间"
+            auto* button = tabs->GetIntegral()->findChild<QPushButton*>(QString::fromLatin1(id));
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_TRUE(shown.contains(QRect(button->mapTo(frame, QPoint()), button->size())))
+                << button->text().toStdString() << " at " << button->mapTo(frame, QPoint()).x() << ", window "
+                << shown.right();
+        }
+        ReportView::Screenshot(*frame, picture);
+    }
 };
 
 TEST_F(FrameStart, ASecondCopyRefusesToStartAndLeavesTheFirstCopyItsLock)
@@ -371,20 +409,9 @@ TEST_F(FrameStart, AfterARestartTheChromatogramListKeepsTheWidthItWasLeftAt)
 {
     LogInRole(ROLE_ADMIN);
     IC_Chromatogram* chrom = StoreRun(NewTask(), std::string(44, 'N') + "-001");
-    // The program's start on a 1280x800 screen, the processing tab chosen.
-    auto start = [&] {
-        frame = new CMainFrame;
-        EXPECT_TRUE(frame->OnCreate());
-        frame->resize(1280, 800);
-        frame->show();
-        QApplication::processEvents();
-        frame->SelectRibbonTab(ID_TAB_PROCESS);
-        QApplication::processEvents();
-        return frame->GetPane(ID_PANE_CHROM);
-    };
 
     // The list narrowed by the user, then the program closed.
-    QDockWidget* chroms = start();
+    QDockWidget* chroms = StartProcessingAt1280();
     ASSERT_TRUE(chroms->isVisible());
     frame->resizeDocks({chroms}, {200}, Qt::Horizontal);
     QApplication::processEvents();
@@ -396,30 +423,40 @@ TEST_F(FrameStart, AfterARestartTheChromatogramListKeepsTheWidthItWasLeftAt)
     }
 
     // The next start.
-    chroms = start();
+    chroms = StartProcessingAt1280();
     ASSERT_TRUE(chroms->isVisible());
     EXPECT_EQ(chroms->width(), 200);
-    ZrChromPane* pane = frame->GetChromPane();
-    pane->GetListPane().GetReport().expandAll();
-    QApplication::processEvents();
     EXPECT_TRUE(Elided::Texts(chroms).join(" | ").contains(QString::fromStdString(chrom->m_name)))
         << Elided::Texts(chroms).join(" | ").toStdString();
+    ExpectIntegrationButtonsInside(chrom, "restart-long-name.png");
+}
 
-    pane->OpenChrom(chrom);
-    pane->GetController()->OnLButtonDblClk(0, QPoint());
-    QApplication::processEvents();
-    CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
-    ASSERT_NE(window, nullptr);
-    ZrProcessTabController* tabs = window->GetTabView()->GetTabs();
-    tabs->SetCurSel(ZrProcessTabController::kIntegral);
-    QApplication::processEvents();
-    const QRect shown(window->mapTo(frame, QPoint()), window->size());
-    for (const char* id : {"1029", "1031"}) {  // "打开积分方法", "选取积分区间"
-        auto* button = tabs->GetIntegral()->findChild<QPushButton*>(QString::fromLatin1(id));
-        ASSERT_NE(button, nullptr) << id;
-        EXPECT_TRUE(shown.contains(QRect(button->mapTo(frame, QPoint()), button->size()))) << button->text().toStdString();
-    }
-    ReportView::Screenshot(*frame, "restart-long-name.png");
+// At the first start (no layout kept) on a 1280x800 screen, chromatogram
+// names of 45 to 50 characters leave the chromatogram list at the width
+// its pane is made with: each is cut in its pane, and the processing window
+// keeps the integration page's buttons.
+TEST_F(FrameStart, AtTheFirstStartLongNamesLeaveTheChromatogramListItsDefaultWidth)
+{
+    LogInRole(ROLE_ADMIN);
+    IC_Task* task = NewTask();
+    const std::vector<std::string> names = {
+        "阴离子标准样品-" + std::string(37, 'A'),  // 45 characters
+        std::string(46, 'N') + "-001",            // 50 characters
+    };
+    std::vector<IC_Chromatogram*> chroms;
+    for (const std::string& name : names)
+        chroms.push_back(StoreRun(task, name));
+    ASSERT_FALSE(CMainFrame::Profile()->contains(QStringLiteral("RunLayout")));
+
+    QDockWidget* list = StartProcessingAt1280();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->width(), 300);
+    const QString cut = Elided::Texts(list).join(" | ");
+    for (const std::string& name : names)
+        EXPECT_TRUE(cut.contains(QString::fromStdString(name))) << name << " in " << cut.toStdString();
+    EXPECT_FALSE(cut.contains(QStringLiteral("谱图列表"))) << "the title shows whole";
+    ExpectIntegrationButtonsInside(chroms.back(), "first-start-long-names.png");
+    EXPECT_EQ(list->width(), 300);
 }
 
 }  // namespace

@@ -857,9 +857,10 @@ TEST_F(ASFrame, ALostLineIsRecordedInTheProgramsLogWithoutAnError)
         const size_t before = count(logs(), record);
         SimOk("fault m noanswer now");
         ZrDevice* module = model->GetSet().GetModule();
-        ASSERT_TRUE(RunUntil([&] { return module->GetException()->IsDisconn(); }, 30, false));
+        // The loss is marked before its record is written: wait for the record.
+        EXPECT_TRUE(RunUntil([&] { return count(logs(), record) > before; }, 30, false)) << logs();
+        EXPECT_TRUE(module->GetException()->IsDisconn());
         const std::string text = logs();
-        EXPECT_GT(count(text, record), before) << text;
         for (const char* line : {"no section [db]", "no database connection to hand out", "插入失败"})
             EXPECT_EQ(text.find(line), std::string::npos) << line;
         frame.reset();

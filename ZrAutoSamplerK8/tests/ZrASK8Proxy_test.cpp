@@ -148,6 +148,8 @@ TEST_F(ASRun, AStartSignalStartsOnlyTheProxyWhoseInjectionItReports)
 
     // Its own signal comes with the end of the injection.
     ASSERT_TRUE(RunUntil([&] { return sample.runState == ZrASSample_Finished; }));
+    // The finish is posted once the sample shows it.
+    EXPECT_TRUE(RunUntil([&] { return log.Count(WM_SAMPLE_FINISH) >= 1; }, 30, false));
     EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 1);
 }
 
@@ -177,9 +179,9 @@ TEST_F(ASRun, WaitsEndWithAVisibleStateWithinTheirTimeOut)
         EXPECT_EQ(p->GetSample()->runState, ZrASSample_Exception);
         EXPECT_EQ(ZrASRunStateText(*p->GetSample()), L"异常-等待超时");
     }
-    // The frame heard of both.
-    const int before = log.Count(WM_SAMPLER_STATE);
-    EXPECT_GE(before, 4);
+    // The frame heard of both: each failure is posted once the run shows it.
+    EXPECT_TRUE(RunUntil([&] { return log.Count(WM_SAMPLER_STATE) >= 4; }, 30, false))
+        << log.Count(WM_SAMPLER_STATE);
 }
 
 TEST_F(ASRun, AnAutosamplerThatStopsAnsweringEndsTheRun)
@@ -316,6 +318,7 @@ TEST_F(ASRun, Ask4SequencesAAndBRunAtOnceTakingTurns)
     a->Run(&sa);
     b->Run(&sb);
     ASSERT_TRUE(RunUntil([&] { return sa.runState == ZrASSample_Finished && sb.runState == ZrASSample_Finished; }));
+    EXPECT_TRUE(RunUntil([&] { return log.Count(WM_SAMPLE_FINISH) >= 2; }, 30, false));
     EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 2);
     // Each sequence injected its own vial on its own channel, twice.
     std::map<std::pair<int, int>, int> count;
@@ -348,6 +351,7 @@ TEST_F(ASRun, TheSequenceABStartsOnTheSignalOfEitherChannel)
         EXPECT_EQ(sample.runState, ZrASSample_Finished) << sample.runCode;
         ab->ReleaseSample(&sample);
     }
+    EXPECT_TRUE(RunUntil([&] { return log.Count(WM_SAMPLE_FINISH) >= 2; }, 30, false));
     EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 2);
 }
 

@@ -35,7 +35,8 @@ TEST_F(InstrumentRun, OneInjectionPassesEveryStateAndKeepsEveryPoint)
 
     EXPECT_EQ(task->GetState(), TASK_FINISH);
     EXPECT_EQ(task->m_runState, 10);
-    EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_FINISHED);
+    // The sequence is marked finished just after its end is posted.
+    EXPECT_TRUE(WaitFor([&] { return seq->GetState() == IC_Seq::SEQ_FINISHED; })) << seq->GetState();
     EXPECT_EQ(Posted(WM_TASK_START).size(), 1u);
     EXPECT_TRUE(Posted(WM_TASK_EXCEPTION).empty());
     EXPECT_GE(Posted(WM_TASK_RECORD_STATE).size(), 8u);

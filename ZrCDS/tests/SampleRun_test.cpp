@@ -254,7 +254,8 @@ TEST_F(SampleRun, StandardsCalibrationAndSampleFromInjectionToReport)
     ASSERT_TRUE(Posted(WM_TASK_EXCEPTION).empty()) << Failures();
     KeepFrames();
     EXPECT_EQ(sample->GetState(), TASK_FINISH);
-    EXPECT_EQ(seq->GetState(), IC_Seq::SEQ_FINISHED);
+    // The sequence is marked finished just after its end is posted.
+    EXPECT_TRUE(WaitFor([&] { return seq->GetState() == IC_Seq::SEQ_FINISHED; })) << seq->GetState();
     EXPECT_EQ(Posted(WM_TASK_START).size(), 3u);
 
     // Run states: every state of every injection, in order, once.
