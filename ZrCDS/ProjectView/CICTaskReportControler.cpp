@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -174,8 +175,12 @@ void CICTaskRecord::CreateItems()
     auto* loop = new CXTPReportRecordItemInt(1);
     loop->SetLimit(1, 99);
     AddItem(loop);
-    for (int i = 0; i < 3; ++i)
-        AddItem(new CXTPReportRecordItemDouble(0.0, QStringLiteral("%.4lf")));
+    // Weight, volume and dilution are never negative (0 counts as 1).
+    for (int i = 0; i < 3; ++i) {
+        auto* amount = new CXTPReportRecordItemDouble(0.0, QStringLiteral("%.4lf"));
+        amount->SetLimit(0.0, std::numeric_limits<double>::infinity());
+        AddItem(amount);
+    }
     AddItem(new CXTPReportRecordItemInt(0));
     auto* time = new CXTPReportRecordItemInt(1);
     time->SetLimit(1, 120);

@@ -42,6 +42,7 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ReportView.h"
@@ -344,9 +345,10 @@ TEST_F(TaskTable, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
         {C::COL_INJECTVOL, "12x3", false, "InjectVol", nullptr, nullptr,
          "进样体积 \"12x3\" 不是 0-2147483647 内的整数"},
         {C::COL_INJECTVOL, "40", true, "InjectVol", "40", "40", ""},
-        {C::COL_DILUTE, "10.12345", true, "Dilute", nullptr, nullptr, "稀释倍数 \"10.12345\" 不是数字（至多 4 位小数）"},
-        {C::COL_DILUTE, "2,5", false, "Dilute", nullptr, nullptr, "稀释倍数 \"2,5\" 不是数字（至多 4 位小数）"},
-        {C::COL_DILUTE, "", true, "Dilute", nullptr, nullptr, "稀释倍数 \"\" 不是数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "10.12345", true, "Dilute", nullptr, nullptr,
+         "稀释倍数 \"10.12345\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "2,5", false, "Dilute", nullptr, nullptr, "稀释倍数 \"2,5\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "", true, "Dilute", nullptr, nullptr, "稀释倍数 \"\" 不是 0 及以上的数字（至多 4 位小数）"},
         {C::COL_DILUTE, "2.5", true, "Dilute", "2.5", "2.5000", ""},
     };
     for (const Case& c : cases) {
@@ -653,9 +655,10 @@ TEST_F(TaskTable, PastedNumbersAreStoredAsWrittenOrAllRefusedBeforeTheReason)
     };
     const Case cases[] = {
         {"2.5\r\n3\r\n", "2.5,3,1", nullptr},
-        {"4\r\n12abc\r\n", "2.5,3,1", "定容体积 \"12abc\" 不是数字（至多 4 位小数）"},
-        {"2,5x\r\n", "2.5,3,1", "定容体积 \"2,5x\" 不是数字（至多 4 位小数）"},
-        {"0.12345\r\n", "2.5,3,1", "定容体积 \"0.12345\" 不是数字（至多 4 位小数）"},
+        {"4\r\n12abc\r\n", "2.5,3,1", "定容体积 \"12abc\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {"2,5x\r\n", "2.5,3,1", "定容体积 \"2,5x\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {"0.12345\r\n", "2.5,3,1", "定容体积 \"0.12345\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {"4\r\n-1\r\n", "2.5,3,1", "定容体积 -1 不在 0 及以上的范围内"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
@@ -966,6 +969,74 @@ TEST_F(TaskTable, ARefusedRequantitationOfTheChosenCalibrationIsTold)
     EXPECT_EQ(chrom->GetCalibrateGuid(),
               db.Value("select CalibrateGuid from tb_chromatogram where Guid = '" + chrom->m_guid + "'"));
     EXPECT_NE(chrom->GetCalibrateGuid(), cal->m_guid);
+}
+
+// Weight, make-up volume and dilution are never negative: typed or pasted,
+// a negative is refused with the field, the value and the range, and
+// neither the task, the store nor the trail take it, nor is a reason
+// asked; 0 (counted as 1) is taken. The change dialog of a finished task
+// refuses the minus key.
+TEST_F(TaskTable, NegativeAmountsAreRefusedWhereTypedOrPasted)
+{
+    AddTasks(2);
+    Task(1)->State = TASK_FINISH;
+    Show();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ReasonAnswer reasons;
+    struct Case {
+        int column;
+        const char* stored;
+        const char* name;
+    };
+    const Case cases[] = {
+        {C::COL_MASSIC, "Massic", "重量"},
+        {C::COL_MATEVOL, "MateVol", "定容体积"},
+        {C::COL_DILUTE, "Dilute", "稀释倍数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        {
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(CellTyping::Type(Grid(), 0, c.column, "-2"));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{name + " -2 不在 0 及以上的范围内"});
+        }
+        {
+            MessageBoxRecorder boxes;
+            QApplication::clipboard()->setText("-0.5\r\n3\r\n");
+            MenuAnswer menu(2);
+            const QPoint at = Grid().visualRect(Grid().IndexOf(Row(0), c.column)).center();
+            QTest::mouseClick(Grid().viewport(), Qt::RightButton, Qt::NoModifier, at);
+            ASSERT_EQ(menu.entries, (std::vector<QString>{"填充", "从excel粘贴"}));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{name + " -0.5 不在 0 及以上的范围内"});
+        }
+        EXPECT_EQ(Stored(Task(0), c.stored), "1");
+        EXPECT_EQ(Stored(Task(1), c.stored), "1");
+        EXPECT_EQ(Cell(0, c.column), "1.0000");
+        EXPECT_EQ(reasons.asked, 0);
+        EXPECT_TRUE(Records().empty());
+    }
+    // 0 stands for 1 in the results: taken as typed.
+    ASSERT_TRUE(CellTyping::Type(Grid(), 0, C::COL_DILUTE, "0"));
+    EXPECT_EQ(Stored(Task(0), "Dilute"), "0");
+    EXPECT_EQ(reasons.asked, 1);
+
+    MessageBoxRecorder boxes;
+    OnNextDialog<ZrChangeTaskMassicDlg>([](ZrChangeTaskMassicDlg& d) {
+        for (const char* id : {"1000", "1001", "1002"}) {
+            auto* edit = Child<CEditNumber>(d, id);
+            edit->clear();
+            QTest::keyClick(edit, Qt::Key_Minus);
+            EXPECT_EQ(edit->text(), QString()) << id;
+        }
+        d.findChild<QPushButton*>("2")->click();
+    });
+    EXPECT_FALSE(table->RClickChangeMassic(Row(1)));
+    EXPECT_EQ(boxes.texts, std::vector<QString>(3, QStringLiteral("不能为负值")));
+    EXPECT_EQ(db.Value("select concat(Massic, ',', MateVol, ',', Dilute) from tb_Task where Guid = '" +
+                       Task(1)->m_guid + "'"),
+              "1,1,1");
 }
 
 // Keeps the messages posted to its handle.
