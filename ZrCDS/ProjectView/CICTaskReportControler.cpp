@@ -90,6 +90,27 @@ public:
     QString GetEditText(CXTPReportColumn*) override { return m_strText; }
 };
 
+// The injection volume cell: whatever the task's method is now, the range
+// of the instrument's injection.
+class CInjectVolItem : public CXTPReportRecordItemInt {
+public:
+    explicit CInjectVolItem(const IC_Task* task) : CXTPReportRecordItemInt(0), m_pTask(task) {}
+
+protected:
+    bool GetRange(double& minimum, double& maximum) const override
+    {
+        int low = 0;
+        int high = 0;
+        m_pTask->GetInjectVolRange(low, high);
+        minimum = low;
+        maximum = high;
+        return true;
+    }
+
+private:
+    const IC_Task* m_pTask;
+};
+
 // The name of the task's newest stored chromatogram: the latest made, of
 // injections made in the same second the last one.
 QString StoredChromName(IC_Task* task)
@@ -181,7 +202,7 @@ void CICTaskRecord::CreateItems()
         amount->SetLimit(0.0, std::numeric_limits<double>::infinity());
         AddItem(amount);
     }
-    AddItem(new CXTPReportRecordItemInt(0));
+    AddItem(new CInjectVolItem(m_pTask));
     auto* time = new CXTPReportRecordItemInt(1);
     time->SetLimit(1, 120);
     time->SetTooltip(QString::asprintf("最小值%d, 最大值%d.", 1, 120));
