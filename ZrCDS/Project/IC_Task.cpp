@@ -12,8 +12,10 @@
 #include "ZrCDS/Project/ZrProjectMgr.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 
 #include <algorithm>
@@ -513,8 +515,44 @@ bool IC_Task::CheckRecordUL(std::wstring& message)
     ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
     ZrSubDevice_AS* as = instrument ? instrument->GetSubDeviceAS() : nullptr;
     if (as == nullptr)
+        return CheckInjectVol(m_med, message);
+    return CheckRecordUL(ASPart(as), message) && CheckInjectVol(m_med, message);
+}
+
+void IC_Task::GetInjectVolRange(ZrMethod_Analyse* method, int& minimum, int& maximum) const
+{
+    minimum = 1;
+    maximum = kMaxInjectVol;
+    ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+    if (ZrSubDevice_AS* as = instrument ? instrument->GetSubDeviceAS() : nullptr) {
+        const GUID* clsid = as->GetInterfaceCLSID();
+        auto* part = method && clsid ? dynamic_cast<ZrMethod_AS*>(method->GetMethod(*clsid)) : nullptr;
+        if (part == nullptr)
+            return;
+        if (part->IsFullMode())
+            minimum = part->ringVol;
+        maximum = part->IsPartMode() ? part->ringVol / 2 : part->ringVol;
+        return;
+    }
+    // The per-pump loads the loop for at most the seconds its register holds.
+    for (int i = 0; method && i < method->GetCount(); ++i)
+        if (auto* valve = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(method->GetMethodAt(i));
+            valve && valve->m_bManual == 1 && valve->m_perPumpFlow > 0) {
+            maximum = static_cast<int>(std::min<double>(maximum, ZrPerPumpLoadRange(valve->m_perPumpFlow).maximum));
+            return;
+        }
+}
+
+bool IC_Task::CheckInjectVol(ZrMethod_Analyse* method, std::wstring& message) const
+{
+    int minimum = 0;
+    int maximum = 0;
+    GetInjectVolRange(method, minimum, maximum);
+    if (InjectVol >= minimum && InjectVol <= maximum)
         return true;
-    return CheckRecordUL(ASPart(as), message);
+    message = L"进样体积 " + std::to_wstring(InjectVol) + L" 不在 " + std::to_wstring(minimum) + L"-" +
+              std::to_wstring(maximum) + L" 内";
+    return false;
 }
 
 bool IC_Task::CheckRecordTime(std::wstring& message)

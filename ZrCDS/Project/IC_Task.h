@@ -41,6 +41,9 @@ inline constexpr int IC_OBJ_TASK = 3;
 
 class IC_Task : public IC_Object {
 public:
+    // The largest injection volume (µL) the task table takes.
+    static constexpr int kMaxInjectVol = 1000000;
+
     IC_Task();
     // The defaults, then the sequence and its integration, calibration and
     // print-template GUIDs.
@@ -136,9 +139,18 @@ public:
     // task's copy against the instrument's method.
     bool CheckRecordAnalyseMed(ZrMethod_Analyse* method, std::wstring& message);
     // Injection volume against the loop of the method's autosampler part:
-    // the task's copy, for the instrument's autosampler.
+    // the task's copy, for the instrument's autosampler; without one,
+    // against the range of the instrument's injection (CheckInjectVol).
     bool CheckRecordUL(std::wstring& message);
     bool CheckRecordUL(ZrMethod_AS* part, std::wstring& message) const;
+    // The injection volumes (µL) the instrument can inject with a method
+    // (the task's own copy, or a run's copy of it): the autosampler's loop
+    // under the method's mode, or the per-pump's loading at the method's
+    // flow; else 1 to kMaxInjectVol.
+    void GetInjectVolRange(int& minimum, int& maximum) const { GetInjectVolRange(m_med, minimum, maximum); }
+    void GetInjectVolRange(ZrMethod_Analyse* method, int& minimum, int& maximum) const;
+    // InjectVol within that range, else the field, value and range in message.
+    bool CheckInjectVol(ZrMethod_Analyse* method, std::wstring& message) const;
     // Injection time against the method's first eluent-generator gradient.
     bool CheckRecordTime(std::wstring& message);
     bool CheckRecordTime(ZrMethod_Eluent* part, std::wstring& message) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "ZrCDS/Instrument/ZrInstrument.h"
@@ -87,6 +88,27 @@ class CChromNameItem : public CRecordItemWithString {
 public:
     CChromNameItem() : CRecordItemWithString(QString()) {}
     QString GetEditText(CXTPReportColumn*) override { return m_strText; }
+};
+
+// The injection volume cell: whatever the task's method is now, the range
+// of the instrument's injection.
+class CInjectVolItem : public CXTPReportRecordItemInt {
+public:
+    explicit CInjectVolItem(const IC_Task* task) : CXTPReportRecordItemInt(0), m_pTask(task) {}
+
+protected:
+    bool GetRange(double& minimum, double& maximum) const override
+    {
+        int low = 0;
+        int high = 0;
+        m_pTask->GetInjectVolRange(low, high);
+        minimum = low;
+        maximum = high;
+        return true;
+    }
+
+private:
+    const IC_Task* m_pTask;
 };
 
 // The name of the task's newest stored chromatogram: the latest made, of
@@ -174,9 +196,13 @@ void CICTaskRecord::CreateItems()
     auto* loop = new CXTPReportRecordItemInt(1);
     loop->SetLimit(1, 99);
     AddItem(loop);
-    for (int i = 0; i < 3; ++i)
-        AddItem(new CXTPReportRecordItemDouble(0.0, QStringLiteral("%.4lf")));
-    AddItem(new CXTPReportRecordItemInt(0));
+    // Weight, volume and dilution are never negative (0 counts as 1).
+    for (int i = 0; i < 3; ++i) {
+        auto* amount = new CXTPReportRecordItemDouble(0.0, QStringLiteral("%.4lf"));
+        amount->SetLimit(0.0, std::numeric_limits<double>::infinity());
+        AddItem(amount);
+    }
+    AddItem(new CInjectVolItem(m_pTask));
     auto* time = new CXTPReportRecordItemInt(1);
     time->SetLimit(1, 120);
     time->SetTooltip(QString::asprintf("最小值%d, 最大值%d.", 1, 120));

@@ -150,6 +150,8 @@ private:
     // The common end of fills and pastes: the value into the cell, then
     // the cell edit with the command's reason.
     bool SetCellText(CICTaskRecord* record, int column, const QString& text, const std::string& reason);
+    // A text the row's cell would refuse when typed: the box says why, true.
+    bool RefuseCellText(CICTaskRecord* record, int column, const QString& text);
     bool PasteColumn(int column, CXTPReportRow* row, bool number);
     void ShowTray(CICTaskRecord* record, int column);
 

@@ -390,6 +390,15 @@ bool CICTaskReportControler::SetCellText(CICTaskRecord* record, int column, cons
     return record->UpdateItem(column, &reason);
 }
 
+bool CICTaskReportControler::RefuseCellText(CICTaskRecord* record, int column, const QString& text)
+{
+    const QString refusal = record->GetItem(column)->RefuseEditText(GetColumn(column), text);
+    if (refusal.isEmpty())
+        return false;
+    ZrMessageBox(m_pReport, refusal);
+    return true;
+}
+
 bool CICTaskReportControler::FillStringInfo(int column, CXTPReportRow* row)
 {
     CICTaskRecord* clicked = RecordOf(row);
@@ -435,7 +444,7 @@ bool CICTaskReportControler::FillNumberInfo(int column, CXTPReportRow* row)
         minimum = 0;
         maximum = 10000;
         break;
-    case C::COL_INJECTVOL: maximum = 1000000; break;
+    case C::COL_INJECTVOL: maximum = IC_Task::kMaxInjectVol; break;
     case C::COL_INJECTTIME: maximum = 120; break;
     case C::COL_VIAL: maximum = static_cast<float>(GetVialCount(task)); break;
     default: break;
@@ -446,12 +455,22 @@ bool CICTaskReportControler::FillNumberInfo(int column, CXTPReportRow* row)
     int step = 1;
     if (!ZrFillNumberDlg::GetFillNumber(rows, text, step, decimals, true, minimum, maximum, vial))
         return false;
+    const int start = clicked->GetIndex();
+    // Each row's cell judges the number as a typed one before the reason
+    // is asked (the injection volume's range is the row's method's): one
+    // refused, nothing is stored.
+    for (int i = 0; i < rows && !vial; ++i) {
+        CICTaskRecord* record = GetRecordAt(start + i);
+        if (!record)
+            break;
+        if (IsTaskEditable(record->GetTask()) && RefuseCellText(record, column, text))
+            return false;
+    }
     std::string reason;
     if (!ZrTaskOp::AskReason(reason))
         return false;
     ZrFillSeries series;
     series.Parse(text);
-    const int start = clicked->GetIndex();
     for (int i = 0; i < rows; ++i) {
         CICTaskRecord* record = GetRecordAt(start + i);
         if (!record)
@@ -558,11 +577,8 @@ bool CICTaskReportControler::PasteColumn(int column, CXTPReportRow* row, bool nu
         if (number && IsTaskEditable(record->GetTask())) {
             if (value.trimmed().isEmpty())
                 value = QStringLiteral("0");   // an empty sheet cell gives 0
-            const QString refusal = record->GetItem(column)->RefuseEditText(GetColumn(column), value);
-            if (!refusal.isEmpty()) {
-                ZrMessageBox(m_pReport, refusal);
+            if (RefuseCellText(record, column, value))
                 return false;
-            }
         }
         values << value;
     }

@@ -238,6 +238,7 @@ BOOL ZrChangeTaskMassicDlg::OnInitDialog()
     const double values[3] = {m_pTask ? m_pTask->Massic : 0, m_pTask ? m_pTask->MateVol : 0,
                               m_pTask ? m_pTask->Dilute : 0};
     for (int i = 0; i < 3; ++i) {
+        m_edit[i]->Setgt0();
         m_edit[i]->SetDLen(4);
         m_edit[i]->SetFormat(QStringLiteral("%.4lf"));
         m_edit[i]->SetDValue(values[i]);

@@ -73,6 +73,18 @@ void ZrState::Report(const std::string& text)
     m_trail.SetTask(Task(), text);
 }
 
+bool ZrState::InjectVolInRange()
+{
+    std::wstring why;
+    // The run's copy of the method: the task's own may change meanwhile.
+    if (Task()->CheckInjectVol(m_pContext->GetMed(), why))
+        return true;
+    const std::string text = Utf8(why);
+    STATELOG(ERROR) << Task()->GetName3() << " " << text;
+    m_trail.SetTask(Task(), text);
+    return false;
+}
+
 void ZrState::Fail(int code, bool taskException)
 {
     if (taskException)
@@ -233,6 +245,13 @@ ZrState* ZrState_Zero::Next()
 bool ZrState_PerformInjection::Enter()
 {
     SetRunState(5);
+    // A volume the autosampler cannot take is never sent to it; reported
+    // as a refused injection is.
+    if (!InjectVolInRange()) {
+        Instrument()->ExecRun(16);
+        Fail(16, true);
+        return false;
+    }
     const bool ok = Instrument()->PerformInjection();
     ZrTick::Sleep(3000);
     if (!ok) {

@@ -50,6 +50,9 @@ protected:
     ZrMethod_Valve6VQ7Plus* VQ7PlusValvePart();
     // The per-pump of the instrument's VQ7Plus device, or null.
     ZrSubDevice* PerPump();
+    // The task's volume against the range of the instrument's injection;
+    // outside it, the reason is logged and written to the trail.
+    bool InjectVolInRange();
 
     ZrStateContext* m_pContext;
     ZrTrailTask m_trail;

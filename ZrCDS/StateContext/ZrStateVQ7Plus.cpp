@@ -110,7 +110,8 @@ bool ZrState_PerPumpTriger::Enter()
     // The start the per-pump causes is kept from here on.
     SetRunState(kInjecting);
     instrument->UpdateTaskRecordState();
-    if (!protocol->Inject(Task()->InjectVol)) {
+    // A volume whose loading time the per-pump cannot hold is never sent.
+    if (!InjectVolInRange() || !protocol->Inject(Task()->InjectVol)) {
         STATELOG(ERROR) << Task()->GetName3() << " 蠕动泵进样失败";
         instrument->ExecRun(kInjectFailed);
         Fail(kInjectFailed, true);

@@ -402,11 +402,12 @@ TEST(CalibrateEditor, PastedConcentrationsAreTakenAsWrittenOrAllRefusedWithAWord
     };
     const Case cases[] = {
         {3, "2.5\t\t0.125\n3\n", {2.5, 0, 0.125}, {3, 5, 6}, nullptr},
-        {3, "1\t12abc\n", {1, 2, 3}, {4, 5, 6}, "等级2 \"12abc\" 不是数字（至多 3 位小数）"},
-        {3, "7\n2,5x\n", {1, 2, 3}, {4, 5, 6}, "等级1 \"2,5x\" 不是数字（至多 3 位小数）"},
-        {3, "0.1234\n", {1, 2, 3}, {4, 5, 6}, "等级1 \"0.1234\" 不是数字（至多 3 位小数）"},
+        {3, "1\t12abc\n", {1, 2, 3}, {4, 5, 6}, "等级2 \"12abc\" 不是 0 及以上的数字（至多 3 位小数）"},
+        {3, "7\n2,5x\n", {1, 2, 3}, {4, 5, 6}, "等级1 \"2,5x\" 不是 0 及以上的数字（至多 3 位小数）"},
+        {3, "0.1234\n", {1, 2, 3}, {4, 5, 6}, "等级1 \"0.1234\" 不是 0 及以上的数字（至多 3 位小数）"},
+        {3, "0\t1\n7\t-5\n", {1, 2, 3}, {4, 5, 6}, "等级2 -5 不在 0 及以上的范围内"},
         {0, "3\t4\n", {3, 4, 3}, {4, 5, 6}, nullptr},
-        {0, "3\t2.5\n", {1, 2, 3}, {4, 5, 6}, "等级2 \"2.5\" 不是整数"},
+        {0, "3\t2.5\n", {1, 2, 3}, {4, 5, 6}, "等级2 \"2.5\" 不是 0 及以上的整数"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
@@ -433,4 +434,54 @@ TEST(CalibrateEditor, PastedConcentrationsAreTakenAsWrittenOrAllRefusedWithAWord
         EXPECT_EQ(boxes.texts, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
     }
     columns->SetFile(shared);
+}
+
+// A negative level concentration, typed into the level tree or into the
+// concentration editor, or pasted there, is refused with the field, the
+// value and the range; the compound keeps its concentrations, the page is
+// not marked changed, and the calibration stored afterwards holds them.
+TEST(CalibrateEditor, NegativeConcentrationsAreRefusedWhereTypedOrPasted)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.Ok()) << db.Error();
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->m_name = "neg";
+    cal->AddCompound(Compound("A", 3.0, 3, {0, 1, 2}));
+    ASSERT_TRUE(cal->Save());
+    QWidget host;
+    host.resize(1400, 600);
+    CZrCalibrateView view(cal, OPEN_MODIFY, {});
+    ASSERT_EQ(view.CreatePaneWnd(QRect(0, 0, 1400, 600), &host), 1);
+    host.show();
+    ZrCalibrateTabController* tabs = view.GetTabController();
+    ASSERT_EQ(tabs->GetPages().size(), 1u);
+    QuanParameterSub_Dlg* page = tabs->GetPages()[0];
+    CEditReport& tree = *page->GetLevelTree()->GetEditReport();
+
+    calibkit::Messages boxes;
+    Edit(tree, tree.GetRecords()->GetAt(1), 1, "-1");
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"浓度 -1 不在 0 及以上的范围内"});
+    EXPECT_FALSE(page->GetLevelTree()->m_bConcChanged);
+    EXPECT_EQ(page->GetLevelTree()->GetEditReport()->GetRecords()->GetAt(1)->GetItem(1)->GetCaption(nullptr),
+              "1.0000");
+
+    boxes.texts.clear();
+    OnNextDialog<IC_CalibrateEditConcDlg>([](IC_CalibrateEditConcDlg& dlg) {
+        auto* grid = dlg.findChild<CEditReport*>();
+        ASSERT_NE(grid, nullptr);
+        Edit(*grid, grid->GetRecords()->GetAt(0), 3, "-2");
+        QApplication::clipboard()->setText("0\t-0.5\t2\n");
+        MenuAnswer menu(1);
+        const QPoint at = grid->visualRect(grid->IndexOf(grid->GetRows()->GetAt(0), 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        ClickOk(dlg);
+    });
+    Press(page->GetLevelPane(), ZrCalcChromSubController::ID_CONC);
+    EXPECT_EQ(boxes.texts,
+              (std::vector<std::string>{"等级3 -2 不在 0 及以上的范围内", "等级2 -0.5 不在 0 及以上的范围内"}));
+
+    tabs->Done();
+    ASSERT_TRUE(cal->Save());
+    EXPECT_EQ(cal->GetCompunds()[0]->Concents, (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(db.Value("select Concents from tb_calibrateCompoundInfo"), "0,1,2");
 }

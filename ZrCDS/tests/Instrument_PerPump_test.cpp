@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -140,3 +141,79 @@ TEST_P(InstrumentPerPump, FollowsTheAnswersOfTheMainWindow)
 
 INSTANTIATE_TEST_SUITE_P(Valve, InstrumentPerPump, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PerPumpCase>& info) { return info.param.name; });
+
+namespace {
+
+struct VolumeCase {
+    const char* name;
+    int vol;
+    const char* reason;   // null: the volume is loaded
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// At 0.05 mL/min register 5087 holds the seconds of at most 54612 µL.
+const VolumeCase kVolumes[] = {
+    {"LoadingTimePastItsRegister", 60000, "进样体积 60000 不在 1-54612 内"},
+    {"NoVolume", 0, "进样体积 0 不在 1-54612 内"},
+    {"TheLongestLoadingTime", 54612, nullptr},
+};
+
+class InstrumentPerPumpVolume : public InstrumentRun, public ::testing::WithParamInterface<VolumeCase> {};
+
+}
+
+// A list stored before whose volume the per-pump cannot load at the flow
+// of the method: the injection fails with its reason in the trail and
+// nothing reaches the per-pump, so no cut loading time is ever run. The
+// largest volume it can load is sent whole: 65535 s.
+TEST_P(InstrumentPerPumpVolume, FailsTheInjectionBeforeThePerPumpGetsAWord)
+{
+    const VolumeCase& c = GetParam();
+    BuildRun({{"vq", "VQ7Plus"}}, "");
+    mainWnd->SetHandler([](UINT msg, WPARAM, LPARAM) -> LRESULT { return msg == WM_MANUAL_INJECT ? 1 : 0; });
+    ZrMethod_Valve6VQ7Plus* valve = nullptr;
+    for (int i = 0; i < method->GetCount() && !valve; ++i)
+        valve = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(method->GetMethodAt(i));
+    ASSERT_NE(valve, nullptr);
+    valve->m_perPumpFlow = 0.05;
+    IC_Task* task = AddTask(1, 1);
+    task->InjectVol = c.vol;
+    const uint64_t since = LastSeq("vq");
+
+    ASSERT_TRUE(instrument->StartSeq(seq.get()));
+    if (!c.reason) {
+        const std::string longest = Write06(5087, 65535);
+        EXPECT_TRUE(WaitFor([&] {
+            ChartMessages();
+            Posted(WM_TASK_EXCEPTION);   // answers the injection question
+            const auto writes = Writes("vq", since);
+            // Then waiting for the loaded sample's start.
+            return std::find(writes.begin(), writes.end(), longest) != writes.end() && task->m_runState == 6;
+        }, 120)) << task->m_runState;
+        EXPECT_TRUE(Posted(WM_TASK_EXCEPTION).empty());
+        instrument->StopRun(task, TASK_STOP);
+        return;
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        ChartMessages();
+        return !Posted(WM_TASK_EXCEPTION).empty() &&
+               instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED;
+    }, 120));
+
+    EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{16});
+    EXPECT_EQ(task->m_runState, 16);
+    EXPECT_EQ(task->GetState(), TASK_EXCEPTION);
+    ExpectTrail(TaskTrail(task->m_guid), {"等待设备空闲", "发送方法", c.reason, "进样器进样异常"});
+    std::vector<int> written;
+    for (const std::string& w : Writes("vq", since))
+        written.push_back(std::stoi(w.substr(4, 4), nullptr, 16));
+    for (int reg : {5502, 5507, 5086, 5087, 5506})
+        EXPECT_EQ(std::count(written.begin(), written.end(), reg), 0) << reg;
+}
+
+INSTANTIATE_TEST_SUITE_P(Valve, InstrumentPerPumpVolume, ::testing::ValuesIn(kVolumes),
+                         [](const ::testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });

@@ -246,6 +246,30 @@ INSTANTIATE_TEST_SUITE_P(Codes, InstrumentRunFailure, ::testing::ValuesIn(kFailu
                              return std::string(info.param.name) + "_" + std::to_string(info.param.code);
                          });
 
+// A list stored before with a volume the method's loop cannot take: the
+// injection fails with its reason in the trail, and the autosampler is
+// never asked to inject it.
+TEST_F(InstrumentRun, AVolumeTheLoopCannotTakeFailsTheInjectionUnsent)
+{
+    BuildRun();
+    IC_Task* task = AddTask(1, 1);
+    task->InjectVol = 30;
+    const uint64_t since = LastSeq("as");
+    ASSERT_TRUE(instrument->StartSeq(seq.get()));
+    ASSERT_TRUE(WaitFor([&] {
+        ChartMessages();
+        return !Posted(WM_TASK_EXCEPTION).empty() || !Posted(WM_SEQ_FINISH).empty();
+    }, 120));
+    EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{16});
+    EXPECT_TRUE(WaitFor([&] { return instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED; }));
+    EXPECT_EQ(task->m_runState, 16);
+    EXPECT_EQ(task->GetState(), TASK_EXCEPTION);
+    ExpectTrail(TaskTrail(task->m_guid), {"等待设备空闲", "发送方法", "进样体积 30 不在 1-25 内", "进样器进样异常"});
+    for (const std::string& w : Writes("as", since))
+        EXPECT_NE(w.substr(0, 8), "01100640") << "the injection block was sent: " << w;
+    instrument->StopRun(task, TASK_EXCEPTION);
+}
+
 TEST_F(InstrumentRun, AStrayTriggerWhileIdleStartsNothingAndLeavesTheChart)
 {
     BuildRun();

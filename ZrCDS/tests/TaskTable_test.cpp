@@ -14,8 +14,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,13 @@
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
+#include "ZrCDS/Instrument/ui/ZrMethodTabController.h"
+#include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
+#include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/ui/ZrMethodPropertyBaseDlg.h"
+#include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReportPane.h"
+#include "ZrUI/Tab/CTabCtrlPane.h"
 #include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
@@ -340,13 +348,15 @@ TEST_F(TaskTable, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
         {C::COL_INJECTTIME, "abc", true, "InjectTime", nullptr, nullptr, ""},
         {C::COL_INJECTTIME, "25", true, "InjectTime", "25", "25", ""},
         {C::COL_INJECTVOL, "25.7", true, "InjectVol", nullptr, nullptr,
-         "进样体积 \"25.7\" 不是 0-2147483647 内的整数"},
+         "进样体积 \"25.7\" 不是 1-1000000 内的整数"},
         {C::COL_INJECTVOL, "12x3", false, "InjectVol", nullptr, nullptr,
-         "进样体积 \"12x3\" 不是 0-2147483647 内的整数"},
+         "进样体积 \"12x3\" 不是 1-1000000 内的整数"},
+        {C::COL_INJECTVOL, "0", true, "InjectVol", nullptr, nullptr, "进样体积 0 不在 1-1000000 内"},
         {C::COL_INJECTVOL, "40", true, "InjectVol", "40", "40", ""},
-        {C::COL_DILUTE, "10.12345", true, "Dilute", nullptr, nullptr, "稀释倍数 \"10.12345\" 不是数字（至多 4 位小数）"},
-        {C::COL_DILUTE, "2,5", false, "Dilute", nullptr, nullptr, "稀释倍数 \"2,5\" 不是数字（至多 4 位小数）"},
-        {C::COL_DILUTE, "", true, "Dilute", nullptr, nullptr, "稀释倍数 \"\" 不是数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "10.12345", true, "Dilute", nullptr, nullptr,
+         "稀释倍数 \"10.12345\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "2,5", false, "Dilute", nullptr, nullptr, "稀释倍数 \"2,5\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {C::COL_DILUTE, "", true, "Dilute", nullptr, nullptr, "稀释倍数 \"\" 不是 0 及以上的数字（至多 4 位小数）"},
         {C::COL_DILUTE, "2.5", true, "Dilute", "2.5", "2.5000", ""},
     };
     for (const Case& c : cases) {
@@ -653,9 +663,10 @@ TEST_F(TaskTable, PastedNumbersAreStoredAsWrittenOrAllRefusedBeforeTheReason)
     };
     const Case cases[] = {
         {"2.5\r\n3\r\n", "2.5,3,1", nullptr},
-        {"4\r\n12abc\r\n", "2.5,3,1", "定容体积 \"12abc\" 不是数字（至多 4 位小数）"},
-        {"2,5x\r\n", "2.5,3,1", "定容体积 \"2,5x\" 不是数字（至多 4 位小数）"},
-        {"0.12345\r\n", "2.5,3,1", "定容体积 \"0.12345\" 不是数字（至多 4 位小数）"},
+        {"4\r\n12abc\r\n", "2.5,3,1", "定容体积 \"12abc\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {"2,5x\r\n", "2.5,3,1", "定容体积 \"2,5x\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {"0.12345\r\n", "2.5,3,1", "定容体积 \"0.12345\" 不是 0 及以上的数字（至多 4 位小数）"},
+        {"4\r\n-1\r\n", "2.5,3,1", "定容体积 -1 不在 0 及以上的范围内"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
@@ -967,6 +978,190 @@ TEST_F(TaskTable, ARefusedRequantitationOfTheChosenCalibrationIsTold)
               db.Value("select CalibrateGuid from tb_chromatogram where Guid = '" + chrom->m_guid + "'"));
     EXPECT_NE(chrom->GetCalibrateGuid(), cal->m_guid);
 }
+
+// Weight, make-up volume and dilution are never negative: typed or pasted,
+// a negative is refused with the field, the value and the range, and
+// neither the task, the store nor the trail take it, nor is a reason
+// asked; 0 (counted as 1) is taken. The change dialog of a finished task
+// refuses the minus key.
+TEST_F(TaskTable, NegativeAmountsAreRefusedWhereTypedOrPasted)
+{
+    AddTasks(2);
+    Task(1)->State = TASK_FINISH;
+    Show();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ReasonAnswer reasons;
+    struct Case {
+        int column;
+        const char* stored;
+        const char* name;
+    };
+    const Case cases[] = {
+        {C::COL_MASSIC, "Massic", "重量"},
+        {C::COL_MATEVOL, "MateVol", "定容体积"},
+        {C::COL_DILUTE, "Dilute", "稀释倍数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        {
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(CellTyping::Type(Grid(), 0, c.column, "-2"));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{name + " -2 不在 0 及以上的范围内"});
+        }
+        {
+            MessageBoxRecorder boxes;
+            QApplication::clipboard()->setText("-0.5\r\n3\r\n");
+            MenuAnswer menu(2);
+            const QPoint at = Grid().visualRect(Grid().IndexOf(Row(0), c.column)).center();
+            QTest::mouseClick(Grid().viewport(), Qt::RightButton, Qt::NoModifier, at);
+            ASSERT_EQ(menu.entries, (std::vector<QString>{"填充", "从excel粘贴"}));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{name + " -0.5 不在 0 及以上的范围内"});
+        }
+        EXPECT_EQ(Stored(Task(0), c.stored), "1");
+        EXPECT_EQ(Stored(Task(1), c.stored), "1");
+        EXPECT_EQ(Cell(0, c.column), "1.0000");
+        EXPECT_EQ(reasons.asked, 0);
+        EXPECT_TRUE(Records().empty());
+    }
+    // 0 stands for 1 in the results: taken as typed.
+    ASSERT_TRUE(CellTyping::Type(Grid(), 0, C::COL_DILUTE, "0"));
+    EXPECT_EQ(Stored(Task(0), "Dilute"), "0");
+    EXPECT_EQ(reasons.asked, 1);
+
+    MessageBoxRecorder boxes;
+    OnNextDialog<ZrChangeTaskMassicDlg>([](ZrChangeTaskMassicDlg& d) {
+        for (const char* id : {"1000", "1001", "1002"}) {
+            auto* edit = Child<CEditNumber>(d, id);
+            edit->clear();
+            QTest::keyClick(edit, Qt::Key_Minus);
+            EXPECT_EQ(edit->text(), QString()) << id;
+        }
+        d.findChild<QPushButton*>("2")->click();
+    });
+    EXPECT_FALSE(table->RClickChangeMassic(Row(1)));
+    EXPECT_EQ(boxes.texts, std::vector<QString>(3, QStringLiteral("不能为负值")));
+    EXPECT_EQ(db.Value("select concat(Massic, ',', MateVol, ',', Dilute) from tb_Task where Guid = '" +
+                       Task(1)->m_guid + "'"),
+              "1,1,1");
+}
+
+// The injection volume cell takes the range of the instrument's injection:
+// the per-pump's loading at the flow set on the method page (a VQ7Plus
+// without autosampler), or the loop of the autosampler under the page's
+// mode. A volume outside it is refused where typed or filled, with the
+// field, the value and the range; nothing is stored, asked or recorded. A
+// volume stored before fails the task's check with its message.
+struct InjectVolCase {
+    const char* name;
+    std::vector<const char*> models;
+    const char* ring;   // the autosampler page's loop (3001), or the valve page's flow
+    int mode;           // the autosampler page's 进样模式 (3010), -1 for the valve page
+    const char* range;
+    const char* inside;
+    std::vector<const char*> outside;
+    const char* checked;   // the check message of a task holding outside[0]
+    const char* filled;    // a volume the fill dialog takes and the cell refuses
+};
+
+void PrintTo(const InjectVolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const InjectVolCase kInjectVolCases[] = {
+    {"PerPumpAtTheSlowestFlow", {"VQ7Plus"}, "0.05", -1, "1-54612", "54612", {"60000", "54613", "0"},
+     "进样体积 60000 不在 1-54612 内", "60000"},
+    {"PerPumpCappedByTheTable", {"VQ7Plus"}, "5", -1, "1-1000000", "1000000", {"1000001", "0"},
+     "进样体积 1000001 不在 1-1000000 内", nullptr},
+    {"AutosamplerLoop", {"VQ7", "ASK8"}, "20", 0, "1-20", "20", {"21", "0"}, "进样体积不能大于定量环体积", "21"},
+    {"AutosamplerPartialLoop", {"VQ7", "ASK8"}, "21", 1, "1-10", "10", {"11", "0"},
+     "部分进样模式，进样体积不能超过一半定量环体积", "11"},
+    {"AutosamplerFullLoop", {"VQ7", "ASK8"}, "20", 2, "20-20", "20", {"10", "0"},
+     "满环进样模式，进样体积须与定量环体积相同", "10"},
+};
+
+class TaskTableInjectVol : public TaskTable, public ::testing::WithParamInterface<InjectVolCase> {
+protected:
+    // The instrument's method made anew over the models' units, its
+    // autosampler or valve page filled as the user does and taken.
+    void MethodFromPage(const InjectVolCase& c)
+    {
+        for (const char* model : c.models) {
+            ZrDevice* device = MakeDevice(model);
+            ASSERT_NE(device, nullptr) << model;
+            instrument->AddDevice(device);
+        }
+        method = instrument->CreateAnalyseMed();
+        method->m_name = "M2";
+        instrument->AddMed(method);
+        seq->ChromMedGuid = method->m_guid;
+        QWidget pageHost;
+        CTabCtrlPane tabsPane;
+        ZrMethodTabController tabs(method, OPEN_MODIFY);
+        tabs.SetInstrument(instrument);
+        tabsPane.SetController(&tabs);
+        tabsPane.CreatePaneWnd(QRect(0, 0, 880, 580), &pageHost);
+        ZrMethodPropertyBaseDlg* page = nullptr;
+        for (ZrMethodPropertyBaseDlg* p : tabs.GetModelPages())
+            if (dynamic_cast<ZrMethod_AS*>(p->GetMethod()) ||
+                (c.mode < 0 && dynamic_cast<ZrMethod_Valve6VQ7Plus*>(p->GetMethod())))
+                page = p;
+        ASSERT_NE(page, nullptr);
+        page->findChild<CEditNumber*>("3001")->setText(c.ring);
+        if (c.mode >= 0)
+            page->findChild<QComboBox*>("3010")->setCurrentIndex(c.mode);
+        page->SetChanged(true);
+        ASSERT_TRUE(tabs.Check());
+        ASSERT_TRUE(tabs.Done());
+    }
+};
+
+TEST_P(TaskTableInjectVol, TheInjectionVolumeTakesTheRangeOfTheInstrumentsInjection)
+{
+    const InjectVolCase& c = GetParam();
+    MethodFromPage(c);
+    AddTasks(2);
+    Task(1)->InjectVol = std::atoi(c.outside[0]);
+    ASSERT_TRUE(Task(1)->Update_Sql(C::COL_INJECTVOL));
+    Show();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    EXPECT_EQ(Cell(1, C::COL_STATE), QString::fromUtf8(c.checked));
+    const std::string kept = Stored(Task(0), "InjectVol");
+    ReasonAnswer reasons;
+    for (const char* typed : c.outside) {
+        SCOPED_TRACE(typed);
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(CellTyping::Type(Grid(), 0, C::COL_INJECTVOL, typed));
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样体积 %1 不在 %2 内").arg(typed, c.range)});
+        EXPECT_EQ(Stored(Task(0), "InjectVol"), kept);
+        EXPECT_EQ(Cell(0, C::COL_INJECTVOL), QString::fromStdString(kept));
+    }
+    if (c.filled) {
+        MessageBoxRecorder boxes;
+        OnNextDialog<ZrFillNumberDlg>([&c](ZrFillNumberDlg& d) {
+            Child<QLineEdit>(d, "1008")->setText(c.filled);
+            Child<QLineEdit>(d, "1005")->setText("2");
+            d.findChild<QPushButton*>("1")->click();
+        });
+        EXPECT_FALSE(table->FillNumberInfo(C::COL_INJECTVOL, Row(0)));
+        EXPECT_EQ(boxes.texts,
+                  std::vector<QString>{QStringLiteral("进样体积 %1 不在 %2 内").arg(c.filled, c.range)});
+    }
+    EXPECT_EQ(reasons.asked, 0);
+    EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(Stored(Task(0), "InjectVol"), kept);
+
+    ASSERT_TRUE(CellTyping::Type(Grid(), 0, C::COL_INJECTVOL, c.inside));
+    EXPECT_EQ(Stored(Task(0), "InjectVol"), c.inside);
+    EXPECT_EQ(Cell(0, C::COL_STATE), "等待");
+    EXPECT_EQ(Records().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, TaskTableInjectVol, ::testing::ValuesIn(kInjectVolCases),
+                         [](const ::testing::TestParamInfo<InjectVolCase>& info) { return info.param.name; });
 
 // Keeps the messages posted to its handle.
 class PostBox : public ZrWindowReceiver {

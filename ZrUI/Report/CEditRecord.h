@@ -73,6 +73,7 @@ class CXTPReportRecordItemDouble : public CXTPReportRecordItemNumber {
 public:
     CXTPReportRecordItemDouble(double value, const wchar_t* format);
     CXTPReportRecordItemDouble(double value, const QString& format);
+    // An infinite maximum takes every number from the minimum up.
     void SetLimit(double minimum, double maximum);
 
     bool m_bLimit = false;

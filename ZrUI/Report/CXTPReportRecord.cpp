@@ -112,13 +112,16 @@ bool CXTPReportRecordItemNumber::ReadText(const QString& text, double& value, co
         ok = QString::asprintf(m_strFormatString.toUtf8().constData(), v).toDouble() == v;
     double minimum = 0.0, maximum = 0.0;
     const bool ranged = GetRange(minimum, maximum);
-    const QString range = QStringLiteral("%1-%2").arg(BoundText(minimum), BoundText(maximum));
+    // An infinite maximum leaves the range open above its minimum.
+    const bool open = std::isinf(maximum);
+    const QString range = open ? BoundText(minimum) + QStringLiteral(" 及以上")
+                               : QStringLiteral("%1-%2").arg(BoundText(minimum), BoundText(maximum));
     const QString called = name.isEmpty() ? QString() : name + QLatin1Char(' ');
     if (!ok) {
         if (refusal) {
             *refusal = called + QStringLiteral("\"%1\" 不是").arg(t);
             if (ranged)
-                *refusal += QLatin1Char(' ') + range + QStringLiteral(" 内的");
+                *refusal += QLatin1Char(' ') + range + (open ? QStringLiteral("的") : QStringLiteral(" 内的"));
             *refusal += decimals == 0 ? QStringLiteral("整数") : QStringLiteral("数字");
             if (decimals > 0)
                 *refusal += QStringLiteral("（至多 %1 位小数）").arg(decimals);
@@ -127,7 +130,7 @@ bool CXTPReportRecordItemNumber::ReadText(const QString& text, double& value, co
     }
     if (ranged && (v < minimum || v > maximum)) {
         if (refusal)
-            *refusal = called + t + QStringLiteral(" 不在 ") + range + QStringLiteral(" 内");
+            *refusal = called + t + QStringLiteral(" 不在 ") + range + (open ? QStringLiteral("的范围内") : QStringLiteral(" 内"));
         return false;
     }
     value = v;

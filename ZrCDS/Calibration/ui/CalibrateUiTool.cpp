@@ -1,9 +1,18 @@
 // Kept apart from the peak model: both name an enum TargetType.
 #include "ZrCDS/Calibration/ui/CalibrateUiTool.h"
 
+#include <limits>
+
 #include "ZrDevicePlus/IC_Tool.h"
 
 namespace calibui {
+
+CXTPReportRecordItemDouble* ConcItem(double value, const QString& format)
+{
+    auto* cell = new CXTPReportRecordItemDouble(value, format);
+    cell->SetLimit(0.0, std::numeric_limits<double>::infinity());
+    return cell;
+}
 
 QString UnitText(const std::wstring& key, const std::wstring& unit)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ZrCDS/ZrChromatogram/ZrPeakResult.h"
+#include "ZrUI/Report/CEditRecord.h"
 
 namespace calibui {
 
@@ -27,6 +28,9 @@ inline QString ColumnFormat(int column)
 {
     return Q(ZrResultColumnInfo::GetInstance()->GetDecimalFormat(column));
 }
+
+// A cell of a level's concentration: any number from 0 up.
+CXTPReportRecordItemDouble* ConcItem(double value, const QString& format);
 
 // The unit caption of a result column: "[(μS/cm)*min]" for "area", "[μS/cm]"
 // for "height".

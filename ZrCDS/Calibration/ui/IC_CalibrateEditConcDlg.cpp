@@ -49,7 +49,7 @@ bool ZrCalibrateEditConcController::FillReport()
         const int levels = c->GetQuantitativeInfo().CarlibrateCount;
         for (int j = 1; j <= levels; ++j) {
             const double v = j <= static_cast<int>(c->Concents.size()) ? c->Concents[j - 1] : 0.0;
-            rec->AddItem(new CXTPReportRecordItemNumber(v, format));
+            rec->AddItem(calibui::ConcItem(v, format));
         }
         m_pReport->AddRecord(rec);
     }

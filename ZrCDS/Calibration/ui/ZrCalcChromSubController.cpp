@@ -54,7 +54,7 @@ CXTPReportRecord* ZrCalcChromSubController::AddLevelRow(int level)
     auto* caption = new CXTPReportRecordItemText(QStringLiteral("等级%1").arg(level));
     caption->SetEditable(false);
     rec->AddItem(caption);
-    rec->AddItem(new CXTPReportRecordItemNumber(LevelConc(m_pCompound, level), QStringLiteral("%.4lf")));
+    rec->AddItem(calibui::ConcItem(LevelConc(m_pCompound, level), QStringLiteral("%.4lf")));
     std::vector<IC_CalibrateData_Chrom*> entries;
     m_pCompound->GetChromsByLevel(level, entries);
     for (IC_CalibrateData_Chrom* e : entries) {
