@@ -49,6 +49,7 @@
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "testing/kit/AppDirScope.h"
+#include "testing/kit/FileText.h"
 #include "testing/kit/WaitFor.h"
 
 namespace {
@@ -60,7 +61,9 @@ namespace fs = std::filesystem;
 // deletes once it is up, one whose integration it saves anew when told,
 // whether a start runs without the rights past file modes, how many runs a
 // keeping copy keeps, the library integration method they are run with,
-// and a chromatogram a start shows in a processing window.
+// a chromatogram a start shows in a processing window, and whether a
+// keeping copy ends every second run as an import does (no integration
+// owed).
 constexpr const char* kAppVar = "ORVEL_KEPT_APP";
 constexpr const char* kRunsVar = "ORVEL_KEPT_RUNS";
 constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
@@ -70,6 +73,7 @@ constexpr const char* kSaveVar = "ORVEL_KEPT_SAVE";
 constexpr const char* kUserVar = "ORVEL_KEPT_AS_USER";
 constexpr const char* kMethodVar = "ORVEL_KEPT_METHOD";
 constexpr const char* kWindowVar = "ORVEL_KEPT_WINDOW";
+constexpr const char* kCollectVar = "ORVEL_KEPT_COLLECT";
 constexpr const char* kWorkstation = "KeptChrom.AWorkstationOfTheKeptChromatogramTests";
 
 std::string Env(const char* name)
@@ -130,6 +134,20 @@ void ExpectShowsItsMethod(IC_IntegralopReportController* table, IntegralInfo* me
     }
 }
 
+// The series a kept file holds, as the bytes of its "node.values"
+// records; the file itself is written anew as a start takes it back.
+std::vector<std::string> FileSeries(const std::string& content)
+{
+    const std::string key = "\nnode.values ";
+    std::vector<std::string> series;
+    for (size_t at = content.find(key); at != std::string::npos; at = content.find(key, at + 1)) {
+        const size_t eol = content.find('\n', at + 1);
+        const size_t length = std::stoul(content.substr(at + key.size(), eol - at - key.size()));
+        series.push_back(content.substr(eol + 1, length));
+    }
+    return series;
+}
+
 // What a start reported: its kept count, then its message boxes.
 struct Started {
     int exitCode = -1;
@@ -178,13 +196,15 @@ protected:
         return db.Value("select count(*) from " + table + " where " + column + " = '" + guid + "'");
     }
     // A copy of this program on the shared folder, doing step.
-    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {}, int runs = 1)
+    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {}, int runs = 1,
+                   bool collect = false)
     {
         auto* p = new QProcess;
         copies.push_back(p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kAppVar, QString::fromStdString(as.app.empty() ? db.AppDir() : as.app));
         env.insert(kRunsVar, QString::number(runs));
+        env.insert(kCollectVar, collect ? "1" : "0");
         env.insert(kStepVar, step);
         env.insert(kOutVar, QString::fromStdString(report));
         env.insert(kDeleteVar, QString::fromStdString(as.toDelete));
@@ -221,12 +241,13 @@ protected:
     // series meanwhile) and lives on: its GUID.
     std::string KeepOne(bool kill = true) { return Keep(1, kill).front(); }
     // One that keeps so many, each in a file of its own, run with a library
-    // method of that name when one is given: their GUIDs.
-    std::vector<std::string> Keep(int runs, bool kill = true, const std::string& method = {})
+    // method of that name when one is given, every second one ended as an
+    // import is (no integration owed) with collect: their GUIDs.
+    std::vector<std::string> Keep(int runs, bool kill = true, const std::string& method = {}, bool collect = false)
     {
         EXPECT_TRUE(RefuseSeries());
         const std::string report = out.filePath(QString("keep%1").arg(copies.size())).toStdString();
-        QProcess* p = Copy("keep", report, {.method = method}, runs);
+        QProcess* p = Copy("keep", report, {.method = method}, runs, collect);
         const bool done = WaitFor([&] { return fs::exists(report) || p->state() == QProcess::NotRunning; }, 240);
         EXPECT_TRUE(db.Exec("drop trigger refuse_series"));
         std::vector<std::string> guids;
@@ -270,8 +291,45 @@ protected:
         return s;
     }
 
+    // Another workstation, with copies of the runs' files in its own
+    // application folder, stores them whole; the files here stay.
+    void StoreElsewhere(const std::vector<std::string>& guids)
+    {
+        const std::string second = out.filePath(QString("elsewhere%1").arg(copies.size())).toStdString();
+        ASSERT_TRUE(fs::create_directories(second + "/PendingChrom"));
+        fs::copy_file(db.IniPath(), second + "/db.ini");
+        for (const std::string& guid : guids)
+            fs::copy_file(kept() + "/" + guid + ".chrom", second + "/PendingChrom/" + guid + ".chrom");
+        const Started s = Start({.app = second});
+        ASSERT_EQ(s.exitCode, 0);
+        ASSERT_EQ(s.pending, 0u);
+        ASSERT_EQ(s.boxes, std::vector<std::string>{});
+        for (const std::string& guid : guids) {
+            ASSERT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+            ASSERT_EQ(Count("tb_chromdatas", guid), "1");
+        }
+    }
+    // The run's stored series as they stand: size, bytes and digest.
+    std::string Series(const std::string& guid)
+    {
+        return db.Value("select concat(Size, ' ', length(datas), ' ', md5(datas)) from tb_chromdatas "
+                        "where ChromGuid = '" + guid + "'");
+    }
+
     QTemporaryDir out;
     std::vector<QProcess*> copies;
+};
+
+// The ways a run's stored series may differ from its file though its row
+// counts as many (or all) points: changes of its one series' row.
+struct SeriesChange {
+    const char* what;
+    const char* set;
+};
+const SeriesChange kSeriesChanges[] = {
+    {"fewer points", "datas = left(datas, length(datas) - 800), Size = Size - 100"},
+    {"one point changed", "datas = concat(left(datas, 800), x'0000000000000840', substr(datas, 809))"},
+    {"its data cut, its size kept", "datas = left(datas, 1000)"},
 };
 
 // Run only as a copy the tests start.
@@ -318,7 +376,10 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
                 c->GetIntegral()->SetValue(*method);
             mgr->AppendChrom(c);
             ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-            c->DoStop();
+            if (Env(kCollectVar) == "1" && i % 2 == 1)
+                c->StopCollect();
+            else
+                c->DoStop();
             ASSERT_EQ(mgr->GetPendingCount(), static_cast<size_t>(i + 1));
             guids << c->m_guid << '\n';
         }
@@ -1016,6 +1077,115 @@ TEST_F(KeptChrom, TwoWorkstationsStoringCopiesOfOneRunStoreItOnceAndWhole)
                 EXPECT_FALSE(stored->IsFalsified());
             }
         }
+}
+
+// A start meets whole files of runs the store holds finished, whose stored
+// series are not the file's: fewer points, one point changed, or cut with
+// its size kept; each with an integration owed and without. The file of
+// each is not removed but set aside whole, the user is told once per run,
+// naming it, and the store's series are not written over; the next start
+// says nothing.
+TEST_F(KeptChrom, AStartMeetingARunStoredWithOtherSeriesKeepsItsFileAndTellsOnce)
+{
+    const std::vector<std::string> guids = Keep(6, true, {}, true);
+    ASSERT_FALSE(HasFailure());
+    StoreElsewhere(guids);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> files;
+    std::vector<std::string> held;
+    for (size_t i = 0; i < guids.size(); ++i) {
+        ASSERT_TRUE(db.Exec(std::string("update tb_chromdatas set ") + kSeriesChanges[i % 3].set +
+                            " where ChromGuid = '" + guids[i] + "'"));
+        held.push_back(Series(guids[i]));
+        files.push_back(ReadAll(kept() + "/" + guids[i] + ".chrom"));
+        ASSERT_EQ(FileSeries(files.back()).size(), 1u);
+    }
+
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.pending, 0u);
+    EXPECT_EQ(first.boxes.size(), guids.size());
+    for (size_t i = 0; i < guids.size(); ++i) {
+        const std::string& guid = guids[i];
+        SCOPED_TRACE(std::string(kSeriesChanges[i % 3].what) + (i % 2 == 0 ? ", integration owed" : ", none owed"));
+        const std::string name = db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'");
+        EXPECT_EQ(std::count_if(first.boxes.begin(), first.boxes.end(), [&](const std::string& text) {
+                      return text.find("谱图“" + name + "”") != std::string::npos &&
+                             text.find("数据库中的谱图数据与待存文件不符") != std::string::npos;
+                  }),
+                  1);
+        EXPECT_FALSE(fs::exists(kept() + "/" + guid + ".chrom"));
+        EXPECT_TRUE(FileSeries(ReadAll(kept() + "/" + guid + ".chrom.bad")) == FileSeries(files[i]))
+            << "the file, with its series";
+        EXPECT_EQ(Series(guid), held[i]) << "not written over";
+    }
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
+// The same met by the store retry of the workstation that keeps the runs,
+// once another has stored them whole from copies of their files, and also
+// when the stored series row keeps its size but holds no data.
+TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOnce)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    std::vector<SeriesChange> changes(std::begin(kSeriesChanges), std::end(kSeriesChanges));
+    changes.push_back({"no data, its size kept", "datas = ''"});
+    ASSERT_TRUE(RefuseSeries());
+    std::vector<IC_Chromatogram*> runs;
+    for (size_t i = 0; i < changes.size(); ++i)
+        runs.push_back(EndKept("std-" + std::to_string(i + 1)));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    ASSERT_EQ(mgr->GetPendingCount(), changes.size());
+    std::vector<std::string> guids;
+    for (IC_Chromatogram* c : runs)
+        guids.push_back(c->m_guid);
+    StoreElsewhere(guids);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> files;
+    std::vector<std::string> held;
+    for (size_t i = 0; i < guids.size(); ++i) {
+        ASSERT_TRUE(db.Exec(std::string("update tb_chromdatas set ") + changes[i].set + " where ChromGuid = '" +
+                            guids[i] + "'"));
+        held.push_back(Series(guids[i]));
+        files.push_back(ReadAll(kept() + "/" + guids[i] + ".chrom"));
+        ASSERT_EQ(FileSeries(files.back()).size(), 1u);
+    }
+    boxes.texts.clear();
+
+    EXPECT_TRUE(mgr->StorePending()) << "none left to store";
+    EXPECT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return boxes.texts.size() >= changes.size();
+    }));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), changes.size());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    for (size_t i = 0; i < guids.size(); ++i) {
+        SCOPED_TRACE(changes[i].what);
+        const QString name = QString::fromStdString("谱图“" + runs[i]->m_name + "”");
+        EXPECT_EQ(std::count_if(boxes.texts.begin(), boxes.texts.end(), [&](const QString& text) {
+                      return text.contains(name) && text.contains(QString::fromUtf8("数据库中的谱图数据与待存文件不符"));
+                  }),
+                  1);
+        EXPECT_FALSE(fs::exists(kept() + "/" + guids[i] + ".chrom"));
+        EXPECT_TRUE(FileSeries(ReadAll(kept() + "/" + guids[i] + ".chrom.bad")) == FileSeries(files[i]))
+            << "the file, with its series";
+        EXPECT_EQ(Series(guids[i]), held[i]) << "not written over";
+    }
+    boxes.texts.clear();
+    EXPECT_TRUE(mgr->StorePending());
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), 0u);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 
 }  // namespace
