@@ -1188,4 +1188,39 @@ TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOn
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 
+// A key of the series' table (planted here) that another run's row holds,
+// so every insert of the run's series meets a duplicate key that is not the
+// run's own: no other store of the run is at work, and no retry mends it.
+// The start gives the run up, tells once, naming it, and sets its file
+// aside whole; the next start says nothing.
+TEST_F(KeptChrom, ADuplicateKeyOfAnotherRunsRowIsGivenUpAndToldOnce)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    const std::vector<std::string> series = FileSeries(ReadAll(file));
+    ASSERT_EQ(series.size(), 1u);
+    ASSERT_TRUE(db.Exec("alter table tb_chromdatas add unique key planted (VarName)"));
+    ASSERT_TRUE(db.Exec("insert into tb_chromdatas(ChromGuid, VarName, Size) values ('another-run', 'detector', 0)"));
+    const std::string name = db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'");
+
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.pending, 0u);
+    ASSERT_EQ(first.boxes.size(), 1u);
+    EXPECT_NE(first.boxes[0].find("谱图“" + name + "”"), std::string::npos) << first.boxes[0];
+    EXPECT_NE(first.boxes[0].find("不再重试"), std::string::npos) << first.boxes[0];
+    EXPECT_NE(first.boxes[0].find(file + ".bad"), std::string::npos) << first.boxes[0];
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_TRUE(FileSeries(ReadAll(file + ".bad")) == series) << "nothing lost";
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
+    EXPECT_EQ(Count("tb_chromdatas", guid), "0");
+    EXPECT_EQ(Count("tb_chromdatas", "another-run"), "1");
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
 }  // namespace

@@ -776,13 +776,16 @@ bool IC_ChromatogramMgr::StorePending()
         const bool integralOwed = rest && !stored.deleted;
         const bool whole = stored.finished && stored.seriesSame && !integralOwed;
         // A store refused for a reason no retry mends ends the retries. A
-        // duplicate key of the run's own rows is another store of it at
-        // work: the next try decides on what that one committed.
+        // duplicate key of the run's own rows (its GUID in the key) is
+        // another store of it at work: the next try decides on what that
+        // one committed. One of another's rows recurs at every try.
         auto givenUp = [&] {
             const unsigned error = ZrDBClient::LastError();
-            if (!ZrDBClient::IsRefused(error) || ZrDBClient::IsDuplicate(error))
+            const std::string& text = ZrDBClient::LastErrorText();
+            if (!ZrDBClient::IsRefused(error)
+                || (ZrDBClient::IsDuplicate(error) && text.find(chrom->m_guid) != std::string::npos))
                 return false;
-            EndKeep(chrom, false, ZrDBClient::LastErrorText());
+            EndKeep(chrom, false, text);
             return true;
         };
         ZrDBClient::ClearLastError();

@@ -150,7 +150,8 @@ public:
     // while that is owed and not stored), and its file goes only once the
     // store holds its row, every point of every series and the
     // integration it owes. One whose stored series are not its own, and one
-    // the store refuses for good (a refused value), is given up: its file set aside and the user told
+    // the store refuses for good (a duplicate key of another's rows, a
+    // refused value), is given up: its file set aside and the user told
     // once; unless the store holds its row and series, and its integration
     // when that was owed, by then (stored by another workstation
     // meanwhile): that one is stored, takes the stored integration and
