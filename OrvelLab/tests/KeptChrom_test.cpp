@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,9 +63,9 @@ namespace fs = std::filesystem;
 // deletes once it is up, one whose integration it saves anew when told,
 // whether a start runs without the rights past file modes, how many runs a
 // keeping copy keeps, the library integration method they are run with,
-// a chromatogram a start shows in a processing window, and whether a
-// keeping copy ends every second run as an import does (no integration
-// owed).
+// a chromatogram a start shows in a processing window, whether a keeping
+// copy ends every second run as an import does (no integration owed), and a
+// chromatogram a start opens in a window while its retry integrates it.
 constexpr const char* kAppVar = "ORVEL_KEPT_APP";
 constexpr const char* kRunsVar = "ORVEL_KEPT_RUNS";
 constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
@@ -74,6 +76,7 @@ constexpr const char* kUserVar = "ORVEL_KEPT_AS_USER";
 constexpr const char* kMethodVar = "ORVEL_KEPT_METHOD";
 constexpr const char* kWindowVar = "ORVEL_KEPT_WINDOW";
 constexpr const char* kCollectVar = "ORVEL_KEPT_COLLECT";
+constexpr const char* kRaceVar = "ORVEL_KEPT_RACE";
 constexpr const char* kWorkstation = "KeptChrom.AWorkstationOfTheKeptChromatogramTests";
 
 std::string Env(const char* name)
@@ -114,6 +117,7 @@ struct StartAs {
     std::string app;
     std::string toShow;
     std::string method;
+    std::string toRace;
 };
 
 // The operation table shows the method as it is: a row of each minimum
@@ -212,6 +216,7 @@ protected:
         env.insert(kUserVar, as.asUser ? "1" : "0");
         env.insert(kMethodVar, QString::fromStdString(as.method));
         env.insert(kWindowVar, QString::fromStdString(as.toShow));
+        env.insert(kRaceVar, QString::fromStdString(as.toRace));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kWorkstation});
@@ -291,6 +296,19 @@ protected:
         return s;
     }
 
+    // A start while the library methods cannot be read; once it is up, and
+    // its step ready, they can be read again and it goes on to its end.
+    Started StartWhileTheMethodIsAway(const StartAs& as, const char* name)
+    {
+        EXPECT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
+        const std::string report = out.filePath(name).toStdString();
+        QProcess* start = Copy("start", report, as);
+        const bool open = WaitFor([&] { return fs::exists(report + ".open") || start->state() == QProcess::NotRunning; }, 240);
+        EXPECT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
+        EXPECT_TRUE(open);
+        std::ofstream(report + ".go") << 1;
+        return Finish(start, report);
+    }
     // Another workstation, with copies of the runs' files in its own
     // application folder, stores them whole; the files here stay.
     void StoreElsewhere(const std::vector<std::string>& guids)
@@ -434,6 +452,73 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
         std::thread([mgr] { mgr->StorePending(); }).join();
         EXPECT_EQ(c->GetIntegral()->MinArea, 0.25);
         EXPECT_EQ(c->GetIntegral()->GetOps().size(), 1u);
+    }
+    if (const std::string guid = Env(kRaceVar); !guid.empty()) {
+        // The run waits for its method; once told, the method can be read
+        // again and the store retries on its own thread. The retry is held
+        // as it takes the method (the event the method raises then) until
+        // a processing window is being opened on the run here, in one step
+        // under the run's peak lock: the lock is taken the moment the retry
+        // lets it go, so whatever the retry does under it then comes before
+        // the opening or after it.
+        IC_Chromatogram* c = mgr->GetChrom(guid, false);
+        ASSERT_NE(c, nullptr);
+        std::ofstream(report + ".open") << 1;
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".go"); }, 120));
+        const std::thread::id gui = std::this_thread::get_id();
+        std::atomic<bool> held{false};
+        std::atomic<bool> opening{false};
+        std::atomic<bool> done{false};
+        auto* hold = new ZrChrom_EventListenerIntegralOpsFreeing();
+        hold->m_callback = [&](ZrEvent*) {
+            if (std::this_thread::get_id() == gui)
+                return;
+            held = true;
+            WaitFor([&] { return opening.load(); });
+        };
+        c->GetEventDispatcher().AddEventListener(hold);
+        std::thread retry([&] {
+            mgr->StorePending();
+            done = true;
+        });
+        EXPECT_TRUE(WaitFor([&] {
+            QApplication::processEvents();
+            return held.load();
+        }));
+        // The peaks the window opened with.
+        std::vector<ZrPeak*> opened;
+        {
+            opening = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool locked = false;
+            while (!(locked = c->GetPeakLock().try_lock()) && std::chrono::steady_clock::now() < end) {
+            }
+            EXPECT_TRUE(locked);
+            if (!locked)
+                c->GetPeakLock().lock();
+            frame->OpenChromProcess(c);
+            opened = c->GetPeaks();
+            c->GetPeakLock().unlock();
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            QApplication::processEvents();
+            return done.load();
+        }, 120));
+        retry.join();
+        c->GetEventDispatcher().EraseEventListener(hold);
+        delete hold;
+        QApplication::processEvents();
+        EXPECT_EQ(mgr->GetPendingCount(), 0u);
+        EXPECT_FALSE(opened.empty()) << "opened with the peaks of its method";
+        {
+            ZrCSLock peaks(c->GetPeakLock());
+            EXPECT_EQ(c->GetPeaks(), opened) << "replaced under the window";
+        }
+        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+        ASSERT_NE(window, nullptr);
+        ZrProcessTabController* tabs = window->GetTabView()->GetTabs();
+        ExpectShowsItsMethod(tabs->GetIntegral()->GetTable(), c->GetIntegral());
+        EXPECT_EQ(c->GetIntegral()->MinArea, 0.25);
     }
     std::ofstream to(report);
     to << mgr->GetPendingCount() << '\n';
@@ -988,14 +1073,7 @@ TEST_F(KeptChrom, TheMethodARunWaitsForIsNotTakenUnderAWindowShowingIt)
 {
     const std::string guid = Keep(1, true, "阴离子积分").front();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
-    const std::string report = out.filePath("window").toStdString();
-    QProcess* start = Copy("start", report, {.toShow = guid});
-    const bool open = WaitFor([&] { return fs::exists(report + ".open") || start->state() == QProcess::NotRunning; }, 240);
-    ASSERT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
-    ASSERT_TRUE(open);
-    std::ofstream(report + ".go") << 1;
-    const Started s = Finish(start, report);
+    const Started s = StartWhileTheMethodIsAway({.toShow = guid}, "window");
     EXPECT_EQ(s.exitCode, 0);
     EXPECT_EQ(s.pending, 0u);
     EXPECT_TRUE(std::any_of(s.boxes.begin(), s.boxes.end(), [](const std::string& text) {
@@ -1221,6 +1299,23 @@ TEST_F(KeptChrom, ADuplicateKeyOfAnotherRunsRowIsGivenUpAndToldOnce)
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.pending, 0u);
     EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
+// A kept run waits for its method at a start; once the method can be read
+// again, the store retry takes it, and is held there while a processing
+// window is opened on the run. The window waits for the retry to have
+// integrated the run with the method, and opens on those peaks, which are
+// stored; nothing is replaced under it.
+TEST_F(KeptChrom, AWindowOpeningTheRunWhileTheRetryIntegratesItShowsTheNewPeaks)
+{
+    const std::string guid = Keep(1, true, "阴离子积分").front();
+    ASSERT_FALSE(HasFailure());
+    const Started s = StartWhileTheMethodIsAway({.toRace = guid}, "race");
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.pending, 0u);
+    EXPECT_EQ(db.Value("select MinArea from tb_chromintegralNew where ChromGuid = '" + guid + "'"), "0.25");
+    EXPECT_NE(Count("tb_peaks", guid), "0");
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
 }
 
 }  // namespace

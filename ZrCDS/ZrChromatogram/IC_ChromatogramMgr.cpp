@@ -824,13 +824,17 @@ bool IC_ChromatogramMgr::StorePending()
             }
             bool unsaved = false;
             bool shown = false;
+            bool integrated = false;
             {
+                // Decided and replaced in one hold: a window that opens the
+                // run meanwhile waits for it, then shows the new peaks.
                 ZrCSLock peaks(chrom->GetPeakLock());
                 unsaved = chrom->IsUnsaved();
                 shown = chrom->IsShown();
                 if (!unsaved && !shown) {
                     chrom->GetIntegral()->SetValue(*method);
                     chrom->KeepIntegral();
+                    integrated = chrom->IntegratePeaks();
                 }
             }
             if (unsaved) {
@@ -841,7 +845,8 @@ bool IC_ChromatogramMgr::StorePending()
                 leaveShown();
                 continue;
             }
-            chrom->PeakIntegral(false, false);
+            if (integrated)
+                chrom->DoCalibrate(false);
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”的积分方法“" << method->m_name
                               << "”已找到，以该方法积分";
             IntegralStored(chrom);
