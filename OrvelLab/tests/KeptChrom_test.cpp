@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,7 @@
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "testing/kit/AppDirScope.h"
+#include "testing/kit/FileText.h"
 #include "testing/kit/WaitFor.h"
 
 namespace {
@@ -60,7 +63,9 @@ namespace fs = std::filesystem;
 // deletes once it is up, one whose integration it saves anew when told,
 // whether a start runs without the rights past file modes, how many runs a
 // keeping copy keeps, the library integration method they are run with,
-// and a chromatogram a start shows in a processing window.
+// a chromatogram a start shows in a processing window, whether a keeping
+// copy ends every second run as an import does (no integration owed), and a
+// chromatogram a start opens in a window while its retry integrates it.
 constexpr const char* kAppVar = "ORVEL_KEPT_APP";
 constexpr const char* kRunsVar = "ORVEL_KEPT_RUNS";
 constexpr const char* kStepVar = "ORVEL_KEPT_STEP";
@@ -70,6 +75,8 @@ constexpr const char* kSaveVar = "ORVEL_KEPT_SAVE";
 constexpr const char* kUserVar = "ORVEL_KEPT_AS_USER";
 constexpr const char* kMethodVar = "ORVEL_KEPT_METHOD";
 constexpr const char* kWindowVar = "ORVEL_KEPT_WINDOW";
+constexpr const char* kCollectVar = "ORVEL_KEPT_COLLECT";
+constexpr const char* kRaceVar = "ORVEL_KEPT_RACE";
 constexpr const char* kWorkstation = "KeptChrom.AWorkstationOfTheKeptChromatogramTests";
 
 std::string Env(const char* name)
@@ -110,6 +117,7 @@ struct StartAs {
     std::string app;
     std::string toShow;
     std::string method;
+    std::string toRace;
 };
 
 // The operation table shows the method as it is: a row of each minimum
@@ -128,6 +136,20 @@ void ExpectShowsItsMethod(IC_IntegralopReportController* table, IntegralInfo* me
         else
             EXPECT_EQ(row->GetOp(), ops[static_cast<size_t>(i - 4)]);
     }
+}
+
+// The series a kept file holds, as the bytes of its "node.values"
+// records; the file itself is written anew as a start takes it back.
+std::vector<std::string> FileSeries(const std::string& content)
+{
+    const std::string key = "\nnode.values ";
+    std::vector<std::string> series;
+    for (size_t at = content.find(key); at != std::string::npos; at = content.find(key, at + 1)) {
+        const size_t eol = content.find('\n', at + 1);
+        const size_t length = std::stoul(content.substr(at + key.size(), eol - at - key.size()));
+        series.push_back(content.substr(eol + 1, length));
+    }
+    return series;
 }
 
 // What a start reported: its kept count, then its message boxes.
@@ -178,13 +200,15 @@ protected:
         return db.Value("select count(*) from " + table + " where " + column + " = '" + guid + "'");
     }
     // A copy of this program on the shared folder, doing step.
-    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {}, int runs = 1)
+    QProcess* Copy(const char* step, const std::string& report, const StartAs& as = {}, int runs = 1,
+                   bool collect = false)
     {
         auto* p = new QProcess;
         copies.push_back(p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kAppVar, QString::fromStdString(as.app.empty() ? db.AppDir() : as.app));
         env.insert(kRunsVar, QString::number(runs));
+        env.insert(kCollectVar, collect ? "1" : "0");
         env.insert(kStepVar, step);
         env.insert(kOutVar, QString::fromStdString(report));
         env.insert(kDeleteVar, QString::fromStdString(as.toDelete));
@@ -192,6 +216,7 @@ protected:
         env.insert(kUserVar, as.asUser ? "1" : "0");
         env.insert(kMethodVar, QString::fromStdString(as.method));
         env.insert(kWindowVar, QString::fromStdString(as.toShow));
+        env.insert(kRaceVar, QString::fromStdString(as.toRace));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + kWorkstation});
@@ -221,12 +246,13 @@ protected:
     // series meanwhile) and lives on: its GUID.
     std::string KeepOne(bool kill = true) { return Keep(1, kill).front(); }
     // One that keeps so many, each in a file of its own, run with a library
-    // method of that name when one is given: their GUIDs.
-    std::vector<std::string> Keep(int runs, bool kill = true, const std::string& method = {})
+    // method of that name when one is given, every second one ended as an
+    // import is (no integration owed) with collect: their GUIDs.
+    std::vector<std::string> Keep(int runs, bool kill = true, const std::string& method = {}, bool collect = false)
     {
         EXPECT_TRUE(RefuseSeries());
         const std::string report = out.filePath(QString("keep%1").arg(copies.size())).toStdString();
-        QProcess* p = Copy("keep", report, {.method = method}, runs);
+        QProcess* p = Copy("keep", report, {.method = method}, runs, collect);
         const bool done = WaitFor([&] { return fs::exists(report) || p->state() == QProcess::NotRunning; }, 240);
         EXPECT_TRUE(db.Exec("drop trigger refuse_series"));
         std::vector<std::string> guids;
@@ -270,8 +296,58 @@ protected:
         return s;
     }
 
+    // A start while the library methods cannot be read; once it is up, and
+    // its step ready, they can be read again and it goes on to its end.
+    Started StartWhileTheMethodIsAway(const StartAs& as, const char* name)
+    {
+        EXPECT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
+        const std::string report = out.filePath(name).toStdString();
+        QProcess* start = Copy("start", report, as);
+        const bool open = WaitFor([&] { return fs::exists(report + ".open") || start->state() == QProcess::NotRunning; }, 240);
+        EXPECT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
+        EXPECT_TRUE(open);
+        std::ofstream(report + ".go") << 1;
+        return Finish(start, report);
+    }
+    // Another workstation, with copies of the runs' files in its own
+    // application folder, stores them whole; the files here stay.
+    void StoreElsewhere(const std::vector<std::string>& guids)
+    {
+        const std::string second = out.filePath(QString("elsewhere%1").arg(copies.size())).toStdString();
+        ASSERT_TRUE(fs::create_directories(second + "/PendingChrom"));
+        fs::copy_file(db.IniPath(), second + "/db.ini");
+        for (const std::string& guid : guids)
+            fs::copy_file(kept() + "/" + guid + ".chrom", second + "/PendingChrom/" + guid + ".chrom");
+        const Started s = Start({.app = second});
+        ASSERT_EQ(s.exitCode, 0);
+        ASSERT_EQ(s.pending, 0u);
+        ASSERT_EQ(s.boxes, std::vector<std::string>{});
+        for (const std::string& guid : guids) {
+            ASSERT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+            ASSERT_EQ(Count("tb_chromdatas", guid), "1");
+        }
+    }
+    // The run's stored series as they stand: size, bytes and digest.
+    std::string Series(const std::string& guid)
+    {
+        return db.Value("select concat(Size, ' ', length(datas), ' ', md5(datas)) from tb_chromdatas "
+                        "where ChromGuid = '" + guid + "'");
+    }
+
     QTemporaryDir out;
     std::vector<QProcess*> copies;
+};
+
+// The ways a run's stored series may differ from its file though its row
+// counts as many (or all) points: changes of its one series' row.
+struct SeriesChange {
+    const char* what;
+    const char* set;
+};
+const SeriesChange kSeriesChanges[] = {
+    {"fewer points", "datas = left(datas, length(datas) - 800), Size = Size - 100"},
+    {"one point changed", "datas = concat(left(datas, 800), x'0000000000000840', substr(datas, 809))"},
+    {"its data cut, its size kept", "datas = left(datas, 1000)"},
 };
 
 // Run only as a copy the tests start.
@@ -318,7 +394,10 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
                 c->GetIntegral()->SetValue(*method);
             mgr->AppendChrom(c);
             ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
-            c->DoStop();
+            if (Env(kCollectVar) == "1" && i % 2 == 1)
+                c->StopCollect();
+            else
+                c->DoStop();
             ASSERT_EQ(mgr->GetPendingCount(), static_cast<size_t>(i + 1));
             guids << c->m_guid << '\n';
         }
@@ -373,6 +452,73 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
         std::thread([mgr] { mgr->StorePending(); }).join();
         EXPECT_EQ(c->GetIntegral()->MinArea, 0.25);
         EXPECT_EQ(c->GetIntegral()->GetOps().size(), 1u);
+    }
+    if (const std::string guid = Env(kRaceVar); !guid.empty()) {
+        // The run waits for its method; once told, the method can be read
+        // again and the store retries on its own thread. The retry is held
+        // as it takes the method (the event the method raises then) until
+        // a processing window is being opened on the run here, in one step
+        // under the run's peak lock: the lock is taken the moment the retry
+        // lets it go, so whatever the retry does under it then comes before
+        // the opening or after it.
+        IC_Chromatogram* c = mgr->GetChrom(guid, false);
+        ASSERT_NE(c, nullptr);
+        std::ofstream(report + ".open") << 1;
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".go"); }, 120));
+        const std::thread::id gui = std::this_thread::get_id();
+        std::atomic<bool> held{false};
+        std::atomic<bool> opening{false};
+        std::atomic<bool> done{false};
+        auto* hold = new ZrChrom_EventListenerIntegralOpsFreeing();
+        hold->m_callback = [&](ZrEvent*) {
+            if (std::this_thread::get_id() == gui)
+                return;
+            held = true;
+            WaitFor([&] { return opening.load(); });
+        };
+        c->GetEventDispatcher().AddEventListener(hold);
+        std::thread retry([&] {
+            mgr->StorePending();
+            done = true;
+        });
+        EXPECT_TRUE(WaitFor([&] {
+            QApplication::processEvents();
+            return held.load();
+        }));
+        // The peaks the window opened with.
+        std::vector<ZrPeak*> opened;
+        {
+            opening = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool locked = false;
+            while (!(locked = c->GetPeakLock().try_lock()) && std::chrono::steady_clock::now() < end) {
+            }
+            EXPECT_TRUE(locked);
+            if (!locked)
+                c->GetPeakLock().lock();
+            frame->OpenChromProcess(c);
+            opened = c->GetPeaks();
+            c->GetPeakLock().unlock();
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            QApplication::processEvents();
+            return done.load();
+        }, 120));
+        retry.join();
+        c->GetEventDispatcher().EraseEventListener(hold);
+        delete hold;
+        QApplication::processEvents();
+        EXPECT_EQ(mgr->GetPendingCount(), 0u);
+        EXPECT_FALSE(opened.empty()) << "opened with the peaks of its method";
+        {
+            ZrCSLock peaks(c->GetPeakLock());
+            EXPECT_EQ(c->GetPeaks(), opened) << "replaced under the window";
+        }
+        CZrSplitChildFrame_Process* window = frame->GetActiveProcessFrame();
+        ASSERT_NE(window, nullptr);
+        ZrProcessTabController* tabs = window->GetTabView()->GetTabs();
+        ExpectShowsItsMethod(tabs->GetIntegral()->GetTable(), c->GetIntegral());
+        EXPECT_EQ(c->GetIntegral()->MinArea, 0.25);
     }
     std::ofstream to(report);
     to << mgr->GetPendingCount() << '\n';
@@ -927,14 +1073,7 @@ TEST_F(KeptChrom, TheMethodARunWaitsForIsNotTakenUnderAWindowShowingIt)
 {
     const std::string guid = Keep(1, true, "阴离子积分").front();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(db.Exec("rename table tb_integralinfo to tb_integralinfo_away"));
-    const std::string report = out.filePath("window").toStdString();
-    QProcess* start = Copy("start", report, {.toShow = guid});
-    const bool open = WaitFor([&] { return fs::exists(report + ".open") || start->state() == QProcess::NotRunning; }, 240);
-    ASSERT_TRUE(db.Exec("rename table tb_integralinfo_away to tb_integralinfo"));
-    ASSERT_TRUE(open);
-    std::ofstream(report + ".go") << 1;
-    const Started s = Finish(start, report);
+    const Started s = StartWhileTheMethodIsAway({.toShow = guid}, "window");
     EXPECT_EQ(s.exitCode, 0);
     EXPECT_EQ(s.pending, 0u);
     EXPECT_TRUE(std::any_of(s.boxes.begin(), s.boxes.end(), [](const std::string& text) {
@@ -1016,6 +1155,167 @@ TEST_F(KeptChrom, TwoWorkstationsStoringCopiesOfOneRunStoreItOnceAndWhole)
                 EXPECT_FALSE(stored->IsFalsified());
             }
         }
+}
+
+// A start meets whole files of runs the store holds finished, whose stored
+// series are not the file's: fewer points, one point changed, or cut with
+// its size kept; each with an integration owed and without. The file of
+// each is not removed but set aside whole, the user is told once per run,
+// naming it, and the store's series are not written over; the next start
+// says nothing.
+TEST_F(KeptChrom, AStartMeetingARunStoredWithOtherSeriesKeepsItsFileAndTellsOnce)
+{
+    const std::vector<std::string> guids = Keep(6, true, {}, true);
+    ASSERT_FALSE(HasFailure());
+    StoreElsewhere(guids);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> files;
+    std::vector<std::string> held;
+    for (size_t i = 0; i < guids.size(); ++i) {
+        ASSERT_TRUE(db.Exec(std::string("update tb_chromdatas set ") + kSeriesChanges[i % 3].set +
+                            " where ChromGuid = '" + guids[i] + "'"));
+        held.push_back(Series(guids[i]));
+        files.push_back(ReadAll(kept() + "/" + guids[i] + ".chrom"));
+        ASSERT_EQ(FileSeries(files.back()).size(), 1u);
+    }
+
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.pending, 0u);
+    EXPECT_EQ(first.boxes.size(), guids.size());
+    for (size_t i = 0; i < guids.size(); ++i) {
+        const std::string& guid = guids[i];
+        SCOPED_TRACE(std::string(kSeriesChanges[i % 3].what) + (i % 2 == 0 ? ", integration owed" : ", none owed"));
+        const std::string name = db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'");
+        EXPECT_EQ(std::count_if(first.boxes.begin(), first.boxes.end(), [&](const std::string& text) {
+                      return text.find("谱图“" + name + "”") != std::string::npos &&
+                             text.find("数据库中的谱图数据与待存文件不符") != std::string::npos;
+                  }),
+                  1);
+        EXPECT_FALSE(fs::exists(kept() + "/" + guid + ".chrom"));
+        EXPECT_TRUE(FileSeries(ReadAll(kept() + "/" + guid + ".chrom.bad")) == FileSeries(files[i]))
+            << "the file, with its series";
+        EXPECT_EQ(Series(guid), held[i]) << "not written over";
+    }
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
+// The same met by the store retry of the workstation that keeps the runs,
+// once another has stored them whole from copies of their files, and also
+// when the stored series row keeps its size but holds no data.
+TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOnce)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    LogInRole(ROLE_ADMIN);
+    OpenFrame();
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    std::vector<SeriesChange> changes(std::begin(kSeriesChanges), std::end(kSeriesChanges));
+    changes.push_back({"no data, its size kept", "datas = ''"});
+    ASSERT_TRUE(RefuseSeries());
+    std::vector<IC_Chromatogram*> runs;
+    for (size_t i = 0; i < changes.size(); ++i)
+        runs.push_back(EndKept("std-" + std::to_string(i + 1)));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
+    ASSERT_EQ(mgr->GetPendingCount(), changes.size());
+    std::vector<std::string> guids;
+    for (IC_Chromatogram* c : runs)
+        guids.push_back(c->m_guid);
+    StoreElsewhere(guids);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> files;
+    std::vector<std::string> held;
+    for (size_t i = 0; i < guids.size(); ++i) {
+        ASSERT_TRUE(db.Exec(std::string("update tb_chromdatas set ") + changes[i].set + " where ChromGuid = '" +
+                            guids[i] + "'"));
+        held.push_back(Series(guids[i]));
+        files.push_back(ReadAll(kept() + "/" + guids[i] + ".chrom"));
+        ASSERT_EQ(FileSeries(files.back()).size(), 1u);
+    }
+    boxes.texts.clear();
+
+    EXPECT_TRUE(mgr->StorePending()) << "none left to store";
+    EXPECT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return boxes.texts.size() >= changes.size();
+    }));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), changes.size());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    for (size_t i = 0; i < guids.size(); ++i) {
+        SCOPED_TRACE(changes[i].what);
+        const QString name = QString::fromStdString("谱图“" + runs[i]->m_name + "”");
+        EXPECT_EQ(std::count_if(boxes.texts.begin(), boxes.texts.end(), [&](const QString& text) {
+                      return text.contains(name) && text.contains(QString::fromUtf8("数据库中的谱图数据与待存文件不符"));
+                  }),
+                  1);
+        EXPECT_FALSE(fs::exists(kept() + "/" + guids[i] + ".chrom"));
+        EXPECT_TRUE(FileSeries(ReadAll(kept() + "/" + guids[i] + ".chrom.bad")) == FileSeries(files[i]))
+            << "the file, with its series";
+        EXPECT_EQ(Series(guids[i]), held[i]) << "not written over";
+    }
+    boxes.texts.clear();
+    EXPECT_TRUE(mgr->StorePending());
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), 0u);
+    IC_ChromatogramMgr::SetStoreRetryMs(10000);
+}
+
+// A key of the series' table (planted here) that another run's row holds,
+// so every insert of the run's series meets a duplicate key that is not the
+// run's own: no other store of the run is at work, and no retry mends it.
+// The start gives the run up, tells once, naming it, and sets its file
+// aside whole; the next start says nothing.
+TEST_F(KeptChrom, ADuplicateKeyOfAnotherRunsRowIsGivenUpAndToldOnce)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    const std::vector<std::string> series = FileSeries(ReadAll(file));
+    ASSERT_EQ(series.size(), 1u);
+    ASSERT_TRUE(db.Exec("alter table tb_chromdatas add unique key planted (VarName)"));
+    ASSERT_TRUE(db.Exec("insert into tb_chromdatas(ChromGuid, VarName, Size) values ('another-run', 'detector', 0)"));
+    const std::string name = db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'");
+
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.pending, 0u);
+    ASSERT_EQ(first.boxes.size(), 1u);
+    EXPECT_NE(first.boxes[0].find("谱图“" + name + "”"), std::string::npos) << first.boxes[0];
+    EXPECT_NE(first.boxes[0].find("不再重试"), std::string::npos) << first.boxes[0];
+    EXPECT_NE(first.boxes[0].find(file + ".bad"), std::string::npos) << first.boxes[0];
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+    EXPECT_TRUE(FileSeries(ReadAll(file + ".bad")) == series) << "nothing lost";
+    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
+    EXPECT_EQ(Count("tb_chromdatas", guid), "0");
+    EXPECT_EQ(Count("tb_chromdatas", "another-run"), "1");
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
+// A kept run waits for its method at a start; once the method can be read
+// again, the store retry takes it, and is held there while a processing
+// window is opened on the run. The window waits for the retry to have
+// integrated the run with the method, and opens on those peaks, which are
+// stored; nothing is replaced under it.
+TEST_F(KeptChrom, AWindowOpeningTheRunWhileTheRetryIntegratesItShowsTheNewPeaks)
+{
+    const std::string guid = Keep(1, true, "阴离子积分").front();
+    ASSERT_FALSE(HasFailure());
+    const Started s = StartWhileTheMethodIsAway({.toRace = guid}, "race");
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.pending, 0u);
+    EXPECT_EQ(db.Value("select MinArea from tb_chromintegralNew where ChromGuid = '" + guid + "'"), "0.25");
+    EXPECT_NE(Count("tb_peaks", guid), "0");
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ protected:
         ASSERT_TRUE(p.waitForFinished(300000));
         if (std::string(phase) == "save") {
             EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        } else if (std::string(phase) == "import") {
+            // Killed, or ended as a workstation closes: nothing retried.
+            EXPECT_EQ(p.exitStatus(), change ? QProcess::CrashExit : QProcess::NormalExit);
+            std::ifstream(Dir() + "/kept") >> guid;
+            ASSERT_FALSE(guid.empty());
+            ASSERT_TRUE(Exists(KeptFile()));
         } else if (std::string(phase) == "run") {
             // Killed right after the change: nothing was closed or retried.
             EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
@@ -108,6 +114,7 @@ protected:
             std::ifstream listedFile(Dir() + "/listed");
             std::getline(listedFile, listed);
             std::getline(listedFile, listedShown);
+            std::getline(listedFile, listedData);
             std::ifstream shownFile(Dir() + "/shown");
             for (std::string line; std::getline(shownFile, line);)
                 shown.push_back(line);
@@ -142,6 +149,9 @@ protected:
     // shows falsified with its display range ("0 max min maxX minX").
     std::string listed;
     std::string listedShown;
+    // Its detector points once its details are loaded, and whether it
+    // shows falsified then ("1500 0").
+    std::string listedData;
 };
 
 }  // namespace
@@ -207,6 +217,43 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
         }
         std::raise(SIGKILL);
     }
+    if (Env(kPhaseVar) == "import") {
+        // A test trace of 1500 points imported into a sequence while the
+        // store refuses its series; its values as imported go to the test.
+        IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+        IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+        auto* project = new ZrProject();
+        project->m_name = "水质" + std::to_string(::getpid());
+        ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(project));
+        auto* seq = new IC_Seq(project);
+        seq->m_name = "导入";
+        ASSERT_EQ(project->AddSeq(seq), seq);
+        const std::string trace = dir + "/trace.txt";
+        {
+            std::ofstream out(trace);
+            out.precision(17);
+            const std::vector<double> y = chromkit::Sample(5, 5, [](double t) { return chromkit::Gauss(t, 10, 2.0, 0.05); });
+            for (size_t i = 0; i < y.size(); ++i)
+                out << i << '\t' << y[i] * 1000.0 << '\n';
+        }
+        ASSERT_TRUE(seq->ImportTest({trace}));
+        std::vector<IC_Chromatogram*> imported;
+        mgr->GetChromsBySeq(imported, seq->m_guid);
+        ASSERT_EQ(imported.size(), 1u);
+        ASSERT_EQ(mgr->GetPendingCount(), 1u);
+        std::vector<ZrValueSmart> values;
+        imported[0]->CopyNodeValues(imported[0]->GetDetectorNode(), values);
+        {
+            std::ofstream out(dir + "/values");
+            out.precision(17);
+            for (const ZrValueSmart& v : values)
+                out << v.value.doubleValue << '\n';
+        }
+        std::ofstream(dir + "/kept") << imported[0]->m_guid << '\n';
+        if (Env(kChangeVar) == "1")
+            std::raise(SIGKILL);
+        return;
+    }
     const bool save = Env(kPhaseVar) == "save";
     IC_ChromatogramMgr::SetStoreRetryMs(save ? 3600 * 1000 : 200);
     LogInRole(ROLE_ADMIN, "chemist" + std::to_string(::getpid()));
@@ -255,6 +302,11 @@ TEST_F(KeptStart, ACopyOfTheTestsBelow)
             c->GetRange(max, min, maxX, minX);
             listed << c->m_name << '\n'
                    << c->IsFalsified() << ' ' << max << ' ' << min << ' ' << maxX << ' ' << minX << '\n';
+            c->InitData();
+            std::vector<ZrValueSmart> points;
+            if (c->GetDetectorNode() != nullptr)
+                c->CopyNodeValues(c->GetDetectorNode(), points);
+            listed << points.size() << ' ' << c->IsFalsified() << '\n';
         }
     }
     std::ofstream out(dir + "/shown");
@@ -517,5 +569,56 @@ TEST_F(KeptStart, WhatTheStoreHoldsOfTheRunIsWhatTheStartLists)
         auto stored = chromkit::LoadStored(guid);
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->IsFalsified(), k.shown[0] == '1');
+    }
+}
+
+// A test trace imported while the store refuses its series: its row is
+// finished from the start and listed as such at the next start, but the
+// store holds no series of it. Whether the workstation was killed or
+// closed, the next start stores the file's series and only then lets the
+// file go; the list shows the run with all its points.
+TEST_F(KeptStart, AnImportWhoseSeriesWereRefusedIsStoredAtTheNextStart)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        std::filesystem::remove_all(db.AppDir() + "/PendingChrom");
+        std::filesystem::remove_all(Dir());
+        std::filesystem::create_directory(Dir());
+        shown.clear();
+        Refuse("tb_chromdatas");
+        Copy("import", killed);
+        ASSERT_FALSE(HasFatalFailure());
+        Allow("tb_chromdatas");
+        ASSERT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "1");
+        ASSERT_EQ(Count("tb_chromdatas"), "0");
+        std::vector<double> imported;
+        {
+            std::ifstream in(Dir() + "/values");
+            for (double v; in >> v;)
+                imported.push_back(v);
+        }
+        ASSERT_EQ(imported.size(), 1500u);
+
+        Copy("start", false, [] {});
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(pending, 0u);
+        EXPECT_EQ(shown, std::vector<std::string>{});
+        EXPECT_FALSE(Exists(KeptFile()));
+        EXPECT_EQ(Count("tb_chromdatas"), "1");
+        EXPECT_EQ(listedData, "1500 0");
+        ZrDBTool::InstallLoaders();
+        auto stored = chromkit::LoadStored(guid);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_TRUE(stored->InitData()) << stored->GetDetailsError();
+        EXPECT_FALSE(stored->IsFalsified());
+        ASSERT_NE(stored->GetDetectorNode(), nullptr);
+        std::vector<ZrValueSmart> values;
+        stored->CopyNodeValues(stored->GetDetectorNode(), values);
+        std::vector<double> points;
+        for (const ZrValueSmart& v : values)
+            points.push_back(v.value.doubleValue);
+        EXPECT_EQ(points, imported);
     }
 }

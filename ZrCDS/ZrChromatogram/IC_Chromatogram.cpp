@@ -757,32 +757,37 @@ bool IC_Chromatogram::SlopeCurvesCurrent()
 
 void IC_Chromatogram::PeakIntegral(bool, bool)
 {
-    CHROMLOG(INFO) << "开始积分";
-    {
-        // Readers on other threads see the old peaks or the new ones, never
-        // a list being built.
-        ZrCSLock peaks(m_peakLock);
-        // Curves computed while the run was still acquiring are shorter than
-        // the signal; they are computed again.
-        if (!SlopeCurvesCurrent())
-            PrepareIntegral(false);
-        // The cache itself: the shapes read it, nothing rebuilds it here.
-        const std::vector<ZrPoint>& points = CachedPoints();
-        if (points.size() < 10)
-            return;
-        IntegralHelper(this).Do();
-        CHROMLOG(INFO) << "峰识别结束";
-        for (ZrPeakShape* shape : m_peakShapes)
-            shape->Cal(points);
-        CalcDegreeOfSep();
-        CalcPercent();
-        CHROMLOG(INFO) << "计算峰结束";
-        UpdateLastModifyTime(false);
-        CHROMLOG(INFO) << "峰计算结果已更新（未存库）";
-    }
+    if (!IntegratePeaks())
+        return;
     // Without the peak lock: the calibration's lock comes before it.
     DoCalibrate(false);
     CHROMLOG(INFO) << "峰自动定量计算结束";
+}
+
+bool IC_Chromatogram::IntegratePeaks()
+{
+    CHROMLOG(INFO) << "开始积分";
+    // Readers on other threads see the old peaks or the new ones, never a
+    // list being built.
+    ZrCSLock peaks(m_peakLock);
+    // Curves computed while the run was still acquiring are shorter than
+    // the signal; they are computed again.
+    if (!SlopeCurvesCurrent())
+        PrepareIntegral(false);
+    // The cache itself: the shapes read it, nothing rebuilds it here.
+    const std::vector<ZrPoint>& points = CachedPoints();
+    if (points.size() < 10)
+        return false;
+    IntegralHelper(this).Do();
+    CHROMLOG(INFO) << "峰识别结束";
+    for (ZrPeakShape* shape : m_peakShapes)
+        shape->Cal(points);
+    CalcDegreeOfSep();
+    CalcPercent();
+    CHROMLOG(INFO) << "计算峰结束";
+    UpdateLastModifyTime(false);
+    CHROMLOG(INFO) << "峰计算结果已更新（未存库）";
+    return true;
 }
 
 namespace {

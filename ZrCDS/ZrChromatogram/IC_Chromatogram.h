@@ -355,6 +355,11 @@ private:
     void DropPartialLoad(size_t heldNodes);
     bool SlopeCurvesCurrent();
     size_t DetectorValueCount();
+    // PeakIntegral up to the quantitation, under the peak lock, which the
+    // caller may hold around it to decide and integrate in one hold (the
+    // calibration's lock comes before the peak lock: DoCalibrate follows
+    // without it). False below 10 display points: the peaks stay.
+    bool IntegratePeaks();
     // The display-point cache, built when missing or stale; the caller
     // holds the peak lock.
     std::vector<ZrPoint>& CachedPoints();

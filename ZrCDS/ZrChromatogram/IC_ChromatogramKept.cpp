@@ -555,7 +555,6 @@ void IC_ChromatogramMgr::RestoreKept()
     std::vector<KeptStore> found;
     std::string stuck;
     std::string unread;
-    std::string undropped;
     for (const std::string& name : files) {
         KeptFile file{folder + "/" + name, -1};
         int error = 0;
@@ -635,20 +634,16 @@ void IC_ChromatogramMgr::RestoreKept()
                 if (other->m_guid == c->m_guid)
                     listed = other;
         }
-        // Stored before the file went: the store holds it whole, once.
-        if (listed != nullptr && (!k.rest || listed->IsIntegral())) {
-            CHROMLOG(INFO) << "谱图“" << c->m_name << "”已存库，删除其待存文件";
-            undropped += DropKeptFiles(k, true);
-            delete c;
-            continue;
-        }
+        // Stored before the file went, or only in part: the store, read
+        // back against the file, decides whether the file goes.
+        const bool storedIntegral = listed != nullptr && listed->IsIntegral();
         if (listed != nullptr) {
-            // Its integration was still owed: the listed run, as the store
-            // holds its row (a rename made since, here or at another
-            // workstation; a row changed outside the program, which shows
-            // falsified) and its display range, takes the file's series
-            // and integration in place of the file's copy. Its row's code is
-            // compared first, as a detail load does, before it changes.
+            // The listed run, as the store holds its row (a rename made
+            // since, here or at another workstation; a row changed outside
+            // the program, which shows falsified) and its display range,
+            // takes the file's series and integration in place of the
+            // file's copy. Its row's code is compared first, as a detail
+            // load does, before it changes.
             listed->CheckStoredCode();
             std::vector<CValueNode*> nodes;
             {
@@ -664,6 +659,7 @@ void IC_ChromatogramMgr::RestoreKept()
             delete c;
             c = listed;
             k.chrom = listed;
+            k.reload = !k.rest;
         }
         CHROMLOG(WARNING) << "谱图“" << c->m_name << "”由待存文件恢复，存库中";
         if (!k.rest) {
@@ -671,8 +667,9 @@ void IC_ChromatogramMgr::RestoreKept()
         } else if (k.awaited.empty()) {
             // Integrated as at the end of its run, for the store that follows.
             c->PeakIntegral(false, false);
-        } else {
-            // Never with another method: the store waits for its own.
+        } else if (!storedIntegral) {
+            // Never with another method: the store waits for its own. One
+            // the store holds already stays, told as the store takes it.
             const std::string text =
                 "谱图“" + c->m_name + "”的积分方法未找到，暂不积分；该方法可用后再积分并存储积分结果";
             CHROMLOG(WARNING) << "谱图“" << c->m_name << "”等待积分方法 " << k.awaited;
@@ -687,11 +684,6 @@ void IC_ChromatogramMgr::RestoreKept()
         IC_Chromatogram* c = k.chrom;
         const bool rest = k.rest;
         Keep(c, rest, std::move(k));
-    }
-    // Told with those of the store that follows, in one notice.
-    {
-        std::lock_guard lock(m_keptLock);
-        m_undropped += undropped;
     }
     if (!restored.empty())
         StorePending();

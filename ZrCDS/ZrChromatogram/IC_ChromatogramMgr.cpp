@@ -56,19 +56,9 @@ std::unique_ptr<IntegralInfo> FindStoredMethod(const std::string& guid)
     return found;
 }
 
-// The store holds every series of the chromatogram, each with all its
-// points (counted by their rows).
-bool HoldsSeries(const ZrDBTool::ChromStored& stored, IC_Chromatogram* chrom)
-{
-    const std::vector<CValueNode*> nodes = chrom->GetNodes();
-    long long points = 0;
-    {
-        ZrCSLock lock(*chrom);
-        for (CValueNode* node : nodes)
-            points += static_cast<long long>(node->values.size());
-    }
-    return stored.series == nodes.size() && stored.points == points;
-}
+// Why a kept run is given up when the store, read back, does not hold
+// what its file holds.
+constexpr const char* kNotTheFile = "数据库中的谱图数据与待存文件不符";
 
 std::tm Local(std::time_t time)
 {
@@ -749,6 +739,7 @@ bool IC_ChromatogramMgr::StorePending()
     for (;;) {
         IC_Chromatogram* chrom = nullptr;
         bool rest = false;
+        bool reload = false;
         std::string awaited;
         {
             std::lock_guard lock(m_keptLock);
@@ -759,40 +750,46 @@ bool IC_ChromatogramMgr::StorePending()
                 return waiting.empty();
             chrom = open->chrom;
             rest = open->rest;
+            reload = open->reload;
             awaited = open->awaited;
             open->storing = true;
         }
         const RunEnd runEnd{this, chrom};
         // What the store holds decides, not the list: a row finished there
         // (by an earlier run, deleted since or not) is never written over,
-        // and the file goes only once the store is read back to hold the
-        // run whole: its row, every series with all its points, and the
-        // integration it owes.
+        // nor are series there, and the file goes only once the store is
+        // read back (GetChromStored) to hold the run as the file does: its
+        // row, every point of every series, and the integration it owes.
         ZrDBTool::ChromStored stored;
-        if (!db.GetChromStored(chrom->m_guid, stored)) {
+        if (!db.GetChromStored(chrom, stored)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
             return false;
         }
-        const bool seriesStored = HoldsSeries(stored, chrom);
-        if (stored.finished && seriesStored && (stored.deleted || !rest)) {
-            CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”已存库，删除其待存文件";
-            if (stored.deleted)
-                chrom->SetDel();
-            EndKeep(chrom, true);
+        // Series stored that are not the file's: neither goes over the
+        // other, and the file is set aside for a person to look at.
+        if (stored.series > 0 && !stored.seriesSame) {
+            EndKeep(chrom, false, kNotTheFile);
             continue;
         }
+        // Whole there already: nothing is written, and what was read is
+        // the read-back.
+        const bool integralOwed = rest && !stored.deleted;
+        const bool whole = stored.finished && stored.seriesSame && !integralOwed;
         // A store refused for a reason no retry mends ends the retries. A
-        // duplicate key of the run's own rows is another store of it at
-        // work: the next try decides on what that one committed.
+        // duplicate key of the run's own rows (its GUID in the key) is
+        // another store of it at work: the next try decides on what that
+        // one committed. One of another's rows recurs at every try.
         auto givenUp = [&] {
             const unsigned error = ZrDBClient::LastError();
-            if (!ZrDBClient::IsRefused(error) || ZrDBClient::IsDuplicate(error))
+            const std::string& text = ZrDBClient::LastErrorText();
+            if (!ZrDBClient::IsRefused(error)
+                || (ZrDBClient::IsDuplicate(error) && text.find(chrom->m_guid) != std::string::npos))
                 return false;
-            EndKeep(chrom, false, ZrDBClient::LastErrorText());
+            EndKeep(chrom, false, text);
             return true;
         };
         ZrDBClient::ClearLastError();
-        if (!stored.finished || !seriesStored) {
+        if (!stored.finished || !stored.seriesSame) {
             if (!db.UpdateStopInfo(chrom, true)) {
                 if (givenUp())
                     continue;
@@ -817,7 +814,6 @@ bool IC_ChromatogramMgr::StorePending()
         };
         // An integration a person saved for it meanwhile stays. Waiting for
         // its own method, it has stored none of its own.
-        const bool integralOwed = rest && !stored.deleted;
         bool otherKept = integralOwed && !awaited.empty() && stored.integrated;
         if (integralOwed && !awaited.empty() && !otherKept) {
             // Integrated only with its own method, once that is found.
@@ -828,13 +824,17 @@ bool IC_ChromatogramMgr::StorePending()
             }
             bool unsaved = false;
             bool shown = false;
+            bool integrated = false;
             {
+                // Decided and replaced in one hold: a window that opens the
+                // run meanwhile waits for it, then shows the new peaks.
                 ZrCSLock peaks(chrom->GetPeakLock());
                 unsaved = chrom->IsUnsaved();
                 shown = chrom->IsShown();
                 if (!unsaved && !shown) {
                     chrom->GetIntegral()->SetValue(*method);
                     chrom->KeepIntegral();
+                    integrated = chrom->IntegratePeaks();
                 }
             }
             if (unsaved) {
@@ -845,7 +845,8 @@ bool IC_ChromatogramMgr::StorePending()
                 leaveShown();
                 continue;
             }
-            chrom->PeakIntegral(false, false);
+            if (integrated)
+                chrom->DoCalibrate(false);
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”的积分方法“" << method->m_name
                               << "”已找到，以该方法积分";
             IntegralStored(chrom);
@@ -863,20 +864,24 @@ bool IC_ChromatogramMgr::StorePending()
                 return false;
             }
         }
-        ZrDBTool::ChromStored now;
-        if (!db.GetChromStored(chrom->m_guid, now)) {
+        // The read-back. The integration was compared with its own as it
+        // was stored (whole, under the run's row lock), or found the same
+        // there, or another's stands; a save since may replace it.
+        ZrDBTool::ChromStored now = stored;
+        if (!whole && !db.GetChromStored(chrom, now)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”存库结果未能读回，稍后重试";
             return false;
         }
-        if (!now.finished || !HoldsSeries(now, chrom) || (integralOwed && !now.integrated)) {
-            EndKeep(chrom, false, "数据库中的谱图数据与待存文件不符");
+        if (!now.finished || !now.seriesSame
+            || (integralOwed && !(otherKept ? now.integrated : now.integralWhole))) {
+            EndKeep(chrom, false, kNotTheFile);
             continue;
         }
         if (now.deleted)
             chrom->SetDel();
-        if (otherKept) {
-            // The report and the window show the integration the store holds,
-            // read while the run is kept: a read that fails is tried again.
+        // The report and the window show the integration the store holds,
+        // read while the run is kept: a read that fails is tried again.
+        if (otherKept || (reload && !now.deleted)) {
             bool shown = false;
             if (!chrom->ReLoadStoredIntegral(&shown)) {
                 if (shown) {
@@ -886,6 +891,10 @@ bool IC_ChromatogramMgr::StorePending()
                 CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”数据库中的积分结果未能读回，稍后重试";
                 return false;
             }
+        }
+        if (whole)
+            CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”已存库，删除其待存文件";
+        if (otherKept) {
             EndKeep(chrom, true);
             std::string method;
             {

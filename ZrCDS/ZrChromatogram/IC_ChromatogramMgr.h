@@ -144,13 +144,18 @@ public:
     // processing window shows (IC_Chromatogram::SetShown) takes neither the
     // method it waits for nor the integration the store holds until the
     // window has let go of it, so it waits for a later pass. What the
-    // store holds decides: one whose row is finished there is not written
-    // again (its integration only, while that is owed and not stored), and
-    // one the store refuses for good (a duplicate key, a refused value) is
-    // given up, its file set aside and the user told; unless the store holds
-    // its row and series, and its integration when that was owed, by then
-    // (stored by another workstation meanwhile): that one is stored, takes
-    // the stored integration and makes its automatic report.
+    // store holds decides, read back against the chromatogram
+    // (ZrDBTool::GetChromStored): one whose row is finished there is not
+    // written again (its series only, when it has none; its integration,
+    // while that is owed and not stored), and its file goes only once the
+    // store holds its row, every point of every series and the
+    // integration it owes. One whose stored series are not its own, and one
+    // the store refuses for good (a duplicate key of another's rows, a
+    // refused value), is given up: its file set aside and the user told
+    // once; unless the store holds its row and series, and its integration
+    // when that was owed, by then (stored by another workstation
+    // meanwhile): that one is stored, takes the stored integration and
+    // makes its automatic report.
     bool StorePending();
     // A kept chromatogram has an integration of its own (integrated with its
     // method once found, or saved from a window): it waits for no method.
@@ -183,8 +188,8 @@ private:
     IC_ChromatogramMgr();
     void RetryLoop();
     // The files of an earlier run's kept chromatograms back in the list and
-    // stored; a file whose chromatogram the store already holds whole is
-    // removed. Files are matched by the GUID they hold: one chromatogram is
+    // stored, each through StorePending, which removes a file only once the
+    // store is read back to hold what it holds. Files are matched by the GUID they hold: one chromatogram is
     // restored once, from the file named after it when there is one; a file
     // of another name is set aside once its chromatogram is stored. Only a
     // file read whole that fails its checks is set aside as damaged; one
@@ -209,6 +214,10 @@ private:
         std::string awaited;
         // Its integration was saved by the user: the file holds it whole.
         bool saved = false;
+        // Listed at the start, it took its file's series and owes no
+        // integration: once they are stored, it takes the integration the
+        // store holds, as a listed run loads it.
+        bool reload = false;
         // Its file is whole on disk and locked by this process.
         bool written = false;
         KeptFile file;

@@ -12,6 +12,7 @@
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrDBTool/db/ZrDBStatement.h"
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/ZrTool/ZrMD5.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 #include <algorithm>
@@ -862,25 +863,84 @@ bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
                      "更新谱图积分标志成功", "更新谱图积分标志失败");
 }
 
-bool ZrDBTool::GetChromStored(const std::string& guid, ChromStored& out)
+bool ZrDBTool::GetChromStored(IC_Chromatogram* c, ChromStored& out)
 {
+    const std::string guid = c->m_guid;
+    // Each series as its row would describe it, with the digest of its
+    // bytes as the store keeps them.
+    struct Series {
+        int type;
+        int kind;
+        std::string name;
+        size_t size;
+        std::string text;
+        std::string unit;
+        size_t bytes;
+        std::string digest;
+    };
+    std::vector<Series> own;
+    {
+        const std::vector<CValueNode*> nodes = c->GetNodes();
+        ZrCSLock lock(*c);
+        std::vector<char> buffer;
+        for (CValueNode* node : nodes) {
+            const size_t width = static_cast<size_t>(ValueWidth(node->valueType));
+            const size_t count = node->values.size();
+            buffer.resize(kPieceValues * width);
+            ZrMD5 md5;
+            for (size_t at = 0; width > 0 && at < count; at += kPieceValues) {
+                const size_t n = std::min(kPieceValues, count - at);
+                ZrSeriesBytes::Pack(*node, at, n, buffer.data());
+                md5.Update(buffer.data(), n * width);
+            }
+            own.push_back({node->valueType, node->kind, node->name, count, node->text, node->guid, count * width,
+                           md5.HexDigest()});
+        }
+    }
+    // The series compared in the server, by their digests: the blobs are
+    // not sent.
     std::vector<ZrQueryResult> rows;
-    // The series by their rows' sizes: their blobs are not read.
-    if (!GetDBObj().Query("select State, bDel, BIntegral, (select count(*) from tb_chromintegralNew "
-                          "where ChromGuid = ?) as integrals, (select count(*) from tb_chromdatas where "
-                          "ChromGuid = ?) as series, (select coalesce(sum(Size), 0) from tb_chromdatas where "
-                          "ChromGuid = ?) as points from tb_chromatogram where Guid = ?",
-                          {guid, guid, guid, guid}, rows))
+    std::vector<ZrQueryResult> series;
+    if (!Transaction(
+            [&](ZrDBTransaction& t) {
+                return t.Query("select State, bDel, BIntegral, (select count(*) from tb_chromintegralNew "
+                               "where ChromGuid = ?) as integrals from tb_chromatogram where Guid = ?",
+                               {guid, guid}, rows)
+                    && t.Query("select VarType, MType, VarName, Size, SubVarName, SubDeviceGuid, "
+                               "coalesce(length(datas), 0) as bytes, md5(datas) as digest from tb_chromdatas "
+                               "where ChromGuid = ?",
+                               {guid}, series);
+            },
+            "谱图存储情况已读出", "谱图存储情况未能读出"))
         return false;
     out = ChromStored();
+    out.series = series.size();
+    std::vector<bool> taken(series.size(), false);
+    size_t same = 0;
+    for (const Series& s : own) {
+        for (size_t i = 0; i < series.size(); ++i) {
+            const ZrQueryResult& r = series[i];
+            const size_t bytes = static_cast<size_t>(std::atoll(r.GetValue("bytes").c_str()));
+            if (taken[i] || r.GetValue_Int("VarType") != s.type || r.GetValue_Int("MType") != s.kind
+                || r.GetValue("VarName") != s.name || std::atoll(r.GetValue("Size").c_str()) != static_cast<long long>(s.size)
+                || r.GetValue("SubVarName") != s.text || r.GetValue("SubDeviceGuid") != s.unit || bytes != s.bytes
+                || (bytes > 0 && r.GetValue("digest") != s.digest))
+                continue;
+            taken[i] = true;
+            ++same;
+            break;
+        }
+    }
+    out.seriesSame = same == own.size() && series.size() == own.size();
     if (rows.empty())
         return true;
     out.row = true;
     out.finished = rows[0].GetValue_Int("State") == 1;
     out.deleted = rows[0].GetValue_Int("bDel") != 0;
-    out.integrated = rows[0].GetValue_Int("BIntegral") != 0 || rows[0].GetValue_Int("integrals") > 0;
-    out.series = static_cast<size_t>(rows[0].GetValue_Int("series"));
-    out.points = std::atoll(rows[0].GetValue("points").c_str());
+    const bool flag = rows[0].GetValue_Int("BIntegral") != 0;
+    const bool integral = rows[0].GetValue_Int("integrals") > 0;
+    out.integrated = flag || integral;
+    out.integralWhole = flag && integral;
     return true;
 }
 

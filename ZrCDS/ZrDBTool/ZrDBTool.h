@@ -109,18 +109,24 @@ public:
     bool SetCalibrateGuid(IC_Chromatogram* chrom, const std::string& guid);
     bool UpdateShowHeader(IC_Chromatogram* chrom, const std::string& headers);
     bool AddChromIntegral(IC_Chromatogram* chrom);
-    // What the store holds of a chromatogram: its row, finished (state 1),
-    // deleted, whether its integration is stored, and its series (rows and
-    // the points their rows count). False when the store could not be asked.
+    // What the store holds of a chromatogram, as one transaction reads it,
+    // against the chromatogram in memory: its row, finished (state 1),
+    // deleted; whether something of an integration is stored (the row's
+    // flag or an integration row) and whether both are; and its series:
+    // how many rows, and whether they are exactly the chromatogram's, each
+    // series in a row of its own with its description and every point (the
+    // digest of the stored bytes against the series' own), none besides.
+    // False when the store could not be asked.
     struct ChromStored {
         bool row = false;
         bool finished = false;
         bool deleted = false;
         bool integrated = false;
+        bool integralWhole = false;
         size_t series = 0;
-        long long points = 0;
+        bool seriesSame = false;
     };
-    bool GetChromStored(const std::string& guid, ChromStored& out);
+    bool GetChromStored(IC_Chromatogram* chrom, ChromStored& out);
     // Appends the finished, not deleted chromatograms, newest first (the
     // archive lists deleted ones too).
     virtual bool GetChroms(IC_ChromatogramMgr* mgr);
