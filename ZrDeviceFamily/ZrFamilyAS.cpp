@@ -6,7 +6,7 @@
 
 #include "ZrDeviceFamily/ZrModelInfo.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
-#include "ZrDevicePlus/SubDevice/ZrRegisterValue.h"
+#include "ZrTool/moxa/ZrRegisterValue.h"
 #include "ZrDevicePlus/ZrDeviceEvents.h"
 #include "ZrTool/ZrTool/CKeyNode.h"
 #include "ZrTool/ZrTool/ZrEventDispatcher.h"

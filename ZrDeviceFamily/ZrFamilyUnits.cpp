@@ -8,7 +8,7 @@
 #include "ZrDeviceFamily/ZrFamilyProtocols.h"
 #include "ZrDeviceFamily/ZrMethod_Valve6VQ7Plus.h"
 #include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
-#include "ZrDevicePlus/SubDevice/ZrRegisterValue.h"
+#include "ZrTool/moxa/ZrRegisterValue.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol_Eluent.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"

@@ -68,10 +68,12 @@ bool ZrProtocol::WriteRegister(int address, double value)
 {
     if (!std::isfinite(value))
         return false;
+    // A value the register cannot hold is refused unsent, never cut to its
+    // low 16 bits.
     const double whole = std::trunc(value);
-    if (whole < -32768.0 || whole > 65535.0)
+    if (whole < 0.0 || whole > 65535.0)
         return false;
-    return SendCommand_06(address, static_cast<int>(whole) & 0xFFFF);
+    return SendCommand_06(address, static_cast<int>(whole));
 }
 
 bool ZrProtocol::ReadVersion(tagZrDeviceVersion& data)

@@ -482,6 +482,23 @@ public:
         ASSERT_NE(button, nullptr) << id;
         button->m_wndButton.click();
     }
+    // Types the text into the cell's editor and leaves it there: the button
+    // pressed next with the mouse ends the edit.
+    void TypeAndPress(ZrSubDevice* unit, int cell, const char* text, int id)
+    {
+        CXTPPropertyGridItem* item = Item(unit, cell);
+        ASSERT_NE(item, nullptr) << cell;
+        dlg.GetPane().m_grid.SelectItem(item);
+        CXTPPropertyGridInplaceEdit& edit = item->GetInplaceEdit();
+        ASSERT_TRUE(edit.isVisible());
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        QTest::keyClicks(&edit, QString::fromUtf8(text));
+        auto* button = dynamic_cast<CCustomItemButton*>(Item(unit, id));
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(PumpUntil([&] { return button->m_wndButton.isVisible(); }));
+        QTest::mouseClick(&button->m_wndButton, Qt::LeftButton);
+    }
 
     ZrInstrumentPropertyDlg dlg;
 };
@@ -626,4 +643,58 @@ TEST_F(ControlUi, TheStartListTakesOnlyValuesInTheModulesRange)
     const auto writes = Writes("vq", since);
     for (const std::string& w : {Write06(5082, 10000), Write06(5001, 8000), Write06(5000, 0), Write06(5116, 200)})
         EXPECT_NE(Find(writes, w), std::string::npos) << w;
+}
+
+// The suppressor current is a whole number: a text that is none, typed into
+// its cell and taken by 设置, is refused with a box naming the cell and the
+// text. The cell keeps its value, the unit receives nothing and the
+// remembered set point stays; a whole number typed so is sent.
+TEST_F(ControlUi, TheCurrentCellRefusesATextThatIsNoWholeNumber)
+{
+    Build({{"vq", "VQ7"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    ZrSubDevice* pump = Unit(22);
+    ZrSubDevice* supp = Unit(17);
+    ASSERT_TRUE(pump && supp);
+    // The suppressor takes a current only beside a running pump.
+    SimOk("set vq 5501 1");
+    ASSERT_TRUE(WaitFor([&] { return pump->GetState()->IsEnabled(); }, 30));
+    const std::string ini = ZrTool::GetApplicationPath() + "/InstrumentSetInfo.ini";
+    ControlWindow window(instrument.get());
+    MessageBoxRecorder boxes;
+    window.Type(supp, 1045, "50");
+    window.Click(supp, 1055);
+    ASSERT_TRUE(boxes.texts.empty());
+    ASSERT_EQ(ZrTool::GetIniString(instrument->GetIniName(), "Supp", "", ini), "50");
+
+    for (const char* typed : {"7a", "1.5", "", "5 0"}) {
+        SCOPED_TRACE(typed);
+        boxes.texts.clear();
+        const std::string before = ReadAll(ini);
+        const uint64_t since = LastSeq("vq");
+        window.TypeAndPress(supp, 1045, typed, 1055);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("抑制器电流 \"%1\" 不是整数").arg(typed)});
+        EXPECT_TRUE(Writes("vq", since).empty());
+        EXPECT_EQ(window.Item(supp, 1045)->GetValue(), QStringLiteral("50"));
+        EXPECT_EQ(window.Item(supp, 1045)->GetInplaceEdit().text(), QStringLiteral("50"));
+        EXPECT_EQ(ReadAll(ini), before);
+
+        // Taken by Enter, the text is refused at once: the cell never shows 0.
+        boxes.texts.clear();
+        CXTPPropertyGridInplaceEdit& edit = window.Item(supp, 1045)->GetInplaceEdit();
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        QTest::keyClicks(&edit, QString::fromUtf8(typed));
+        QTest::keyClick(&edit, Qt::Key_Return);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("抑制器电流 \"%1\" 不是整数").arg(typed)});
+        EXPECT_EQ(window.Item(supp, 1045)->GetValue(), QStringLiteral("50"));
+        EXPECT_EQ(edit.text(), QStringLiteral("50"));
+        EXPECT_TRUE(Writes("vq", since).empty());
+    }
+    boxes.texts.clear();
+    const uint64_t since = LastSeq("vq");
+    window.TypeAndPress(supp, 1045, "60", 1055);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_NE(Find(Writes("vq", since), Write06(5116, 60)), std::string::npos);
+    EXPECT_EQ(ZrTool::GetIniString(instrument->GetIniName(), "Supp", "", ini), "60");
 }

@@ -1,10 +1,12 @@
 #include "ZrDevice/ModBusDevice/ZrDevice_Modbus.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
+#include "ZrTool/moxa/ZrRegisterValue.h"
 
 // Failed exchanges go to the serial port's log, named after this source.
 #define MODBUS_ERR() \
@@ -119,9 +121,21 @@ float ZrDevice_Modbus::GetValue_Float(int a, int b, int c, int d)
 
 bool ZrDevice_Modbus::SetInt(int reg, int value)
 {
+    return SetWord(reg, value);
+}
+
+bool ZrDevice_Modbus::SetWord(int reg, double value)
+{
     if (!m_bConn)
         return false;
-    if (m_modbus.WriteWord_06(reg, value & 0xFFFF, true) == 1)
+    // A value the register cannot hold is refused, never cut to its low bits.
+    std::vector<unsigned short> word;
+    std::string error;
+    if (!ZrToRegisters({{"值", value}}, word, error)) {
+        MODBUS_ERR() << "写寄存器" << reg << "未发送：" << error;
+        return false;
+    }
+    if (m_modbus.WriteWord_06(reg, word.front(), true) == 1)
         return true;
     MODBUS_ERR() << "WriteWord_06Err" << reg;
     return false;
@@ -149,14 +163,8 @@ bool ZrDevice_Modbus::SetBit(int reg, int on)
 
 bool ZrDevice_Modbus::SetFloat(int reg, float x)
 {
-    if (!m_bConn)
-        return false;
     const float scaled = static_cast<float>(static_cast<double>(x) * 10.0);
-    const int value = static_cast<int>(scaled);
-    if (m_modbus.WriteWord_06(reg, value & 0xFFFF, true) == 1)
-        return true;
-    MODBUS_ERR() << "WriteWord_06Err" << reg;
-    return false;
+    return SetWord(reg, std::trunc(scaled));
 }
 
 bool ZrDevice_Modbus::GetInt(int reg, int& out)

@@ -46,6 +46,9 @@ protected:
     bool SetInts(int reg, int count, unsigned short* values);
     bool SetBit(int reg, int on);
     bool SetFloat(int reg, float x);
+    // One register (function 06) set to a whole value; a value it cannot
+    // hold (0 to 65535) is refused unsent, logged with the range.
+    bool SetWord(int reg, double value);
     bool GetInt(int reg, int& out);
     bool GetInt_04(int reg, int& out, bool log);
     bool GetInts_04(int reg, int count, unsigned char* frame);

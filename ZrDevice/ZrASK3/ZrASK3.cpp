@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "ZrTool/ZrTool/ZrLockBase.h"
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrTool/moxa/ZrRegisterValue.h"
 #include "ZrTool/platform/ZrWinEvent.h"
 
 #define ASK3_LOG(severity) \
@@ -229,12 +231,16 @@ bool ZrASK3::Inject_New(int v1, int v2, int v3, int v4, int v5, int v6, int v7, 
 {
     m_nFinishMask = 0;
     ASK3_LOG(INFO) << "进样New";
-    unsigned short values[8] = {
-        static_cast<unsigned short>(v1), static_cast<unsigned short>(v2),
-        static_cast<unsigned short>(v3), static_cast<unsigned short>(v4),
-        static_cast<unsigned short>(v5), static_cast<unsigned short>(v6),
-        static_cast<unsigned short>(v7), static_cast<unsigned short>(v8)};
-    if (!SetInts(1600, 8, values))
+    // A value its register cannot hold is refused, never cut to its low bits.
+    std::vector<unsigned short> values;
+    std::string error;
+    if (!ZrToRegisters({{"值1", double(v1)}, {"值2", double(v2)}, {"值3", double(v3)}, {"值4", double(v4)},
+                        {"值5", double(v5)}, {"值6", double(v6)}, {"值7", double(v7)}, {"值8", double(v8)}},
+                       values, error)) {
+        ASK3_LOG(ERROR) << "进样New未发送：" << error;
+        return false;
+    }
+    if (!SetInts(1600, 8, values.data()))
         return false;
     m_nInject1 = v1;
     m_nInject2 = static_cast<std::uint16_t>(v2);

@@ -1,5 +1,7 @@
 #include "ZrDevice/ZrVQ1/ZrVQ1.h"
 
+#include <cmath>
+
 #include "ZrTool/ZrTool/ZrLog.h"
 
 #define VQ1_LOG(severity) ZrLogMessage<ZrVQ1>("ZrVQ1", "ZrVQ1\\ZrVQ1", __LINE__, (severity)).stream()
@@ -46,7 +48,7 @@ bool ZrVQ1::SetPumpFlowRate(float flow)
 {
     if (!m_bPumpOn && !OpenPump())
         return false;
-    const bool ok = SetInt(5082, static_cast<int>(flow * 1000.0f));
+    const bool ok = SetWord(5082, std::trunc(flow * 1000.0f));
     if (ok)
         VQ1_LOG(INFO) << "设置流速chenggong";
     else
@@ -89,7 +91,7 @@ bool ZrVQ1::SetCCTemp(float temp)
         }
         m_nTempBits = bits;
     }
-    const bool ok = SetInt(5000, static_cast<int>(temp * 100.0f));
+    const bool ok = SetWord(5000, std::trunc(temp * 100.0f));
     if (ok)
         VQ1_LOG(INFO) << "设置电导池温度成功";
     else
@@ -129,7 +131,7 @@ bool ZrVQ1::SetTCCTemp(float temp)
             return false;
         m_nTempBits = bits;
     }
-    const bool ok = SetInt(5001, static_cast<int>(temp * 100.0f));
+    const bool ok = SetWord(5001, std::trunc(temp * 100.0f));
     if (ok)
         VQ1_LOG(INFO) << "设置柱温箱温度成功";
     else
@@ -169,7 +171,7 @@ bool ZrVQ1::SetSuppElec(float current)
         }
         m_bSuppOn = true;
     }
-    const bool ok = SetInt(5116, static_cast<int>(current));
+    const bool ok = SetWord(5116, std::trunc(current));
     if (ok)
         VQ1_LOG(INFO) << "设置电流";
     else

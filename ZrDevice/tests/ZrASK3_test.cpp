@@ -164,6 +164,36 @@ TEST_F(ZrASK3Test, AnErrorCodeStopsTheInjectionWithItsText)
         EXPECT_EQ(ZrASK3::GetErrStr(code), text) << code;
 }
 
+// A value its register cannot hold is refused unsent, never cut to its low
+// 16 bits: the command fails, with the register, the value and the range
+// logged, and the state stays as it was.
+TEST_F(ZrASK3Test, ValuesTheRegistersCannotHoldAreRefusedUnsent)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(ZrASK3&)> send;
+        const char* module;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"vial 70000", [](ZrASK3& d) { return d.MoveToSamplerNo(70000); }, "ZrSerialPort",
+         "写寄存器1001未发送：值 70000 不在 0-65535 内"},
+        {"water -1", [](ZrASK3& d) { return d.PumpSuckWater(-1); }, "ZrSerialPort",
+         "写寄存器1103未发送：值 -1 不在 0-65535 内"},
+        {"injection 70000", [](ZrASK3& d) { return d.Inject_New(3, 70000, 21, 2, 1, 3, 1, 0); }, "ZrASK3",
+         "进样New未发送：值2 70000 不在 0-65535 内"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t since = LastSeq("as");
+        const size_t logBefore = Log(c.module, "ERROR").size();
+        EXPECT_FALSE(c.send(m_device));
+        EXPECT_TRUE(Requests("as", since).empty());
+        EXPECT_NE(Log(c.module, "ERROR").substr(logBefore).find(c.logged), std::string::npos);
+        EXPECT_EQ(m_device.GetState(), ZrASK3::StateIdle);
+    }
+}
+
 TEST_F(ZrASK3Test, OnlyFailuresInARowTakeTheDeviceOffline)
 {
     m_device.SetTimeOut(150);

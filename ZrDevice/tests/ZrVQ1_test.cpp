@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include "ZrDevice/ZrVQ1/ZrCondMgr.h"
@@ -66,6 +68,97 @@ TEST_F(ZrVQ1Test, FlowIsNotSetWhenThePumpDoesNotStart)
     for (const WrittenReg& w : Writes("vq", since))
         EXPECT_NE(w.reg, 5082);
     EXPECT_NE(Log("ZrSerialPort", "ERROR").find("WriteWord_06Err5501"), std::string::npos);
+}
+
+// A set point whose scaled value its register cannot hold is refused
+// unsent: the call fails, and the serial port's log names the register,
+// the value and the range. The range's ends are sent exactly.
+TEST_F(ZrVQ1Test, SetPointsTheirRegisterCannotHoldAreRefusedUnsent)
+{
+    ASSERT_TRUE(m_vq.OpenPump());
+    ASSERT_TRUE(m_vq.SetCCTemp(30.0f));
+    ASSERT_TRUE(m_vq.SetTCCTemp(30.0f));
+    ASSERT_TRUE(m_vq.SetSuppElec(50.0f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<bool(ZrVQ1&)> call;
+        std::vector<WrittenReg> writes;  // empty: refused
+        const char* logged;              // the refusal's log text
+    };
+    const Case cases[] = {
+        {"flow 70", [](ZrVQ1& v) { return v.SetPumpFlowRate(70.0f); }, {}, "写寄存器5082未发送：值 70000 不在 0-65535 内"},
+        {"flow -1", [](ZrVQ1& v) { return v.SetPumpFlowRate(-1.0f); }, {}, "写寄存器5082未发送：值 -1000 不在 0-65535 内"},
+        {"flow 1e10", [](ZrVQ1& v) { return v.SetPumpFlowRate(1e10f); }, {}, "写寄存器5082未发送：值 1e+13 不在"},
+        {"flow NaN", [nan](ZrVQ1& v) { return v.SetPumpFlowRate(nan); }, {}, "写寄存器5082未发送：值 nan 不在"},
+        {"cell 700", [](ZrVQ1& v) { return v.SetCCTemp(700.0f); }, {}, "写寄存器5000未发送：值 70000 不在 0-65535 内"},
+        {"column -5", [](ZrVQ1& v) { return v.SetTCCTemp(-5.0f); }, {}, "写寄存器5001未发送：值 -500 不在 0-65535 内"},
+        {"current 70000", [](ZrVQ1& v) { return v.SetSuppElec(70000.0f); }, {}, "写寄存器5116未发送：值 70000 不在 0-65535 内"},
+        {"flow 0", [](ZrVQ1& v) { return v.SetPumpFlowRate(0.0f); }, {{5082, 0}}, nullptr},
+        {"cell 0", [](ZrVQ1& v) { return v.SetCCTemp(0.0f); }, {{5000, 0}}, nullptr},
+        {"column 655.355", [](ZrVQ1& v) { return v.SetTCCTemp(655.355f); }, {{5001, 65535}}, nullptr},
+        {"current 0", [](ZrVQ1& v) { return v.SetSuppElec(0.0f); }, {{5116, 0}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t since = LastSeq("vq");
+        const size_t logBefore = Log("ZrSerialPort", "ERROR").size();
+        EXPECT_EQ(c.call(m_vq), !c.writes.empty());
+        EXPECT_EQ(Writes("vq", since), c.writes);
+        const std::string logged = Log("ZrSerialPort", "ERROR").substr(logBefore);
+        if (c.logged)
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        else
+            EXPECT_EQ(logged, "");
+    }
+    EXPECT_NE(Log("ZrVQ1", "WARNING").find("] 设置流速失败\n"), std::string::npos);
+}
+
+// The register writes of every Modbus device: a whole value or tenths
+// that the register cannot hold are refused unsent, never cut to their low
+// 16 bits.
+TEST_F(SimAsk3Test, RegisterWritesRefuseWhatTheRegisterCannotHold)
+{
+    struct Device : ZrVQ1 {
+        using ZrDevice_Modbus::SetFloat;
+        using ZrDevice_Modbus::SetInt;
+    } vq;
+    ASSERT_EQ(vq.ConnComm(m_vqPort, 1, 115200, 8, 1, 'N'), 1);
+    struct Case {
+        const char* name;
+        std::function<bool(Device&)> write;
+        int sent;            // -1: refused
+        const char* logged;  // the refusal's log text
+    };
+    const Case cases[] = {
+        {"SetInt 0", [](Device& d) { return d.SetInt(5001, 0); }, 0, nullptr},
+        {"SetInt 65535", [](Device& d) { return d.SetInt(5001, 65535); }, 65535, nullptr},
+        {"SetInt 65536", [](Device& d) { return d.SetInt(5001, 65536); }, -1, "写寄存器5001未发送：值 65536 不在 0-65535 内"},
+        {"SetInt -1", [](Device& d) { return d.SetInt(5001, -1); }, -1, "写寄存器5001未发送：值 -1 不在 0-65535 内"},
+        {"SetFloat 12.37", [](Device& d) { return d.SetFloat(5001, 12.37f); }, 123, nullptr},
+        {"SetFloat -0.05", [](Device& d) { return d.SetFloat(5001, -0.05f); }, 0, nullptr},
+        {"SetFloat 6553.5", [](Device& d) { return d.SetFloat(5001, 6553.5f); }, 65535, nullptr},
+        {"SetFloat -1.5", [](Device& d) { return d.SetFloat(5001, -1.5f); }, -1, "写寄存器5001未发送：值 -15 不在 0-65535 内"},
+        {"SetFloat 6553.6", [](Device& d) { return d.SetFloat(5001, 6553.6f); }, -1, "写寄存器5001未发送：值 65536 不在 0-65535 内"},
+        {"SetFloat inf", [](Device& d) { return d.SetFloat(5001, std::numeric_limits<float>::infinity()); }, -1,
+         "写寄存器5001未发送：值 inf 不在 0-65535 内"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t since = LastSeq("vq");
+        const size_t logBefore = Log("ZrSerialPort", "ERROR").size();
+        EXPECT_EQ(c.write(vq), c.sent >= 0);
+        const std::vector<WrittenReg> sent = Writes("vq", since);
+        if (c.sent >= 0)
+            EXPECT_EQ(sent, (std::vector<WrittenReg>{{5001, c.sent}}));
+        else
+            EXPECT_TRUE(sent.empty());
+        const std::string logged = Log("ZrSerialPort", "ERROR").substr(logBefore);
+        if (c.logged)
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        else
+            EXPECT_EQ(logged, "");
+    }
 }
 
 TEST_F(ZrVQ1Test, ReadsBackPumpTemperatureAndSuppressor)

@@ -1,6 +1,6 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
-#include "ZrDevicePlus/SubDevice/ZrRegisterValue.h"
+#include "ZrTool/moxa/ZrRegisterValue.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/ZrDevice.h"

@@ -21,6 +21,9 @@ CInplaceButton::CInplaceButton()
     setCheckable(true);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
+    // A click leaves the focus in the open edit: the click ends the edit
+    // itself, and stops when the edit's text is refused.
+    setFocusPolicy(Qt::TabFocus);
     hide();
     connect(this, &QPushButton::clicked, this, [this] { OnClicked(); });
 }
@@ -29,6 +32,10 @@ void CInplaceButton::OnClicked()
 {
     if (!m_pItem)
         return;
+    if (CXTPPropertyGrid* grid = m_pItem->GetGrid(); grid && !grid->CommitEdit()) {
+        setChecked(m_pItem->m_bValue);
+        return;
+    }
     m_pItem->m_bValue = !m_pItem->m_bValue;
     m_pItem->OnValueChanged(m_pItem->GetValue());
     setChecked(m_pItem->m_bValue);
@@ -221,11 +228,8 @@ void CCustomItemSpinInplaceButton::OnDeltapos(int delta)
 {
     if (!m_pItem)
         return;
-    if (CXTPPropertyGrid* g = m_pItem->GetGrid(); g && g->GetDefaultInplaceEdit()->isVisible()) {
-        const QString typed = m_pItem->GetInplaceEdit().text();
-        if (typed != m_pItem->GetValue())
-            m_pItem->OnValueChanged(typed);
-    }
+    if (CXTPPropertyGrid* g = m_pItem->GetGrid(); g && !g->CommitEdit())
+        return;
     const long value = std::clamp<long>(m_pItem->GetNumber() + delta, m_nMin, m_nMax);
     m_pItem->OnValueChanged(QString::asprintf("%i", static_cast<int>(value)));
     if (m_pItem->GetGrid() && m_pItem->IsSelected())

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ZrTool/platform/ZrWindow.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 
@@ -165,6 +166,11 @@ void CXTPPropertyGridItem::OnValueChanged(QString value)
     }
 }
 
+QString CXTPPropertyGridItem::RefuseEditText(const QString&) const
+{
+    return QString();
+}
+
 void CXTPPropertyGridItem::SetReadOnly(BOOL readOnly)
 {
     m_bReadOnly = readOnly != 0;
@@ -293,6 +299,16 @@ void CXTPPropertyGridItemNumber::SetValue(QString value)
     SetNumber(value.trimmed().toLong());
 }
 
+QString CXTPPropertyGridItemNumber::RefuseEditText(const QString& text) const
+{
+    bool whole = false;
+    text.trimmed().toLong(&whole);
+    if (whole)
+        return QString();
+    const QString called = m_strCaption.isEmpty() ? QString() : m_strCaption + QLatin1Char(' ');
+    return called + QStringLiteral("\"%1\" 不是整数").arg(text.trimmed());
+}
+
 CXTPPropertyGridItemColor::CXTPPropertyGridItemColor(const QString& caption, COLORREF color)
     : CXTPPropertyGridItem(caption), m_clrValue(color)
 {
@@ -337,9 +353,8 @@ CXTPPropertyGrid::CXTPPropertyGrid(QWidget* parent) : QWidget(parent), m_tree(ne
         if (!item)
             return;
         const unsigned resets = m_nResets;
-        CommitEdit();
-        if (resets != m_nResets)
-            return;   // the committed value made the controller rebuild the grid
+        if (!CommitEdit() || resets != m_nResets)
+            return;   // a refused text, or the committed value made the controller rebuild the grid
         m_button->m_pItem = item;
         const LRESULT handled = SendNotifyMessage(XTP_PGN_INPLACEBUTTONDOWN, reinterpret_cast<LPARAM>(m_button));
         if (!handled && resets == m_nResets)
@@ -554,14 +569,29 @@ void CXTPPropertyGrid::PlaceInplaceControls()
     GetGridView()->update();
 }
 
-void CXTPPropertyGrid::CommitEdit()
+bool CXTPPropertyGrid::CommitEdit()
 {
     CXTPPropertyGridInplaceEdit* edit = m_activeEdit;
     if (!edit || !edit->GetItem())
-        return;
+        return true;
     CXTPPropertyGridItem* item = edit->GetItem();
-    if (edit->text() != item->GetValue())
-        item->OnValueChanged(edit->text());
+    const QString text = edit->text();
+    if (text == item->GetValue())
+        return true;
+    if (const QString refusal = item->RefuseEditText(text); !refusal.isEmpty()) {
+        // The edit shows the kept value before the box takes the focus, so
+        // the edit's end that this brings has nothing more to commit. Items
+        // a rebuild takes out meanwhile live on until the caller, which may
+        // be one of their controls, has returned.
+        edit->setText(item->GetValue());
+        ++m_nNotifying;
+        ZrMessageBox(this, refusal);
+        --m_nNotifying;
+        DeleteRetiredLater();
+        return false;
+    }
+    item->OnValueChanged(text);
+    return true;
 }
 
 LRESULT CXTPPropertyGrid::SendNotifyMessage(WPARAM code, LPARAM param)

@@ -96,6 +96,9 @@ public:
     virtual void SetValue(QString value);
     // A value chosen by the user: sets it and tells the grid.
     virtual void OnValueChanged(QString value);
+    // The words refusing a text typed into the item's edit; empty when the
+    // item takes it.
+    virtual QString RefuseEditText(const QString& text) const;
     QString GetDefaultValue() const { return m_strDefaultValue; }
     void SetDefaultValue(const QString& v) { m_strDefaultValue = v; }
     virtual BOOL IsValueChanged() const { return m_strValue != m_strDefaultValue; }
@@ -165,6 +168,9 @@ public:
     long GetNumber() const { return m_nValue; }
     void SetNumber(long value);
     void SetValue(QString value) override;
+    // A typed text that is not a whole number is refused: the item keeps
+    // its number.
+    QString RefuseEditText(const QString& text) const override;
 
 protected:
     long m_nValue;
@@ -219,6 +225,10 @@ public:
     void RedrawValues();
 
     CXTPPropertyGridInplaceEdit* GetDefaultInplaceEdit() const { return m_edit; }
+    // Ends the open in-place edit: its text goes to its item. False when
+    // the item refused the text (a box says why, the edit shows the item's
+    // value again): the action that ended the edit goes no further.
+    bool CommitEdit();
     CXTPPropertyGridInplaceButton* GetInplaceButton() const { return m_button; }
 
 protected:
@@ -233,7 +243,6 @@ private:
     void ShowInplaceControls();
     void HideInplaceControls();
     void PlaceInplaceControls();
-    void CommitEdit();
     void DeleteRetiredLater();
 
     QTreeWidget* m_tree;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <functional>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
@@ -198,6 +199,77 @@ TEST_F(SheetGridTest, SpinStaysWithinZeroToHundred)
     EXPECT_EQ(ctrl.spin->GetValue(), "100");
     ctrl.name->Select();
     EXPECT_FALSE(ctrl.spin->m_wndSpin.isVisible());
+}
+
+// A text that is not a whole number, typed into a number item, is refused
+// with a box naming the item and the text, whether Enter, an arrow or a
+// button ends the edit: the item keeps its number, the edit shows it again,
+// nothing is reported and the arrow or button goes no further.
+TEST_F(SheetGridTest, NumberItemsRefuseATypedTextThatIsNoWholeNumber)
+{
+    MessageBoxRecorder boxes;
+    auto typeInto = [&](CXTPPropertyGridItem* item, const char* text) {
+        item->Select();
+        auto* edit = View()->findChild<QLineEdit*>("InplaceEdit");
+        EXPECT_TRUE(edit && edit->isVisible());
+        if (!edit)
+            return static_cast<QLineEdit*>(nullptr);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+        return edit;
+    };
+    QToolButton* up = ctrl.spin->m_wndSpin.findChild<QToolButton*>("SpinUp");
+    ASSERT_NE(up, nullptr);
+    PumpUntil([&] { return ctrl.button->m_wndButton.isVisible(); });
+    ctrl.spin->SetNumber(7);
+    struct Case {
+        const char* typed;
+        std::function<void(QLineEdit*)> end;
+        const char* box;
+    };
+    const auto enter = [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); };
+    const auto arrow = [&](QLineEdit*) { QTest::mouseClick(up, Qt::LeftButton); };
+    const auto button = [&](QLineEdit*) { QTest::mouseClick(&ctrl.button->m_wndButton, Qt::LeftButton); };
+    const Case cases[] = {
+        {"7a", enter, "次数 \"7a\" 不是整数"},
+        {"1.5", enter, "次数 \"1.5\" 不是整数"},
+        {"", enter, "次数 \"\" 不是整数"},
+        {"99999999999999999999", enter, "次数 \"99999999999999999999\" 不是整数"},
+        {"x", arrow, "次数 \"x\" 不是整数"},
+        {"5x", button, "次数 \"5x\" 不是整数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.texts.clear();
+        ctrl.changed.clear();
+        QLineEdit* edit = typeInto(ctrl.spin, c.typed);
+        ASSERT_NE(edit, nullptr);
+        c.end(edit);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+        EXPECT_EQ(ctrl.spin->GetNumber(), 7);
+        EXPECT_EQ(ctrl.spin->GetValue(), "7");
+        EXPECT_EQ(edit->text(), "7");
+        EXPECT_TRUE(ctrl.changed.empty());
+        EXPECT_FALSE(ctrl.button->GetBool());
+    }
+    // A rectangle's side is a number item too.
+    boxes.texts.clear();
+    QLineEdit* edit = typeInto(ctrl.rect->m_pItemLeft, "1;");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{"Left \"1;\" 不是整数"});
+    EXPECT_EQ(ctrl.rect->GetValue(), "1; 2; 3; 4");
+    // A whole number is taken, and the button then acts.
+    boxes.texts.clear();
+    ctrl.changed.clear();
+    edit = typeInto(ctrl.spin, "42");
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(&ctrl.button->m_wndButton, Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(ctrl.spin->GetNumber(), 42);
+    EXPECT_EQ(ctrl.changed, (std::vector<CXTPPropertyGridItem*>{ctrl.spin, ctrl.button}));
+    EXPECT_TRUE(ctrl.button->GetBool());
 }
 
 TEST_F(SheetGridTest, SliderPositionBecomesTheNumber)

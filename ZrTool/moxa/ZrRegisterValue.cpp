@@ -1,4 +1,4 @@
-#include "ZrDevicePlus/SubDevice/ZrRegisterValue.h"
+#include "ZrTool/moxa/ZrRegisterValue.h"
 
 #include <cmath>
 #include <sstream>
