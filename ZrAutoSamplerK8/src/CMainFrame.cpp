@@ -478,13 +478,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-    // What could not be written is tried again; what still cannot be is
-    // lost only when the user says so.
+    // What could not be written is tried again, also the lists of sequence
+    // windows closed since; what still cannot be is lost only when the user
+    // says so.
     QStringList unsaved;
     for (QMdiSubWindow* child : children)
         if (auto* table = dynamic_cast<ZrASSequenceTable*>(child->widget()))
             if (const QString text = table->SaveUnsaved(); !text.isEmpty())
                 unsaved << text;
+    if (const QString text = m_model.WriteUnsavedLists(); !text.isEmpty())
+        unsaved << text;
     if (const QString text = m_model.WriteUnsavedMethods(); !text.isEmpty())
         unsaved << text;
     if (!unsaved.isEmpty()) {
