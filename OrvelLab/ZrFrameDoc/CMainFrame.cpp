@@ -567,6 +567,10 @@ bool CMainFrame::OnClose()
         ZrMessageBox(this, QStringLiteral("有仪器正在分析样品，不能退出程序！"));
         return false;
     }
+    // A value left typed in a window is taken before the question moves the
+    // focus away, so the windows' questions below cover it.
+    if (!m_pDocs->EndEdits())
+        return false;
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
         return false;
     // Chromatograms still waiting for the database are stored at the next

@@ -190,6 +190,8 @@ bool CZrChromProcessDoc::DoFileSave()
     // A value left typed in the operation table is a change like any other:
     // recorded, re-integrated with its time, and stored with the rest
     // before the save's own record.
+    if (!EndEdits())
+        return false;
     for (CZrView* view : GetViews())
         if (auto* tabs = qobject_cast<CZrChromProcessView2*>(view); tabs && tabs->GetTabs())
             tabs->GetTabs()->CommitEdits();
@@ -216,6 +218,15 @@ bool CZrChromProcessDoc::DoFileSave()
     chrom->SetUnsaved(false);
     SetModifiedFlag(false);
     UpdateTitle();
+    return true;
+}
+
+bool CZrChromProcessDoc::EndEdits()
+{
+    for (CZrView* view : GetViews())
+        if (auto* tabs = qobject_cast<CZrChromProcessView2*>(view); tabs && tabs->GetTabs())
+            if (!tabs->GetTabs()->EndEdit())
+                return false;
     return true;
 }
 
@@ -666,6 +677,11 @@ void ZrProcessTabController::CommitEdits()
 {
     if (m_pIntegral && m_pIntegral->GetTable())
         m_pIntegral->GetTable()->CommitEdits();
+}
+
+bool ZrProcessTabController::EndEdit()
+{
+    return m_pIntegral == nullptr || m_pIntegral->GetTable() == nullptr || m_pIntegral->GetTable()->EndEdit();
 }
 
 void ZrProcessTabController::RefreshSST()

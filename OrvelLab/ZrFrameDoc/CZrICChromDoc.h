@@ -44,6 +44,7 @@ public:
     // Commits an edit left open in the operation table, asks a reason,
     // stores the integration and, once stored, audits it.
     bool DoFileSave() override;
+    bool EndEdits() override;
     // False for a document whose changes are neither tracked nor saved:
     // its pages get no modified or process callback.
     virtual bool IsTracked() const { return true; }
@@ -104,6 +105,9 @@ public:
     // An edit left open in the operation table is committed, as leaving its
     // row commits it.
     void CommitEdits();
+    // The operation table's cell editor left open is ended; false when its
+    // text is refused.
+    bool EndEdit();
 
     IC_Chromatogram* GetChrom() const { return m_pChrom; }
     ZrProcessSummaryWnd* GetSummary();

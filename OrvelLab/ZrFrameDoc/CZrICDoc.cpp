@@ -40,6 +40,8 @@ bool CZrICDoc::OnOpenDocument(IC_Object* object)
 
 bool CZrICDoc::SaveModified()
 {
+    if (!EndEdits())
+        return false;
     if (!m_bModified)
         return true;
     QString name = m_strTitle;

@@ -34,11 +34,16 @@ public:
     // Keeps the changes; false when they could not be kept. Nothing is
     // stored here, the mark is cleared.
     virtual bool DoFileSave();
+    // Ends the cell editors left open in the document's windows: a typed
+    // value is taken as leaving its cell takes it; false when one is
+    // refused (its box says why).
+    virtual bool EndEdits() { return true; }
 
     // A null object keeps the current one. Nothing is read.
     virtual bool OnOpenDocument(IC_Object* object);
-    // Asks about unkept changes: Yes keeps them (DoFileSave), No discards
-    // them, Cancel answers false and the close is abandoned.
+    // Asks about unkept changes, a value left typed taken first: Yes keeps
+    // them (DoFileSave), No discards them; Cancel, or a typed value
+    // refused, answers false and the close is abandoned.
     bool SaveModified();
     // Closes every window of the document without asking; the document
     // is deleted with its last window.

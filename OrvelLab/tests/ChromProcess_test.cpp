@@ -1,7 +1,8 @@
 // The chromatogram processing window on the real main frame: opened from
 // the chromatogram list and from a task, the chart above its nine tabs,
 // manual integration by clicks with undo and redo, the save with its
-// reason, discarding on close, the display commands, the pointer readout
+// reason (a value left in a cell's open editor taken or refused first),
+// discarding on close, the display commands, the pointer readout
 // and the processing tab's commands by state and rights; the list's overlay
 // and suitability test, and the MDI tabs that bring the ribbon tab of their
 // window's kind.
@@ -450,6 +451,65 @@ protected:
             }
             dlg->findChild<QPushButton*>("1")->click();
         });
+    }
+
+    // The chromatogram opened alone by 打开, an integration window added in
+    // its operation table with 时间B 1.5 (the window's row 4) and saved;
+    // the table's grid.
+    void OpenWithSavedWindow(IC_Chromatogram* c, CEditReport*& table)
+    {
+        OpenByChooser(c);
+        ASSERT_EQ(Doc()->GetChrom(), c);
+        IntegralParameter_DlgProcess* page = IntegralPage();
+        CEditReport& grid = page->GetTablePane().GetReport();
+        ClickTableButton(page, 111);  // "新增区间操作"
+        TypeInto(grid, 4, 2, "1.5");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, 0, 0));
+        {
+            ReasonAnswer reasons;
+            frame->OnCommand(ID_PROCESS_SAVE);
+            ASSERT_EQ(reasons.asked, 1);
+        }
+        ASSERT_FALSE(Doc()->IsModified());
+        table = &grid;
+    }
+
+    // keep (a save, a close...) run with 时间A of the window's row changed
+    // to 0.5, its boxes answered in turn and the reason "窗口起点" given:
+    // after the trail of before, the change is recorded, then the save
+    // under the reason, and the store holds 0.5.
+    void ExpectWindowStartKept(IC_Chromatogram* c, const std::vector<std::string>& before,
+                               const std::function<void()>& keep, const std::vector<int>& answers)
+    {
+        const std::string guid = c->m_guid;
+        const std::string name = c->m_name;
+        {
+            ReasonAnswer reasons(QStringLiteral("窗口起点"));
+            BoxAnswers boxes(answers);
+            keep();
+            QApplication::processEvents();
+            EXPECT_EQ(reasons.asked, 1);
+            EXPECT_EQ(boxes.texts.size(), answers.size());
+        }
+        std::vector<std::string> after = Trail(guid);
+        ASSERT_GE(after.size(), before.size());
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        EXPECT_EQ(after, (std::vector<std::string>{name + "改变操作\"积分区间\":时间A从\"0.000000\"改为\"0.500000\"",
+                                                   "重新积分"}));
+        EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分' and ClassGuid = '" + guid
+                           + "' order by ID desc limit 1"),
+                  "窗口起点");
+        EXPECT_EQ(db.Value("select StartOpX from tb_chromintegralop where ChromGuid = '" + guid + "'"), "0.5");
+    }
+
+    // The contents of the chromatogram's audit records, in order.
+    std::vector<std::string> Trail(const std::string& guid)
+    {
+        std::vector<std::string> contents;
+        for (const auto& row : db.Rows("select Content from tb_useroperate where ClassGuid = '" + guid
+                                       + "' order by ID"))
+            contents.push_back(row[0]);
+        return contents;
     }
 
     // The active window closed and its changes thrown away with 否.
@@ -1059,65 +1119,148 @@ TEST_F(ChromProcess, ATimeLeftTypedInItsRowIsRecordedBeforeTheSaveThatStoresIt)
          {IDYES}},
         {"quitting", [&] { EXPECT_TRUE(frame->close()); }, {IDOK, IDYES}},
     };
-    auto trail = [&](const std::string& guid) {
-        std::vector<std::string> contents;
-        for (const auto& row : db.Rows("select Content from tb_useroperate where ClassGuid = '" + guid
-                                       + "' order by ID"))
-            contents.push_back(row[0]);
-        return contents;
-    };
     int n = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         IC_Chromatogram* c = Stored("IC-S" + std::to_string(++n));
         const std::string guid = c->m_guid;
-        OpenByChooser(c);
-        ASSERT_EQ(Doc()->GetChrom(), c);
-        IntegralParameter_DlgProcess* page = IntegralPage();
-        CEditReport& grid = page->GetTablePane().GetReport();
-        ClickTableButton(page, 111);  // "新增区间操作"
-        TypeInto(grid, 4, 2, "1.5");
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, 0, 0));
-        {
-            ReasonAnswer reasons;
-            frame->OnCommand(ID_PROCESS_SAVE);
-            ASSERT_EQ(reasons.asked, 1);
-        }
-        ASSERT_FALSE(Doc()->IsModified());
+        CEditReport* table = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithSavedWindow(c, table));
+        CEditReport& grid = *table;
         const std::string timeSql = "select LastModifyTime from tb_chromatogram where Guid = '" + guid + "'";
         const std::string stored = db.Value(timeSql);
-        const std::vector<std::string> before = trail(guid);
+        const std::vector<std::string> before = Trail(guid);
         // The change falls in a later second than the stored time.
         const std::time_t storedAt = c->GetLastModifyTime();
         ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > storedAt; }));
 
         TypeInto(grid, 4, 1, "0.5");
         ASSERT_EQ(grid.GetFocusedRow(), grid.GetRows()->GetAt(4));
-        ReasonAnswer reasons(QStringLiteral("窗口起点"));
-        BoxAnswers answers(k.answers);
-        k.keep();
-        QApplication::processEvents();
-        EXPECT_EQ(reasons.asked, 1);
-        EXPECT_EQ(answers.texts.size(), k.answers.size());
-        std::vector<std::string> after = trail(guid);
-        ASSERT_GE(after.size(), before.size());
-        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size()));
-        EXPECT_EQ(after, (std::vector<std::string>{
-                             c->m_name + "改变操作\"积分区间\":时间A从\"0.000000\"改为\"0.500000\"", "重新积分"}));
-        EXPECT_EQ(db.Value("select Reason from tb_useroperate where Content = '重新积分' and ClassGuid = '" + guid
-                           + "' order by ID desc limit 1"),
-                  "窗口起点");
-        EXPECT_EQ(db.Value("select StartOpX from tb_chromintegralop where ChromGuid = '" + guid + "'"), "0.5");
+        ExpectWindowStartKept(c, before, k.keep, k.answers);
         EXPECT_NE(db.Value(timeSql), stored);
         EXPECT_EQ(db.Value(timeSql), c->GetLastModifyTimeStr());
         if (Window() != nullptr && Doc()->GetChrom() == c) {
             // Leaving the row now records and marks nothing.
             QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellAt(grid, 0, 0));
             QApplication::processEvents();
-            EXPECT_EQ(trail(guid).size(), before.size() + 2);
+            EXPECT_EQ(Trail(guid).size(), before.size() + 2);
             EXPECT_FALSE(Doc()->IsModified());
             EXPECT_EQ(Doc()->GetTitle(), QString::fromStdString(c->m_name));
         }
+    }
+}
+
+// A time typed into a row of the operation table, its editor left open
+// (no Return), then 保存, the window's close, a project switch or quitting:
+// a text the cell refuses is said and the action does not go on (nothing
+// asked or stored, the editor open again with the text); the time mended,
+// the action takes it as a change like any other: recorded, asked about
+// and stored under the save's reason. The chromatogram is then in the list
+// after 刷新, in 打开's chooser and in its task's chooser.
+TEST_F(ChromProcess, ATimeLeftInAnOpenEditorOfTheOperationTableIsTakenOrRefusedByTheSaveAndTheClose)
+{
+    auto* second = new ZrProject();
+    second->m_name = "项目二";
+    ASSERT_TRUE(ZrProjectMgr::GetInstance().AddProject(second));
+    struct Case {
+        const char* name;
+        std::function<void()> refused, keep;
+        std::vector<int> answers;
+        bool quits;
+    };
+    const std::function<void()> save = [&] { frame->OnCommand(ID_PROCESS_SAVE); };
+    const std::function<void()> closeWindow = [&] { frame->GetMdiClient()->currentSubWindow()->close(); };
+    const std::function<void()> quit = [&] { frame->close(); };
+    const Case cases[] = {
+        {"保存", save, save, {}, false},
+        {"closing the window", closeWindow, closeWindow, {IDYES}, false},
+        {"a project switch",
+         [&] { EXPECT_EQ(Trigger(ID_PROJECT_OPEN), QString()) << "no project asked for"; },
+         [&] {
+             SwitchProjectTo(second);
+             QApplication::processEvents();
+             ASSERT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), second);
+             SwitchProjectTo(project);
+         },
+         {IDYES}, false},
+        {"quitting", quit, quit, {IDOK, IDYES}, true},
+    };
+    // The chromatograms a chooser's grid offers, its groups' rows included.
+    auto offered = [](CEditReport& grid, auto* kind) {
+        using Record = std::remove_pointer_t<decltype(kind)>;
+        std::vector<IC_Chromatogram*> out;
+        std::function<void(CXTPReportRecords*)> walk = [&](CXTPReportRecords* rows) {
+            for (int i = 0; rows && i < rows->GetCount(); ++i) {
+                if (auto* r = dynamic_cast<Record*>(rows->GetAt(i)))
+                    out.push_back(r->m_pChrom);
+                if (rows->GetAt(i)->HasChildren())
+                    walk(rows->GetAt(i)->GetChilds());
+            }
+        };
+        walk(grid.GetRecords());
+        return out;
+    };
+    auto has = [](const std::vector<IC_Chromatogram*>& chroms, IC_Chromatogram* c) {
+        return std::find(chroms.begin(), chroms.end(), c) != chroms.end();
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IC_Chromatogram* c = Stored("IC-E" + std::to_string(++n));
+        const std::string guid = c->m_guid;
+        CEditReport* table = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWithSavedWindow(c, table));
+        CEditReport& grid = *table;
+        const std::vector<std::string> before = Trail(guid);
+        const std::string startSql = "select StartOpX from tb_chromintegralop where ChromGuid = '" + guid + "'";
+        ASSERT_EQ(db.Value(startSql), "0");
+
+        TypeInto(grid, 4, 1, "0.5x", false);
+        {
+            ReasonAnswer reasons(QStringLiteral("窗口起点"));
+            MessageBoxRecorder answers;
+            k.refused();
+            QApplication::processEvents();
+            EXPECT_EQ(reasons.asked, 0);
+            EXPECT_EQ(answers.texts, std::vector<QString>{QStringLiteral("时间A \"0.5x\" 不是数字（至多 6 位小数）")});
+        }
+        ASSERT_NE(Window(), nullptr) << "the window stays";
+        EXPECT_EQ(Doc()->GetChrom(), c);
+        EXPECT_EQ(ZrProjectMgr::GetInstance().GetCurProject(), project);
+        EXPECT_FALSE(Doc()->IsModified());
+        EXPECT_EQ(Trail(guid), before);
+        QLineEdit* again = CellEditor(grid);
+        ASSERT_NE(again, nullptr) << "the editor is open again";
+        EXPECT_EQ(again->text(), "0.5x");
+
+        again->selectAll();
+        QTest::keyClicks(again, "0.5");
+        ExpectWindowStartKept(c, before, k.keep, k.answers);
+        EXPECT_FALSE(c->IsUnsaved());
+        EXPECT_TRUE(c->IsVisible());
+        if (k.quits)
+            continue;
+        // The run is listed wherever a chromatogram is chosen.
+        frame->GetAction(1749)->trigger();  // "谱图列表"
+        ZrChromPane* pane = frame->GetChromPane();
+        pane->GetListPane().GetToolBar().FindButton(ZrAllChromReportController::ID_SYNC)->Execute();  // "刷新"
+        QApplication::processEvents();
+        EXPECT_TRUE(has(offered(pane->GetListPane().GetReport(), static_cast<ZrAllChromRecord*>(nullptr)), c));
+        std::vector<IC_Chromatogram*> chooser;
+        Trigger(ID_PROCESS_OPEN, [&](QDialog* shown) {
+            chooser = offered(static_cast<IC_ChromProcessChooseDlg*>(shown)->GetPane().m_report,
+                              static_cast<ZrAllChromRecord2*>(nullptr));
+            shown->reject();
+        });
+        EXPECT_TRUE(has(chooser, c)) << "打开's chooser";
+        std::vector<IC_Chromatogram*> tasks;
+        OnModal<IC_TaskChooseChromDlg>([&](IC_TaskChooseChromDlg* dlg) {
+            tasks = offered(dlg->GetPane().m_report, static_cast<ZrTaskChromRecord*>(nullptr));
+            static_cast<QDialog*>(dlg)->reject();
+        });
+        PostMessage(frame->GetSafeHwnd(), WM_TASK_OPEN_CHROM, reinterpret_cast<WPARAM>(task), 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(has(tasks, c)) << "the task's chooser";
     }
 }
 

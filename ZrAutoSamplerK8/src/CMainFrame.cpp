@@ -326,6 +326,12 @@ void CMainFrame::OnCommand(int id)
     ZrASSequenceTable* table = GetActiveTable();
     if (!table || id < ID_FIRST || id > ID_LAST)
         return;
+    // A value left typed in the table is taken before the command reads
+    // it; refused, the command does not run.
+    if (!table->EndEdit()) {
+        UpdateCommands();
+        return;
+    }
     switch (id) {
     case ID_EDIT_METHOD:
         FRAMELOG(INFO) << "方法编辑";
@@ -465,13 +471,23 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // What could not be written is tried again; what still cannot be is
-    // lost only when the user says so.
+    const QList<QMdiSubWindow*> children = m_mdi ? m_mdi->subWindowList() : QList<QMdiSubWindow*>();
+    // A value left typed in a table is taken first; refused, the program stays.
+    for (QMdiSubWindow* child : children)
+        if (auto* table = dynamic_cast<ZrASSequenceTable*>(child->widget()); table && !table->EndEdit()) {
+            event->ignore();
+            return;
+        }
+    // What could not be written is tried again, also the lists of sequence
+    // windows closed since; what still cannot be is lost only when the user
+    // says so.
     QStringList unsaved;
-    for (QMdiSubWindow* child : m_mdi ? m_mdi->subWindowList() : QList<QMdiSubWindow*>())
+    for (QMdiSubWindow* child : children)
         if (auto* table = dynamic_cast<ZrASSequenceTable*>(child->widget()))
             if (const QString text = table->SaveUnsaved(); !text.isEmpty())
                 unsaved << text;
+    if (const QString text = m_model.WriteUnsavedLists(); !text.isEmpty())
+        unsaved << text;
     if (const QString text = m_model.WriteUnsavedMethods(); !text.isEmpty())
         unsaved << text;
     if (!unsaved.isEmpty()) {

@@ -316,7 +316,7 @@ void CK4EditMedReportControler<Med>::OnItemValueChanged(NMHDR* notify, LRESULT*)
 template <class Med>
 void CK4EditMedReportControler<Med>::OnNew()
 {
-    if (!m_pReport)
+    if (!m_pReport || !m_pReport->EndEdit())
         return;
     Med* method = m_store.NewMethod();
     m_pReport->AddRecord(new CK4EditMedRecord<Med>(this, method, static_cast<int>(m_store.m_meds.size()) - 1));
@@ -327,7 +327,8 @@ void CK4EditMedReportControler<Med>::OnNew()
 template <class Med>
 bool CK4EditMedReportControler<Med>::OnDelete()
 {
-    if (!m_pReport)
+    // A value left typed is taken before its row may go.
+    if (!m_pReport || !m_pReport->EndEdit())
         return false;
     auto* record = dynamic_cast<CK4EditMedRecord<Med>*>(GetFocusRecord());
     if (!record)
@@ -389,6 +390,8 @@ void ZrASEditMedDlg<Med>::Close()
 template <class Med>
 void ZrASEditMedDlg<Med>::OnOK()
 {
+    if (!EndEdit())
+        return;
     Close();
     ZrDialog::OnOK();
 }
@@ -396,8 +399,16 @@ void ZrASEditMedDlg<Med>::OnOK()
 template <class Med>
 void ZrASEditMedDlg<Med>::OnCancel()
 {
+    if (!EndEdit())
+        return;
     Close();
     ZrDialog::OnCancel();
+}
+
+template <class Med>
+bool ZrASEditMedDlg<Med>::EndEdit()
+{
+    return !m_pController || m_pane.GetReport().EndEdit();
 }
 
 template <class Med>

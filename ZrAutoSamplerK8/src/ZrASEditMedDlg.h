@@ -70,11 +70,15 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    // Every close (OK, Cancel, Escape, the title bar's button) takes a value
+    // left typed in the grid first; refused, the editor stays open.
     void OnOK() override;
     void OnCancel() override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    bool EndEdit();
+
     ZrASDataMgr<Med>& m_store;
     CEditReportPane m_pane;
     CK4EditMedReportControler<Med>* m_pController = nullptr;

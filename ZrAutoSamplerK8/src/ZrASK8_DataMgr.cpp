@@ -159,6 +159,29 @@ bool ZrASDataMgr<Med>::WriteMethods()
 }
 
 template <class Med>
+void ZrASDataMgr<Med>::KeepUnsavedList(const std::string& path, std::function<bool()> write)
+{
+    ForgetUnsavedList(path);
+    m_unsavedLists.emplace_back(path, std::move(write));
+}
+
+template <class Med>
+void ZrASDataMgr<Med>::ForgetUnsavedList(const std::string& path)
+{
+    std::erase_if(m_unsavedLists, [&](const auto& kept) { return kept.first == path; });
+}
+
+template <class Med>
+std::string ZrASDataMgr<Med>::WriteUnsavedLists()
+{
+    std::erase_if(m_unsavedLists, [](const auto& kept) { return kept.second(); });
+    std::string text;
+    for (const auto& kept : m_unsavedLists)
+        text += (text.empty() ? "" : "\n") + UnsavedListText(kept.first);
+    return text;
+}
+
+template <class Med>
 Med* ZrASDataMgr<Med>::NewMethod()
 {
     auto method = std::make_unique<Med>();

@@ -4,8 +4,10 @@
 // settings in "setinfo.ini", and the sample-list files.
 // Files are written as UTF-8 JSON; files of older versions (GBK text, a
 // trailing NUL) are still read.
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -45,6 +47,16 @@ public:
     bool HasUnsaved() const { return m_unsaved; }
     // What the user reads when the methods could not be written.
     std::string UnsavedText() const { return "方法未保存，无法写入：" + GetMethodFile(); }
+    // A sample list its table could not write to path, kept after the
+    // table went: write writes it there. It replaces one kept for the same
+    // file; a table's list written there since drops it (ForgetUnsavedList).
+    void KeepUnsavedList(const std::string& path, std::function<bool()> write);
+    void ForgetUnsavedList(const std::string& path);
+    // Writes every kept list again; "" when none is left unsaved, otherwise
+    // what the user reads, a line a list.
+    std::string WriteUnsavedLists();
+    // What the user reads when a sample list could not be written to path.
+    static std::string UnsavedListText(const std::string& path) { return "序列未保存，无法写入：" + path; }
     // A method with the new-record values, named "方法名称" and the count
     // of methods plus one, appended and returned.
     Med* NewMethod();
@@ -80,6 +92,7 @@ private:
     std::string m_folder;
     bool m_keepFile = false;
     bool m_unsaved = false;
+    std::vector<std::pair<std::string, std::function<bool()>>> m_unsavedLists;
 };
 
 class ZrASK8_DataMgr : public ZrASDataMgr<ZrASK8Med> {

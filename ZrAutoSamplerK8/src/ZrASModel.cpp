@@ -73,6 +73,16 @@ QString ZrASK4Model::WriteUnsavedMethods()
     return WriteUnsaved(ZrASK4_DataMgr::GetInstance());
 }
 
+QString ZrASK8Model::WriteUnsavedLists()
+{
+    return QString::fromStdString(ZrASK8_DataMgr::GetInstance().WriteUnsavedLists());
+}
+
+QString ZrASK4Model::WriteUnsavedLists()
+{
+    return QString::fromStdString(ZrASK4_DataMgr::GetInstance().WriteUnsavedLists());
+}
+
 std::vector<ZrASProxy*> ZrASK4Model::GetProxies()
 {
     auto& set = ZrASK4DeviceSet::GetInstance();

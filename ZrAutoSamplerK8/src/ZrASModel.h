@@ -47,6 +47,9 @@ public:
     // Writes the methods again when a change could not be written; "" when
     // nothing is left unsaved, otherwise what the user reads.
     virtual QString WriteUnsavedMethods() = 0;
+    // Writes again the lists of sequence windows closed without them
+    // written; "" when none is left unsaved, otherwise what the user reads.
+    virtual QString WriteUnsavedLists() = 0;
     // Stops every proxy's thread.
     void StopProxies();
 };
@@ -70,6 +73,7 @@ public:
     QString Title() const override { return QStringLiteral("ZrAutoSamplerK8"); }
     QString MethodFileMessage() override;
     QString WriteUnsavedMethods() override;
+    QString WriteUnsavedLists() override;
 };
 
 class ZrASK4Model : public ZrASModel {
@@ -92,4 +96,5 @@ public:
     QString Title() const override { return QStringLiteral("ZrAutoSamplerK4X"); }
     QString MethodFileMessage() override;
     QString WriteUnsavedMethods() override;
+    QString WriteUnsavedLists() override;
 };

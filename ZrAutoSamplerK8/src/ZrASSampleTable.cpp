@@ -200,6 +200,13 @@ template <class Sample>
 CK4ReportControler<Sample>::~CK4ReportControler()
 {
     ReleaseAll();
+    if (m_unsaved) {
+        auto list = std::make_shared<ZrASSampleList<Sample>>(std::move(m_samples));
+        const std::string path = GetAutoListFile();
+        // Never written over an unreadable list that could not be moved aside.
+        const bool refused = m_keepAutoList;
+        m_store.KeepUnsavedList(path, [list, path, refused] { return !refused && ZrASSaveList(path, *list); });
+    }
     delete m_pTrayWnd.data();
 }
 
@@ -706,6 +713,8 @@ bool CK4ReportControler<Sample>::SaveAutoList()
         return false;
     }
     m_unsaved = !SaveList(GetAutoListFile());
+    if (!m_unsaved)
+        m_store.ForgetUnsavedList(GetAutoListFile());
     return !m_unsaved;
 }
 

@@ -67,7 +67,9 @@ public:
 
     // seqNo: the sequence's channel (1 A, 2 B, 0 the ASK4's one sequence).
     CK4ReportControler(ZrASDataMgr<Med>& store, int seqNo);
-    // Every sample is let go (see SetReleaseSample) before it is freed.
+    // Every sample is let go (see SetReleaseSample) before it is freed. A
+    // list that could not be written is left to the store, which writes it
+    // again or asks about it when the program ends.
     ~CK4ReportControler() override;
 
     // Called with each sample before the table frees it (delete, clear,
@@ -109,7 +111,7 @@ public:
     // SaveAutoList again after a failed one; true when nothing is unsaved.
     bool SaveUnsaved() { return !m_unsaved || SaveAutoList(); }
     // What the user reads when the list could not be written.
-    std::string UnsavedText() const { return "序列未保存，无法写入：" + GetAutoListFile(); }
+    std::string UnsavedText() const { return m_store.UnsavedListText(GetAutoListFile()); }
     // An unreadable list, or one with values out of range, is moved aside
     // ("<name>.unreadable") and the message says where.
     bool LoadAutoList();

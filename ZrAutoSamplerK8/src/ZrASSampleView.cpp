@@ -1,5 +1,6 @@
 #include "ZrAutoSamplerK8/src/ZrASSampleView.h"
 
+#include <QCloseEvent>
 #include <QResizeEvent>
 
 
@@ -59,6 +60,16 @@ void ZrASSampleView<Doc, Proxy, Sample>::OnInitialUpdate()
     m_pane.SetController(m_pTable.get());
     m_pane.CreatePaneWnd(rect(), this);
     m_pane.setContentsMargins(0, 0, 0, 0);
+}
+
+template <class Doc, class Proxy, class Sample>
+void ZrASSampleView<Doc, Proxy, Sample>::closeEvent(QCloseEvent* e)
+{
+    if (!EndEdit()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 template <class Doc, class Proxy, class Sample>

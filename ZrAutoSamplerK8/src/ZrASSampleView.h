@@ -56,6 +56,7 @@ public:
     CEditReportPane& GetPane() { return m_pane; }
 
     ZrASProxy* GetProxy() const override { return m_doc.GetProxy(); }
+    bool EndEdit() override { return m_pane.GetReport().EndEdit(); }
     void AddSample() override { m_pTable->AddSample(); }
     void InsertSample() override { m_pTable->InsertSample(); }
     void DeleteSamples() override { m_pTable->DeleteSamples(); }
@@ -74,6 +75,9 @@ public:
 protected:
     void OnInitialUpdate();
     void resizeEvent(QResizeEvent* e) override;
+    // The window's close takes a value left typed in the table first; a
+    // refused one keeps the window open.
+    void closeEvent(QCloseEvent* e) override;
 
     std::unique_ptr<Doc> m_pOwnDoc;
     Doc& m_doc;

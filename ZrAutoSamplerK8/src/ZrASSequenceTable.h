@@ -13,6 +13,9 @@ public:
 
     // The proxy of the view's document.
     virtual ZrASProxy* GetProxy() const = 0;
+    // Ends a cell editor left open in the table before a command: its text
+    // is taken, or refused with its box (false: the command does not run).
+    virtual bool EndEdit() = 0;
 
     virtual void AddSample() = 0;
     virtual void InsertSample() = 0;

@@ -5,8 +5,10 @@
 // sequences' sample tables, the method editor's new method reaches the
 // tables, a run that fails shows its state, the frame refuses to close
 // while renames are queued, a vial picked on the tray is the one injected,
-// numbers the autosampler cannot hold are refused with their range, 水洗针
-// says why it was not done, and a lost line is logged without a database.
+// numbers the autosampler cannot hold are refused with their range, a
+// number left in a cell's open editor is taken or refused before 运行 or a
+// close goes on, 水洗针 says why it was not done, and a lost line is logged
+// without a database.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +36,7 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/HW/HWTool.h"
+#include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/Tray/HoleWnd.h"
 #include "ZrUI/Tray/TrayWnd.h"
 #include "ZrUI/Tray/TrayWndDlg.h"
@@ -1217,5 +1220,225 @@ TEST_F(ASFrame, ANumberTypedIntoACellIsTheOneSentOrRefusedWithAWord)
         EXPECT_TRUE(boxes.texts.empty());
         ASSERT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
         EXPECT_EQ(Words("011006400008", 1), std::vector<int>{300}) << "the injection volume";
+    }
+}
+
+// A number typed into a sample's cell, its editor left open, then 运行
+// pressed (the button does not take the focus): a text the cell refuses is
+// said while the run's state comes in, nothing runs and the editor is open
+// again with the text for the user to mend; mended, 运行 sends what the
+// cell then shows, and the list holds it.
+TEST_F(ASFrame, RunTakesOrRefusesTheNumberLeftInAnOpenCellEditor)
+{
+    struct Case {
+        bool k8;
+        const char* refused;
+        const char* box;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {true, "25.7", "进样体积 \"25.7\" 不是 1-500 内的整数", "300"},
+        {false, "1.5", "进样时间 \"1.5\" 不是 1-120 内的整数", "5"},
+    };
+    MessageBoxRecorder others;  // the connection's
+    auto run = [&](auto& view, int column, const Case& c) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        Sample* sample = AddSample(view, "12", 1, 1);
+        CEditReport& grid = Grid(view).grid;
+        const QString before = Grid(view).Cell(0, column);
+        QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, column);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QString::fromUtf8(c.refused), true);
+        {
+            // The box is read while the run engine's state message comes in.
+            ReadBoxes boxes([&] { return grid.IsEditing(); }, [&] {
+                PostMessage(frame->GetHwnd(), WM_SAMPLER_STATE, reinterpret_cast<WPARAM>(view.GetProxy()), 0);
+            });
+            frame->GetAction(CMainFrame::ID_RUN)->trigger();
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+            EXPECT_EQ(boxes.seen, std::vector<bool>{false}) << "no editor open while the box shows";
+        }
+        EXPECT_EQ(sample->runState, ZrASSample_Waiting);
+        EXPECT_EQ(view.GetTable()->GetCurrentSample(), nullptr) << "nothing runs";
+        EXPECT_EQ(Grid(view).Cell(0, column), before);
+        QLineEdit* again = CellTyping::OpenLineEditor(grid);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->text(), QString::fromUtf8(c.refused));
+
+        MessageBoxRecorder boxes;
+        CellTyping::Enter(*again, QString::fromUtf8(c.taken), true);
+        frame->GetAction(CMainFrame::ID_RUN)->trigger();
+        EXPECT_TRUE(boxes.texts.empty()) << Texts(boxes);
+        EXPECT_FALSE(grid.IsEditing());
+        EXPECT_EQ(Grid(view).Cell(0, column), QString::fromUtf8(c.taken));
+        EXPECT_EQ(sample->runState, ZrASSample_Running);
+        if (c.k8) {
+            ASSERT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
+            EXPECT_EQ(Words("011006400008", 1), std::vector<int>{300}) << "the injection volume";
+        } else {
+            EXPECT_EQ(sample->injectTime, 5);
+            EXPECT_GT(sample->remainSeconds.load(), 4 * 60) << "a run of five minutes";
+        }
+        ZrASSampleList<Sample> saved;
+        std::string message;
+        ASSERT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), saved, message)) << message;
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(c.k8 ? saved[0]->injectVol : saved[0]->injectTime, QString::fromUtf8(c.taken).toInt());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k8 ? "ASK8" : "ASK4");
+        StartOn(c.k8 ? "ASK8" : "ASK4", 9);
+        if (c.k8) {
+            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+            OpenFrame<ZrASK8Model>();
+            ConnectBySettings();
+            run(ViewAt<CZrAutoSamplerK8View>(0), ZrASSampleColumns<ZrASK8Sample>::VOLUME, c);
+        } else {
+            ZrASK4_DataMgr::GetInstance().NewMethod();
+            OpenFrame<ZrASK4Model>();
+            ConnectBySettings();
+            run(ViewAt<CZrAutoSamplerK4View>(0), ZrASSampleColumns<ZrASK4Sample>::TIME, c);
+        }
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
+
+// 300 typed into 定量环体积 of the method editor, its editor left open,
+// then the editor closed with the title bar's button: the method and its
+// file take 300. A text the cell refuses is said, by the close and by the
+// tool bar's 新建 and 删除, and the editor stays as it is, the cell's
+// editor open again with the text, until it is mended.
+TEST_F(ASFrame, TheMethodEditorsCloseTakesOrRefusesTheNumberLeftInAnOpenCellEditor)
+{
+    struct Case {
+        bool k8;
+        int column;
+        const char* refused;
+        const char* box;
+    };
+    const Case cases[] = {
+        {true, 8, "-5", "定量环体积 -5 不在 0-65535 内"},
+        {false, 5, "9", "定量环体积 9 不在 10-500 内"},
+    };
+    MessageBoxRecorder others;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k8 ? "ASK8" : "ASK4");
+        if (c.k8)
+            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+        else
+            ZrASK4_DataMgr::GetInstance().NewMethod();
+        StartOn(c.k8 ? "ASK8" : "ASK4", 9);
+        if (c.k8)
+            OpenFrame<ZrASK8Model>();
+        else
+            OpenFrame<ZrASK4Model>();
+        std::vector<QString> said;
+        int refusedKeptOpen = 0;
+        bool closed = false;
+        AnswerModal([&](QWidget* w) {
+            CEditReport* grid = w->findChild<CEditReport*>();
+            CXTPToolBar* bar = w->findChild<CXTPToolBar*>();
+            ASSERT_TRUE(grid && bar);
+            auto button = [bar](const char* caption) {
+                for (int i = 0; i < bar->GetButtonCount(); ++i)
+                    if (bar->GetButton(i)->GetCaption() == QString::fromUtf8(caption))
+                        return bar->GetButton(i);
+                return static_cast<CXTPControlButton*>(nullptr);
+            };
+            ASSERT_TRUE(button("新建") && button("删除"));
+            const std::function<void()> refusing[] = {
+                [w] { w->close(); }, [&] { button("新建")->Execute(); }, [&] { button("删除")->Execute(); }};
+            QLineEdit* edit = CellTyping::OpenCellEditor(*grid, 0, c.column);
+            for (const auto& act : refusing) {
+                ASSERT_NE(edit, nullptr);
+                CellTyping::Enter(*edit, QString::fromUtf8(c.refused), true);
+                MessageBoxRecorder boxes;
+                act();
+                said.insert(said.end(), boxes.texts.begin(), boxes.texts.end());
+                edit = CellTyping::OpenLineEditor(*grid);
+                refusedKeptOpen += w->isVisible() && grid->GetRows()->GetCount() == 1 && edit &&
+                                   edit->text() == QString::fromUtf8(c.refused);
+            }
+            ASSERT_NE(edit, nullptr);
+            CellTyping::Enter(*edit, QStringLiteral("300"), true);
+            w->close();
+            closed = !w->isVisible();
+        });
+        frame->OnCommand(CMainFrame::ID_EDIT_METHOD);
+        EXPECT_EQ(said, std::vector<QString>(3, QString::fromUtf8(c.box)));
+        EXPECT_EQ(refusedKeptOpen, 3);
+        EXPECT_TRUE(closed);
+        // The loop volume of the method, and of the method file read fresh.
+        auto loopVolumes = [](auto& store, auto&& volume) {
+            std::remove_reference_t<decltype(store)> fresh(
+                std::filesystem::path(store.GetMethodFile()).parent_path().string());
+            EXPECT_TRUE(fresh.ReadMethods());
+            return std::vector<int>{volume(*store.m_meds.at(0)), fresh.m_meds.empty() ? -1 : volume(*fresh.m_meds[0])};
+        };
+        if (c.k8)
+            EXPECT_EQ(loopVolumes(ZrASK8_DataMgr::GetInstance(), [](const ZrASK8Med& m) { return m.ringVol; }),
+                      (std::vector<int>{300, 300}));
+        else
+            EXPECT_EQ(loopVolumes(ZrASK4_DataMgr::GetInstance(), [](const ZrASK4Med& m) { return m.injectVol; }),
+                      (std::vector<int>{300, 300}));
+        frame.reset();
+        views.clear();
+        StopSim();
+    }
+}
+
+// A number typed into a sample's cell, its editor left open, then the
+// sequence window or the program closed with its close button: a text the
+// cell refuses is said and the window stays, the editor open again with
+// the text; mended, the close takes it and the list holds it.
+TEST_F(ASFrame, TheClosesTakeOrRefuseTheNumberLeftInAnOpenCellEditor)
+{
+    using C = ZrASSampleColumns<ZrASK8Sample>;
+    MessageBoxRecorder others;
+    struct Case {
+        const char* name;
+        std::function<bool()> close;
+    };
+    const Case cases[] = {
+        {"the sequence window", [&] { return frame->GetMdiArea()->subWindowList().at(0)->close(); }},
+        {"the program", [&] { return frame->close(); }},
+    };
+    ZrASK8_DataMgr& store = ZrASK8_DataMgr::GetInstance();
+    store.NewMethod()->channel = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(store.GetAutoListFile(1));
+        OpenFrame<ZrASK8Model>();
+        auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+        AddSample(view, "12", 1, 1);
+        CEditReport& grid = Grid(view).grid;
+        QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, C::TIME);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QStringLiteral("1.5"), true);
+        {
+            MessageBoxRecorder boxes;
+            EXPECT_FALSE(c.close());
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样时间 \"1.5\" 不是 1-120 内的整数")});
+        }
+        QLineEdit* again = CellTyping::OpenLineEditor(grid);
+        ASSERT_NE(again, nullptr) << "the editor is open again";
+        EXPECT_EQ(again->text(), "1.5");
+        CellTyping::Enter(*again, QStringLiteral("7"), true);
+        {
+            MessageBoxRecorder boxes;
+            EXPECT_TRUE(c.close());
+            EXPECT_TRUE(boxes.texts.empty()) << Texts(boxes);
+        }
+        ZrASSampleList<ZrASK8Sample> saved;
+        std::string message;
+        ASSERT_TRUE(ZrASLoadList(store.GetAutoListFile(1), saved, message)) << message;
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0]->injectTime, 7);
+        frame.reset();
+        views.clear();
     }
 }

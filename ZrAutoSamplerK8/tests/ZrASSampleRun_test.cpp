@@ -6,12 +6,15 @@
 // next sample started on WM_SAMPLE_FINISH and the finished list saved; a
 // program killed after a load or during an acquisition, started again; and
 // changes in a folder that cannot be written, said at once, written again
-// later or asked for at close, started again.
+// later or asked for at close (also after their sequence window closed),
+// started again.
 #include "support/ASFrameRun.h"
 #include "support/ASModal.h"
 
 #include "ZrAutoSamplerK8/src/ZrASEditMedDlg.h"
 #include "ZrUI/Report/CXTPToolBar.h"
+
+#include <QPointer>
 
 #include "testing/kit/FileText.h"
 #include "testing/kit/WaitFor.h"
@@ -409,6 +412,54 @@ TEST_F(ASFrameRun, AChangeThatCouldNotBeWrittenIsWrittenAtCloseOrAskedFor)
     model->StopProxies();
     ASSERT_TRUE(folder.Unlock());
     out = ShownAtStart(app.Path() + "/copy.out");
+    EXPECT_NE(out.find("@rows 样品1,\n"), std::string::npos) << out;
+}
+
+// A row added with 新增 in a folder the program cannot write, then the
+// sequence window closed with its close button: the change stays known.
+// The program's close tries the list again and, while the folder still
+// cannot be written, asks, naming it: Cancel keeps the program open. Once
+// the folder can be written, the close writes the list, and the program
+// started again shows the row.
+TEST_F(ASFrameRun, AListNotWrittenIsAskedAboutAtTheCloseAfterItsWindowClosed)
+{
+    ZrASK8_DataMgr methods(app.Path());
+    methods.NewMethod()->channel = 1;
+    ASSERT_TRUE(methods.WriteMethods());
+    std::filesystem::create_directories(app.Path() + "/log");
+    FolderLock folder(app.Path());
+    const std::string list = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
+    const QString listUnsaved = QString::fromStdString("序列未保存，无法写入：" + list);
+    const QString question = QStringLiteral("\n确定退出吗，未保存的更改将丢失！");
+
+    ASSERT_TRUE(folder.Lock());
+    {
+        BoxAnswers boxes({IDOK, IDCANCEL});
+        OpenFrameOnSim<ZrASK8Model>(false);
+        frame->OnCommand(CMainFrame::ID_ADD);
+        ASSERT_EQ(frame->GetMdiArea()->subWindowList().size(), 1);
+        QMdiSubWindow* window = frame->GetMdiArea()->subWindowList().at(0);
+        const QPointer<QWidget> view = window->widget();
+        EXPECT_TRUE(window->close());
+        // Gone with the event loop's deletions.
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return view.isNull();
+        }));
+        EXPECT_FALSE(frame->close());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(boxes.texts, (std::vector<QString>{listUnsaved, listUnsaved + question}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(list));
+    ASSERT_TRUE(folder.Unlock());
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(frame->close());
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    frame.reset();
+    model->StopProxies();
+    const std::string out = ShownAtStart(app.Path() + "/copy.out");
     EXPECT_NE(out.find("@rows 样品1,\n"), std::string::npos) << out;
 }
 } // namespace

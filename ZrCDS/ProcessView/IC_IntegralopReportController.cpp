@@ -390,6 +390,11 @@ void IC_IntegralopReportController::CommitEdits()
     }
 }
 
+bool IC_IntegralopReportController::EndEdit()
+{
+    return m_pReport == nullptr || m_pReport->EndEdit();
+}
+
 void IC_IntegralopReportController::Commit(IntegralOpRecord* record)
 {
     if (!record->m_bChanged) {
@@ -456,7 +461,7 @@ void IC_IntegralopReportController::Record(const std::string& content, const std
 
 void IC_IntegralopReportController::AddOfType(ChromOpType type, double value)
 {
-    if (m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify())
+    if (m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify() || !EndEdit())
         return;
     CommitEdits();
     if (type != ChromOp_Range) {
@@ -526,7 +531,7 @@ void IC_IntegralopReportController::_OnAddOp(ZrIntegralOp* op)
 
 void IC_IntegralopReportController::OnDel()
 {
-    if (m_pReport == nullptr || m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify())
+    if (m_pReport == nullptr || m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify() || !EndEdit())
         return;
     std::vector<ZrIntegralOp*> deleted;
     for (CXTPReportRow* row : m_pReport->GetSelectedRows())

@@ -74,6 +74,9 @@ public:
 
     // Commits every edited row (audit entry and event each).
     void CommitEdits();
+    // Takes the text of a cell's editor left open, as leaving the cell
+    // takes it; false when the cell refuses it (its box says why).
+    bool EndEdit();
     // A value from outside the grid for a minimum row, committed as if typed
     // into the row.
     void SetMinValue(ChromOpType type, double value);

@@ -197,6 +197,8 @@ void IntegralParameter_DlgProcess::OnSave()
     if (m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify())
         return;
     // Edits still open in the table belong to the method that is saved.
+    if (m_pTable && !m_pTable->EndEdit())
+        return;
     if (m_pTable)
         m_pTable->CommitEdits();
     ResourceChange change(QStringLiteral("ZrCDS.dll"));
@@ -231,7 +233,7 @@ void IntegralParameter_DlgProcess::OnSave()
 
 void IntegralParameter_DlgProcess::OnOpen()
 {
-    if (m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify())
+    if (m_pChrom == nullptr || m_pIntegral == nullptr || !CanModify() || (m_pTable && !m_pTable->EndEdit()))
         return;
     ResourceChange change(QStringLiteral("ZrCDS.dll"));
     IC_IntegralChooseDlg dlg(m_strYUnit, this);

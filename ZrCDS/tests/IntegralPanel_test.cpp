@@ -2,23 +2,28 @@
 // The integration-parameter panel of a stored chromatogram: timed
 // operations added, changed and deleted through its table re-integrate the
 // chromatogram as each operation says, every accepted change is audited,
-// an edit still open when the table refreshes is not lost, the method's
+// an edit still open when the table refreshes is not lost, a value left in
+// a cell's open editor is taken or refused before a button acts, the method's
 // undo outlives the table, saving and opening library methods, and the
 // batch integration of stored chromatograms with one library method.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +53,7 @@
 #include "ZrUI/Report/CXTPReportRow.h"
 #include "ZrUI/Dialog/ZrSetNameDlg.h"
 #include "ZrUI/Report/CXTPToolBar.h"
+#include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserDefine.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
@@ -342,6 +348,74 @@ TEST_F(IntegralPanel, AnEditOpenAtARefreshIsCommitted)
     EXPECT_EQ(Apexes(c), (std::vector<int>{10, 16}));
     EXPECT_EQ(Audit().size(), records + 2);
     EXPECT_EQ(Rows(), 4);
+}
+
+// A time typed into the window's row, its editor left open, then a button
+// of the table (新增区间操作, 滤波, 信号翻转, 删除操作) or of the page
+// (保存积分方法, 打开积分方法): a text the cell refuses is said and the
+// button does nothing (no operation, no dialog, no record), the editor
+// open again with the text; mended, the button takes it first.
+TEST_F(IntegralPanel, AButtonTakesOrRefusesTheTimeLeftInAnOpenEditorFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+    };
+    const Case cases[] = {
+        {"新增区间操作", [this] { Button(111); }}, {"滤波", [this] { Button(112); }},
+        {"信号翻转", [this] { Button(114); }},     {"删除操作", [this] { Button(113); }},
+        {"保存积分方法", [this] { panel->OnSave(); }}, {"打开积分方法", [this] { panel->OnOpen(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IC_Chromatogram* c = OpenWithWindow();
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        ZrIntegralOp* window = c->GetIntegral()->GetOps().at(0);
+        const size_t records = Audit().size();
+        QLineEdit* edit = CellTyping::OpenCellEditor(Grid(), 4, 2);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QStringLiteral("1.8x"), true);
+        // Every dialog the button opens is closed at once, and counted.
+        int dialogs = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&dialogs] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dlg && dlg->isVisible()) {
+                ++dialogs;
+                dlg->reject();
+            }
+        });
+        watch.start(5);
+        {
+            MessageBoxRecorder boxes;
+            k.press();
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("时间B \"1.8x\" 不是数字（至多 6 位小数）")});
+        }
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(Rows(), 5);
+        EXPECT_EQ(Audit().size(), records);
+        EXPECT_DOUBLE_EQ(window->GetPointB().x, 2.5);
+        QLineEdit* again = CellTyping::OpenLineEditor(Grid());
+        ASSERT_NE(again, nullptr) << "the editor is open again";
+        EXPECT_EQ(again->text(), "1.8x");
+
+        CellTyping::Enter(*again, QStringLiteral("1.8"), true);
+        MessageBoxRecorder boxes;
+        k.press();
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_FALSE(Grid().IsEditing());
+        const std::vector<Entry> audit = Audit();
+        const bool recorded = std::any_of(audit.begin() + records, audit.end(), [](const Entry& e) {
+            return e.content.find("时间B从\"2.500000\"改为\"1.800000\"") != std::string::npos
+                || e.content.find("时间B:1.800000") != std::string::npos;
+        });
+        // 打开积分方法, its chooser closed, leaves the edited row to be left.
+        EXPECT_EQ(recorded, std::string(k.name) != "打开积分方法") << audit.back().content;
+        EXPECT_EQ(Grid().GetRows()->GetAt(4) ? Grid().GetRows()->GetAt(4)->GetRecord()->GetItem(2)->GetCaption(nullptr)
+                                             : QString(),
+                  std::string(k.name) == "删除操作" ? QString() : QStringLiteral("1.800000"));
+        panel.reset();
+    }
 }
 
 // After a click on a sortable header has moved the rows, leaving a row

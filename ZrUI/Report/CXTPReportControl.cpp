@@ -10,8 +10,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QTimer>
 #include <QValidator>
 #include <algorithm>
+#include <utility>
 
 #include "ZrTool/platform/ZrWindow.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
@@ -279,6 +281,7 @@ QWidget* ZrReportItemDelegate::createEditor(QWidget* parent, const QStyleOptionV
 {
     QWidget* editor = MakeEditor(parent, option, index);
     m_pControl->m_activeEditor = editor;
+    m_pControl->m_editCell = index;
     return editor;
 }
 
@@ -364,35 +367,51 @@ void ZrReportItemDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
     }
 }
 
+bool ZrReportItemDelegate::EditorText(QWidget* editor, const QModelIndex& index, QString& text) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        CXTPReportRow* row = m_pControl->RowOf(index);
+        CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
+        text = combo->isEditable() ? combo->currentText() : combo->itemText(combo->currentIndex());
+        if (combo->currentIndex() < 0 && !combo->isEditable())
+            return false;
+        CXTPReportRecordItemConstraint* c = col ? col->GetEditOptions()->FindConstraint(text) : nullptr;
+        CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
+        return !c || m_pControl->OnConstraintSelecting(row, item, col, c);
+    }
+    if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
+        text = pte->toPlainText();
+        return true;
+    }
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit)
+        edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
+    if (!edit)
+        return false;
+    text = edit->text();
+    return true;
+}
+
 void ZrReportItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                         const QModelIndex& index) const
 {
     // Committed now: a rebuild started by the change must not commit it again.
     if (m_pControl->m_activeEditor == editor)
         m_pControl->m_activeEditor = nullptr;
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        CXTPReportRow* row = m_pControl->RowOf(index);
-        CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
-        const QString text = combo->isEditable() ? combo->currentText()
-                                                 : combo->itemText(combo->currentIndex());
-        if (combo->currentIndex() < 0 && !combo->isEditable())
-            return;
-        CXTPReportRecordItemConstraint* c = col->GetEditOptions()->FindConstraint(text);
-        CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
-        if (c && !m_pControl->OnConstraintSelecting(row, item, col, c))
-            return;
+    QString text;
+    if (EditorText(editor, index, text))
         model->setData(index, text, Qt::EditRole);
+}
+
+void ZrReportItemDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    // While a commit or a refusal box of the grid is under way, Qt may still
+    // be handling the editor's own key or focus event: it is freed after.
+    if (m_pControl->m_nHolding > 0) {
+        m_pControl->m_heldEditors.emplace_back(editor);
         return;
     }
-    if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
-        model->setData(index, pte->toPlainText(), Qt::EditRole);
-        return;
-    }
-    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
-    if (!edit)
-        edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
-    if (edit)
-        model->setData(index, edit->text(), Qt::EditRole);
+    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 void ZrReportItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -709,11 +728,12 @@ void CXTPReportControl::Flatten(CXTPReportRow* row)
 
 void CXTPReportControl::Populate()
 {
+    // An open edit is taken first: its change may rebuild the grid itself.
+    if (IsEditing())
+        EditItem(nullptr);
     CXTPReportRow* focused = GetFocusedRow();
     CXTPReportRecord* focusedRec = focused ? focused->GetRecord() : nullptr;
     const int focusedCol = currentIndex().isValid() ? currentIndex().column() : 0;
-    if (IsEditing())
-        EditItem(nullptr);
 
     ++m_nRebuilds;
     m_bPopulating = true;
@@ -851,20 +871,102 @@ CXTPReportColumn* CXTPReportControl::HitTestColumn(const QPoint& pt) const
 void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
 {
     if (!args || !args->pRow || !args->pColumn) {
-        // Commit and close an open editor.
-        if (QWidget* w = m_activeEditor.data(); w && state() == QAbstractItemView::EditingState) {
-            m_activeEditor = nullptr;
-            QPointer<QWidget> guard(w);
-            commitData(w);
-            // The commit may have rebuilt the grid, which already let the editor go.
-            if (guard && guard->isVisible() && state() == QAbstractItemView::EditingState)
-                closeEditor(w, QAbstractItemDelegate::NoHint);
+        QString refusal, typed;
+        QPersistentModelIndex cell;
+        if (!TakeEdit(refusal, typed, cell)) {
+            // Said once the event loop is back: the caller may be rebuilding the grid.
+            QTimer::singleShot(0, this, [this, refusal] { ZrMessageBox(this, refusal); });
         }
         return;
     }
     const QModelIndex idx = IndexOf(args->pRow, args->pColumn->GetIndex());
     setCurrentIndex(idx);
     edit(idx);
+}
+
+bool CXTPReportControl::EndEdit()
+{
+    QString refusal, typed;
+    QPersistentModelIndex cell;
+    if (TakeEdit(refusal, typed, cell))
+        return true;
+    CXTPReportRow* row = RowOf(cell);
+    CXTPReportRecord* record = row ? row->GetRecord() : nullptr;
+    const int column = cell.column();
+    const unsigned resets = m_nResets;
+    ZrMessageBox(this, refusal);
+    // The cell's editor again with the text refused, unless its record went meanwhile.
+    if (CXTPReportRow* again = record && resets == m_nResets ? m_rows.Find(record) : nullptr) {
+        const QModelIndex idx = IndexOf(again, column);
+        setCurrentIndex(idx);
+        edit(idx);
+        QWidget* editor = m_activeEditor.data();
+        QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+        if (!line && editor)
+            line = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
+        if (line) {
+            line->setText(typed);
+            line->selectAll();
+        } else if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
+            pte->setPlainText(typed);
+        }
+    }
+    return false;
+}
+
+bool CXTPReportControl::TakeEdit(QString& refusal, QString& typed, QPersistentModelIndex& cell)
+{
+    QWidget* w = m_activeEditor.data();
+    if (!w || state() != QAbstractItemView::EditingState)
+        return true;
+    m_activeEditor = nullptr;
+    cell = m_editCell;
+    const bool holds = m_delegate->EditorText(w, cell, typed);
+    // Closed before its text is applied: what the change does (a box, a
+    // rebuild) finds no editor open, and Qt's commit is not involved.
+    ++m_nHolding;
+    QTreeView::closeEditor(w, QAbstractItemDelegate::NoHint);
+    bool taken = true;
+    if (holds && cell.isValid())
+        taken = ApplyEdit(RowOf(cell), m_columns.GetAt(cell.column()), typed, refusal);
+    ReleaseHeldEditors();
+    return taken;
+}
+
+void CXTPReportControl::ReleaseHeldEditors()
+{
+    if (--m_nHolding > 0)
+        return;
+    const std::vector<QPointer<QWidget>> held = std::move(m_heldEditors);
+    m_heldEditors.clear();
+    for (const QPointer<QWidget>& editor : held)
+        if (editor)
+            editor->deleteLater();
+}
+
+void CXTPReportControl::commitData(QWidget* editor)
+{
+    ++m_nHolding;
+    const bool outer = std::exchange(m_bQtCommit, true);
+    QTreeView::commitData(editor);
+    m_bQtCommit = outer;
+    ReleaseHeldEditors();
+}
+
+void CXTPReportControl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QString refusal = std::exchange(m_strRefusal, QString());
+    if (refusal.isEmpty()) {
+        QTreeView::closeEditor(editor, hint);
+        return;
+    }
+    // The refused cell keeps the focus, and its box shows once the editor
+    // is closed; Qt's handling of the editor's key or focus event goes on
+    // after the box, so the editor is freed only then.
+    ++m_nHolding;
+    QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    ZrMessageBox(this, refusal);
+    ReleaseHeldEditors();
 }
 
 bool CXTPReportControl::IsEditing() const
@@ -936,26 +1038,39 @@ LRESULT CXTPReportControl::SendItemNotify(int code, CXTPReportRow* row, CXTPRepo
 
 void CXTPReportControl::CommitEdit(CXTPReportRow* row, CXTPReportColumn* column, const QString& text)
 {
-    if (!row || !column || !row->GetRecord())
+    QString refusal;
+    if (ApplyEdit(row, column, text, refusal))
         return;
+    // Inside Qt's commit the box waits until the editor is closed.
+    if (m_bQtCommit)
+        m_strRefusal = refusal;
+    else
+        ZrMessageBox(this, refusal);
+}
+
+bool CXTPReportControl::ApplyEdit(CXTPReportRow* row, CXTPReportColumn* column, const QString& text,
+                                  QString& refusal)
+{
+    if (!row || !column || !row->GetRecord())
+        return true;
     CXTPReportRecordItem* item = row->GetRecord()->GetItem(column);
     if (!item)
-        return;
-    if (const QString refusal = item->RefuseEditText(column, text); !refusal.isEmpty()) {
-        ZrMessageBox(this, refusal);
-        return;
-    }
+        return true;
+    refusal = item->RefuseEditText(column, text);
+    if (!refusal.isEmpty())
+        return false;
     XTP_REPORTRECORDITEM_ARGS args(this, row, column);
     args.pItem = item;
     QString t = text;
     if (!item->OnEditChanging(&args, t))
-        return;
+        return true;
     const unsigned rebuilds = m_nRebuilds;
     item->OnEditChanged(&args, t);
     viewport()->update();
     // A cell's own change callback may have rebuilt the grid: row and item are gone.
     if (rebuilds == m_nRebuilds)
         SendItemNotify(XTP_NM_REPORT_VALUECHANGED, row, item, column);
+    return true;
 }
 
 void CXTPReportControl::ToggleCheck(CXTPReportRow* row, CXTPReportColumn* column, bool checked)
@@ -975,9 +1090,8 @@ void CXTPReportControl::InplaceButtonDown(CXTPReportRow* row, CXTPReportColumn* 
     CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(column) : nullptr;
     // The editor closes first; the button's handler may open its own window.
     const unsigned rebuilds = m_nRebuilds;
-    EditItem(nullptr);
-    if (rebuilds != m_nRebuilds)
-        return;   // the commit rebuilt the grid: the row is gone
+    if (!EndEdit() || rebuilds != m_nRebuilds)
+        return;   // refused, or the commit rebuilt the grid: the row is gone
     SendItemNotify(XTP_NM_REPORT_INPLACEBUTTONDOWN, row, item, column);
 }
 
@@ -1030,7 +1144,8 @@ bool CXTPReportControl::HandleTab(bool backwards)
         return false;
     if (!m_bFocusSubItems)
         return true;   // taken, nothing happens
-    EditItem(nullptr);
+    if (!EndEdit())
+        return true;   // the refused cell keeps its editor
     int pos = currentIndex().column();
     do {
         pos += backwards ? -1 : 1;

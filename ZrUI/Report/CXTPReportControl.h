@@ -2,7 +2,9 @@
 // The report grid: columns, records and the rows Populate builds from
 // them, shown by a tree view over a model of the rows. Edits, checks,
 // clicks and header events are told to the parent window as WM_NOTIFY.
+#include <QPersistentModelIndex>
 #include <QPointer>
+#include <QString>
 #include <QTreeView>
 #include <memory>
 #include <vector>
@@ -65,8 +67,16 @@ public:
     // The row under a point of the client (viewport) area, or null.
     CXTPReportRow* HitTest(const QPoint& pt) const;
     CXTPReportColumn* HitTestColumn(const QPoint& pt) const;
-    // Opens the editor of a cell; null ends any editing.
+    // Opens the editor of a cell; null ends any editing: the editor closes,
+    // then its text is taken, or refused with a box once the event loop is
+    // back (the caller may be rebuilding the grid).
     void EditItem(XTP_REPORTRECORDITEM_ARGS* args);
+    // Ends an open cell editor before an action reads, stores, sends or
+    // rebuilds what the grid shows: its text is taken as leaving the cell
+    // takes it, or refused with its box, after which the cell's editor is
+    // open again with the text for the user to mend. False when refused:
+    // the action does not go on.
+    bool EndEdit();
     bool IsEditing() const;
     // Grows with every ResetContent: records (and their items) made before are gone.
     unsigned GetResetCount() const { return m_nResets; }
@@ -112,6 +122,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool viewportEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // Qt's commit of an editor (Return, Tab, the focus leaving it, another
+    // cell chosen). A text it refuses is said once the editor is closed.
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
     // Tab on a focused row; answers whether it was taken.
     bool HandleTab(bool backwards);
@@ -134,8 +148,23 @@ private:
     // The view's width less the fixed columns; weight: the auto-size columns' widths.
     int AutoSizeRoom(long* weight) const;
 
+    // Closes the open editor, then applies its text (typed) to its cell;
+    // false when the cell refuses it, with the words in refusal.
+    bool TakeEdit(QString& refusal, QString& typed, QPersistentModelIndex& cell);
+    // The text applied to the cell; false when refused, with the words.
+    bool ApplyEdit(CXTPReportRow* row, CXTPReportColumn* column, const QString& text, QString& refusal);
+    // Ends one hold (m_nHolding); the last frees the editors let go meanwhile.
+    void ReleaseHeldEditors();
+
     friend class ZrReportItemDelegate;
     QPointer<QWidget> m_activeEditor;   // the open in-place editor
+    QPersistentModelIndex m_editCell;   // its cell
+    // Commits and refusal boxes under way: an editor let go meanwhile waits
+    // in m_heldEditors to be freed after them.
+    int m_nHolding = 0;
+    std::vector<QPointer<QWidget>> m_heldEditors;
+    bool m_bQtCommit = false;   // inside Qt's commit of an editor
+    QString m_strRefusal;       // what Qt's commit refused, said at the editor's close
     std::vector<std::unique_ptr<CXTPReportRow>> m_rowStore;
     std::vector<CXTPReportRow*> m_topRows;
     ZrReportModel* m_model;

@@ -335,6 +335,90 @@ TEST_F(EditReportTest, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
     }
 }
 
+// Keys typed into a number cell's editor, which is left open, and then an
+// action that reads the grid (EndEdit): a text the cell takes is stored and
+// reported as leaving the cell does, and the action goes on; a text it
+// refuses is said with its box, the cell keeps its value and its editor is
+// open again with the text, and the action does not go on.
+TEST_F(EditReportTest, AnActionTakesOrRefusesTheTextLeftInAnOpenEditor)
+{
+    struct Case {
+        int row, pos;
+        const char* text;
+        bool taken;
+        const char* shown;  // the cell afterwards
+        const char* box;
+    };
+    const Case cases[] = {
+        {0, 1, "42", true, "42", ""},
+        {0, 1, "25.7", false, "42", "数量 \"25.7\" 不是 0-100 内的整数"},
+        {0, 1, "-5", false, "42", "数量 -5 不在 0-100 内"},
+        {1, 2, "1.255", false, "0.75", "比例 \"1.255\" 不是 0.5-1.5 内的数字（至多 2 位小数）"},
+        {1, 2, "1.5", true, "1.50", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageBoxRecorder boxes;
+        const size_t reported = ctrl.valueChanged.size();
+        QLineEdit* e = CellTyping::OpenCellEditor(*grid, c.row, c.pos);
+        ASSERT_NE(e, nullptr);
+        CellTyping::Enter(*e, QString::fromUtf8(c.text), true);
+        EXPECT_EQ(grid->EndEdit(), c.taken);
+        EXPECT_EQ(grid->model()->data(grid->IndexOf(grid->GetRows()->GetAt(c.row), c.pos)).toString(),
+                  QString::fromUtf8(c.shown));
+        EXPECT_EQ(ctrl.valueChanged.size(), reported + (c.taken ? 1 : 0));
+        EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(c.box));
+        EXPECT_EQ(grid->IsEditing(), !c.taken);
+        if (c.taken)
+            continue;
+        QLineEdit* again = CellTyping::OpenLineEditor(*grid);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(again->selectedText(), again->text()) << "ready to be typed over";
+        EXPECT_EQ(grid->currentIndex(), grid->IndexOf(grid->GetRows()->GetAt(c.row), c.pos));
+        QTest::keyClick(again, Qt::Key_Escape);
+        ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+    }
+    ctrl.Update2Data();
+    EXPECT_EQ(ctrl.rows[0].count, 42);
+    EXPECT_DOUBLE_EQ(ctrl.rows[1].ratio, 1.5);
+}
+
+// A refused text's box shows only once its editor is closed, however the
+// edit ends: Return (Qt's own commit) or a rebuild of the grid (a refresh
+// while the editor is open, said once the event loop is back). The box is
+// read while the event loop runs on and the grid is rebuilt meanwhile, as a
+// timer's refresh does: nothing frees the editor under Qt's handling of it.
+TEST_F(EditReportTest, ARefusalIsSaidAfterItsEditorClosedAndARebuildMeanwhileFreesNothingInUse)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QLineEdit*)> end;
+    };
+    const Case cases[] = {
+        {"Return", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); }},
+        {"a rebuild", [this](QLineEdit*) { grid->Populate(); }},
+        {"Tab", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Tab); }},
+    };
+    grid->FocusSubItems(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadBoxes boxes([this] { return grid->IsEditing(); }, [this] { grid->Populate(); });
+        QLineEdit* e = CellTyping::OpenCellEditor(*grid, 0, 1);
+        ASSERT_NE(e, nullptr);
+        CellTyping::Enter(*e, QStringLiteral("25.7"), true);
+        c.end(e);
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && !grid->IsEditing(); }));
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("数量 \"25.7\" 不是 0-100 内的整数")});
+        EXPECT_EQ(boxes.seen, std::vector<bool>{false}) << "no editor open while the box shows";
+        EXPECT_EQ(grid->model()->data(grid->IndexOf(grid->GetRows()->GetAt(0), 1)).toString(), "5");
+        EXPECT_EQ(grid->currentIndex().column(), 1) << "the refused cell keeps the focus";
+        EXPECT_TRUE(ctrl.valueChanged.empty());
+    }
+    TypeAndCommit(0, 1, "60");
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 60);
+}
+
 TEST_F(EditReportTest, ChoiceCellStoresTheDataValueAndRunsItsCallback)
 {
     grid->setFocus();

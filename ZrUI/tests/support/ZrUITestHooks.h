@@ -1,9 +1,12 @@
 #pragma once
 // Test helpers: answer message boxes and menus, pump the event loop.
 #include <QApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QString>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,43 @@ public:
 
 private:
     std::vector<int> m_answers;
+    ZrMessageBoxHook m_prev;
+};
+
+// Answers every box as a user answers a real one: it is read while the
+// event loop runs on (a few rounds), and what comes in meanwhile (a
+// refresh, a message) is handled then, from the box's own loop. Records
+// each text and what look answers as the box shows.
+class ReadBoxes {
+public:
+    ReadBoxes(std::function<bool()> look, std::function<void()> meanwhile, int answer = IDOK)
+        : m_look(std::move(look)), m_meanwhile(std::move(meanwhile))
+    {
+        m_prev = ZrSetMessageBoxHook([this, answer](const QString& text, const QString&, UINT) {
+            texts.push_back(text);
+            seen.push_back(m_look && m_look());
+            QEventLoop loop;
+            int rounds = 0;
+            std::function<void()> round = [&] {
+                if (rounds++ == 0 && m_meanwhile)
+                    m_meanwhile();
+                if (rounds < 4)
+                    QTimer::singleShot(0, &loop, round);
+                else
+                    loop.quit();
+            };
+            QTimer::singleShot(0, &loop, round);
+            loop.exec();
+            return answer;
+        });
+    }
+    ~ReadBoxes() { ZrSetMessageBoxHook(m_prev); }
+    std::vector<QString> texts;
+    std::vector<bool> seen;
+
+private:
+    std::function<bool()> m_look;
+    std::function<void()> m_meanwhile;
     ZrMessageBoxHook m_prev;
 };
 
