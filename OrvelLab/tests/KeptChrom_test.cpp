@@ -327,6 +327,8 @@ protected:
             ASSERT_EQ(Count("tb_chromdatas", guid), "1");
         }
     }
+    // A kept run given up at a start once the statements plant a refusal.
+    void ExpectGivenUpByAnotherRunsRow(const std::vector<std::string>& plant);
     // The run's stored series as they stand: size, bytes and digest.
     std::string Series(const std::string& guid)
     {
@@ -1266,20 +1268,19 @@ TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOn
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 
-// A key of the series' table (planted here) that another run's row holds,
-// so every insert of the run's series meets a duplicate key that is not the
-// run's own: no other store of the run is at work, and no retry mends it.
-// The start gives the run up, tells once, naming it, and sets its file
-// aside whole; the next start says nothing.
-TEST_F(KeptChrom, ADuplicateKeyOfAnotherRunsRowIsGivenUpAndToldOnce)
+// A run whose store every try meets refused alike by what another run's
+// row holds (planted here): no other store of the run is at work, and no
+// retry mends it. The start gives the run up, tells once, naming it, and
+// sets its file aside whole; the next start says nothing.
+void KeptChrom::ExpectGivenUpByAnotherRunsRow(const std::vector<std::string>& plant)
 {
     const std::string guid = KeepOne();
     ASSERT_FALSE(HasFailure());
     const std::string file = kept() + "/" + guid + ".chrom";
     const std::vector<std::string> series = FileSeries(ReadAll(file));
     ASSERT_EQ(series.size(), 1u);
-    ASSERT_TRUE(db.Exec("alter table tb_chromdatas add unique key planted (VarName)"));
-    ASSERT_TRUE(db.Exec("insert into tb_chromdatas(ChromGuid, VarName, Size) values ('another-run', 'detector', 0)"));
+    for (const std::string& sql : plant)
+        ASSERT_TRUE(db.Exec(sql)) << sql;
     const std::string name = db.Value("select Name from tb_chromatogram where Guid = '" + guid + "'");
 
     const Started first = Start();
@@ -1299,6 +1300,23 @@ TEST_F(KeptChrom, ADuplicateKeyOfAnotherRunsRowIsGivenUpAndToldOnce)
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.pending, 0u);
     EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
+// A key of the series' table that another run's row holds, so every insert
+// of the run's series meets a duplicate key that is not the run's own.
+TEST_F(KeptChrom, ADuplicateKeyOfAnotherRunsRowIsGivenUpAndToldOnce)
+{
+    ExpectGivenUpByAnotherRunsRow(
+        {"alter table tb_chromdatas add unique key planted (VarName)",
+         "insert into tb_chromdatas(ChromGuid, VarName, Size) values ('another-run', 'detector', 0)"});
+}
+
+// Another run's series row at the largest ID the column holds, so the
+// auto-increment has no room left for the run's series.
+TEST_F(KeptChrom, AnAutoIncrementOutOfRoomIsGivenUpAndToldOnce)
+{
+    ExpectGivenUpByAnotherRunsRow(
+        {"insert into tb_chromdatas(ID, ChromGuid, VarName, Size) values (2147483647, 'another-run', 'detector', 0)"});
 }
 
 // A kept run waits for its method at a start; once the method can be read

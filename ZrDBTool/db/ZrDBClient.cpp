@@ -58,9 +58,15 @@ bool IsConnectionLost(unsigned err)
     }
 }
 
+// The engine's "Out of range value for column": an auto-increment with no
+// room left for the next row (the server's handler error, in no client
+// header).
+constexpr unsigned kAutoIncrementOutOfRange = 167;
+
 bool IsRefused(unsigned err)
 {
     switch (err) {
+    case kAutoIncrementOutOfRange:            // 167
     case ER_DUP_ENTRY:                        // 1062
     case ER_DUP_ENTRY_WITH_KEY_NAME:          // 1586
     case ER_BAD_NULL_ERROR:                   // 1048

@@ -33,8 +33,9 @@ void SetOptions(MYSQL& mysql, const Timeouts& timeouts);
 // again needs a new connection.
 bool IsConnectionLost(unsigned err);
 // A duplicate key or a value the table refuses (too long, out of range,
-// null, not of the column's type, failing a constraint): sending the same
-// statement again fails alike.
+// null, not of the column's type, failing a constraint), or an
+// auto-increment with no room left: sending the same statement again fails
+// alike.
 bool IsRefused(unsigned err);
 // A duplicate key (one of IsRefused's): a row of that key is committed.
 bool IsDuplicate(unsigned err);
