@@ -327,8 +327,9 @@ protected:
             ASSERT_EQ(Count("tb_chromdatas", guid), "1");
         }
     }
-    // A kept run given up at a start once the statements plant a refusal.
-    void ExpectGivenUpByAnotherRunsRow(const std::vector<std::string>& plant);
+    // A kept run given up at a start once the statements plant a refusal,
+    // its series stored before it or not.
+    void ExpectGivenUpByAnotherRunsRow(const std::vector<std::string>& plant, bool seriesStored = false);
     // The run's stored series as they stand: size, bytes and digest.
     std::string Series(const std::string& guid)
     {
@@ -1271,8 +1272,9 @@ TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOn
 // A run whose store every try meets refused alike by what another run's
 // row holds (planted here): no other store of the run is at work, and no
 // retry mends it. The start gives the run up, tells once, naming it, and
-// sets its file aside whole; the next start says nothing.
-void KeptChrom::ExpectGivenUpByAnotherRunsRow(const std::vector<std::string>& plant)
+// sets its file aside whole; the next start says nothing. Another's row
+// stays as it is.
+void KeptChrom::ExpectGivenUpByAnotherRunsRow(const std::vector<std::string>& plant, bool seriesStored)
 {
     const std::string guid = KeepOne();
     ASSERT_FALSE(HasFailure());
@@ -1292,8 +1294,10 @@ void KeptChrom::ExpectGivenUpByAnotherRunsRow(const std::vector<std::string>& pl
     EXPECT_NE(first.boxes[0].find(file + ".bad"), std::string::npos) << first.boxes[0];
     EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
     EXPECT_TRUE(FileSeries(ReadAll(file + ".bad")) == series) << "nothing lost";
-    EXPECT_EQ(db.Value("select State from tb_chromatogram where Guid = '" + guid + "'"), "0");
-    EXPECT_EQ(Count("tb_chromdatas", guid), "0");
+    EXPECT_EQ(db.Value("select concat(State, BIntegral) from tb_chromatogram where Guid = '" + guid + "'"),
+              seriesStored ? "10" : "00");
+    EXPECT_EQ(Count("tb_chromdatas", guid), seriesStored ? "1" : "0");
+    EXPECT_EQ(Count("tb_peaks", guid), "0");
     EXPECT_EQ(Count("tb_chromdatas", "another-run"), "1");
 
     const Started second = Start();
@@ -1311,12 +1315,21 @@ TEST_F(KeptChrom, ADuplicateKeyOfAnotherRunsRowIsGivenUpAndToldOnce)
          "insert into tb_chromdatas(ChromGuid, VarName, Size) values ('another-run', 'detector', 0)"});
 }
 
-// Another run's series row at the largest ID the column holds, so the
-// auto-increment has no room left for the run's series.
+// Another run's row at the largest ID the column holds, so the
+// auto-increment has no room left: for the run's series, or, its series
+// stored, for the feature points of its peaks.
 TEST_F(KeptChrom, AnAutoIncrementOutOfRoomIsGivenUpAndToldOnce)
 {
     ExpectGivenUpByAnotherRunsRow(
         {"insert into tb_chromdatas(ID, ChromGuid, VarName, Size) values (2147483647, 'another-run', 'detector', 0)"});
+}
+
+TEST_F(KeptChrom, AnAutoIncrementOutOfRoomAfterTheSeriesIsGivenUpAndToldOnce)
+{
+    ExpectGivenUpByAnotherRunsRow(
+        {"insert into tb_chromdatas(ChromGuid, VarName, Size) values ('another-run', 'detector', 0)",
+         "insert into tb_peakFPoint(ID, ChromGuid) values (2147483647, 'another-run')"},
+        true);
 }
 
 // A kept run waits for its method at a start; once the method can be read
