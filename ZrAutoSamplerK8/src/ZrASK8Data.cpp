@@ -14,6 +14,21 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
+
+// The value of a text of up to three digits, 0 for any other text.
+int VialNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 3)
+        return 0;
+    int vial = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        vial = vial * 10 + (c - '0');
+    }
+    return vial;
+}
+
 std::string NewGuidText()
 {
     return ZrTool::FormatGuid(ZrTool::NewGuid());
@@ -289,9 +304,8 @@ std::string ValueErrorOf(Keys<Record> keys, const char* name, double value)
 // sample.
 std::string SampleRangeError(const ZrASSample& s, const rapidjson::Value* element, const Key<ZrASSample>& volume)
 {
-    const int vial = s.GetVialNumber();
-    if (!s.samNo.empty() && (vial < 1 || vial > kZrASMaxVial))
-        return "进样盘编号 \"" + s.samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
+    if (std::string error = ZrASVialError(s.samNo); !error.empty())
+        return error;
     switch (s.runState.load()) {
     case ZrASSample_Waiting:
     case ZrASSample_Running:
@@ -415,15 +429,15 @@ bool ZrASSample::SameKeyedFields(const ZrASSample& o) const
 
 int ZrASSample::GetVialNumber() const
 {
-    if (samNo.empty() || samNo.size() > 3)
-        return 0;
-    int vial = 0;
-    for (char c : samNo) {
-        if (c < '0' || c > '9')
-            return 0;
-        vial = vial * 10 + (c - '0');
-    }
-    return vial;
+    return VialNumber(samNo);
+}
+
+std::string ZrASVialError(const std::string& samNo)
+{
+    const int vial = VialNumber(samNo);
+    if (samNo.empty() || (vial >= 1 && vial <= kZrASMaxVial))
+        return {};
+    return "进样盘编号 \"" + samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
 }
 
 std::string ZrASRangeError(const char* name, double value, double min, double max)

@@ -39,15 +39,16 @@ TrayWndDlg* NewTray()
         return new TrayWndDlgK4;
 }
 
-// A vial text: empty, or a number of the tray.
-bool IsVialText(const QString& text)
-{
-    if (text.isEmpty())
-        return true;
-    bool ok = false;
-    const int vial = text.toInt(&ok);
-    return ok && text.size() <= 3 && vial >= 1 && vial <= kMaxVial && !text.startsWith('+');
-}
+// The vial cell: a typed text off the tray is refused with its words, so
+// the editor stays open on it instead of the cell quietly going back.
+class VialItem : public CXTPReportRecordItemText {
+public:
+    using CXTPReportRecordItemText::CXTPReportRecordItemText;
+    QString RefuseEditText(CXTPReportColumn*, const QString& text) override
+    {
+        return Q(ZrASVialError(text.toStdString()));
+    }
+};
 } // namespace
 
 void ZrASApplyMethod(ZrASK8Sample& s, const ZrASK8Med& m, int)
@@ -120,7 +121,7 @@ CXTPReportRecordItem* CK4Record<Sample>::MakeItem(int column)
         return item;
     }
     if (column == C::VIAL) {
-        auto* item = new CXTPReportRecordItemText(Q(s.samNo));
+        auto* item = new VialItem(Q(s.samNo));
         item->SetTooltip(QStringLiteral("请点击下方托盘"));
         return item;
     }
@@ -175,7 +176,7 @@ bool CK4Record<Sample>::UpdateItem(int column)
         else
             ZrMessageBox(m_pOwner->GetEditReport(), Q(error));
     } else if (column == C::VIAL) {
-        taken = IsVialText(text);
+        taken = ZrASVialError(text.toStdString()).empty();
         if (taken)
             s.samNo = text.toStdString();
     } else if (column == C::MED) {

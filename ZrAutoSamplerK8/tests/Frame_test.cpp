@@ -1307,6 +1307,83 @@ TEST_F(ASFrame, RunTakesOrRefusesTheNumberLeftInAnOpenCellEditor)
     }
 }
 
+// A vial typed into 进样盘编号 that is not on the tray: Return keeps the
+// cell's vial and says why once the editor is closed; left in the open
+// editor, 运行 says why, runs nothing and opens the editor again with the
+// text. Mended, 运行 injects the vial typed and the list holds it.
+TEST_F(ASFrame, AVialOffTheTrayIsRefusedWithItsRangeWhereverItsEditorEnds)
+{
+    MessageBoxRecorder others;  // the connection's
+    auto run = [&](auto& view) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        const int vial = ZrASSampleColumns<Sample>::VIAL;
+        Sample* sample = AddSample(view, "12", 1, 1);
+        CEditReport& grid = Grid(view).grid;
+        {
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(CellTyping::Type(grid, 0, vial, QStringLiteral("0")));
+            ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样盘编号 \"0\" 不在 1-120 内")});
+            EXPECT_EQ(Grid(view).Cell(0, vial), "12");
+            EXPECT_EQ(sample->samNo, "12");
+        }
+        for (const char* refused : {"121", "R5", "1.5"}) {
+            SCOPED_TRACE(refused);
+            QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, vial);
+            ASSERT_NE(edit, nullptr);
+            CellTyping::Enter(*edit, QString::fromUtf8(refused), true);
+            {
+                MessageBoxRecorder boxes;
+                frame->GetAction(CMainFrame::ID_RUN)->trigger();
+                EXPECT_EQ(boxes.texts,
+                          std::vector<QString>{QStringLiteral("进样盘编号 \"%1\" 不在 1-120 内").arg(refused)});
+            }
+            EXPECT_EQ(view.GetTable()->GetCurrentSample(), nullptr) << "nothing runs";
+            EXPECT_EQ(sample->samNo, "12");
+            QLineEdit* again = CellTyping::OpenLineEditor(grid);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->text(), QString::fromUtf8(refused));
+            QTest::keyClick(again, Qt::Key_Escape);
+            ASSERT_TRUE(PumpUntil([&] { return !grid.IsEditing(); }));
+        }
+        QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, vial);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QStringLiteral("120"), true);
+        MessageBoxRecorder boxes;
+        frame->GetAction(CMainFrame::ID_RUN)->trigger();
+        EXPECT_TRUE(boxes.texts.empty()) << Texts(boxes);
+        EXPECT_EQ(Grid(view).Cell(0, vial), "120");
+        EXPECT_EQ(sample->runState, ZrASSample_Running);
+        ASSERT_TRUE(RunUntil([&] { return !InjectedVials().empty(); }));
+        EXPECT_EQ(InjectedVials(), std::vector<int>{120});
+        ZrASSampleList<Sample> saved;
+        std::string message;
+        ASSERT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), saved, message)) << message;
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0]->samNo, "120");
+    };
+    for (bool k8 : {true, false}) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        StartOn(k8 ? "ASK8" : "ASK4", 9);
+        if (k8) {
+            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+            OpenFrame<ZrASK8Model>();
+            ConnectBySettings();
+            run(ViewAt<CZrAutoSamplerK8View>(0));
+        } else {
+            ZrASK4_DataMgr::GetInstance().NewMethod();
+            OpenFrame<ZrASK4Model>();
+            ConnectBySettings();
+            run(ViewAt<CZrAutoSamplerK4View>(0));
+        }
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+}
+
 // 300 typed into 定量环体积 of the method editor, its editor left open,
 // then the editor closed with the title bar's button: the method and its
 // file take 300. A text the cell refuses is said, by the close and by the
