@@ -681,7 +681,9 @@ void ZrProcessTabController::CommitEdits()
 
 bool ZrProcessTabController::EndEdit()
 {
-    return m_pIntegral == nullptr || m_pIntegral->GetTable() == nullptr || m_pIntegral->GetTable()->EndEdit();
+    if (m_pIntegral != nullptr && m_pIntegral->GetTable() != nullptr && !m_pIntegral->GetTable()->EndEdit())
+        return false;
+    return m_pResults == nullptr || m_pResults->EndEdit();
 }
 
 void ZrProcessTabController::RefreshSST()

@@ -105,8 +105,8 @@ public:
     // An edit left open in the operation table is committed, as leaving its
     // row commits it.
     void CommitEdits();
-    // The operation table's cell editor left open is ended; false when its
-    // text is refused.
+    // The cell editors left open in the operation and result tables are
+    // ended; false when a text is refused.
     bool EndEdit();
 
     IC_Chromatogram* GetChrom() const { return m_pChrom; }

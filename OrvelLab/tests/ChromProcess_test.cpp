@@ -46,6 +46,7 @@
 #include "ZrUI/tests/support/Elided.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
+#include "ZrCDS/Calibration/ZrCompoundInfo.h"
 #include "ZrCDS/Calibration/ZrSST.h"
 #include "ZrCDS/Calibration/ui/CZrCalibrateView.h"
 #include "ZrCDS/Calibration/ui/IC_Calibrate_ProcessWnd.h"
@@ -90,6 +91,7 @@
 #include "ZrUI/ZrChart/ZrChartSeries.h"
 #include "ZrUI/Dialog/ZrPopupMenu.h"
 #include "ZrUI/RecourceChange/ZrResourceModule.h"
+#include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 #include "testing/kit/WaitFor.h"
@@ -1261,6 +1263,90 @@ TEST_F(ChromProcess, ATimeLeftInAnOpenEditorOfTheOperationTableIsTakenOrRefusedB
         PostMessage(frame->GetSafeHwnd(), WM_TASK_OPEN_CHROM, reinterpret_cast<WPARAM>(task), 0);
         QApplication::processEvents();
         EXPECT_TRUE(has(tasks, c)) << "the task's chooser";
+    }
+}
+
+// 内标量 typed into the result table's cell of an internal standard, its
+// editor left open (no Return), then the window's close or quitting: a
+// text the cell refuses is said and nothing closes, the editor open again
+// with the text; mended, the close asks its reason first and the peak's
+// store and the change record hold it.
+TEST_F(ChromProcess, AnIstdVolumeLeftInAnOpenEditorIsTakenOrRefusedByTheClose)
+{
+    IC_CalibrateData* cal = IC_CalibrateDataMgr::GetInstance()->CreateCalibrateData();
+    cal->m_name = "内标";
+    ZrCompoundInfo* standard = calibkit::Compound("F-", 1.5, 1, {1});
+    standard->TargetType = TARGET_ISTD;
+    standard->AddChrom(calibkit::Entry("std-F-", 1, 1, {{1.5, 3, 0.0, "", 0.0}}));
+    cal->AddCompound(standard);
+    ZrCompoundInfo* chloride = calibkit::Compound("Cl-", 3.0, 1, {1});
+    chloride->AddChrom(calibkit::Entry("std-F-", 1, 1, {{3.0, 2, 0.0, "", 0.0}}));
+    cal->AddCompound(chloride);
+    ASSERT_TRUE(cal->Calc()) << cal->GetLastError();
+    struct Case {
+        const char* name;
+        std::function<bool()> close;
+        std::vector<int> answers;
+    };
+    const Case cases[] = {
+        {"closing the window", [&] { return frame->GetMdiClient()->currentSubWindow()->close(); }, {}},
+        {"quitting", [&] { return frame->close(); }, {IDOK}},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        IC_Chromatogram* c = Stored("IC-I" + std::to_string(++n));
+        c->SetCalibrateGuid(cal->m_guid);
+        c->DoCalibrate(true);
+        OpenFromList(c);
+        ASSERT_NE(Window(), nullptr);
+        ZrChromResultReportController* results = Window()->GetTabView()->GetTabs()->GetResults();
+        CEditReport& grid = *results->GetEditReport();
+        // The column shown as its header menu shows it; the choice is kept.
+        CXTPReportColumn* column = grid.GetColumns()->Find(ZrChromResultReportController::kIstdVolColumn);
+        if (!column->IsVisible())
+            results->SetColVisible(ZrChromResultReportController::kIstdVolColumn, column);
+        ASSERT_TRUE(grid.GetRows()->GetAt(0)->GetRecord()->GetItem(18)->IsEditable()) << "the standard's row";
+        ZrPeak* peak = c->GetPeak(1.5);
+        ASSERT_NE(peak, nullptr);
+        const double retention = peak->RetainTime;
+        const std::string volumeSql = "select ISTDVol from tb_peaks where ChromGuid = '" + c->m_guid
+                                      + "' and abs(RetainTime - " + std::to_string(retention) + ") < 1e-6";
+        const std::string recordSql = "select OldValue, NewValue, Reason from tb_useroperate where ClassGuid = '"
+                                      + c->m_guid + "' and Content like '%修改内标量%'";
+
+        QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, 18);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QStringLiteral("2.5y"), true);
+        {
+            ReasonAnswer reasons(QStringLiteral("内标加量"));
+            MessageBoxRecorder boxes;
+            EXPECT_FALSE(k.close());
+            QApplication::processEvents();
+            EXPECT_EQ(reasons.asked, 0);
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("内标量 \"2.5y\" 不是数字（至多 6 位小数）")});
+        }
+        ASSERT_NE(Window(), nullptr) << "the window stays";
+        QLineEdit* again = CellTyping::OpenLineEditor(grid);
+        ASSERT_NE(again, nullptr) << "the editor is open again";
+        EXPECT_EQ(again->text(), "2.5y");
+        EXPECT_TRUE(db.Rows(recordSql).empty());
+
+        CellTyping::Enter(*again, QStringLiteral("2.5"), true);
+        {
+            ReasonAnswer reasons(QStringLiteral("内标加量"));
+            BoxAnswers boxes(k.answers);
+            EXPECT_TRUE(k.close());
+            QApplication::processEvents();
+            EXPECT_EQ(reasons.asked, 1);
+            EXPECT_EQ(boxes.texts.size(), k.answers.size());
+        }
+        EXPECT_DOUBLE_EQ(std::stod(db.Value(volumeSql)), 2.5);
+        const auto records = db.Rows(recordSql);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0][1], "2.500000");
+        EXPECT_EQ(records[0][2], "内标加量");
+        EXPECT_DOUBLE_EQ(c->GetPeak(retention)->ISTDVol, 2.5);
     }
 }
 

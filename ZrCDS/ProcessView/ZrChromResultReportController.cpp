@@ -1,6 +1,7 @@
 #include "ZrCDS/ProcessView/ZrChromResultReportController.h"
 
 #include <QMenu>
+#include <QTimer>
 #include <algorithm>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
@@ -230,18 +231,35 @@ void ZrChromResultReportController::OnItemValueChanged(NMHDR* notify, LRESULT*)
     auto* cell = dynamic_cast<CXTPReportRecordItemNumber*>(nm->pItem);
     const double volume = cell ? cell->GetValue() : nm->pItem->GetCaption(nm->pColumn).toDouble();
     ZrPeak* peak = m_pChrom->GetPeak(r->m_retentionTime);
-    const double old = peak ? peak->ISTDVol : r->m_istdVol;
-    std::string reason;
-    if (peak == nullptr ||
-        !ZrProcessChange::AskReason("内标量", Fixed6(old), Fixed6(volume), reason)) {
-        // Refused or abandoned: the cell shows the stored value again.
-        if (cell)
-            cell->SetValue(old);
-        m_pReport->RedrawControl();
+    m_pending = PendingIstdVol{m_pChrom, r->m_retentionTime, peak ? peak->ISTDVol : r->m_istdVol, volume};
+    // Inside Qt's commit the reason is asked once the editor is closed.
+    if (m_pReport && m_pReport->IsCommitting())
+        QTimer::singleShot(0, &m_guard, [this] { AskPendingIstdVol(); });
+    else
+        AskPendingIstdVol();
+}
+
+bool ZrChromResultReportController::EndEdit()
+{
+    if (m_pReport && !m_pReport->EndEdit())
+        return false;
+    AskPendingIstdVol();
+    return true;
+}
+
+void ZrChromResultReportController::AskPendingIstdVol()
+{
+    if (!m_pending)
         return;
-    }
-    UpdatePeakIstdvol(r->m_retentionTime, volume, reason);
-    r->m_istdVol = volume;
+    const PendingIstdVol p = *std::exchange(m_pending, std::nullopt);
+    std::string reason;
+    // The table may be refreshed, or show another run, while the reason is
+    // asked: only what was read before is used after.
+    if (p.chrom == m_pChrom && m_pChrom->GetPeak(p.retentionTime) != nullptr &&
+        ZrProcessChange::AskReason("内标量", Fixed6(p.old), Fixed6(p.volume), reason) && p.chrom == m_pChrom)
+        UpdatePeakIstdvol(p.retentionTime, p.volume, reason);
+    // The cell shows what the peak holds, stored or refused.
+    ReFreshReport();
 }
 
 void ZrChromResultReportController::UpdatePeakIstdvol(double retentionTime, double volume, const std::string& reason)

@@ -2,8 +2,10 @@
 // The page "结果表" of the processing view: one row per peak of the
 // chromatogram and one per calibrated compound not found, with the columns
 // and decimals the user chose ("processSetInfo.ini", section "ProcessView").
+#include <QObject>
 #include <QString>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,13 @@ public:
     std::vector<CRecordItemInfo> GetColItemInfo();
     bool FillReport() override;
     void UpdateChrom(IC_Chromatogram* chrom);
+    // A typed 内标量: its reason is asked, then it is stored on its peak
+    // with its change record, or the cell shows the stored value again.
     void OnItemValueChanged(NMHDR* notify, LRESULT* result) override;
+    // Ends a cell editor left open and asks about a 内标量 still waiting
+    // for its reason; false when the typed text is refused (its box says
+    // why).
+    bool EndEdit();
     bool CreateRClickMenus(QMenu& menu, QPoint point) override;
     bool CreateColumnRClickMenus(QMenu& menu, CXTPReportColumn* column) override;
     bool OnCopy() override;
@@ -65,6 +73,14 @@ public:
     std::array<int, kColumns> m_decimals{};
 
 private:
+    // A 内标量 taken by its cell whose reason is not yet asked.
+    struct PendingIstdVol {
+        IC_Chromatogram* chrom;
+        double retentionTime;
+        double old;
+        double volume;
+    };
+    void AskPendingIstdVol();
     void GetChromTableFromPeak();
     void ClearResults();
     ZrPeakResult* ResultOf(CXTPReportRow* row) const;
@@ -73,4 +89,6 @@ private:
     std::vector<ZrPeakResult*> m_results;
     bool m_bShowCaliPeak = false;
     std::string m_strIniPath;
+    std::optional<PendingIstdVol> m_pending;
+    QObject m_guard;   // a reason asked later goes with the controller
 };

@@ -2,7 +2,8 @@
 // The result table over a quantified chromatogram: its rows, the column
 // set-up and the calibrated-peaks switch kept in "processSetInfo.ini" and
 // read back by a new table, and the forced name and internal-standard
-// volume stored with the right, a reason and an audit record.
+// volume stored with the right, a reason and an audit record, the volume
+// asked about outside the editor's commit and taken when its editor is ended.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "support/DialogScript.h"
 #include "support/LogInAs.h"
 #include "support/ReasonAnswer.h"
+#include "ZrUI/tests/support/CellTyping.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
 #include "ZrCDS/Instrument/ZrProcessMessages.h"
@@ -364,4 +367,68 @@ TEST_F(ResultTable, ForcedNameAndIstdVolumeNeedTheRightAndAReason)
     EXPECT_EQ(t.Cell(0, 18), "4.000000");
     EXPECT_TRUE(Records().empty());
     EXPECT_TRUE(frame.Messages().empty());
+}
+
+// 内标量 typed into its cell and taken with Return is asked about once its
+// editor is closed, outside the grid's commit; a table refreshed while the
+// reason is asked stores the volume on its own peak and shows it. Left in
+// the open editor, the table's EndEdit (which the window's save, close,
+// project switch and quit call) takes it, asked about and stored, or
+// refuses it with the cell's words, the editor open again with the text.
+TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEditorIsEnded)
+{
+    LogInAs(ROLE_ADMIN);
+    IC_Chromatogram* u = Quantified();
+    Frame frame;
+    Table t(u);
+    t.HeaderMenu(QStringLiteral("内标量"));   // the column shown
+    CEditReport& grid = t.Grid();
+    std::vector<std::pair<bool, bool>> asked;   // the grid editing, committing
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
+        if (dlg == nullptr || !dlg->isVisible() || dlg->property("zrAnswered").toBool())
+            return;
+        dlg->setProperty("zrAnswered", true);
+        asked.emplace_back(grid.IsEditing(), grid.IsCommitting());
+        t.controller.ReFreshReport();   // as a finished integration refreshes it
+        dlg->GetEdit()->setText(QStringLiteral("by hand"));
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    answer.start(5);
+
+    ASSERT_TRUE(CellTyping::Type(grid, 0, 18, QStringLiteral("3.5")));
+    ASSERT_TRUE(PumpUntil([&] { return u->GetPeak(2.0)->ISTDVol == 3.5; }));
+    EXPECT_EQ(asked, (std::vector<std::pair<bool, bool>>{{false, false}}));
+    EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 3.5);
+    EXPECT_EQ(t.Cell(0, 18), "3.500000");
+
+    QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, 18);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("2.25"), true);
+    EXPECT_TRUE(t.controller.EndEdit());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
+    EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 2.25);
+    EXPECT_EQ(t.Cell(0, 18), "2.250000");
+
+    edit = CellTyping::OpenCellEditor(grid, 0, 18);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("2.2x"), true);
+    {
+        calibkit::Messages boxes;
+        EXPECT_FALSE(t.controller.EndEdit());
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 \"2.2x\" 不是数字（至多 6 位小数）"});
+    }
+    QLineEdit* again = CellTyping::OpenLineEditor(grid);
+    ASSERT_NE(again, nullptr) << "the editor is open again";
+    EXPECT_EQ(again->text(), "2.2x");
+    QApplication::processEvents();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
+
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (std::vector<std::string>{records[0][0], "4.000000", "3.500000", "by hand"}));
+    EXPECT_EQ(records[1], (std::vector<std::string>{records[1][0], "3.500000", "2.250000", "by hand"}));
 }

@@ -78,6 +78,9 @@ public:
     // the action does not go on.
     bool EndEdit();
     bool IsEditing() const;
+    // Inside Qt's commit of an editor (Return, Tab, the focus leaving it):
+    // a window opened now would run its loop inside the commit.
+    bool IsCommitting() const { return m_bQtCommit; }
     // Grows with every ResetContent: records (and their items) made before are gone.
     unsigned GetResetCount() const { return m_nResets; }
 
