@@ -115,6 +115,35 @@ protected:
         EXPECT_NE(view, nullptr);
         return *view;
     }
+    // The program, its unit and the simulator ended, for the next one.
+    void EndProgram()
+    {
+        frame.reset();
+        model->StopProxies();
+        model->GetSet().GetModule()->CloseDevice();
+        views.clear();
+        StopSim();
+    }
+    // run with the first sequence's view of the ASK8 program (k8) or the
+    // ASK4 program, a new method in its store, connected to the simulator;
+    // the program ended after.
+    template <class Run>
+    void OnConnectedProgram(bool k8, Run run)
+    {
+        StartOn(k8 ? "ASK8" : "ASK4", 9);
+        if (k8) {
+            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+            OpenFrame<ZrASK8Model>();
+            ConnectBySettings();
+            run(ViewAt<CZrAutoSamplerK8View>(0));
+        } else {
+            ZrASK4_DataMgr::GetInstance().NewMethod();
+            OpenFrame<ZrASK4Model>();
+            ConnectBySettings();
+            run(ViewAt<CZrAutoSamplerK4View>(0));
+        }
+        EndProgram();
+    }
     template <class View>
     static GridUse Grid(View& view)
     {
@@ -513,11 +542,7 @@ TEST_F(ASFrame, AFailedRunShowsItsStateAndLetsTheUserRunAgain)
         EXPECT_TRUE(RunUntil([&] { return (Enabled().find("1515") != std::string::npos) == c.connected; }, 10, false))
             << Enabled();
         EXPECT_TRUE(frame->close());
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        EndProgram();
     }
 }
 
@@ -776,11 +801,7 @@ TEST_F(ASFrame, InitialiseSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
         boxes.texts.clear();
         frame->OnCommand(CMainFrame::ID_INIT);
         EXPECT_EQ(Texts(boxes), c.boxes);
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        EndProgram();
     }
 }
 
@@ -819,11 +840,7 @@ TEST_F(ASFrame, WashSaysWhetherTheAutosamplerRefusedOrDidNotAnswer)
         frame->OnCommand(CMainFrame::ID_WASH);
         EXPECT_EQ(Texts(boxes), c.boxes);
         EXPECT_EQ(LogLines(), before) << "no 水洗针 line for a wash not done";
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        EndProgram();
     }
 }
 
@@ -951,11 +968,7 @@ TEST_F(ASFrame, TheVialPickedOnTheTrayIsTheOneInjected)
             pick(ViewAt<CZrAutoSamplerK8View>(0));
         else
             pick(ViewAt<CZrAutoSamplerK4View>(0));
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        EndProgram();
     }
 }
 
@@ -1066,11 +1079,7 @@ TEST_F(ASFrame, NumbersTheAutosamplerCannotHoldAreRefusedInTheEditorAndInALoaded
             {"bCheck", "1", "选择 1 不是 true 或 false"},
         });
 
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        EndProgram();
     }
     {
         SCOPED_TRACE("ASK4");
@@ -1188,11 +1197,7 @@ TEST_F(ASFrame, ANumberTypedIntoACellIsTheOneSentOrRefusedWithAWord)
         for (const auto& b : block)
             EXPECT_EQ(Words("0110064A", b.index), std::vector<int>{b.value}) << "the method block's " << b.word;
 
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        EndProgram();
     }
     {
         SCOPED_TRACE("ASK4");
@@ -1287,23 +1292,8 @@ TEST_F(ASFrame, RunTakesOrRefusesTheNumberLeftInAnOpenCellEditor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.k8 ? "ASK8" : "ASK4");
-        StartOn(c.k8 ? "ASK8" : "ASK4", 9);
-        if (c.k8) {
-            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
-            OpenFrame<ZrASK8Model>();
-            ConnectBySettings();
-            run(ViewAt<CZrAutoSamplerK8View>(0), ZrASSampleColumns<ZrASK8Sample>::VOLUME, c);
-        } else {
-            ZrASK4_DataMgr::GetInstance().NewMethod();
-            OpenFrame<ZrASK4Model>();
-            ConnectBySettings();
-            run(ViewAt<CZrAutoSamplerK4View>(0), ZrASSampleColumns<ZrASK4Sample>::TIME, c);
-        }
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        const int column = c.k8 ? ZrASSampleColumns<ZrASK8Sample>::VOLUME : ZrASSampleColumns<ZrASK4Sample>::TIME;
+        OnConnectedProgram(c.k8, [&](auto& view) { run(view, column, c); });
     }
 }
 
@@ -1364,23 +1354,7 @@ TEST_F(ASFrame, AVialOffTheTrayIsRefusedWithItsRangeWhereverItsEditorEnds)
     };
     for (bool k8 : {true, false}) {
         SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
-        StartOn(k8 ? "ASK8" : "ASK4", 9);
-        if (k8) {
-            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
-            OpenFrame<ZrASK8Model>();
-            ConnectBySettings();
-            run(ViewAt<CZrAutoSamplerK8View>(0));
-        } else {
-            ZrASK4_DataMgr::GetInstance().NewMethod();
-            OpenFrame<ZrASK4Model>();
-            ConnectBySettings();
-            run(ViewAt<CZrAutoSamplerK4View>(0));
-        }
-        frame.reset();
-        model->StopProxies();
-        model->GetSet().GetModule()->CloseDevice();
-        views.clear();
-        StopSim();
+        OnConnectedProgram(k8, run);
     }
 }
 

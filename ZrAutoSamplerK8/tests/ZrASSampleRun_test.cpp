@@ -315,16 +315,23 @@ std::string ShownAtStart(const std::string& outFile)
     return ReadAll(outFile);
 }
 
+// One ASK8 method written to folder, with its log folder, as a program
+// that ran there leaves them.
+void WriteOneMethod(const std::string& folder)
+{
+    ZrASK8_DataMgr methods(folder);
+    methods.NewMethod()->channel = 1;
+    ASSERT_TRUE(methods.WriteMethods());
+    std::filesystem::create_directories(folder + "/log");
+}
+
 // The program's folder cannot be written: a row added with 新增 and a
 // method made in the method editor are said at once not to be saved, and
 // where. Once the folder can be written again, the next change saves them
 // with it, and the program started again shows them all.
 TEST_F(ASFrameRun, AChangeThatCannotBeWrittenIsSaidAtOnceWithWhere)
 {
-    ZrASK8_DataMgr methods(app.Path());
-    methods.NewMethod()->channel = 1;
-    ASSERT_TRUE(methods.WriteMethods());
-    std::filesystem::create_directories(app.Path() + "/log");
+    ASSERT_NO_FATAL_FAILURE(WriteOneMethod(app.Path()));
     FolderLock folder(app.Path());
     ASSERT_TRUE(folder.Lock());
 
@@ -360,10 +367,7 @@ TEST_F(ASFrameRun, AChangeThatCannotBeWrittenIsSaidAtOnceWithWhere)
 // again, the program shows what the later tries wrote.
 TEST_F(ASFrameRun, AChangeThatCouldNotBeWrittenIsWrittenAtCloseOrAskedFor)
 {
-    ZrASK8_DataMgr methods(app.Path());
-    methods.NewMethod()->channel = 1;
-    ASSERT_TRUE(methods.WriteMethods());
-    std::filesystem::create_directories(app.Path() + "/log");
+    ASSERT_NO_FATAL_FAILURE(WriteOneMethod(app.Path()));
     FolderLock folder(app.Path());
     const std::string list = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
     const std::string file = ZrASK8_DataMgr::GetInstance().GetMethodFile();
@@ -423,10 +427,7 @@ TEST_F(ASFrameRun, AChangeThatCouldNotBeWrittenIsWrittenAtCloseOrAskedFor)
 // started again shows the row.
 TEST_F(ASFrameRun, AListNotWrittenIsAskedAboutAtTheCloseAfterItsWindowClosed)
 {
-    ZrASK8_DataMgr methods(app.Path());
-    methods.NewMethod()->channel = 1;
-    ASSERT_TRUE(methods.WriteMethods());
-    std::filesystem::create_directories(app.Path() + "/log");
+    ASSERT_NO_FATAL_FAILURE(WriteOneMethod(app.Path()));
     FolderLock folder(app.Path());
     const std::string list = ZrASK8_DataMgr::GetInstance().GetAutoListFile(1);
     const QString listUnsaved = QString::fromStdString("序列未保存，无法写入：" + list);

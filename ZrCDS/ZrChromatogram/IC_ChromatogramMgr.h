@@ -189,12 +189,13 @@ private:
     void RetryLoop();
     // The files of an earlier run's kept chromatograms back in the list and
     // stored, each through StorePending, which removes a file only once the
-    // store is read back to hold what it holds. Files are matched by the GUID they hold: one chromatogram is
-    // restored once, from the file named after it when there is one; a file
-    // of another name is set aside once its chromatogram is stored. Only a
-    // file read whole that fails its checks is set aside as damaged; one
-    // that cannot be opened or read, or a folder that cannot be listed,
-    // stays where it is, and the user is told; one a live workstation has
+    // store is read back to hold what it holds. Files are matched by the
+    // GUID they hold: one chromatogram is restored once, from the file
+    // named after it when there is one; a file of another name is set
+    // aside once its chromatogram is stored. Only a file read whole that
+    // fails its checks is set aside as damaged; one that cannot be opened
+    // or read, or a folder that cannot be listed, stays where it is, and
+    // the user is told; one a live workstation has
     // locked is that workstation's to store (logged only). A chromatogram
     // the list holds already stays the listed one, as its row and display
     // range are stored, and takes the file's series and integration

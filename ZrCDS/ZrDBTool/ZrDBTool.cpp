@@ -922,7 +922,8 @@ bool ZrDBTool::GetChromStored(IC_Chromatogram* c, ChromStored& out)
             const ZrQueryResult& r = series[i];
             const size_t bytes = static_cast<size_t>(std::atoll(r.GetValue("bytes").c_str()));
             if (taken[i] || r.GetValue_Int("VarType") != s.type || r.GetValue_Int("MType") != s.kind
-                || r.GetValue("VarName") != s.name || std::atoll(r.GetValue("Size").c_str()) != static_cast<long long>(s.size)
+                || r.GetValue("VarName") != s.name
+                || std::atoll(r.GetValue("Size").c_str()) != static_cast<long long>(s.size)
                 || r.GetValue("SubVarName") != s.text || r.GetValue("SubDeviceGuid") != s.unit || bytes != s.bytes
                 || (bytes > 0 && r.GetValue("digest") != s.digest))
                 continue;

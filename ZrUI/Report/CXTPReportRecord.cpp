@@ -130,7 +130,8 @@ bool CXTPReportRecordItemNumber::ReadText(const QString& text, double& value, co
     }
     if (ranged && (v < minimum || v > maximum)) {
         if (refusal)
-            *refusal = called + t + QStringLiteral(" 不在 ") + range + (open ? QStringLiteral("的范围内") : QStringLiteral(" 内"));
+            *refusal = called + t + QStringLiteral(" 不在 ") + range
+                       + (open ? QStringLiteral("的范围内") : QStringLiteral(" 内"));
         return false;
     }
     value = v;
