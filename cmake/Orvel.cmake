@@ -32,13 +32,13 @@ function(_orvel_links_left_out target out)
   endif()
 endfunction()
 
-# With ORVEL_WIDGETS off, after every folder was added: targets made without
-# the helpers here that link a left-out target or Qt Widgets are left out of
-# the build as well (not built by default).
-function(orvel_leave_out_widget_targets)
-  if(ORVEL_WIDGETS)
-    return()
-  endif()
+# After every folder was added: the targets that link Qt Widgets, directly
+# or through another target (made here or left out), whatever helper made
+# them. With ORVEL_WIDGETS off they are left out of the build as well (not
+# built by default). The target orvel_core builds every other target that
+# is built by default: what a build with ORVEL_WIDGETS off builds, so that
+# one build folder serves both sets.
+function(orvel_sort_widget_targets)
   set(dirs ${PROJECT_SOURCE_DIR})
   set(targets)
   while(dirs)
@@ -48,23 +48,45 @@ function(orvel_leave_out_widget_targets)
     list(APPEND dirs ${sub})
     list(APPEND targets ${made})
   endwhile()
+  get_property(widgets GLOBAL PROPERTY ORVEL_LEFT_OUT)
   set(changed TRUE)
   while(changed)
     set(changed FALSE)
-    get_property(left GLOBAL PROPERTY ORVEL_LEFT_OUT)
     foreach(target IN LISTS targets)
-      if(target IN_LIST left)
+      if(target IN_LIST widgets)
         continue()
       endif()
-      _orvel_links_left_out(${target} out)
-      if(out)
-        set_property(GLOBAL APPEND PROPERTY ORVEL_LEFT_OUT ${target})
-        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-        message(STATUS "${target}: left out (links Qt Widgets)")
-        set(changed TRUE)
+      get_target_property(libs ${target} LINK_LIBRARIES)
+      if(NOT libs)
+        continue()
       endif()
+      foreach(lib IN LISTS libs)
+        if(lib STREQUAL "Qt6::Widgets" OR lib IN_LIST widgets)
+          list(APPEND widgets ${target})
+          if(NOT ORVEL_WIDGETS)
+            set_property(GLOBAL APPEND PROPERTY ORVEL_LEFT_OUT ${target})
+            set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+            message(STATUS "${target}: left out (links Qt Widgets)")
+          endif()
+          set(changed TRUE)
+          break()
+        endif()
+      endforeach()
     endforeach()
   endwhile()
+  set(core)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(NOT target IN_LIST widgets AND NOT excluded
+       AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      list(APPEND core ${target})
+    endif()
+  endforeach()
+  add_custom_target(orvel_core)
+  if(core)
+    add_dependencies(orvel_core ${core})
+  endif()
 endfunction()
 
 # orvel_library(<name> [QT] [LINK <public libs>...] [PRIVATE <libs>...])
@@ -126,17 +148,50 @@ endfunction()
 
 # A sanitized program carries its sanitizer settings (the suppressions files
 # of the repository), so it behaves the same under CTest and started by hand.
+# The settings are compiled once per build, into an object library that
+# every program links.
 function(_orvel_sanitizer_options target)
   if(ORVEL_SANITIZE)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
-    target_compile_definitions(${target} PRIVATE
-      ORVEL_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
+    set(options OrvelSanitizerOptions)
+    if(NOT TARGET ${options})
+      add_library(${options} OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
+      target_compile_definitions(${options} PRIVATE
+        ORVEL_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt")
+    endif()
+  elseif(ORVEL_TSAN)
+    set(options OrvelTsanOptions)
+    if(NOT TARGET ${options})
+      add_library(${options} OBJECT ${PROJECT_SOURCE_DIR}/cmake/TsanOptions.cpp)
+      target_compile_definitions(${options} PRIVATE
+        ORVEL_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/tsan-suppressions.txt")
+    endif()
+  else()
+    return()
   endif()
-  if(ORVEL_TSAN)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TsanOptions.cpp)
-    target_compile_definitions(${target} PRIVATE
-      ORVEL_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/tsan-suppressions.txt")
+  target_link_libraries(${target} PRIVATE ${options})
+endfunction()
+
+# The object library of cmake/TestEnv.cpp for test programs of that kind
+# (with the test database, on Qt's offscreen platform): compiled once per
+# build and kind, linked into each test program (its static initializer
+# stays with the objects).
+function(_orvel_test_env out db qt)
+  set(name OrvelTestEnv)
+  set(defs)
+  if(db)
+    string(APPEND name Db)
+    list(APPEND defs ORVEL_TEST_DB)
   endif()
+  if(qt)
+    string(APPEND name Qt)
+    list(APPEND defs ORVEL_TEST_QT)
+  endif()
+  if(NOT TARGET ${name})
+    add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestEnv.cpp)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE ${defs})
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
 # orvel_tests(<deliverable> [QT] [DB] [LINK <extra libs>...])
@@ -145,6 +200,11 @@ endfunction()
 # "orvel_db", see testing/). QT: the tests run on Qt's offscreen platform.
 # Every test runs with ORVEL_APP_DIR set to the test home, a scratch copy
 # of the application folder's layout (see testing/).
+# Each file of tests/support/ is compiled once per build, as the object
+# library <deliverable>_support_<file stem> that every test program of the
+# deliverable links; test programs of other folders link the ones they use
+# (target_link_libraries), never compiling the file again. Objects are
+# linked whole, so their static initializers run.
 function(orvel_tests deliverable)
   if(NOT ORVEL_TESTS)
     return()
@@ -160,10 +220,10 @@ function(orvel_tests deliverable)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.h)
-  set(support_qobjects)
-  foreach(file IN LISTS support headers)
+  set(header_qobjects)
+  foreach(file IN LISTS headers)
     file(STRINGS ${file} qobjects REGEX "Q_OBJECT|Q_GADGET")
-    list(APPEND support_qobjects ${qobjects})
+    list(APPEND header_qobjects ${qobjects})
   endforeach()
   # Qt's test library puts its consumer's folders into the compile flags;
   # taken without them, a test file compiles alike in every clone, so the
@@ -178,19 +238,49 @@ function(orvel_tests deliverable)
       list(APPEND links ${lib})
     endif()
   endforeach()
+  set(common ${deliverable} ${links} OrvelTestKit GTest::gtest GTest::gmock Threads::Threads)
+  # What a test program or support file of the deliverable compiles with.
+  # Test code builds for debugging, a third quicker than -O2; the libraries
+  # under test keep the build's optimisation, and the sanitized builds
+  # their own.
+  macro(_orvel_test_flags target)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT ORVEL_SANITIZE AND NOT ORVEL_TSAN)
+      target_compile_options(${target} PRIVATE -Og)
+    endif()
+    if(qttest)
+      target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${target} PRIVATE QT_TESTLIB_LIB)
+    endif()
+  endmacro()
+  set(kits)
+  foreach(file IN LISTS support)
+    get_filename_component(stem ${file} NAME_WE)
+    set(kit ${deliverable}_support_${stem})
+    add_library(${kit} OBJECT ${file})
+    _orvel_test_flags(${kit})
+    target_link_libraries(${kit} PRIVATE ${common})
+    get_filename_component(dir ${file} DIRECTORY)
+    set(qobjects)
+    foreach(source IN ITEMS ${file} ${dir}/${stem}.h)
+      if(EXISTS ${source})
+        file(STRINGS ${source} found REGEX "Q_OBJECT|Q_GADGET")
+        list(APPEND qobjects ${found})
+      endif()
+    endforeach()
+    if(A_QT AND qobjects)
+      set_target_properties(${kit} PROPERTIES AUTOMOC ON)
+    endif()
+    list(APPEND kits ${kit})
+  endforeach()
+  _orvel_test_env(env "${A_DB}" "${A_QT}")
   foreach(test IN LISTS tests)
     get_filename_component(stem ${test} NAME_WE)
     set(exe ${deliverable}_${stem})
-    add_executable(${exe} ${test} ${support})
-    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${exe} PRIVATE ${deliverable} ${links} OrvelTestKit
-                          GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    if(qttest)
-      target_include_directories(${exe} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
-      target_compile_definitions(${exe} PRIVATE QT_TESTLIB_LIB)
-    endif()
+    add_executable(${exe} ${test})
+    _orvel_test_flags(${exe})
+    target_link_libraries(${exe} PRIVATE ${kits} ${env} ${common} GTest::gtest_main)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestEnv.cpp)
     _orvel_sanitizer_options(${exe})
     set(props LABELS ${deliverable})
     # Runs on the simulator keep real-time channel limits: give them room
@@ -207,20 +297,37 @@ function(orvel_tests deliverable)
       # The meta-object compiler only for a program that declares Qt objects
       # of its own: each run of it is a step of every build.
       file(STRINGS ${test} qobjects REGEX "Q_OBJECT|Q_GADGET")
-      if(qobjects OR support_qobjects)
+      if(qobjects OR header_qobjects)
         set_target_properties(${exe} PROPERTIES AUTOMOC ON)
       endif()
-      target_compile_definitions(${exe} PRIVATE ORVEL_TEST_QT)
     endif()
     if(A_DB)
       list(APPEND props FIXTURES_REQUIRED orvel_db)
-      target_compile_definitions(${exe} PRIVATE ORVEL_TEST_DB)
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${props} TIMEOUT 300)
   endforeach()
+endfunction()
+
+# orvel_test_timeout(<test program> <seconds> <test>...): a time limit of
+# their own for tests of the program (say, a test that starts processes one
+# after another); the program's other tests keep the limit of orvel_tests().
+function(orvel_test_timeout program seconds)
+  if(NOT ORVEL_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  set(content)
+  foreach(test IN LISTS ARGN)
+    string(APPEND content "if(\"${test}\" IN_LIST ${program}_TESTS)\n"
+                          "  set_tests_properties(\"${test}\" PROPERTIES TIMEOUT ${seconds})\n"
+                          "endif()\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_timeouts.cmake)
+  file(WRITE ${file} "${content}")
+  # Read after the program's discovered tests.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # Test programs of the target thread_tests: devices, models, the ASK3 controller,

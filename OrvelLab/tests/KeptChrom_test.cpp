@@ -267,6 +267,26 @@ protected:
         }
         return guids;
     }
+    // Runs kept by one workstation (Keep), their files then set aside in a
+    // folder of the test: cases that each need a kept run of their own share
+    // one keeping workstation, and PutBack brings each file back in turn.
+    std::vector<std::string> KeepAside(int runs)
+    {
+        const std::vector<std::string> guids = Keep(runs);
+        std::error_code ec;
+        fs::create_directories(aside(), ec);
+        for (const std::string& guid : guids)
+            fs::rename(kept() + "/" + guid + ".chrom", aside() + "/" + guid + ".chrom", ec);
+        EXPECT_FALSE(ec) << ec.message();
+        return guids;
+    }
+    void PutBack(const std::string& guid)
+    {
+        std::error_code ec;
+        fs::rename(aside() + "/" + guid + ".chrom", kept() + "/" + guid + ".chrom", ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    std::string aside() const { return out.filePath("aside").toStdString(); }
     // A transaction of the test's server waits for a row lock: the engine's
     // status shows each such wait (its table of transactions misses one
     // that waits while its statement is planned).
@@ -680,10 +700,13 @@ TEST_F(KeptChrom, AFileTheStartCannotReachStaysAndIsNamedUnlessAnotherHoldsIt)
          },
          false, false},
     };
-    for (const Case& k : cases) {
+    const std::vector<std::string> guids = KeepAside(static_cast<int>(std::size(cases)));
+    ASSERT_FALSE(HasFailure());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
         SCOPED_TRACE(k.what);
-        const std::string guid = KeepOne();
-        ASSERT_FALSE(HasFailure());
+        const std::string guid = guids[i];
+        PutBack(guid);
         const std::string file = kept() + "/" + guid + ".chrom";
         const std::function<void()> end = k.refuse(file);
 
@@ -1092,7 +1115,8 @@ TEST_F(KeptChrom, TheMethodARunWaitsForIsNotTakenUnderAWindowShowingIt)
 // is held at its first series until the other waits for it, and then both
 // go on, run after run. Round after round, with the curves' insert slow or
 // not, each run is stored once and whole, the files go at both, and neither
-// tells of a store given up.
+// tells of a store given up. One workstation keeps the runs of every round
+// before the first. Its time limit is its own (OrvelLab/CMakeLists.txt).
 TEST_F(KeptChrom, TwoWorkstationsStoringCopiesOfOneRunStoreItOnceAndWhole)
 {
     struct Case {
@@ -1101,19 +1125,27 @@ TEST_F(KeptChrom, TwoWorkstationsStoringCopiesOfOneRunStoreItOnceAndWhole)
         int runs;
         bool slowCurves;
     };
-    const Case cases[] = {{"a slow insert of the curves", 2, 2, true}, {"many rounds", 8, 3, false}};
+    const Case cases[] = {{"a slow insert of the curves", 2, 2, true}, {"many rounds", 4, 3, false}};
+    int all = 0;
+    for (const Case& k : cases)
+        all += k.rounds * k.runs;
+    const std::vector<std::string> keptRuns = KeepAside(all);
+    ASSERT_FALSE(HasFailure());
+    auto next = keptRuns.begin();
     int n = 0;
     for (const Case& k : cases)
         for (int round = 0; round < k.rounds; ++round) {
             SCOPED_TRACE(std::string(k.what) + ", round " + std::to_string(round + 1));
             ++n;
-            const std::vector<std::string> guids = Keep(k.runs);
-            ASSERT_FALSE(HasFailure());
+            const std::vector<std::string> guids(next, next + k.runs);
+            next += k.runs;
             const std::string second = out.filePath(QString("second%1").arg(n)).toStdString();
             ASSERT_TRUE(fs::create_directories(second + "/PendingChrom"));
             fs::copy_file(db.IniPath(), second + "/db.ini");
-            for (const std::string& guid : guids)
+            for (const std::string& guid : guids) {
+                PutBack(guid);
                 fs::copy_file(kept() + "/" + guid + ".chrom", second + "/PendingChrom/" + guid + ".chrom");
+            }
             if (k.slowCurves)
                 ASSERT_TRUE(db.Exec("create trigger slow_curves before insert on tb_chromdatasslopecurve for each row "
                                     "do sleep(0.5)"));

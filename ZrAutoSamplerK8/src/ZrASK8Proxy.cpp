@@ -113,10 +113,17 @@ public:
         if (m_added)
             ZrEventDispatcher::GetInstance().EraseEventListener(&m_listener);
     }
-    bool Do() override
+    // Listens for the start signal from now on.
+    void Listen()
     {
+        if (m_added)
+            return;
         ZrEventDispatcher::GetInstance().AddEventListener(&m_listener);
         m_added = true;
+    }
+    bool Do() override
+    {
+        Listen();
         Sample().runCode = ZrASRun_WaitStart;
         m_start = ZrTick::GetTickCount();
         PostState();
@@ -176,13 +183,24 @@ private:
     int m_failCode;
 };
 
+// The wait for the start signal listens from before the injection command
+// goes: a signal that comes before the next step is not lost.
 class State_PerformInjection : public State_Command {
 public:
     explicit State_PerformInjection(ZrASK8Context* context)
-        : State_Command(context, ZrASRun_Injecting, &ZrASProxy::Inject, context->GetProxy()->InjectFailCode())
+        : State_Command(context, ZrASRun_Injecting, &ZrASProxy::Inject, context->GetProxy()->InjectFailCode()),
+          m_wait(std::make_unique<State_WaitStart>(context))
     {
     }
-    ZrASK8State* Next() override { return new State_WaitStart(m_context); }
+    bool Do() override
+    {
+        m_wait->Listen();
+        return State_Command::Do();
+    }
+    ZrASK8State* Next() override { return m_wait.release(); }
+
+private:
+    std::unique_ptr<State_WaitStart> m_wait;
 };
 
 class State_SendMed : public State_Command {

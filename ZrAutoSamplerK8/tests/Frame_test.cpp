@@ -352,6 +352,10 @@ TEST_F(ASFrame, CommandsFollowTheConnectionAndTheRun)
              ASSERT_TRUE(RunUntil([&] { return second->runState == ZrASSample_Finished; }));
              EXPECT_EQ(StateCell(view, first), "结束");
              ASSERT_TRUE(RunUntil([&] { return StateCell(view, second) == "结束"; }, 10, false));
+             // The run ends on the program's clock; the autosampler washes
+             // its needle after the injection on its own: the next command
+             // waits until it is idle.
+             ASSERT_TRUE(RunUntil([&] { return proxy->IsReadyRun(); }));
          },
          all, {}, {"进样 正在运行..."}},
         {"wash", [&] { frame->OnCommand(1514); }, all, {}, {"水洗针"}},

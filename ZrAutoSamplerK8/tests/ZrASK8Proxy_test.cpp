@@ -153,6 +153,28 @@ TEST_F(ASRun, AStartSignalStartsOnlyTheProxyWhoseInjectionItReports)
     EXPECT_EQ(log.Count(WM_SAMPLE_FINISH), 1);
 }
 
+// A start signal that comes at once after the injection command, before the
+// run steps on to its wait, starts the acquisition all the same.
+TEST_F(ASRun, AStartSignalRightAfterTheInjectionCommandIsNotLost)
+{
+    // The simulator's own clock, the signal as the injection is taken.
+    StartSim(R"({"early_signal": true, "modules": [{"id": "m", "model": "ASK8", "transports": [{"pty": ""}],
+                 "timing": {"move_s": 0, "needle_s": 0, "draw_s": 0, "draw_ul_per_s": 100000}}]})",
+             {});
+    MapPort("m", 9);
+    set8 = std::make_unique<ZrASK8DeviceSet>();
+    ConnectTo(set8->GetModule());
+    ZrASK8Proxy* proxy = set8->GetProxyA();
+    proxy->SetWindow(log.hwnd);
+    // A signal missed would end the run at this limit (two seconds here).
+    proxy->SetTimeouts(ZrASProxy::kReadyTimeoutMs, 120 * 1000);
+    ZrASK8Sample sample = MakeSample<ZrASK8Sample>("5", 1);
+    proxy->Run(&sample);
+    EXPECT_TRUE(RunUntil([&] { return sample.runState != ZrASSample_Running; }, 60, false));
+    EXPECT_EQ(sample.runState, ZrASSample_Finished) << "run code " << sample.runCode.load();
+    EXPECT_EQ(Injections(), (std::vector<std::pair<int, int>>{{5, 1}}));
+}
+
 TEST_F(ASRun, WaitsEndWithAVisibleStateWithinTheirTimeOut)
 {
     set4 = Connect<ZrASK4DeviceSet>("ASK4");

@@ -108,6 +108,7 @@ protected:
         EXPECT_TRUE(cal->CalcUnstd(runs, true));
         frame = std::make_unique<QWidget>();
         ZrWndBinding::Of(frame.get())->SetHandler(WM_SUMMARY_RECORD, [this](WPARAM w, LPARAM l) -> LRESULT {
+            ++handed;
             if (summary)
                 summary->GetSummaryController()->AddSummaryRecord(reinterpret_cast<IC_Chromatogram*>(w), l);
             return 0;
@@ -154,21 +155,7 @@ protected:
         EXPECT_NEAR(shown, values.at(column.key), 1e-6) << what;
     }
 
-    bool SettleSummary()
-    {
-        auto* controller = summary->GetSummaryController();
-        for (int i = 0; i < 4000; ++i) {
-            QApplication::processEvents();
-            if (controller->m_loadState.load() == ZrChromSummaryReportController::Loaded)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return controller->m_loadState.load() == ZrChromSummaryReportController::Loaded;
-    }
+    bool SettleSummary() { return reportkit::SettleSummary(summary->GetSummaryController(), handed); }
 
     std::string Out(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
 
@@ -178,6 +165,7 @@ protected:
     std::vector<IC_Chromatogram*> runs;
     std::unique_ptr<QWidget> frame;
     std::unique_ptr<ZrProcessSummaryWnd> summary;
+    int handed = 0;  // rows the main window handed on
 };
 
 }  // namespace

@@ -179,20 +179,7 @@ protected:
 
     // Runs the user-interface thread until the load has ended and every
     // row it posted is in the grid.
-    bool Settle()
-    {
-        for (int i = 0; i < 4000; ++i) {
-            QApplication::processEvents();
-            if (Summary()->m_loadState.load() == ZrChromSummaryReportController::Loaded)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Summary()->m_loadState.load() == ZrChromSummaryReportController::Loaded;
-    }
+    bool Settle() { return reportkit::SettleSummary(Summary(), received); }
 
     // Waits, handling no message, until the load has posted every row and
     // let go of the chromatogram list.

@@ -11,6 +11,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The folder "log" of the application folder as it now stands.
+std::string LogFolder()
+{
+    const char* appDir = std::getenv("ORVEL_APP_DIR");
+    if (appDir && *appDir)
+        return std::string(appDir) + "/log";
+    static const std::string beside = [] {
+        char buf[PATH_MAX + 1];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+        const std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        const auto slash = path.rfind('/');
+        return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/log";
+    }();
+    return beside;
+}
+
+// That folder, made when missing.
+std::string MadeLogFolder()
+{
+    std::string dir = LogFolder();
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        ::mkdir(dir.c_str(), 0777);
+    return dir;
+}
+
+}  // namespace
+
 const char* LogSeverityName(int severity)
 {
     static const char* const kNames[] = {"INFO", "WARNING", "ERROR", "FATAL"};
@@ -66,13 +96,18 @@ void LogFileObject::Write(LogSeverity severity, __int64 time, const char* text, 
     if (m_baseNameSet && m_baseFileName.empty())
         return;
 
-    if (NeedNewFile()) {
+    // A line after the application folder changed starts a file in the log
+    // folder of the new one.
+    const bool moved = m_file && LogFolder() != m_logDir;
+    if (NeedNewFile() || moved) {
         if (m_file)
             std::fclose(m_file);
         m_file = nullptr;
         m_unflushed = 0;
         m_fileLength = 0;
         m_retryCounter = 31;
+        if (moved)
+            m_logDir = MadeLogFolder();
     }
 
     if (!m_file) {
@@ -169,15 +204,7 @@ std::string LogFileObject::GetApplicationNameAndPath()
     auto slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    if (m_logDir.empty()) {
-        const char* appDir = std::getenv("ORVEL_APP_DIR");
-        if (appDir && *appDir)
-            m_logDir = std::string(appDir) + "/log";
-        else
-            m_logDir = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/log";
-        struct stat st;
-        if (::stat(m_logDir.c_str(), &st) != 0)
-            ::mkdir(m_logDir.c_str(), 0777);
-    }
+    if (m_logDir.empty())
+        m_logDir = MadeLogFolder();
     return name;
 }

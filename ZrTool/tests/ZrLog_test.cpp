@@ -3,6 +3,7 @@
 #include "testing/kit/FileText.h"
 #include "testing/kit/LocalTime.h"
 #include "testing/kit/TempAppFolder.h"
+#include "ZrTool/tests/support/LogText.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // Each test logs under tags of its own: file objects belong to a tag and
-// keep the log folder they found first.
+// keep their open files from test to test.
 struct TagPrefix;
 struct TagFanOut;
 struct TagCut;
 struct TagThreads;
 struct TagNoModule;
 struct TagDebug;
+struct TagMoved;
 
 std::string ProgramName()
 {
@@ -380,6 +382,24 @@ TEST_F(ZrLogTest, RollOverKeepsTheNewestFilesOfEachModuleAndSeverity)
     EXPECT_EQ(LogFiles(), expected);
     EXPECT_EQ(ReadAll(LogDir() / written.back()), "line 14\n");
     EXPECT_EQ(ReadAll(LogDir() / written[written.size() - kept]), "line 5\n");
+}
+
+// A line written after the application folder changed (as the next test of
+// a program gets a folder of its own) goes to the log folder of the new
+// one, and back.
+TEST_F(ZrLogTest, ALineAfterTheApplicationFolderChangedGoesToItsLogFolder)
+{
+    ZRLOG(TagMoved, "Moved", ERROR) << "in the first folder";
+    {
+        TempAppFolder second("zrlog-second");
+        ZRLOG(TagMoved, "Moved", ERROR) << "in the second folder";
+        EXPECT_EQ(LogTextOf(second.Path(), ".Moved.ERROR.log").find("in the first folder"), std::string::npos);
+        EXPECT_EQ(CountOf(LogTextOf(second.Path(), ".Moved.ERROR.log"), "in the second folder"), 1);
+    }
+    ZRLOG(TagMoved, "Moved", ERROR) << "in the first folder again";
+    const std::string first = LogTextOf(m_app.Path(), ".Moved.ERROR.log");
+    EXPECT_EQ(CountOf(first, "in the first folder"), 2) << first;
+    EXPECT_EQ(first.find("in the second folder"), std::string::npos) << first;
 }
 
 TEST_F(ZrLogTest, ChosenBaseNameNamesTheNextFile)

@@ -1,7 +1,9 @@
 #include "ZrCDS/tests/support/ReportTestKit.h"
 
 #include "ZrCDS/tests/support/ChromTestKit.h"
+#include "ZrCDS/ProcessView/ZrChromSummaryReportController.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
+#include "testing/kit/WaitFor.h"
 
 #include <QApplication>
 
@@ -191,6 +193,19 @@ size_t After(const std::string& hay, const std::string& needle, size_t from)
     if (from == std::string::npos)
         return std::string::npos;
     return hay.find(needle, from);
+}
+
+bool SettleSummary(ZrChromSummaryReportController* table, const int& handed, int seconds)
+{
+    // Every row of a load is posted before the load counts as ended, so a
+    // pass begun after that hands on all of them.
+    const auto ended = [table] { return table->m_loadState.load() == ZrChromSummaryReportController::Loaded; };
+    return WaitFor([&] {
+        const bool before = ended();
+        const int rows = handed;
+        QApplication::processEvents();
+        return before && handed == rows && ended();
+    }, seconds);
 }
 
 }  // namespace reportkit

@@ -5,6 +5,7 @@
 #include <vector>
 
 class IC_Chromatogram;
+class ZrChromSummaryReportController;
 
 namespace reportkit {
 
@@ -41,5 +42,10 @@ std::vector<const Word*> Occurrences(const std::vector<Word>& words, const std::
 std::vector<std::vector<const Word*>> Wrapped(const std::vector<Word>& words, const std::string& text);
 // Position of needle in hay after from; npos when missing.
 size_t After(const std::string& hay, const std::string& needle, size_t from);
+// Runs the user-interface thread until the summary table's load has ended
+// and every row it posted is in the table: the load stands ended before
+// and after a pass of events that handed on no row (handed counts the rows
+// the main window handed to the table). False when not so within seconds.
+bool SettleSummary(ZrChromSummaryReportController* table, const int& handed, int seconds = 60);
 
 }  // namespace reportkit
