@@ -11,6 +11,8 @@ public:
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
     bool IsEqual(ZrMethod* other) override;
+    // The per-pump's flow, when it injects.
+    std::string CheckRange() override;
 
     int m_bManual = 0;          // "bManual"
     int m_bWash = 0;            // "bWash"
