@@ -593,12 +593,17 @@ bool ZrSubDeviceProtocol_VQ7PlusPerPump::Inject(int vol)
         UNITLOG(ERROR) << "蠕动泵进样体积无效：" << vol;
         return false;
     }
-    // A flow or loading time its register cannot hold fails the injection
-    // before anything moves.
+    // A flow or loading time its register cannot hold, or a volume it does
+    // not load exactly (a flow between two steps, a loading time between
+    // two seconds), fails the injection before anything moves.
     int flow = 0;
     int seconds = 0;
     if (!ToWord(5086, "蠕动泵流速", m_flow, 20, flow) || !ToWord(5087, "蠕动泵时间", RunSeconds(vol), 1, seconds)) {
         UNITLOG(ERROR) << "蠕动泵进样未发送：体积" << vol << "μL，流速" << m_flow << "mL/min";
+        return false;
+    }
+    if (!ZrPerPumpLoadsExactly(vol, m_flow)) {
+        UNITLOG(ERROR) << "蠕动泵进样未发送：流速" << m_flow << "mL/min 装不准体积" << vol << "μL";
         return false;
     }
     return Write(5502, 1, "六通阀", 1) && Write(5507, 1, "蠕动泵模式", 1) && Write(5086, flow, "蠕动泵流速", m_flow) &&

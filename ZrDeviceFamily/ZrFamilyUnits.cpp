@@ -42,13 +42,15 @@ const ZrModuleRange& CommandRange(ZrUnitKind kind)
     }
 }
 
-// A command's value outside its module's range is logged and not sent.
-bool InRange(const std::string& unit, const std::string& name, double number, const ZrModuleRange& range)
+// A command's value outside its module's range, or between two steps of
+// its register (a fraction of a whole number), is logged and not sent.
+bool InRange(const std::string& unit, const std::string& name, const std::string& value, double number,
+             const ZrModuleRange& range)
 {
-    if (range.Contains(number))
+    const std::string refusal = range.Check(unit + " " + name, number, value);
+    if (refusal.empty())
         return true;
-    UNITSLOG(ERROR) << "命令的值超出范围，未发送：" << unit << " " << name << " " << number << " 须在" << range.Text()
-                    << "之间";
+    UNITSLOG(ERROR) << "命令的值未发送：" << refusal;
     return false;
 }
 }
@@ -108,7 +110,7 @@ void ZrFamilyUnit<Kind>::DoCmd(const std::string& name, const std::string& value
         return;
     }
     double number = 0;
-    if (!ZrFamilyParseValue(value, number) || !InRange(this->m_name, name, number, CommandRange(kind)))
+    if (!ZrFamilyParseValue(value, number) || !InRange(this->m_name, name, value, number, CommandRange(kind)))
         return;
     ZrSubDeviceProtocol* protocol = this->GetProtocol();
     if (auto* pump = dynamic_cast<ZrSubDeviceProtocol_Pump*>(protocol))
@@ -250,7 +252,7 @@ void ZrFamilyUnit_Valve::DoCmd(const std::string& name, const std::string& value
     auto* pump = dynamic_cast<ZrSubDeviceProtocol_VQ7PlusPerPump*>(GetProtocol());
     if (pump && name == "flow") {
         double flow = 0;
-        if (ZrFamilyParseValue(value, flow) && InRange(m_name, name, flow, ZrModuleRanges::kPerPumpFlow))
+        if (ZrFamilyParseValue(value, flow) && InRange(m_name, name, value, flow, ZrModuleRanges::kPerPumpFlow))
             pump->SetFlow(flow);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrTool/ZrTool/CKeyNode.h"
 
 void ZrMethod_Valve6VQ7Plus::CopyFrom(ZrObj* source)
@@ -37,4 +38,9 @@ bool ZrMethod_Valve6VQ7Plus::IsEqual(ZrMethod* other)
     auto* o = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(other);
     return o && m_bManual == o->m_bManual && m_bWash == o->m_bWash &&
            std::fabs(m_perPumpFlow - o->m_perPumpFlow) < 1e-8 && ZrMethod::IsEqual(other);
+}
+
+std::string ZrMethod_Valve6VQ7Plus::CheckRange()
+{
+    return m_bManual == 1 ? ZrModuleRanges::kPerPumpFlow.Check("蠕动泵流速", m_perPumpFlow) : std::string();
 }

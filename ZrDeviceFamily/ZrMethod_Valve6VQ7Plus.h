@@ -11,8 +11,12 @@ public:
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
     bool IsEqual(ZrMethod* other) override;
+    // The per-pump's flow, when it injects.
+    std::string CheckRange() override;
 
     int m_bManual = 0;          // "bManual"
     int m_bWash = 0;            // "bWash"
-    double m_perPumpFlow = 1.0; // "perPumpFlow", mL/min
+    // "perPumpFlow", mL/min; at 0.5 a task's default 25 µL load in 3 s
+    // exactly.
+    double m_perPumpFlow = 0.5;
 };

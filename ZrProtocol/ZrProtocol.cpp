@@ -1,8 +1,11 @@
 #include "ZrProtocol/ZrProtocol.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+// The register rule is header-only: the library still links nothing of the
+// system.
+#include "ZrTool/moxa/ZrRegisterValue.h"
 
 namespace {
 
@@ -64,16 +67,14 @@ bool ZrProtocol::ReadRegisters(int start, int count, std::vector<int>& regs)
     return true;
 }
 
-bool ZrProtocol::WriteRegister(int address, double value)
+bool ZrProtocol::WriteRegister(int address, double value, int scale)
 {
-    if (!std::isfinite(value))
-        return false;
     // A value the register cannot hold is refused unsent, never cut to its
     // low 16 bits.
-    const double whole = std::trunc(value);
-    if (whole < 0.0 || whole > 65535.0)
+    unsigned short word = 0;
+    if (!ZrRegisterWord(value, scale, word))
         return false;
-    return SendCommand_06(address, static_cast<int>(whole));
+    return SendCommand_06(address, word);
 }
 
 bool ZrProtocol::ReadVersion(tagZrDeviceVersion& data)
@@ -174,18 +175,18 @@ bool ZrProtocol::ReadSuppEluentDatas_VQ5C(tagZrVQ5CSuppEluentDatas& data)
     return true;
 }
 
-bool ZrProtocol::WriteDetectorTemp(double value) { return WriteRegister(5000, value * 100); }
-bool ZrProtocol::WriteColTemo(double value) { return WriteRegister(5001, value * 100); }
-bool ZrProtocol::WriteDetectorConst(double value) { return WriteRegister(5018, value * 1000); }
+bool ZrProtocol::WriteDetectorTemp(double value) { return WriteRegister(5000, value, 100); }
+bool ZrProtocol::WriteColTemo(double value) { return WriteRegister(5001, value, 100); }
+bool ZrProtocol::WriteDetectorConst(double value) { return WriteRegister(5018, value, 1000); }
 bool ZrProtocol::WriteDetectorZero() { return WriteRegister(5021, 2); }
 bool ZrProtocol::WriteDetectorReset() { return WriteRegister(5021, 0); }
-bool ZrProtocol::WritePumpFlow(double value) { return WriteRegister(5082, value * 1000); }
-bool ZrProtocol::WritePerPumpFlow_VQ7CPlus(double value) { return WriteRegister(5086, value * 100 / 5); }
+bool ZrProtocol::WritePumpFlow(double value) { return WriteRegister(5082, value, 1000); }
+bool ZrProtocol::WritePerPumpFlow_VQ7CPlus(double value) { return WriteRegister(5086, value, 20); }
 bool ZrProtocol::WritePerPumpFlowTime_VQ7CPlus(int value) { return WriteRegister(5087, value); }
 bool ZrProtocol::WriteMultiPositionValve(int value) { return WriteRegister(5090, value); }
 bool ZrProtocol::WriteMultiPositionValveReset() { return WriteRegister(5091, 1); }
 bool ZrProtocol::WriteSupp(int value) { return WriteRegister(5116, value); }
-bool ZrProtocol::WriteEluentConcent(double value) { return WriteRegister(5118, value * 10); }
+bool ZrProtocol::WriteEluentConcent(double value) { return WriteRegister(5118, value, 10); }
 bool ZrProtocol::WriteTempOpen(bool a, bool b) { return WriteRegister(5500, (a ? 2 : 0) + (b ? 1 : 0)); }
 bool ZrProtocol::WritePumpOpen(bool on) { return WriteRegister(5501, on ? 1 : 0); }
 bool ZrProtocol::WriteValveMode(int value) { return WriteRegister(5502, value); }

@@ -43,7 +43,7 @@ public:
 private:
     // Reads `count` registers from `start` into `regs` (one value each).
     bool ReadRegisters(int start, int count, std::vector<int>& regs);
-    // Writes a value that must fit a 16-bit register (0 to 65535 after
-    // truncation toward zero); others are refused unsent.
-    bool WriteRegister(int address, double value);
+    // Writes value × scale, to the nearest whole number, to a 16-bit
+    // register; a value outside 0 to 65535 steps is refused unsent.
+    bool WriteRegister(int address, double value, int scale = 1);
 };

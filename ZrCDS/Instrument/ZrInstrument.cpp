@@ -553,6 +553,11 @@ bool ZrInstrument::SendSubMethod(std::string guid, ZrMethod* method)
     ZrSubDevice* sub = GetSubDevice(ZrTool::GetGuid(guid));
     if (sub == nullptr || !sub->IsConnected() || sub->GetProtocol() == nullptr)
         return false;
+    const std::string refused = method ? method->CheckRange() : std::string();
+    if (!refused.empty()) {
+        INSTRLOG(ERROR) << m_name << " 方法未发送：" << sub->m_name << " " << refused;
+        return false;
+    }
     sub->GetProtocol()->CmdSendMethod(false, method);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZrDevicePlus/IC_Object.h"
@@ -110,6 +111,8 @@ public:
     ZrMethod_Analyse* CreateAnalyseMed();
     void PrevCheckMethod(ZrMethod_Analyse* method);
     void SetMethod(ZrMethod_Analyse* method);
+    // One part to its connected unit; a part with a set point off its
+    // module's range or steps is refused unsent.
     bool SendSubMethod(std::string guid, ZrMethod* method);
 
     // Sequence filters (folders of the instrument tree) within a project.
@@ -150,7 +153,15 @@ public:
     bool ExecRun(int code);
     bool CanRun(std::string& text, bool& offline);
     bool IsReadyRun();
-    bool SendMethod(ZrMethod_Analyse* method);
+    // Every used part of the method to its unit; first every set point of
+    // every part is checked against its module's range (CheckMethodRange):
+    // a method that fails is refused whole, nothing sent, its reason in
+    // refusal.
+    bool SendMethod(ZrMethod_Analyse* method, std::string* refusal = nullptr);
+    // Empty when every used part's set points lie in their modules' ranges
+    // on their registers' steps; else the first that does not, named with
+    // its unit, field, value and range.
+    std::string CheckMethodRange(ZrMethod_Analyse* method);
     bool SendMedAutoZero(ZrMethod_Analyse* method);
     bool PerformInjection();
     bool CheckASException(int& code, std::string& text);
@@ -216,6 +227,9 @@ private:
     std::unique_lock<std::recursive_mutex> TakeRunLock();
     // Sleeps up to seconds, ending early when the instrument goes away.
     void WaitSeconds(int seconds);
+    // The units of the run (shared ones through their proxies) with the
+    // parts of the method they use, in unit order.
+    std::vector<std::pair<ZrSubDevice*, ZrMethod*>> UsedParts(ZrMethod_Analyse* method);
 
     std::vector<ZrMethod_Analyse*> m_vecMed;  // owned
     std::recursive_mutex m_medLock;

@@ -282,20 +282,48 @@ bool ZrInstrument::IsReadyRun()
     return true;
 }
 
-bool ZrInstrument::SendMethod(ZrMethod_Analyse* method)
+std::vector<std::pair<ZrSubDevice*, ZrMethod*>> ZrInstrument::UsedParts(ZrMethod_Analyse* method)
+{
+    std::vector<std::pair<ZrSubDevice*, ZrMethod*>> used;
+    std::vector<ZrSubDevice*> subs;
+    GetSubDeviceProxys(subs);
+    for (ZrSubDevice* sub : subs) {
+        const GUID* clsid = sub->GetInterfaceCLSID();
+        ZrMethod* part = clsid && method ? method->GetMethod(*clsid) : nullptr;
+        if (part != nullptr && part->bUse)
+            used.emplace_back(sub, part);
+    }
+    return used;
+}
+
+std::string ZrInstrument::CheckMethodRange(ZrMethod_Analyse* method)
+{
+    for (const auto& [sub, part] : UsedParts(method)) {
+        const std::string refusal = part->CheckRange();
+        if (!refusal.empty())
+            return sub->m_name + " " + refusal;
+    }
+    return {};
+}
+
+bool ZrInstrument::SendMethod(ZrMethod_Analyse* method, std::string* refusal)
 {
     if (method == nullptr) {
         INSTRLOG(ERROR) << m_name << " 任务没有分析方法";
         ExecRun(14);
         return false;
     }
-    std::vector<ZrSubDevice*> subs;
-    GetSubDeviceProxys(subs);
-    for (ZrSubDevice* sub : subs) {
-        const GUID* clsid = sub->GetInterfaceCLSID();
-        ZrMethod* part = clsid ? method->GetMethod(*clsid) : nullptr;
-        if (part == nullptr || !part->bUse)
-            continue;
+    // A method stored or changed outside the pages is checked whole before
+    // its first command: no unit gets part of a method another refuses.
+    const std::string refused = CheckMethodRange(method);
+    if (!refused.empty()) {
+        INSTRLOG(ERROR) << m_name << " 方法未发送：" << refused;
+        if (refusal)
+            *refusal = refused;
+        ExecRun(14);
+        return false;
+    }
+    for (const auto& [sub, part] : UsedParts(method)) {
         if (!sub->SendMethod(part)) {
             INSTRLOG(WARNING) << m_name << " 方法发送失败：" << sub->m_name;
             ExecRun(14);

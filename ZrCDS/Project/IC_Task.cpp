@@ -17,6 +17,7 @@
 #include "ZrDevicePlus/SubDevice/ZrMethod_Eluent.h"
 #include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
+#include "ZrTool/ZrTool/ZrTool.h"
 
 #include <algorithm>
 #include <array>
@@ -548,11 +549,25 @@ bool IC_Task::CheckInjectVol(ZrMethod_Analyse* method, std::wstring& message) co
     int minimum = 0;
     int maximum = 0;
     GetInjectVolRange(method, minimum, maximum);
-    if (InjectVol >= minimum && InjectVol <= maximum)
+    if (InjectVol < minimum || InjectVol > maximum) {
+        message = L"进样体积 " + std::to_wstring(InjectVol) + L" 不在 " + std::to_wstring(minimum) + L"-" +
+                  std::to_wstring(maximum) + L" 内";
+        return false;
+    }
+    // The per-pump loads what it pumps in whole seconds at its flow: a
+    // volume it cannot load exactly would be quantified as another.
+    ZrInstrument* instrument = m_seq ? m_seq->GetInstrument() : nullptr;
+    if (instrument && instrument->GetSubDeviceAS())
         return true;
-    message = L"进样体积 " + std::to_wstring(InjectVol) + L" 不在 " + std::to_wstring(minimum) + L"-" +
-              std::to_wstring(maximum) + L" 内";
-    return false;
+    for (int i = 0; method && i < method->GetCount(); ++i)
+        if (auto* valve = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(method->GetMethodAt(i));
+            valve && valve->m_bManual == 1 && !ZrPerPumpLoadsExactly(InjectVol, valve->m_perPumpFlow)) {
+            const std::string flow = ZrTool::DoubleToStr(valve->m_perPumpFlow);  // digits only
+            message = L"进样体积 " + std::to_wstring(InjectVol) + L" 不能由蠕动泵以 " +
+                      std::wstring(flow.begin(), flow.end()) + L"mL/min 整秒装载";
+            return false;
+        }
+    return true;
 }
 
 bool IC_Task::CheckRecordTime(std::wstring& message)

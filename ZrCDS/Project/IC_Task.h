@@ -149,7 +149,8 @@ public:
     // flow; else 1 to kMaxInjectVol.
     void GetInjectVolRange(int& minimum, int& maximum) const { GetInjectVolRange(m_med, minimum, maximum); }
     void GetInjectVolRange(ZrMethod_Analyse* method, int& minimum, int& maximum) const;
-    // InjectVol within that range, else the field, value and range in message.
+    // InjectVol within that range and, for the per-pump, a volume it loads
+    // exactly in whole seconds; else the field, value and reason in message.
     bool CheckInjectVol(ZrMethod_Analyse* method, std::wstring& message) const;
     // Injection time against the method's first eluent-generator gradient.
     bool CheckRecordTime(std::wstring& message);

@@ -20,6 +20,7 @@
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrDeviceFamily/ZrFamilyAS.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrUI/Report/CEditReport.h"
@@ -204,8 +205,9 @@ void CICTaskRecord::CreateItems()
     }
     AddItem(new CInjectVolItem(m_pTask));
     auto* time = new CXTPReportRecordItemInt(1);
-    time->SetLimit(1, 120);
-    time->SetTooltip(QString::asprintf("最小值%d, 最大值%d.", 1, 120));
+    using ZrModuleRanges::kInjectTime;
+    time->SetLimit(static_cast<int>(kInjectTime.minimum), static_cast<int>(kInjectTime.maximum));
+    time->SetTooltip(QString::asprintf("最小值%g, 最大值%g.", kInjectTime.minimum, kInjectTime.maximum));
     AddItem(time);
     auto* vial = new CXTPReportRecordItemText;
     vial->SetTooltip(QStringLiteral("请点击下方托盘"));

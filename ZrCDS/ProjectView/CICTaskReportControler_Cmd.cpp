@@ -17,6 +17,7 @@
 #include "ZrCDS/ProjectView/ZrFillSeries.h"
 #include "ZrCDS/ProjectView/ZrFillTextDlg.h"
 #include "ZrCDS/ProjectView/ZrTaskOp.h"
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
@@ -445,7 +446,7 @@ bool CICTaskReportControler::FillNumberInfo(int column, CXTPReportRow* row)
         maximum = 10000;
         break;
     case C::COL_INJECTVOL: maximum = IC_Task::kMaxInjectVol; break;
-    case C::COL_INJECTTIME: maximum = 120; break;
+    case C::COL_INJECTTIME: maximum = static_cast<float>(ZrModuleRanges::kInjectTime.maximum); break;
     case C::COL_VIAL: maximum = static_cast<float>(GetVialCount(task)); break;
     default: break;
     }

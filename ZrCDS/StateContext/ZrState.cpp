@@ -181,8 +181,14 @@ ZrState* ZrState_StartTimer::Next()
 bool ZrState_SendMed::Enter()
 {
     SetRunState(2);
-    const bool ok = Instrument()->SendMethod(m_pContext->GetMed());
+    std::string refusal;
+    const bool ok = Instrument()->SendMethod(m_pContext->GetMed(), &refusal);
     if (!ok) {
+        // A set point off its module's range: the run's trail names it.
+        if (!refusal.empty()) {
+            STATELOG(ERROR) << Task()->GetName3() << " " << refusal;
+            m_trail.SetTask(Task(), refusal);
+        }
         Fail(14, true);
         return false;
     }

@@ -5,14 +5,18 @@
 // list of its own, the countdown starts the instrument, and the
 // maintenance switch holds back the commands of the control window.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceState.h"
 #include "ZrDevicePlus/ui/ZrMethodPropertyBaseDlg.h"
+#include "ZrDevicePlus/ui/ZrSubDevice_EluentPage.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
 #include "ZrCDS/Instrument/ui/ZrTimedStartDlg.h"
 #include "ZrDevicePlus/ZrColumnMgr.h"
@@ -101,6 +106,25 @@ public:
         QTest::keyClicks(dlg.GetValueEdit(), QString::fromUtf8(value));
         ASSERT_EQ(dlg.GetValueEdit()->text(), QString::fromUtf8(value));
         Click(ZrDeviceAutoStartDlg::IDC_ADD);
+    }
+    struct Typed {
+        const char* module;
+        const char* param;
+        const char* value;
+        const char* box;  // null: added
+    };
+    // Types and adds each value: a refused one shows its box, and only it.
+    void TypeAndAddAll(const std::vector<Typed>& values, MessageBoxRecorder& boxes)
+    {
+        for (const Typed& t : values) {
+            SCOPED_TRACE(t.value);
+            boxes.texts.clear();
+            TypeAndAdd(t.module, t.param, t.value);
+            if (t.box)
+                EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(t.box)});
+            else
+                EXPECT_TRUE(boxes.texts.empty());
+        }
     }
     void Click(int id) { dlg.findChild<QPushButton*>(QString::number(id))->click(); }
     void Focus(int row)
@@ -594,32 +618,19 @@ TEST_F(ControlUi, TheStartListTakesOnlyValuesInTheModulesRange)
     instrument->GetCmdConfigs(configs.list);
     Editor editor(configs.list, {});
     MessageBoxRecorder boxes;
-    const struct {
-        const char* module;
-        const char* param;
-        const char* value;
-        const char* box;  // null: added
-    } cases[] = {
-        {"泵", "流速", "70", "泵 流速 70 须在0到10mL/min之间"},
-        {"泵", "流速", "-1", "泵 流速 -1 须在0到10mL/min之间"},
-        {"温控-柱温", "温度", "-5", "温控-柱温 温度 -5 须在0到80℃之间"},
-        {"温控-池温", "温度", "700", "温控-池温 温度 700 须在0到80℃之间"},
-        {"抑制器", "电流", "70000", "抑制器 电流 70000 须在0到200mA之间"},
-        {"泵", "流速", "10", nullptr},
-        {"温控-柱温", "温度", "80", nullptr},
-        {"温控-池温", "温度", "0", nullptr},
-        {"抑制器", "电流", "200", nullptr},
-        {"时间", "延时(s)", "1", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        boxes.texts.clear();
-        editor.TypeAndAdd(c.module, c.param, c.value);
-        if (c.box)
-            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
-        else
-            EXPECT_TRUE(boxes.texts.empty());
-    }
+    editor.TypeAndAddAll({
+                             {"泵", "流速", "70", "泵 流速 70 须在0到10mL/min之间"},
+                             {"泵", "流速", "-1", "泵 流速 -1 须在0到10mL/min之间"},
+                             {"温控-柱温", "温度", "-5", "温控-柱温 温度 -5 须在0到80℃之间"},
+                             {"温控-池温", "温度", "700", "温控-池温 温度 700 须在0到80℃之间"},
+                             {"抑制器", "电流", "70000", "抑制器 电流 70000 须在0到200mA之间"},
+                             {"泵", "流速", "10", nullptr},
+                             {"温控-柱温", "温度", "80", nullptr},
+                             {"温控-池温", "温度", "0", nullptr},
+                             {"抑制器", "电流", "200", nullptr},
+                             {"时间", "延时(s)", "1", nullptr},
+                         },
+                         boxes);
     const std::vector<std::string> rows = {"泵/流速/10", "温控-柱温/温度/80", "温控-池温/温度/0", "抑制器/电流/200",
                                            "时间/延时(s)/1"};
     EXPECT_EQ(editor.Rows(), rows);
@@ -697,4 +708,216 @@ TEST_F(ControlUi, TheCurrentCellRefusesATextThatIsNoWholeNumber)
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_NE(Find(Writes("vq", since), Write06(5116, 60)), std::string::npos);
     EXPECT_EQ(ZrTool::GetIniString(instrument->GetIniName(), "Supp", "", ini), "60");
+}
+
+namespace {
+// Types the text into a cell of the grid as a user does: F2, the keys, Return.
+void TypeCell(CEditReport* grid, int row, int col, const char* text)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->IndexOf(grid->GetRows()->GetAt(row), col));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* edit = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>("InplaceEdit"))
+        edit = e->isVisible() ? e : edit;
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::fromUtf8(text));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+}
+
+// The words of the FC16 block written from reg, as requested.
+std::vector<int> Block(const std::vector<std::string>& writes, int reg)
+{
+    char head[9];
+    std::snprintf(head, sizeof head, "0110%04X", reg);
+    for (const std::string& w : writes) {
+        if (w.compare(0, 8, head) != 0)
+            continue;
+        const int count = std::stoi(w.substr(8, 4), nullptr, 16);
+        std::vector<int> words;
+        for (int i = 0; i < count; ++i)
+            words.push_back(std::stoi(w.substr(14 + 4 * i, 4), nullptr, 16));
+        return words;
+    }
+    return {};
+}
+}
+
+// Set points typed on each path that sends them reach the units as the
+// numbers typed, the nearest step of their registers: 35.3 ℃ is 3530 and
+// 2.01 mL/min 2010, never the step below that the binary form of the
+// product lies on. What a register cannot hold exactly is refused where it
+// is typed, with the field, the text and the step, and nothing is sent.
+TEST_F(ControlUi, TypedSetPointsReachTheUnitsAsTyped)
+{
+    Build({{"vq", "VQ7"}, {"eg", "EluentExt"}});
+    ASSERT_TRUE(instrument->ConnectDevice());
+    ZrSubDevice* pump = Unit(22);
+    ZrSubDevice* temp = Unit(19);
+    ZrSubDevice* eluent = Unit(20);
+    ASSERT_TRUE(pump && temp && eluent);
+    // The generator takes set points only beside a running pump.
+    SimOk("set vq 5501 1");
+    ASSERT_TRUE(WaitFor([&] { return pump->GetState()->IsEnabled(); }, 30));
+    // The generator's waits after switching on and before its flow.
+    ASSERT_TRUE(ZrTick::SetScale(50));
+    MessageBoxRecorder boxes;
+
+    {
+        SCOPED_TRACE("the control window");
+        ControlWindow window(instrument.get());
+        const struct {
+            ZrSubDevice* unit;
+            int cell;
+            int set;
+            const char* typed;
+            const char* box;  // null: sent
+            std::string module;
+            std::string write;
+        } cases[] = {
+            {temp, 1003, 1070, "35.3", nullptr, "vq", Write06(5001, 3530)},
+            {temp, 1004, 1072, "32.3", nullptr, "vq", Write06(5000, 3230)},
+            {temp, 1004, 1072, "79.996", "池温值 79.996 须为0.01℃的整数倍", "vq", ""},
+            {temp, 1003, 1070, "80", nullptr, "vq", Write06(5001, 8000)},
+            {pump, 1046, 1056, "2.01", nullptr, "vq", Write06(5082, 2010)},
+            {pump, 1046, 1056, "1.001", nullptr, "vq", Write06(5082, 1001)},
+            {pump, 1046, 1056, "1.0005", "流速 1.0005 须为0.001mL/min的整数倍", "vq", ""},
+            {pump, 1046, 1056, "10", nullptr, "vq", Write06(5082, 10000)},
+            {eluent, 1047, 1057, "12.3", nullptr, "eg", Write06(8702, 123)},
+            {eluent, 1047, 1057, "12.35", "浓度 12.35 须为0.1mM的整数倍", "eg", ""},
+            {eluent, 1047, 1057, "120", nullptr, "eg", Write06(8702, 1200)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            boxes.texts.clear();
+            const uint64_t vq = LastSeq("vq");
+            const uint64_t eg = LastSeq("eg");
+            window.Type(c.unit, c.cell, c.typed);
+            window.Click(c.unit, c.set);
+            if (c.box) {
+                EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+                EXPECT_TRUE(Writes("vq", vq).empty());
+                EXPECT_TRUE(Writes("eg", eg).empty());
+            } else {
+                EXPECT_TRUE(boxes.texts.empty());
+                const auto sent = Writes(c.module, c.module == "vq" ? vq : eg);
+                EXPECT_NE(Find(sent, c.write), std::string::npos) << c.write;
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("the start list");
+        OwnedConfigs configs;
+        instrument->GetCmdConfigs(configs.list);
+        Editor editor(configs.list, {});
+        editor.TypeAndAddAll({
+                                 {"温控-柱温", "温度", "35.3", nullptr},
+                                 {"温控-池温", "温度", "79.996", "温控-池温 温度 79.996 须为0.01℃的整数倍"},
+                                 {"温控-池温", "温度", "32.3", nullptr},
+                                 {"泵", "流速", "2.01", nullptr},
+                                 {"抑制器", "电流", "150.7", "抑制器 电流 150.7 须为整数"},
+                                 {"抑制器", "电流", "150", nullptr},
+                             },
+                             boxes);
+        EXPECT_EQ(editor.Rows(), (std::vector<std::string>{"温控-柱温/温度/35.3", "温控-池温/温度/32.3",
+                                                           "泵/流速/2.01", "抑制器/电流/150"}));
+        editor.Click(1);
+        ASSERT_EQ(editor.dlg.result(), IDOK);
+        instrument->SetCmdParams(editor.dlg.GetResult());
+        const uint64_t since = LastSeq("vq");
+        const size_t states = Posted(WM_AUTOSTART_STATE).size();
+        instrument->AutoStart();
+        ASSERT_TRUE(WaitFor(
+            [&] { return Posted(WM_AUTOSTART_STATE).size() >= states + 3 && !instrument->IsAutoStarting(); }, 60));
+        const auto writes = Writes("vq", since);
+        for (const std::string& w : {Write06(5001, 3530), Write06(5000, 3230), Write06(5082, 2010), Write06(5116, 150)})
+            EXPECT_NE(Find(writes, w), std::string::npos) << w;
+    }
+    {
+        SCOPED_TRACE("the method pages and the gradient table");
+        ZrMethod_Analyse* method = instrument->CreateAnalyseMed();
+        instrument->AddMed(method);
+        QWidget host;
+        CTabCtrlPane pane;
+        ZrMethodTabController tabs(method, OPEN_MODIFY);
+        tabs.SetInstrument(instrument.get());
+        pane.SetController(&tabs);
+        pane.CreatePaneWnd(QRect(0, 0, 800, 500), &host);
+        host.show();
+        ZrMethodPropertyBaseDlg* pumpPage = nullptr;
+        ZrMethodPropertyBaseDlg* tempPage = nullptr;
+        ZrSubDevice_EluentPage* eluentPage = nullptr;
+        for (ZrMethodPropertyBaseDlg* page : tabs.GetModelPages()) {
+            if (dynamic_cast<ZrMethod_Pump*>(page->GetMethod()))
+                pumpPage = page;
+            if (dynamic_cast<ZrMethod_Temp*>(page->GetMethod()))
+                tempPage = page;
+            if (auto* e = dynamic_cast<ZrSubDevice_EluentPage*>(page))
+                eluentPage = e;
+            page->findChild<QCheckBox*>("4002")->setChecked(true);
+        }
+        ASSERT_TRUE(pumpPage && tempPage && eluentPage);
+        const auto type = [](ZrMethodPropertyBaseDlg* page, int id, const char* text) {
+            auto* edit = page->findChild<CEditNumber*>(QString::number(id));
+            ASSERT_NE(edit, nullptr) << id;
+            edit->clear();
+            QTest::keyClicks(edit, QString::fromUtf8(text));
+            ASSERT_EQ(edit->text(), QString::fromUtf8(text));
+        };
+        type(pumpPage, 3001, "1.001");
+        type(tempPage, 3001, "35.3");
+        type(tempPage, 3002, "32.3");
+        const auto at = std::find(tabs.m_pages.begin(), tabs.m_pages.end(), eluentPage);
+        ASSERT_NE(at, tabs.m_pages.end());
+        tabs.SetCurSel(static_cast<int>(at - tabs.m_pages.begin()));
+        eluentPage->findChild<QRadioButton*>("3061")->click();
+        ZrEluentReportController* table = eluentPage->GetReportController();
+        CEditReport* grid = table->GetEditReport();
+        while (table->OnDel()) {
+        }
+        for (int row = 0; row < 2; ++row) {
+            ASSERT_TRUE(table->OnNew());
+            grid->GetRecords()->GetAt(row)->GetItem(0)->SetChecked(true);
+        }
+        grid->Populate();
+        // Each change checks the table: the second row's time is still 0.
+        TypeCell(grid, 0, 2, "12.3");
+        TypeCell(grid, 1, 2, "120");
+        // A second decimal is no step of the generator's time register.
+        boxes.texts.clear();
+        TypeCell(grid, 1, 1, "2.35");
+        EXPECT_EQ(boxes.texts, std::vector<QString>{"时间 \"2.35\" 不是 0-200 内的数字（至多 1 位小数）"});
+        // No task runs longer than its injection time: said as it is typed,
+        // and again at the save.
+        const QString conflict = QStringLiteral("梯度2时间 150 超过进样时间上限120min，没有任务能运行此梯度");
+        boxes.texts.clear();
+        TypeCell(grid, 1, 1, "150");
+        EXPECT_EQ(boxes.texts, std::vector<QString>{conflict});
+        boxes.texts.clear();
+        EXPECT_FALSE(tabs.Check());
+        EXPECT_EQ(boxes.texts, std::vector<QString>{conflict});
+        boxes.texts.clear();
+        TypeCell(grid, 1, 1, "120");
+        ASSERT_TRUE(tabs.Check());
+        ASSERT_TRUE(tabs.Done());
+        EXPECT_TRUE(boxes.texts.empty());
+
+        const uint64_t vq = LastSeq("vq");
+        const uint64_t eg = LastSeq("eg");
+        ASSERT_TRUE(instrument->SendMethod(method));
+        const auto writes = Writes("vq", vq);
+        for (const std::string& w : {Write06(5082, 1001), Write06(5001, 3530), Write06(5000, 3230)})
+            EXPECT_NE(Find(writes, w), std::string::npos) << w;
+        std::vector<int> block(21, 0);
+        block[0] = 2;
+        block[2] = 123;
+        block[3] = 1200;
+        block[4] = 1200;
+        EXPECT_EQ(Block(Writes("eg", eg), 7501), block);
+        EXPECT_NE(Find(Writes("eg", eg), Write06(8702, 123)), std::string::npos);
+        pane.SetController(nullptr);
+    }
 }

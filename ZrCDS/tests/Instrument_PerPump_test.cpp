@@ -146,8 +146,10 @@ namespace {
 
 struct VolumeCase {
     const char* name;
+    double flow;          // the method's per-pump flow
     int vol;
     const char* reason;   // null: the volume is loaded
+    int code;             // the run's failure: 14 the method, 16 the injection
 };
 
 void PrintTo(const VolumeCase& c, std::ostream* os)
@@ -155,21 +157,26 @@ void PrintTo(const VolumeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// At 0.05 mL/min register 5087 holds the seconds of at most 54612 µL.
+// At 0.05 mL/min the per-pump loads 5 µL every 6 s, and register 5087
+// holds the seconds of at most 54610 µL loaded exactly.
 const VolumeCase kVolumes[] = {
-    {"LoadingTimePastItsRegister", 60000, "进样体积 60000 不在 1-54612 内"},
-    {"NoVolume", 0, "进样体积 0 不在 1-54612 内"},
-    {"TheLongestLoadingTime", 54612, nullptr},
+    {"LoadingTimePastItsRegister", 0.05, 60000, "进样体积 60000 不在 1-54610 内", 16},
+    {"NoVolume", 0.05, 0, "进样体积 0 不在 1-54610 内", 16},
+    {"NoWholeLoadingTime", 0.05, 7, "进样体积 7 不能由蠕动泵以 0.05mL/min 整秒装载", 16},
+    {"AFlowBetweenTwoSteps", 0.07, 100, "蠕动泵流速 0.07 须为0.05mL/min的整数倍", 14},
+    {"TheLongestLoadingTime", 0.05, 54610, nullptr, 0},
 };
 
 class InstrumentPerPumpVolume : public InstrumentRun, public ::testing::WithParamInterface<VolumeCase> {};
 
 }
 
-// A list stored before whose volume the per-pump cannot load at the flow
-// of the method: the injection fails with its reason in the trail and
-// nothing reaches the per-pump, so no cut loading time is ever run. The
-// largest volume it can load is sent whole: 65535 s.
+// A list stored before whose volume the per-pump cannot load exactly at
+// the flow of the method, or a method whose flow lies between two steps of
+// the per-pump's register: the run fails with its reason in the trail and
+// nothing reaches the per-pump, so no other volume is ever loaded and
+// quantified as the task's. The largest volume it loads exactly is sent
+// whole: 65532 s.
 TEST_P(InstrumentPerPumpVolume, FailsTheInjectionBeforeThePerPumpGetsAWord)
 {
     const VolumeCase& c = GetParam();
@@ -179,14 +186,14 @@ TEST_P(InstrumentPerPumpVolume, FailsTheInjectionBeforeThePerPumpGetsAWord)
     for (int i = 0; i < method->GetCount() && !valve; ++i)
         valve = dynamic_cast<ZrMethod_Valve6VQ7Plus*>(method->GetMethodAt(i));
     ASSERT_NE(valve, nullptr);
-    valve->m_perPumpFlow = 0.05;
+    valve->m_perPumpFlow = c.flow;
     IC_Task* task = AddTask(1, 1);
     task->InjectVol = c.vol;
     const uint64_t since = LastSeq("vq");
 
     ASSERT_TRUE(instrument->StartSeq(seq.get()));
     if (!c.reason) {
-        const std::string longest = Write06(5087, 65535);
+        const std::string longest = Write06(5087, 65532);
         EXPECT_TRUE(WaitFor([&] {
             ChartMessages();
             Posted(WM_TASK_EXCEPTION);   // answers the injection question
@@ -204,10 +211,13 @@ TEST_P(InstrumentPerPumpVolume, FailsTheInjectionBeforeThePerPumpGetsAWord)
                instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED;
     }, 120));
 
-    EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{16});
-    EXPECT_EQ(task->m_runState, 16);
+    EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{c.code});
+    EXPECT_EQ(task->m_runState, c.code);
     EXPECT_EQ(task->GetState(), TASK_EXCEPTION);
-    ExpectTrail(TaskTrail(task->m_guid), {"等待设备空闲", "发送方法", c.reason, "进样器进样异常"});
+    if (c.code == 14)
+        ExpectTrail(TaskTrail(task->m_guid), {"等待设备空闲", c.reason, "方法发送异常"});
+    else
+        ExpectTrail(TaskTrail(task->m_guid), {"等待设备空闲", "发送方法", c.reason, "进样器进样异常"});
     std::vector<int> written;
     for (const std::string& w : Writes("vq", since))
         written.push_back(std::stoi(w.substr(4, 4), nullptr, 16));

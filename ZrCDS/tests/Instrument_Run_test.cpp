@@ -6,6 +6,7 @@
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
+#include "ZrCDS/Project/ZrProject.h"
 #include "ZrCDS/StateContext/ZrStateContext.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
@@ -304,3 +305,83 @@ TEST_F(InstrumentRun, TheLastSequenceWithItsSwitchOnShutsTheInstrumentDown)
         return std::find(writes.begin(), writes.end(), Write06(5501, 0)) != writes.end();
     }, 60));
 }
+
+namespace {
+
+struct StoredMethodCase {
+    const char* name;
+    const char* var;    // the method row changed in the store
+    const char* value;
+    const char* reason; // in the trail
+};
+
+void PrintTo(const StoredMethodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StoredMethodCase kStoredMethods[] = {
+    {"ColumnTooHot", "tempCol", "300", "柱温 300 须在0到80℃之间"},
+    {"CellBelowZero", "tempDec", "-5", "池温 -5 须在0到80℃之间"},
+    {"FlowTooHigh", "pumpFlow", "50", "流速 50 须在0到10mL/min之间"},
+    {"CurrentTooHigh", "suppElec", "700", "电流 700 须在0到200mA之间"},
+    {"CellBetweenSteps", "tempDec", "35.333", "池温 35.333 须为0.01℃的整数倍"},
+};
+
+// A sequence kept in the store, loaded back as after a restart.
+class InstrumentRunStoredMethod : public InstrumentRun, public ::testing::WithParamInterface<StoredMethodCase> {
+protected:
+    ZrProject project;
+};
+
+}
+
+// A task's method changed in the store outside the pages, with a set point
+// its module cannot take: the run refuses the whole method before its first
+// command, the trail names the field, the value and the range, and no unit
+// receives any part of it: not the pump's flow sent before the column's
+// temperature, not the autosampler's injection.
+TEST_P(InstrumentRunStoredMethod, IsRefusedWholeBeforeItsFirstCommand)
+{
+    const StoredMethodCase& c = GetParam();
+    BuildRun();
+    project.m_name = "p";
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddProject(&project));
+    auto* stored = new IC_Seq(&project);
+    stored->m_name = "S";
+    stored->InstrumentGuid = instrument->m_guid;
+    ASSERT_EQ(project.AddSeq(stored), stored);
+    auto* task = new IC_Task(stored);
+    task->m_name = "T1";
+    task->SetMed(method);
+    task->InjectTime = 1;
+    ASSERT_TRUE(stored->AddTask(task));
+    ASSERT_TRUE(db.Exec(std::string("update tb_taskMed set Value = '") + c.value + "' where TaskGuid = '" +
+                        task->m_guid + "' and VarName = '" + c.var + "'"));
+    seq = std::make_unique<IC_Seq>(&project);
+    seq->m_guid = stored->m_guid;
+    seq->m_name = "S";
+    seq->InstrumentGuid = instrument->m_guid;
+    ASSERT_EQ(seq->GetTasks().size(), 1u);
+    IC_Task* loaded = seq->GetTasks()[0];
+    ASSERT_NE(loaded->GetAnalyseMed(), nullptr);
+    const uint64_t vq = LastSeq("vq");
+    const uint64_t as = LastSeq("as");
+
+    ASSERT_TRUE(instrument->StartSeq(seq.get()));
+    ASSERT_TRUE(WaitFor([&] {
+        ChartMessages();
+        return !Posted(WM_TASK_EXCEPTION).empty() &&
+               instrument->GetStateContext()->GetCode() == ZrStateContext::CODE_FAILED;
+    }, 120));
+    EXPECT_EQ(Posted(WM_TASK_EXCEPTION), std::vector<LPARAM>{14});
+    EXPECT_EQ(loaded->m_runState, 14);
+    EXPECT_EQ(loaded->GetState(), TASK_EXCEPTION);
+    ExpectTrail(TaskTrail(loaded->m_guid), {"等待设备空闲", c.reason, "方法发送异常"});
+    EXPECT_TRUE(Writes("vq", vq).empty()) << ::testing::PrintToString(Writes("vq", vq));
+    EXPECT_TRUE(Writes("as", as).empty()) << ::testing::PrintToString(Writes("as", as));
+    instrument->StopRun(loaded, TASK_EXCEPTION);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, InstrumentRunStoredMethod, ::testing::ValuesIn(kStoredMethods),
+                         [](const ::testing::TestParamInfo<StoredMethodCase>& info) { return info.param.name; });

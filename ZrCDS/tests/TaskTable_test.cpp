@@ -1071,8 +1071,8 @@ void PrintTo(const InjectVolCase& c, std::ostream* os)
 }
 
 const InjectVolCase kInjectVolCases[] = {
-    {"PerPumpAtTheSlowestFlow", {"VQ7Plus"}, "0.05", -1, "1-54612", "54612", {"60000", "54613", "0"},
-     "进样体积 60000 不在 1-54612 内", "60000"},
+    {"PerPumpAtTheSlowestFlow", {"VQ7Plus"}, "0.05", -1, "1-54610", "54610", {"60000", "54611", "0"},
+     "进样体积 60000 不在 1-54610 内", "60000"},
     {"PerPumpCappedByTheTable", {"VQ7Plus"}, "5", -1, "1-1000000", "1000000", {"1000001", "0"},
      "进样体积 1000001 不在 1-1000000 内", nullptr},
     {"AutosamplerLoop", {"VQ7", "ASK8"}, "20", 0, "1-20", "20", {"21", "0"}, "进样体积不能大于定量环体积", "21"},

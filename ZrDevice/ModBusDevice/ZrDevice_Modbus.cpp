@@ -1,6 +1,5 @@
 #include "ZrDevice/ModBusDevice/ZrDevice_Modbus.h"
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -124,14 +123,14 @@ bool ZrDevice_Modbus::SetInt(int reg, int value)
     return SetWord(reg, value);
 }
 
-bool ZrDevice_Modbus::SetWord(int reg, double value)
+bool ZrDevice_Modbus::SetWord(int reg, double value, int scale)
 {
     if (!m_bConn)
         return false;
     // A value the register cannot hold is refused, never cut to its low bits.
     std::vector<unsigned short> word;
     std::string error;
-    if (!ZrToRegisters({{"值", value}}, word, error)) {
+    if (!ZrToRegisters({{"值", value, scale}}, word, error)) {
         MODBUS_ERR() << "写寄存器" << reg << "未发送：" << error;
         return false;
     }
@@ -163,8 +162,7 @@ bool ZrDevice_Modbus::SetBit(int reg, int on)
 
 bool ZrDevice_Modbus::SetFloat(int reg, float x)
 {
-    const float scaled = static_cast<float>(static_cast<double>(x) * 10.0);
-    return SetWord(reg, std::trunc(scaled));
+    return SetWord(reg, x, 10);
 }
 
 bool ZrDevice_Modbus::GetInt(int reg, int& out)

@@ -45,10 +45,12 @@ protected:
     bool SetInt(int reg, int value);
     bool SetInts(int reg, int count, unsigned short* values);
     bool SetBit(int reg, int on);
+    // Tenths: x × 10.
     bool SetFloat(int reg, float x);
-    // One register (function 06) set to a whole value; a value it cannot
-    // hold (0 to 65535) is refused unsent, logged with the range.
-    bool SetWord(int reg, double value);
+    // One register (function 06) that holds value × scale, sent as the
+    // nearest whole number; a value it cannot hold (0 to 65535 steps) is
+    // refused unsent, logged with the range.
+    bool SetWord(int reg, double value, int scale = 1);
     bool GetInt(int reg, int& out);
     bool GetInt_04(int reg, int& out, bool log);
     bool GetInts_04(int reg, int count, unsigned char* frame);

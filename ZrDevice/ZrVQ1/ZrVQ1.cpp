@@ -1,7 +1,5 @@
 #include "ZrDevice/ZrVQ1/ZrVQ1.h"
 
-#include <cmath>
-
 #include "ZrTool/ZrTool/ZrLog.h"
 
 #define VQ1_LOG(severity) ZrLogMessage<ZrVQ1>("ZrVQ1", "ZrVQ1\\ZrVQ1", __LINE__, (severity)).stream()
@@ -48,7 +46,7 @@ bool ZrVQ1::SetPumpFlowRate(float flow)
 {
     if (!m_bPumpOn && !OpenPump())
         return false;
-    const bool ok = SetWord(5082, std::trunc(flow * 1000.0f));
+    const bool ok = SetWord(5082, flow, 1000);
     if (ok)
         VQ1_LOG(INFO) << "设置流速chenggong";
     else
@@ -91,7 +89,7 @@ bool ZrVQ1::SetCCTemp(float temp)
         }
         m_nTempBits = bits;
     }
-    const bool ok = SetWord(5000, std::trunc(temp * 100.0f));
+    const bool ok = SetWord(5000, temp, 100);
     if (ok)
         VQ1_LOG(INFO) << "设置电导池温度成功";
     else
@@ -131,7 +129,7 @@ bool ZrVQ1::SetTCCTemp(float temp)
             return false;
         m_nTempBits = bits;
     }
-    const bool ok = SetWord(5001, std::trunc(temp * 100.0f));
+    const bool ok = SetWord(5001, temp, 100);
     if (ok)
         VQ1_LOG(INFO) << "设置柱温箱温度成功";
     else
@@ -171,7 +169,7 @@ bool ZrVQ1::SetSuppElec(float current)
         }
         m_bSuppOn = true;
     }
-    const bool ok = SetWord(5116, std::trunc(current));
+    const bool ok = SetWord(5116, current);
     if (ok)
         VQ1_LOG(INFO) << "设置电流";
     else

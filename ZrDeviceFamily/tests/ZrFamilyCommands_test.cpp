@@ -175,8 +175,9 @@ TEST_F(FamilyCommands, TheExternalGeneratorRefusesAValueItsRegisterCannotHold)
                           "淋洗液发生器流速 7000 不在 0-6553.5 内"}});
 }
 
-// A start command's value outside its module's range is not sent at all;
-// the range's ends go exactly.
+// A start command's value outside its module's range, or between two steps
+// of its register, is not sent at all; the range's ends go exactly, and
+// every other value as the nearest step.
 TEST_F(FamilyCommands, StartCommandsOutsideTheModulesRangeAreNotSentItsEndsAre)
 {
     Open();
@@ -202,6 +203,15 @@ TEST_F(FamilyCommands, StartCommandsOutsideTheModulesRangeAreNotSentItsEndsAre)
         {K::Supp, "elec", "70000", {}},
         {K::EluentVQ5, "concent", "120", {Write06(5118, 1200)}},
         {K::EluentVQ5, "concent", "120.5", {}},
+        // Inside the range: the nearest step of the register, or nothing
+        // when the value lies between two steps.
+        {K::Temp, "tempcol", "35.3", {Write06(5001, 3530)}},
+        {K::Temp, "tempdec", "32.3", {Write06(5000, 3230)}},
+        {K::Temp, "tempdec", "79.996", {}},
+        {K::Pump, "flow", "2.01", {Write06(5082, 2010)}},
+        {K::Pump, "flow", "1.001", {Write06(5082, 1001)}},
+        {K::Supp, "elec", "150.7", {}},
+        {K::EluentVQ5, "concent", "12.35", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.value);

@@ -2,12 +2,16 @@
 // shown, written back, stored and read again; ranges refused), the
 // VQ7Plus manual-injection question, and the autosamplers' tray pickers
 // made by the creator the user-interface side registers.
+#include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "ZrDeviceFamily/ZrFamilyAS.h"
@@ -76,6 +80,18 @@ std::unique_ptr<M> ThroughTree(M& method)
     auto copy = std::make_unique<M>();
     copy->FromTree(&tree);
     return copy;
+}
+
+// Types the text key by key, as the keyboard does.
+void KeyClicks(QWidget* edit, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c == '.' ? Qt::Key_Period : c == '-' ? Qt::Key_Minus : Qt::Key_0 + (c.unicode() - '0');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &release);
+    }
 }
 
 template <class T>
@@ -218,6 +234,70 @@ TEST(FamilyUnitPages, OutOfRangeValuesAreRefused)
         ASSERT_EQ(boxes.texts.size(), 1u);
         EXPECT_EQ(boxes.texts[0], QString::fromUtf8(c.message));
         EXPECT_TRUE(method->IsEqual(before.get()));
+    }
+}
+
+// A field takes only what its unit's register holds exactly: a number
+// between two of its steps (0.07 mL/min of a per-pump that runs in steps of
+// 0.05; a third decimal of a temperature; a fraction of a current) is
+// refused with the field, the text and the step, whether typed key by key
+// or committed whole by an input method past the key filter. A number on a
+// step is kept as typed.
+TEST(FamilyUnitPages, AValueBetweenTwoStepsOfItsRegisterIsRefused)
+{
+    struct Case {
+        const char* model;
+        ZrUnitKind kind;
+        int id;
+        const char* text;
+        bool keys;            // else committed by an input method
+        const char* message;  // null: taken
+        std::function<double(ZrMethod*)> stored;
+    };
+    const auto perPumpFlow = [](ZrMethod* m) { return dynamic_cast<ZrMethod_Valve6VQ7Plus*>(m)->m_perPumpFlow; };
+    const auto cell = [](ZrMethod* m) { return dynamic_cast<ZrMethod_Temp*>(m)->tempDec; };
+    const auto current = [](ZrMethod* m) { return double(dynamic_cast<ZrMethod_Supp*>(m)->suppElec); };
+    const auto flow = [](ZrMethod* m) { return dynamic_cast<ZrMethod_Pump*>(m)->pumpFlow; };
+    const Case cases[] = {
+        {"VQ7Plus", ZrUnitKind::Valve, 3001, "0.07", true, "蠕动泵流速 0.07 须为0.05mL/min的整数倍", perPumpFlow},
+        {"VQ7Plus", ZrUnitKind::Valve, 3001, "0.12", true, "蠕动泵流速 0.12 须为0.05mL/min的整数倍", perPumpFlow},
+        {"VQ7Plus", ZrUnitKind::Valve, 3001, "0.15", true, nullptr, perPumpFlow},
+        {"VQ7Plus", ZrUnitKind::Valve, 3001, "5", true, nullptr, perPumpFlow},
+        {"VQ7", ZrUnitKind::Temp, 3002, "79.996", false, "池温 79.996 须为0.01℃的整数倍", cell},
+        {"VQ7", ZrUnitKind::Temp, 3002, "35.3", true, nullptr, cell},
+        {"VQ7", ZrUnitKind::Supp, 3001, "150.7", false, "电流 150.7 须为整数", current},
+        {"VQ7", ZrUnitKind::Supp, 3001, "150", true, nullptr, current},
+        {"VQ7", ZrUnitKind::Pump, 3001, "2.01", true, nullptr, flow},
+        {"VQ7", ZrUnitKind::Pump, 3001, "1.0005", false, "流速 1.0005 须为0.001mL/min的整数倍", flow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.text);
+        auto method = MethodOf(c.model, c.kind);
+        auto page = PageOf(c.model, c.kind);
+        page->SetMethod(method.get(), "", "");
+        page->CreateWnd(nullptr);
+        const double before = c.stored(method.get());
+        CEditNumber* edit = dynamic_cast<ZrFamilyMethodPage*>(page.get())->GetEdit(c.id);
+        edit->clear();
+        if (c.keys) {
+            KeyClicks(edit, QString::fromUtf8(c.text));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8(c.text));
+            QApplication::sendEvent(edit, &commit);
+        }
+        ASSERT_EQ(edit->text(), QString::fromUtf8(c.text));
+        MessageBoxRecorder boxes;
+        if (c.message) {
+            EXPECT_FALSE(page->Check());
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.message)});
+            EXPECT_EQ(c.stored(method.get()), before);
+            continue;
+        }
+        ASSERT_TRUE(page->Check());
+        ASSERT_TRUE(page->Done());
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(c.stored(method.get()), QString::fromUtf8(c.text).toDouble());
     }
 }
 

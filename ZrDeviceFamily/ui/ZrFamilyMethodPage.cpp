@@ -31,6 +31,7 @@ ZrFamilyMethodPage::Field Value(int id, const char* caption, const ZrModuleRange
             range.minimum,
             range.maximum,
             range.decimals,
+            range,
             [member](ZrMethod* m) { auto* k = dynamic_cast<M*>(m); return k ? k->*member : 0.0; },
             [member](ZrMethod* m, double v) {
                 if (auto* k = dynamic_cast<M*>(m))
@@ -47,6 +48,7 @@ ZrFamilyMethodPage::Field Value(int id, const char* caption, const ZrModuleRange
             range.minimum,
             range.maximum,
             0,
+            range,
             [member](ZrMethod* m) { auto* k = dynamic_cast<M*>(m); return k ? double(k->*member) : 0.0; },
             [member](ZrMethod* m, double v) {
                 if (auto* k = dynamic_cast<M*>(m))
@@ -130,6 +132,13 @@ bool ZrFamilyMethodPage::Check()
             ZrMessageBox(this,
                          QStringLiteral("%1须在%2到%3%4之间").arg(f.caption).arg(f.minimum).arg(f.maximum).arg(f.unit),
                          QString(), MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        // Taken only as the register holds it: never cut to a step.
+        if (!f.range.Holds(v)) {
+            const std::string refusal =
+                f.range.StepRefusal(f.caption.toStdString(), m_edits[i]->text().trimmed().toStdString());
+            ZrMessageBox(this, QString::fromStdString(refusal), QString(), MB_OK | MB_ICONWARNING);
             return false;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/ui/ZrMethodPropertyBaseDlg.h"
 
 class CEditNumber;
@@ -24,6 +25,7 @@ public:
         double minimum;
         double maximum;
         int decimals;  // 0: an integer
+        ZrModuleRange range;  // and the step of the unit's register
         std::function<double(ZrMethod*)> get;
         std::function<void(ZrMethod*, double)> set;
     };
@@ -31,7 +33,8 @@ public:
     ZrFamilyMethodPage(int templateId, std::vector<Field> fields);
 
     void Flush() override;
-    // Every field in its range; the first that is not is named.
+    // Every field in its range and on its register's step; the first that
+    // is not is named.
     bool Check() override;
     bool Done() override;
 

@@ -1,5 +1,8 @@
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 
+#include <initializer_list>
+
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrTool/ZrTool/CKeyNode.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -10,6 +13,23 @@ namespace {
 bool Same(double a, double b)
 {
     return ZrTool::IsDoubleEqual(a, b, 8);
+}
+
+struct SetPoint {
+    const char* field;
+    double value;
+    const ZrModuleRange& range;
+};
+
+// The refusal of the first set point off its range or its steps.
+std::string FirstRefused(std::initializer_list<SetPoint> points)
+{
+    for (const SetPoint& p : points) {
+        std::string refusal = p.range.Check(p.field, p.value);
+        if (!refusal.empty())
+            return refusal;
+    }
+    return {};
 }
 }
 
@@ -136,6 +156,15 @@ bool ZrMethod_AS::IsEqual(ZrMethod* other)
            ZrMethod::IsEqual(other);
 }
 
+std::string ZrMethod_AS::CheckRange()
+{
+    using namespace ZrModuleRanges;
+    return FirstRefused({{"定量环体积", double(ringVol), kLoopVolume},
+                         {"清洗次数", double(washCount), kWashCount},
+                         {"清洗体积", double(washVol), kWashVolume},
+                         {"清洗速度", double(washSpeed), kWashSpeed}});
+}
+
 // Suppressor
 
 void ZrMethod_Supp::CopyFrom(ZrObj* source)
@@ -164,6 +193,11 @@ bool ZrMethod_Supp::IsEqual(ZrMethod* other)
     return o != nullptr && suppElec == o->suppElec && ZrMethod::IsEqual(other);
 }
 
+std::string ZrMethod_Supp::CheckRange()
+{
+    return FirstRefused({{"电流", double(suppElec), ZrModuleRanges::kSuppCurrent}});
+}
+
 // Pump
 
 void ZrMethod_Pump::CopyFrom(ZrObj* source)
@@ -190,6 +224,11 @@ bool ZrMethod_Pump::IsEqual(ZrMethod* other)
 {
     auto* o = dynamic_cast<ZrMethod_Pump*>(other);
     return o != nullptr && Same(pumpFlow, o->pumpFlow) && ZrMethod::IsEqual(other);
+}
+
+std::string ZrMethod_Pump::CheckRange()
+{
+    return FirstRefused({{"流速", pumpFlow, ZrModuleRanges::kPumpFlow}});
 }
 
 // Temperature control
@@ -223,6 +262,12 @@ bool ZrMethod_Temp::IsEqual(ZrMethod* other)
     auto* o = dynamic_cast<ZrMethod_Temp*>(other);
     return o != nullptr && Same(tempDec, o->tempDec) && Same(tempCol, o->tempCol) &&
            ZrMethod::IsEqual(other);
+}
+
+std::string ZrMethod_Temp::CheckRange()
+{
+    using ZrModuleRanges::kTemperature;
+    return FirstRefused({{"柱温", tempCol, kTemperature}, {"池温", tempDec, kTemperature}});
 }
 
 // Detector
@@ -267,6 +312,14 @@ bool ZrMethod_Detector::IsEqual(ZrMethod* other)
     auto* o = dynamic_cast<ZrMethod_Detector*>(other);
     return o != nullptr && bAutoZero == o->bAutoZero && AutoZeroTime == o->AutoZeroTime &&
            HZ == o->HZ && ZrMethod::IsEqual(other);
+}
+
+std::string ZrMethod_Detector::CheckRange()
+{
+    using namespace ZrModuleRanges;
+    // A rate of 0 or below runs at the default rate.
+    const double rate = HZ > 0 ? HZ : kDefaultHZ;
+    return FirstRefused({{"采集频率", rate, kDetectorRate}, {"归零时间", double(AutoZeroTime), kAutoZeroTime}});
 }
 
 int ZrMethod_Detector::GetTimeInterval()

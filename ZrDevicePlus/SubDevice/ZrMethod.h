@@ -38,6 +38,10 @@ public:
     // Names, bUse, UserProgType and the kind's tree values; doubles to 8
     // digits. GUID and command list do not take part.
     virtual bool IsEqual(ZrMethod* other);
+    // Empty when every set point of the part lies in its module's range on
+    // a step its register holds; else the first that does not, with its
+    // field, its value and the range or step.
+    virtual std::string CheckRange() { return {}; }
 
     // Stored part of a stored analysis method: writes the values that differ
     // from the stored tree (compared by position), then rewrites the command
@@ -62,6 +66,7 @@ class ZrMethod_AS : public ZrMethod {
 public:
     void CopyFrom(ZrObj* source) override;
     ZrMethod_AS* Copy() override { return new ZrMethod_AS; }
+    std::string CheckRange() override;
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
     bool IsEqual(ZrMethod* other) override;
@@ -88,6 +93,7 @@ class ZrMethod_Supp : public ZrMethod {
 public:
     void CopyFrom(ZrObj* source) override;
     ZrMethod_Supp* Copy() override { return new ZrMethod_Supp; }
+    std::string CheckRange() override;
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
     bool IsEqual(ZrMethod* other) override;
@@ -100,6 +106,7 @@ class ZrMethod_Pump : public ZrMethod {
 public:
     void CopyFrom(ZrObj* source) override;
     ZrMethod_Pump* Copy() override { return new ZrMethod_Pump; }
+    std::string CheckRange() override;
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
     bool IsEqual(ZrMethod* other) override;
@@ -112,6 +119,7 @@ class ZrMethod_Temp : public ZrMethod {
 public:
     void CopyFrom(ZrObj* source) override;
     ZrMethod_Temp* Copy() override { return new ZrMethod_Temp; }
+    std::string CheckRange() override;
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
     bool IsEqual(ZrMethod* other) override;
@@ -127,6 +135,7 @@ public:
 
     void CopyFrom(ZrObj* source) override;
     ZrMethod_Detector* Copy() override { return new ZrMethod_Detector; }
+    std::string CheckRange() override;
     void ToTree(CKeyNode* tree) override;
     // A stored rate of 0 or below is refused (logged); the member keeps its
     // value.

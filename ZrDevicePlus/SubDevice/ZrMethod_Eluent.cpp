@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrTool/ZrTool/CKeyNode.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
@@ -144,6 +145,29 @@ bool ZrMethod_Eluent::GetGradMaxTime(double& time)
         }
     }
     return false;
+}
+
+std::string ZrMethod_Eluent::CheckRange()
+{
+    using namespace ZrModuleRanges;
+    if (!IsGradient()) {
+        std::string refusal = kEluentConc.Check("浓度", m_eluentConc);
+        // The flow follows the pump's: its register takes it to its step.
+        if (refusal.empty() && !kPumpFlow.Contains(m_eluentFlowSpeed))
+            refusal = kPumpFlow.Refusal("流速", ZrTool::DoubleToStr(m_eluentFlowSpeed));
+        return refusal;
+    }
+    for (int i = 0; i < m_grad.GetCount(); ++i) {
+        if (!m_grad.IsSelected(i) && i > 0)
+            continue;
+        const std::string row = "梯度" + std::to_string(i + 1);
+        std::string refusal = m_grad.IsSelected(i) ? kGradTime.Check(row + "时间", m_grad.GetTime(i)) : "";
+        if (refusal.empty())
+            refusal = kEluentConc.Check(row + "浓度", m_grad.GetConc(i));
+        if (!refusal.empty())
+            return refusal;
+    }
+    return {};
 }
 
 double ZrMethod_Eluent::GetFirstConcent()

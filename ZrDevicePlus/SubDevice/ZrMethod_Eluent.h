@@ -47,6 +47,10 @@ public:
     void ToTree(CKeyNode* tree) override;
     bool FromTree(CKeyNode* tree) override;
     bool IsEqual(ZrMethod* other) override;
+    // Isocratic: the concentration and the flow; gradient: the time and
+    // concentration of every selected row and the first row's
+    // concentration, which starts the run.
+    std::string CheckRange() override;
     // Fills the 21 registers of the generator's gradient block; the layout
     // belongs to the model, so this part leaves the buffer unchanged.
     virtual void GetGradParamDataBuff(unsigned short* buffer);

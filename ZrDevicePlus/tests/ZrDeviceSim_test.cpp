@@ -69,7 +69,7 @@ TEST_F(DeviceOnSim, ConnectsPollsTakesCommandsAndStopsLeavingNoThread)
     EXPECT_EQ(unit->GetState()->GetHWFound(), HWFound_Yes);
     // The generator is off: the concentration switches it on first.
     EXPECT_TRUE(WaitFor([&] { return !unit->GetState()->IsEnabled(); }));
-    EXPECT_TRUE(protocol->SetConcent(12.35));
+    EXPECT_TRUE(protocol->SetConcent(12.3));
     EXPECT_TRUE(SawRequest("010621FC00018206"));
     EXPECT_TRUE(SawRequest("010621FE007BA225"));
     EXPECT_TRUE(WaitFor([&] {

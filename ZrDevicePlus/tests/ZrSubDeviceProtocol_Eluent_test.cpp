@@ -132,7 +132,8 @@ TEST_F(Eluent, CommandsWriteTheirRegistersAndAuditEveryOutcome)
     };
     const Case cases[] = {
         {"switch on", [&] { return protocol->CmdTurnOn(0); }, true, "8700=1;", {"D1EG淋洗液发生器开关 1"}, true},
-        {"concentration", [&] { return protocol->SetConcent(12.35); }, true, "8702=123;",
+        // The nearest step of the register, a half up: never cut to 12.3.
+        {"concentration", [&] { return protocol->SetConcent(12.35); }, true, "8702=124;",
          {"D1EG淋洗液发生器浓度 12.35"}, true},
         {"flow", [&] { return protocol->SetFlowSpeed(1.0); }, true, "8701=10;", {"D1EG淋洗液发生器流速 1"}, true},
         {"mode", [&] { return protocol->SetConcMod(0); }, true, "7500=0;", {"D1EG淋洗液发生器模式 0"}, true},
@@ -241,7 +242,7 @@ TEST_F(Eluent, UnitCommandsAndTheEndOfAGradientRun)
     Writes();
     unit->DoCmd("concent", "12.35");
     unit->DoCmd("concent", "abc");
-    const std::string concentrations = "8702=123;8702=0;";
+    const std::string concentrations = "8702=124;8702=0;";
     EXPECT_EQ(Writes(concentrations), concentrations);
 
     auto* method = dynamic_cast<ZrMethod_Eluent*>(unit->GetMethod());

@@ -83,7 +83,13 @@ TEST_F(EluentPageTest, ChecksTheTableWithThePartsMessages)
         {{{true, 0, 1}, {true, 5, 130}}, "梯度2浓度 130 须在0到120mM之间"},
         {{{true, 0, 1}, {true, 250, 2}}, "梯度2时间 250 须在0到200min之间"},
         {{{true, -0.5, 1}, {true, 5, 2}}, "梯度1时间 -0.5 须在0到200min之间"},
-        {{{true, 0, 1}, {true, 200, 120}}, nullptr},
+        // Rows of an older store between two steps of the generator's registers.
+        {{{true, 0, 1}, {true, 2.35, 2}}, "梯度2时间 2.35 须为0.1min的整数倍"},
+        {{{true, 0, 10.25}, {true, 5, 2}}, "梯度1浓度 10.25 须为0.1mM的整数倍"},
+        // No task runs longer than its injection time.
+        {{{true, 0, 1}, {true, 200, 120}}, "梯度2时间 200 超过进样时间上限120min，没有任务能运行此梯度"},
+        {{{true, 0, 1}, {true, 120.1, 120}}, "梯度2时间 120.1 超过进样时间上限120min，没有任务能运行此梯度"},
+        {{{true, 0, 1}, {true, 120, 120}}, nullptr},
         {{{false, 0, 0}, {false, 0, 0}}, nullptr},
         {{{true, 0, 1}, {true, 5, 20}, {false, 1, 1}}, nullptr},
     };
@@ -150,6 +156,8 @@ TEST_F(EluentPageTest, IsocraticConcentrationOutsideTheGeneratorsRangeIsRefused)
     const Case cases[] = {
         {"130", "浓度 130 须在0到120mM之间"},
         {"-1", "浓度 -1 须在0到120mM之间"},
+        {"10.25", "浓度 10.25 须为0.1mM的整数倍"},
+        {"2.3", nullptr},
         {"120", nullptr},
         {"0", nullptr},
     };
@@ -159,10 +167,14 @@ TEST_F(EluentPageTest, IsocraticConcentrationOutsideTheGeneratorsRangeIsRefused)
         QTest::keyClicks(page.GetConcEdit(), QString::fromUtf8(c.typed));
         ASSERT_EQ(page.GetConcEdit()->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(page.Check(), c.message == nullptr) << c.typed;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.message)});
-        else
-            EXPECT_TRUE(boxes.texts.empty()) << c.typed;
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.empty()) << c.typed;
+        // Kept as the number typed, nothing added.
+        ASSERT_TRUE(page.Done());
+        EXPECT_EQ(method.m_eluentConc, QString::fromUtf8(c.typed).toDouble()) << c.typed;
     }
 }
 

@@ -182,10 +182,14 @@ bool CZrSubDeviceGridItemController::ItemInRange(int id, const ZrModuleRange& ra
     if (!item)
         return false;
     const QString text = item->GetValue().trimmed();
+    const std::string caption = item->GetCaption().toStdString();
     bool ok = false;
     const double typed = text.toDouble(&ok);
-    if (!ok || !range.Contains(typed)) {
-        Warn(QString::fromStdString(range.Refusal(item->GetCaption().toStdString(), text.toStdString())));
+    // In the range and on the register's step: sent as typed, never cut.
+    const std::string refusal =
+        ok ? range.Check(caption, typed, text.toStdString()) : range.Refusal(caption, text.toStdString());
+    if (!refusal.empty()) {
+        Warn(QString::fromStdString(refusal));
         return false;
     }
     value = ItemDouble(id);

@@ -84,9 +84,10 @@ protected:
     // Value of the category's item with that id, as text.
     CXTPPropertyGridItem* FindItem(int id) const;
     double ItemDouble(int id) const;
-    // The item's text as a number in the module's range, into value (as
-    // ItemDouble reads it); else a box naming the item, the text and the
-    // range, and false: nothing is then sent or remembered.
+    // The item's text as a number in the module's range on its register's
+    // step, into value (as ItemDouble reads it); else a box naming the
+    // item, the text and the range or step, and false: nothing is then sent
+    // or remembered.
     bool ItemInRange(int id, const ZrModuleRange& range, double& value) const;
     CXTPPropertyGridItem* AddFloatItem(int id, const QString& caption, const char* format, const char* key,
                                        const char* defaultValue);

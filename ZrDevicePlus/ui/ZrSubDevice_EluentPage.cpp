@@ -19,6 +19,7 @@
 namespace {
 using ZrModuleRanges::kEluentConc;
 using ZrModuleRanges::kGradTime;
+using ZrModuleRanges::kInjectTime;
 constexpr int kColumnGradRows = 10;
 
 void PlaceAt(QWidget* w, QWidget* parent, int id, const QRect& dlu)
@@ -148,14 +149,21 @@ bool ZrEluentReportController::Check()
         }
     }
     // Rows typed before limits existed, or loaded from an older store, can
-    // still hold values the generator cannot run.
+    // still hold values the generator cannot run, or not exactly.
     for (int i = 0; i < n && g.IsSelected(i); ++i) {
         const std::string row = "梯度" + std::to_string(i + 1);
-        std::string refusal;
-        if (!kGradTime.Contains(g.GetTime(i)))
-            refusal = kGradTime.Refusal(row + "时间", QString::number(g.GetTime(i)).toStdString());
-        else if (!kEluentConc.Contains(g.GetConc(i)))
-            refusal = kEluentConc.Refusal(row + "浓度", QString::number(g.GetConc(i)).toStdString());
+        std::string refusal = kGradTime.Check(row + "时间", g.GetTime(i));
+        if (refusal.empty())
+            refusal = kEluentConc.Check(row + "浓度", g.GetConc(i));
+        // A task runs no longer than its injection time: a longer gradient
+        // could never run.
+        if (refusal.empty() && g.GetTime(i) > kInjectTime.maximum)
+            refusal = QStringLiteral("%1时间 %2 超过进样时间上限%3%4，没有任务能运行此梯度")
+                          .arg(QString::fromStdString(row))
+                          .arg(g.GetTime(i))
+                          .arg(kInjectTime.maximum)
+                          .arg(QString::fromUtf8(kInjectTime.unit))
+                          .toStdString();
         if (!refusal.empty()) {
             ZrMessageBox(QString::fromStdString(refusal), MB_OK);
             return false;
@@ -324,9 +332,11 @@ bool ZrSubDevice_EluentPage::Check()
         const QString text = m_concEdit->text().trimmed();
         bool ok = false;
         const double conc = text.toDouble(&ok);
-        if (ok && kEluentConc.Contains(conc))
+        const std::string refusal =
+            ok ? kEluentConc.Check("浓度", conc, text.toStdString()) : kEluentConc.Refusal("浓度", text.toStdString());
+        if (refusal.empty())
             return true;
-        ZrMessageBox(QString::fromStdString(kEluentConc.Refusal("浓度", text.toStdString())), MB_OK);
+        ZrMessageBox(QString::fromStdString(refusal), MB_OK);
         return false;
     }
     return m_pReportController->Check();

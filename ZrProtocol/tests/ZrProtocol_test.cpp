@@ -195,14 +195,21 @@ TEST_F(ProtocolLink, WritesSendFunction06WithTheScaledValue)
 {
     struct Case { const char* name; std::function<bool()> write; int reg; int value; };
     const Case cases[] = {
-        {"WriteDetectorTemp 35.007", [] { return WriteDetectorTemp(kPort, 35.007); }, 5000, 3500},
+        // The nearest step of the register, never the step below: the
+        // binary form of 35.3 × 100 is 3529.99...
+        {"WriteDetectorTemp 35.007", [] { return WriteDetectorTemp(kPort, 35.007); }, 5000, 3501},
+        {"WriteDetectorTemp 35.3", [] { return WriteDetectorTemp(kPort, 35.3); }, 5000, 3530},
+        {"WriteColTemo 32.3", [] { return WriteColTemo(kPort, 32.3); }, 5001, 3230},
         {"WriteColTemo 40.5", [] { return WriteColTemo(kPort, 40.5); }, 5001, 4050},
         {"WriteColTemo 0", [] { return WriteColTemo(kPort, 0.0); }, 5001, 0},
         {"WriteDetectorConst 2.5", [] { return WriteDetectorConst(kPort, 2.5); }, 5018, 2500},
         {"WriteDetectorZero", [] { return WriteDetectorZero(kPort); }, 5021, 2},
         {"WriteDetectorReset", [] { return WriteDetectorReset(kPort); }, 5021, 0},
         {"WritePumpFlow 1.5", [] { return WritePumpFlow(kPort, 1.5); }, 5082, 1500},
+        {"WritePumpFlow 2.01", [] { return WritePumpFlow(kPort, 2.01); }, 5082, 2010},
+        {"WritePumpFlow 1.001", [] { return WritePumpFlow(kPort, 1.001); }, 5082, 1001},
         {"WritePerPumpFlow_VQ7CPlus 1.0", [] { return WritePerPumpFlow_VQ7CPlus(kPort, 1.0); }, 5086, 20},
+        {"WritePerPumpFlow_VQ7CPlus 1.15", [] { return WritePerPumpFlow_VQ7CPlus(kPort, 1.15); }, 5086, 23},
         {"WritePerPumpFlowTime_VQ7CPlus 30", [] { return WritePerPumpFlowTime_VQ7CPlus(kPort, 30); }, 5087, 30},
         {"WriteMultiPositionValve 3", [] { return WriteMultiPositionValve(kPort, 3); }, 5090, 3},
         {"WriteMultiPositionValveReset", [] { return WriteMultiPositionValveReset(kPort); }, 5091, 1},

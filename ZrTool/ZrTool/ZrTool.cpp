@@ -475,7 +475,8 @@ double ZrTool::CStrToDouble(const char* text)
 
 double ZrTool::WStrToDouble(const wchar_t* text)
 {
-    return Atof(WideToUtf8(text).c_str()) + 0.0000001;
+    // The number as typed: a set point goes to its register as this value.
+    return Atof(WideToUtf8(text).c_str());
 }
 
 bool ZrTool::IsDoubleEqual(double a, double b, int digits)

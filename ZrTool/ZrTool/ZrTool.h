@@ -79,6 +79,7 @@ public:
     static std::string DoubleToStr(double value);
     // atof of the text plus 0.0000001.
     static double CStrToDouble(const char* text);
+    // atof of the wide text, nothing added (0 for a text that is no number).
     static double WStrToDouble(const wchar_t* text);
     static bool IsDoubleEqual(double a, double b, int digits);
     // Appends the fields between separators to parts (not cleared first).

@@ -337,17 +337,19 @@ TEST(ZrToolNumbers, DoubleToStrTrimsZerosThenThePoint)
         EXPECT_EQ(ZrTool::DoubleToStr(c.first), c.second) << c.first;
 }
 
-TEST(ZrToolNumbers, TextToDoubleAddsOneTenMillionth)
+// The narrow reader adds one ten-millionth; the wide one, which reads typed
+// set points, gives the number as typed.
+TEST(ZrToolNumbers, TextToDouble)
 {
     const std::pair<const char*, double> cases[] = {
-        {"0", 0.0000001}, {"-1", -0.9999999}, {"2.5", 2.5000001}, {"  3", 3.0000001},
-        {"abc", 0.0000001}, {"1e3", 1000.0000001}, {"7.5kg", 7.5000001},
+        {"0", 0.0}, {"-1", -1.0}, {"2.5", 2.5}, {"  3", 3.0}, {"abc", 0.0}, {"1e3", 1000.0}, {"7.5kg", 7.5},
+        {"35.3", 35.3}, {"2.01", 2.01},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(ZrTool::CStrToDouble(c.first), c.second) << c.first;
+        EXPECT_DOUBLE_EQ(ZrTool::CStrToDouble(c.first), c.second + 0.0000001) << c.first;
         wchar_t wide[64] = {};
         ZrTool::StringToWide(c.first, wide);
-        EXPECT_DOUBLE_EQ(ZrTool::WStrToDouble(wide), c.second) << c.first;
+        EXPECT_EQ(ZrTool::WStrToDouble(wide), c.second) << c.first;
     }
     EXPECT_DOUBLE_EQ(ZrTool::CStrToDouble(nullptr), 0.0000001);
 }

@@ -126,9 +126,9 @@ TEST(CEditNumber, ValueAccessors)
     EXPECT_EQ(e.GetIValue(), -42);
     e.setText("abc");
     EXPECT_EQ(e.GetIValue(), 0);
-    EXPECT_DOUBLE_EQ(e.GetDValue(), 0.0000001);
+    EXPECT_EQ(e.GetDValue(), 0.0);
     e.setText("2.5x");
-    EXPECT_DOUBLE_EQ(e.GetDValue(), 2.5000001);
+    EXPECT_EQ(e.GetDValue(), 2.5);
 }
 
 TEST(CEditNumber, ATextOutsideTheRangeIsRefusedWhenEditingEnds)

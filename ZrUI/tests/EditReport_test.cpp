@@ -226,7 +226,7 @@ TEST_F(EditReportTest, AddItemObjMakesTheCellOfItsKind)
 {
     struct Case { const char* kind; const char* text; bool checkbox; bool number; double value; };
     const Case cases[] = {{"CheckBox", "1", true, false, 0}, {"CHECKBOX", "true", true, false, 0},
-                          {"Number", "2.5", false, true, 2.5000001}, {"number", "abc", false, true, 0.0000001},
+                          {"Number", "2.5", false, true, 2.5}, {"number", "abc", false, true, 0},
                           {"Combo", "x", false, false, 0}, {"Group", "y", false, false, 0}};
     for (const Case& c : cases) {
         struct R : CEditRecord {

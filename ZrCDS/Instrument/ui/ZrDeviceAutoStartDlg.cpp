@@ -282,11 +282,14 @@ bool ZrDeviceAutoStartDlg::CheckValue(const std::string& module, const std::stri
         return true;
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (ok && range->Contains(value))
+    const std::string field = (GetModuleName(module) + QStringLiteral(" ") + GetParamName(param)).toStdString();
+    // In the range and on the register's step: a current takes no
+    // fraction, a temperature no third decimal.
+    const std::string refusal =
+        ok ? range->Check(field, value, text.toStdString()) : range->Refusal(field, text.toStdString());
+    if (refusal.empty())
         return true;
-    const QString field = GetModuleName(module) + QStringLiteral(" ") + GetParamName(param);
-    ZrMessageBox(this, QString::fromStdString(range->Refusal(field.toStdString(), text.toStdString())), QString(),
-                 MB_OK);
+    ZrMessageBox(this, QString::fromStdString(refusal), QString(), MB_OK);
     return false;
 }
 
