@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTreeView>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ZrTool/platform/ZrWinTypes.h"
@@ -37,9 +39,14 @@ public:
     CXTPReportRows* GetRows() { return &m_rows; }
     CXTPReportPaintManager* GetPaintManager() { return &m_paintManager; }
 
-    // Rebuilds the rows from the records (sorting and grouping).
+    // Rebuilds the rows from the records (sorting and grouping). An editor
+    // the user has open stays open on its record and column, its text,
+    // cursor and selection as they were; when its record is no longer shown
+    // the edit ends as at ResetContent.
     virtual void Populate();
-    // Removes every record and row.
+    // Removes every record and row. An editor left open ends without its
+    // text being stored; a text the user changed is said to be lost once
+    // the event loop is back.
     void ResetContent(bool update = true);
     // The columns changed (added, removed, shown, hidden): reapply them.
     void UpdateColumnVisibility();
@@ -60,6 +67,8 @@ public:
     void SetMultipleSelection(bool b);
 
     CXTPReportRow* GetFocusedRow() const;
+    // Moves the focus to the row (the column to the column); nothing moves
+    // while the user's editor is open.
     void SetFocusedRow(CXTPReportRow* row);
     CXTPReportColumn* GetFocusedColumn() const;
     void SetFocusedColumn(CXTPReportColumn* column);
@@ -143,7 +152,20 @@ protected:
 
 private:
     friend class ZrReportModel;
-    void BuildRows(CXTPReportRecords* records, CXTPReportRow* parent, std::vector<CXTPReportRow*>& out);
+    // Rows of the shown records; a record's row of the last rebuild (in
+    // kept) is used again.
+    void BuildRows(CXTPReportRecords* records, CXTPReportRow* parent, std::vector<CXTPReportRow*>& out,
+                   std::unordered_map<const CXTPReportRecord*, CXTPReportRow*>& kept);
+    // Whether the record (made as serial) is among the shown records.
+    bool Shows(CXTPReportRecords* records, const CXTPReportRecord* record, unsigned long long serial);
+    // Where an index the view holds goes after a rebuild that kept its
+    // row; invalid when the row went.
+    QModelIndex MovedIndex(const QModelIndex& index) const;
+    // Lets go of the open editor without applying its text: the model's
+    // reset that follows closes it (its record may be gone already). A text
+    // the user changed is said to be lost once the event loop is back.
+    // True when the editor had the focus.
+    bool DropEdit();
     void Flatten(CXTPReportRow* row);
     void OnHeaderClicked(int section);
     void OnHeaderMenu(const QPoint& pos);
@@ -162,6 +184,12 @@ private:
     friend class ZrReportItemDelegate;
     QPointer<QWidget> m_activeEditor;   // the open in-place editor
     QPersistentModelIndex m_editCell;   // its cell
+    // Its record (made as m_nEditSerial) and the text it opened with.
+    CXTPReportRecord* m_pEditRecord = nullptr;
+    unsigned long long m_nEditSerial = 0;
+    QString m_strEditStart;
+    // The rows of the last rebuild: indexes of other rows are gone.
+    std::unordered_set<const CXTPReportRow*> m_liveRows;
     // Commits and refusal boxes under way: an editor let go meanwhile waits
     // in m_heldEditors to be freed after them.
     int m_nHolding = 0;
