@@ -1493,3 +1493,98 @@ TEST_F(ASFrame, TheClosesTakeOrRefuseTheNumberLeftInAnOpenCellEditor)
         views.clear();
     }
 }
+
+// Two samples run one after the other. While the first runs, keys are
+// typed into a cell of the second and its editor left open: the run's
+// state messages leave the editor open with the text and store nothing.
+// When the first ends, the open editor is ended as 运行 ends it: a text the
+// cell takes is the one sent, and the list holds it; a refused text is
+// said, nothing is sent and the run waits, the editor open again with the
+// text, until the user mends it and presses Return, then the run goes on.
+TEST_F(ASFrame, ARunsMessagesLeaveTheNextRowsEditorOpenAndItsSampleTakesOrWaitsForItsText)
+{
+    struct Case {
+        bool k8;
+        const char* half;   // typed while the first runs
+        const char* rest;   // typed after its state messages
+        const char* refused;
+        const char* box;
+        const char* mended;
+    };
+    const Case cases[] = {
+        {true, "3", "00", "25.7", "进样体积 \"25.7\" 不是 1-500 内的整数", "30"},
+        {false, "1", "2", "1.5", "进样时间 \"1.5\" 不是 1-120 内的整数", "5"},
+    };
+    MessageBoxRecorder others;  // the connection's
+    auto run = [&](auto& view, const Case& c, bool refuse) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        using C = ZrASSampleColumns<Sample>;
+        constexpr bool k8 = std::is_same_v<Sample, ZrASK8Sample>;
+        constexpr int column = k8 ? C::VOLUME : C::TIME;
+        auto value = [](const Sample* s) {
+            if constexpr (k8)
+                return s->injectVol;
+            else
+                return s->injectTime;
+        };
+        auto listed = [&] {
+            ZrASSampleList<Sample> saved;
+            std::string message;
+            EXPECT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), saved, message)) << message;
+            return saved.size() == 2 ? value(saved[1].get()) : -1;
+        };
+        frame->OnCommand(CMainFrame::ID_CLEAR);  // the last program's list
+        Sample* first = AddSample(view, "12", 1, 3);
+        Sample* second = AddSample(view, "13", 1, 1);
+        const int before = value(second);
+        CEditReport& grid = Grid(view).grid;
+        frame->OnCommand(CMainFrame::ID_RUN);
+        ASSERT_EQ(view.GetTable()->GetCurrentSample(), first);
+        QLineEdit* edit = CellTyping::OpenCellEditor(grid, 1, column);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QString::fromUtf8(c.half), true);
+        const QString acquiring = QString::fromStdWString(ZrASRunCodeText(ZrASRun_Acquiring));
+        ASSERT_TRUE(RunUntil([&] { return StateCell(view, first).contains(acquiring); }));
+        EXPECT_EQ(CellTyping::OpenLineEditor(grid), edit) << "the editor stays open";
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.half));
+        EXPECT_EQ(value(second), before);
+        EXPECT_EQ(listed(), before);
+        QString sent;
+        if (!refuse) {
+            QTest::keyClicks(edit, QString::fromUtf8(c.rest));
+            sent = QString::fromUtf8(c.half) + QString::fromUtf8(c.rest);
+        } else {
+            CellTyping::Enter(*edit, QString::fromUtf8(c.refused), true);
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(RunUntil([&] { return !boxes.texts.empty(); }));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+            EXPECT_EQ(first->runState, ZrASSample_Finished);
+            QLineEdit* again = CellTyping::OpenLineEditor(grid);
+            ASSERT_NE(again, nullptr) << "the editor open again";
+            EXPECT_EQ(again->text(), QString::fromUtf8(c.refused));
+            frame->OnTimer();
+            EXPECT_EQ(second->runState, ZrASSample_Waiting) << "nothing runs while the editor is open";
+            EXPECT_EQ(view.GetTable()->GetCurrentSample(), first);
+            CellTyping::Enter(*again, QString::fromUtf8(c.mended), true);
+            QTest::keyClick(again, Qt::Key_Return);
+            sent = QString::fromUtf8(c.mended);
+        }
+        ASSERT_TRUE(RunUntil([&] { return second->runState == ZrASSample_Running; }));
+        EXPECT_FALSE(grid.IsEditing());
+        EXPECT_EQ(Grid(view).Cell(1, column), sent);
+        EXPECT_EQ(value(second), sent.toInt());
+        EXPECT_EQ(listed(), sent.toInt());
+        if constexpr (k8) {
+            ASSERT_TRUE(RunUntil([&] { return InjectedVials().size() == 2; }));
+            EXPECT_EQ(InjectedVials(), (std::vector<int>{12, 13}));
+            EXPECT_EQ(Words("011006400008", 1), (std::vector<int>{before, sent.toInt()})) << "the injection volumes";
+        } else {
+            EXPECT_GT(second->remainSeconds.load(), (sent.toInt() - 1) * 60) << "a run of the time sent";
+        }
+    };
+    for (const Case& c : cases)
+        for (bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(c.k8 ? "ASK8" : "ASK4") + (refuse ? ", refused" : ", taken"));
+            OnConnectedProgram(c.k8, [&](auto& view) { run(view, c, refuse); });
+        }
+}

@@ -984,7 +984,9 @@ bool CXTPReportControl::EndEdit()
     if (TakeEdit(refusal, typed, cell))
         return true;
     const int column = cell.column();
+    ++m_nHolding;
     ZrMessageBox(this, refusal);
+    ReleaseHeldEditors();
     // The cell's editor again with the text refused, unless its record went meanwhile.
     if (CXTPReportRow* again = Shows(&m_records, record, serial) ? m_rows.Find(record) : nullptr) {
         const QModelIndex idx = IndexOf(again, column);
@@ -1080,6 +1082,11 @@ void CXTPReportControl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
 bool CXTPReportControl::IsEditing() const
 {
     return state() == QAbstractItemView::EditingState;
+}
+
+CXTPReportRecord* CXTPReportControl::GetEditRecord() const
+{
+    return (m_activeEditor && IsEditing()) || m_nHolding > 0 ? m_pEditRecord : nullptr;
 }
 
 

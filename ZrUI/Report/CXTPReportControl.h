@@ -87,6 +87,9 @@ public:
     // the action does not go on.
     bool EndEdit();
     bool IsEditing() const;
+    // The record of the open editor, or of an edit being taken or refused
+    // (its box up); null otherwise.
+    CXTPReportRecord* GetEditRecord() const;
     // Inside Qt's commit of an editor (Return, Tab, the focus leaving it):
     // a window opened now would run its loop inside the commit.
     bool IsCommitting() const { return m_bQtCommit; }
