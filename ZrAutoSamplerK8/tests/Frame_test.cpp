@@ -724,8 +724,10 @@ TEST_F(ASFrame, RefusalsSayWhyAndWhereInTheProgramsLanguage)
     std::filesystem::create_directories(seq);
     auto withSecond = [&](const std::string& name, const std::function<void(ZrASK8Sample&)>& set) {
         ZrASSampleList<ZrASK8Sample> list;
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
             list.push_back(std::make_unique<ZrASK8Sample>());
+            list[i]->samNo = std::to_string(i + 1);
+        }
         set(*list[1]);
         ASSERT_TRUE(ZrASSaveList(seq + name, list));
     };
@@ -1587,4 +1589,53 @@ TEST_F(ASFrame, ARunsMessagesLeaveTheNextRowsEditorOpenAndItsSampleTakesOrWaitsF
             SCOPED_TRACE(std::string(c.k8 ? "ASK8" : "ASK4") + (refuse ? ", refused" : ", taken"));
             OnConnectedProgram(c.k8, [&](auto& view) { run(view, c, refuse); });
         }
+}
+
+// An empty 进样盘编号 is refused as any vial off the tray: typed (F2,
+// Ctrl+A, BackSpace, Return) the cell keeps its vial and says why; in a
+// list loaded with 加载序列 the list is refused and the table kept.
+TEST_F(ASFrame, AnEmptyVialIsRefusedTypedAndInALoadedList)
+{
+    const std::string seq = app.Path() + "/seq/";
+    std::filesystem::create_directories(seq);
+    auto check = [&](auto& view) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        const int vial = ZrASSampleColumns<Sample>::VIAL;
+        Sample* sample = AddSample(view, "12", 1, 1);
+        {
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(CellTyping::Type(Grid(view).grid, 0, vial, QString()));
+            ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样盘编号 \"\" 不在 1-120 内")});
+        }
+        EXPECT_EQ(Grid(view).Cell(0, vial), "12");
+        EXPECT_EQ(sample->samNo, "12");
+        ZrASSampleList<Sample> list;
+        std::string message;
+        ASSERT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), list, message)) << message;
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->samNo, "12");
+        list[0]->samNo.clear();
+        ASSERT_TRUE(ZrASSaveList(seq + "empty.json", list));
+        MessageBoxRecorder boxes;
+        AnswerFile("empty.json");
+        frame->OnCommand(CMainFrame::ID_LOAD_LIST);
+        EXPECT_EQ(Texts(boxes), "文件数值超出范围：" + seq + "empty.json (第1行 进样盘编号 \"\" 不在 1-120 内)");
+        ASSERT_EQ(view.GetTable()->GetSamples().size(), 1u);
+        EXPECT_EQ(view.GetTable()->GetSamples()[0].get(), sample);
+    };
+    for (bool k8 : {true, false}) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        if (k8) {
+            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+            OpenFrame<ZrASK8Model>();
+            check(ViewAt<CZrAutoSamplerK8View>(0));
+        } else {
+            ZrASK4_DataMgr::GetInstance().NewMethod();
+            OpenFrame<ZrASK4Model>();
+            check(ViewAt<CZrAutoSamplerK4View>(0));
+        }
+        frame.reset();
+        views.clear();
+    }
 }
