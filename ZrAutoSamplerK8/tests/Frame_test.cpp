@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -57,6 +58,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
 class ASFrame : public SimFixture {
@@ -1589,6 +1591,99 @@ TEST_F(ASFrame, ARunsMessagesLeaveTheNextRowsEditorOpenAndItsSampleTakesOrWaitsF
             SCOPED_TRACE(std::string(c.k8 ? "ASK8" : "ASK4") + (refuse ? ", refused" : ", taken"));
             OnConnectedProgram(c.k8, [&](auto& view) { run(view, c, refuse); });
         }
+}
+
+// A number typed into 定量环体积 of the method editor that the cell
+// refuses, its editor left open, then the tool bar's 新建 or 删除 clicked
+// with the mouse (the click takes the focus from the editor): the click is
+// refused with the one box, no method is added or deleted, and the cell's
+// editor is open again with the text until it is mended.
+TEST_F(ASFrame, TheMethodEditorsButtonsClickedWithARefusedNumberLeftOpenAreRefused)
+{
+    // The loop volume's column of each program's method editor, a number it refuses, and what it says.
+    const std::tuple<bool, int, const char*, const char*> cases[] = {
+        {true, 8, "-5", "定量环体积 -5 不在 0-65535 内"}, {false, 5, "9", "定量环体积 9 不在 10-500 内"}};
+    MessageBoxRecorder others;  // the connection's
+    for (const auto& [k8, column, refused, box] : cases) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        std::vector<std::string> said;
+        std::vector<bool> keptOpen;
+        auto click = [&](QWidget* w, CEditReport& grid, CXTPToolBar& bar, const char* caption) {
+            QWidget* button = nullptr;
+            for (int i = 0; i < bar.GetButtonCount(); ++i)
+                if (bar.GetButton(i)->GetCaption() == QString::fromUtf8(caption))
+                    button = bar.widgetForAction(bar.GetButton(i)->GetAction());
+            ASSERT_NE(button, nullptr) << caption;
+            QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, column);
+            ASSERT_NE(edit, nullptr);
+            CellTyping::Enter(*edit, QString::fromUtf8(refused), true);
+            MessageBoxRecorder boxes;
+            // Through the window, as the desktop delivers it: the press
+            // gives the focus to the pane under the tool bar.
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->mapTo(w, button->rect().center()));
+            ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && grid.IsEditing(); }));
+            said.push_back(Texts(boxes));
+            edit = CellTyping::OpenLineEditor(grid);
+            keptOpen.push_back(grid.GetRows()->GetCount() == 1 && edit && edit->text() == QString::fromUtf8(refused)
+                               && grid.currentIndex().column() == column);
+            if (edit)
+                QTest::keyClick(edit, Qt::Key_Escape);
+            ASSERT_TRUE(PumpUntil([&] { return !grid.IsEditing(); }));
+        };
+        OnConnectedProgram(k8, [&](auto&) {
+            AnswerModal([&](QWidget* w) {
+                CEditReport* grid = w->findChild<CEditReport*>();
+                CXTPToolBar* bar = w->findChild<CXTPToolBar*>();
+                EXPECT_TRUE(grid && bar);
+                for (const char* caption : {"新建", "删除"})
+                    if (grid && bar)
+                        click(w, *grid, *bar, caption);
+                static_cast<QDialog*>(w)->done(QDialog::Rejected);
+            });
+            frame->OnCommand(CMainFrame::ID_EDIT_METHOD);
+            EXPECT_EQ(said, std::vector<std::string>(2, box));
+            EXPECT_EQ(keptOpen, std::vector<bool>(2, true));
+            EXPECT_EQ(k8 ? ZrASK8_DataMgr::GetInstance().m_meds.size() : ZrASK4_DataMgr::GetInstance().m_meds.size(), 1u);
+        });
+    }
+}
+
+// A vial off the tray typed into 进样盘编号 while the tray is shown: the
+// box that refuses it is kept on top as the tray is, with its range and
+// its button shown.
+TEST_F(ASFrame, AVialsRefusalIsShownOverTheTray)
+{
+    using C = ZrASSampleColumns<ZrASK8Sample>;
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    OpenFrame<ZrASK8Model>();
+    auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+    AddSample(view, "12", 1, 1);
+    CEditReport& grid = Grid(view).grid;
+    ClickCell(grid, 0, C::VIAL);
+    ASSERT_TRUE(RunUntil([&] { return grid.IsEditing(); }, 10, false));
+    TrayWndDlg* tray = view.GetTable()->GetTrayWnd();
+    ASSERT_TRUE(tray && tray->isVisible());
+    QLineEdit* edit = CellTyping::OpenLineEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("0"), true);
+    // Return commits once the event loop is back; the box is answered from its own loop.
+    QTest::keyClick(edit, Qt::Key_Return);
+    bool answered = false;
+    AnswerModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), QStringLiteral("进样盘编号 \"0\" 不在 1-120 内"));
+        EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint) << "over the tray";
+        EXPECT_TRUE(tray->windowFlags() & Qt::WindowStaysOnTopHint);
+        ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+        EXPECT_TRUE(box->button(QMessageBox::Ok)->isVisible());
+        box->button(QMessageBox::Ok)->click();
+        answered = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return answered; }, 20, false));
+    EXPECT_EQ(Grid(view).Cell(0, C::VIAL), "12");
 }
 
 // An empty 进样盘编号 is refused as any vial off the tray: typed (F2,

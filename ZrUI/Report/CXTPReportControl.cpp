@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -964,7 +965,12 @@ void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
     if (!args || !args->pRow || !args->pColumn) {
         QString refusal, typed;
         QPersistentModelIndex cell;
-        if (!TakeEdit(refusal, typed, cell)) {
+        if (m_refused) {
+            // Ended for good: said, its editor not opened again.
+            refusal = m_refused->refusal;
+            m_refused.reset();
+            QTimer::singleShot(0, this, [this, refusal] { ZrMessageBox(this, refusal); });
+        } else if (!TakeEdit(refusal, typed, cell)) {
             // Said once the event loop is back: the caller may be rebuilding the grid.
             QTimer::singleShot(0, this, [this, refusal] { ZrMessageBox(this, refusal); });
         }
@@ -977,33 +983,59 @@ void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
 
 bool CXTPReportControl::EndEdit()
 {
-    CXTPReportRecord* record = m_pEditRecord;
-    const unsigned long long serial = m_nEditSerial;
-    QString refusal, typed;
+    if (m_refused) {
+        SayRefusal();
+        return false;
+    }
+    Refusal refused{QString(), QString(), m_pEditRecord, m_nEditSerial, -1};
     QPersistentModelIndex cell;
-    if (TakeEdit(refusal, typed, cell))
+    if (TakeEdit(refused.refusal, refused.typed, cell))
         return true;
-    const int column = cell.column();
+    refused.column = cell.column();
+    m_refused = std::move(refused);
+    SayRefusal();
+    return false;
+}
+
+void CXTPReportControl::SayRefusal()
+{
+    const Refusal refused = std::move(*m_refused);
+    m_refused.reset();
     ++m_nHolding;
-    ZrMessageBox(this, refusal);
+    ZrMessageBox(this, refused.refusal);
     ReleaseHeldEditors();
     // The cell's editor again with the text refused, unless its record went meanwhile.
-    if (CXTPReportRow* again = Shows(&m_records, record, serial) ? m_rows.Find(record) : nullptr) {
-        const QModelIndex idx = IndexOf(again, column);
-        setCurrentIndex(idx);
-        edit(idx);
-        QWidget* editor = m_activeEditor.data();
-        QLineEdit* line = qobject_cast<QLineEdit*>(editor);
-        if (!line && editor)
-            line = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
-        if (line) {
-            line->setText(typed);
-            line->selectAll();
-        } else if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
-            pte->setPlainText(typed);
-        }
+    CXTPReportRow* again = Shows(&m_records, refused.record, refused.serial) ? m_rows.Find(refused.record) : nullptr;
+    if (!again)
+        return;
+    const QModelIndex idx = IndexOf(again, refused.column);
+    setCurrentIndex(idx);
+    edit(idx);
+    QWidget* editor = m_activeEditor.data();
+    QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+    if (!line && editor)
+        line = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
+    if (line) {
+        line->setText(refused.typed);
+        line->selectAll();
+    } else if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
+        pte->setPlainText(refused.typed);
     }
-    return false;
+}
+
+void CXTPReportControl::SayRefusalLater()
+{
+    // Once the mouse button is let go: a box shown while it is held would
+    // swallow the click that took the focus.
+    const bool held = QGuiApplication::mouseButtons() != Qt::NoButton;
+    QTimer::singleShot(held ? 50 : 0, this, [this] {
+        if (!m_refused)
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            SayRefusalLater();
+        else
+            SayRefusal();
+    });
 }
 
 bool CXTPReportControl::TakeEdit(QString& refusal, QString& typed, QPersistentModelIndex& cell)
@@ -1070,9 +1102,21 @@ void CXTPReportControl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
         QTreeView::closeEditor(editor, hint);
         return;
     }
-    // The refused cell keeps the focus, and its box shows once the editor
-    // is closed; Qt's handling of the editor's key or focus event goes on
-    // after the box, so the editor is freed only then.
+    if (hint == QAbstractItemDelegate::NoHint) {
+        // The focus left the editor (a click elsewhere, on a button): what
+        // took it goes on first, a command's EndEdit refusing. The box comes
+        // after, and the cell's editor again with the text.
+        m_refused = Refusal{refusal, ZrReportItemDelegate::ShownText(editor), m_pEditRecord, m_nEditSerial,
+                            m_editCell.column()};
+        ++m_nHolding;
+        QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        ReleaseHeldEditors();
+        SayRefusalLater();
+        return;
+    }
+    // Return or Tab: the refused cell keeps the focus, and its box shows
+    // once the editor is closed; Qt's handling of the editor's key event
+    // goes on after the box, so the editor is freed only then.
     ++m_nHolding;
     QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     ZrMessageBox(this, refusal);
@@ -1086,9 +1130,10 @@ bool CXTPReportControl::IsEditing() const
 
 CXTPReportRecord* CXTPReportControl::GetEditRecord() const
 {
+    if (m_refused)
+        return m_refused->record;
     return (m_activeEditor && IsEditing()) || m_nHolding > 0 ? m_pEditRecord : nullptr;
 }
-
 
 int CXTPReportControl::GetHeaderHeight() const
 {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTreeView>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -84,11 +85,13 @@ public:
     // rebuilds what the grid shows: its text is taken as leaving the cell
     // takes it, or refused with its box, after which the cell's editor is
     // open again with the text for the user to mend. False when refused:
-    // the action does not go on.
+    // the action does not go on. A text refused as the focus left its
+    // editor (the click that took the focus may be the action's) is not
+    // said until then: it is said now and refuses too.
     bool EndEdit();
     bool IsEditing() const;
     // The record of the open editor, or of an edit being taken or refused
-    // (its box up); null otherwise.
+    // (its box up or still to be said); null otherwise.
     CXTPReportRecord* GetEditRecord() const;
     // Inside Qt's commit of an editor (Return, Tab, the focus leaving it):
     // a window opened now would run its loop inside the commit.
@@ -183,6 +186,18 @@ private:
     bool ApplyEdit(CXTPReportRow* row, CXTPReportColumn* column, const QString& text, QString& refusal);
     // Ends one hold (m_nHolding); the last frees the editors let go meanwhile.
     void ReleaseHeldEditors();
+    // A text refused as its editor ended, and where it was typed.
+    struct Refusal {
+        QString refusal, typed;
+        CXTPReportRecord* record;
+        unsigned long long serial;
+        int column;
+    };
+    // Says m_refused's box, then opens its cell's editor again with the
+    // text, unless its record went meanwhile.
+    void SayRefusal();
+    // SayRefusal once the event loop is back and no mouse button is held.
+    void SayRefusalLater();
 
     friend class ZrReportItemDelegate;
     QPointer<QWidget> m_activeEditor;   // the open in-place editor
@@ -199,6 +214,9 @@ private:
     std::vector<QPointer<QWidget>> m_heldEditors;
     bool m_bQtCommit = false;   // inside Qt's commit of an editor
     QString m_strRefusal;       // what Qt's commit refused, said at the editor's close
+    // A refusal not said yet: the focus left its editor (said later, or at
+    // once by EndEdit).
+    std::optional<Refusal> m_refused;
     std::vector<std::unique_ptr<CXTPReportRow>> m_rowStore;
     std::vector<CXTPReportRow*> m_topRows;
     ZrReportModel* m_model;

@@ -537,6 +537,45 @@ TEST_F(EditReportTest, AnEditorWhoseRecordGoesEndsWithoutStoringItsText)
         }
 }
 
+// A text the cell refuses, its editor left by a click on another widget
+// of the window (the press takes the focus): the box waits until the click
+// is done, then the cell's editor is open again with the text. A command
+// the click ran meanwhile (EndEdit) says it then and does not go on.
+TEST_F(EditReportTest, ATextRefusedAsTheFocusLeavesIsSaidAfterTheClickAndItsEditorOpensAgain)
+{
+    QLineEdit other(&host);
+    other.setGeometry(0, 285, 100, 14);
+    other.show();
+    for (bool command : {false, true}) {
+        SCOPED_TRACE(command ? "a command on the click" : "a plain click");
+        MessageBoxRecorder boxes;
+        bool went = false;
+        QLineEdit* e = CellTyping::OpenCellEditor(*grid, 0, 1);
+        ASSERT_NE(e, nullptr);
+        CellTyping::Enter(*e, QStringLiteral("25.7"), true);
+        QTest::mousePress(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, other.geometry().center());
+        EXPECT_EQ(host.focusWidget(), &other);
+        bool looped = false;   // a zero timer set now comes after one the box would have
+        QTimer::singleShot(0, [&] { looped = true; });
+        ASSERT_TRUE(PumpUntil([&] { return looped; }));
+        EXPECT_TRUE(boxes.texts.empty()) << "not while the button is held";
+        QTest::mouseRelease(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, other.geometry().center());
+        if (command)
+            went = grid->EndEdit();
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && grid->IsEditing(); }));
+        EXPECT_FALSE(went);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("数量 \"25.7\" 不是 0-100 内的整数")});
+        QLineEdit* again = CellTyping::OpenLineEditor(*grid);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->text(), "25.7");
+        EXPECT_EQ(grid->currentIndex(), grid->IndexOf(grid->GetRows()->GetAt(0), 1));
+        EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 5);
+        QTest::keyClick(again, Qt::Key_Escape);
+        ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+    }
+    EXPECT_TRUE(ctrl.valueChanged.empty());
+}
+
 TEST_F(EditReportTest, ChoiceCellStoresTheDataValueAndRunsItsCallback)
 {
     grid->setFocus();
