@@ -1649,24 +1649,33 @@ TEST_F(ASFrame, TheMethodEditorsButtonsClickedWithARefusedNumberLeftOpenAreRefus
     }
 }
 
-// A vial off the tray typed into 进样盘编号 while the tray is shown: the
-// box that refuses it is kept on top as the tray is, with its range and
-// its button shown.
-TEST_F(ASFrame, AVialsRefusalIsShownOverTheTray)
+// A vial off the tray typed into 进样盘编号 while the tray is shown, then
+// Return: the box that refuses it is kept on top as the tray is, with its
+// range and its button shown. Typed again, then a hole of the tray clicked
+// (the tray's window takes the focus): the editor stays open until the
+// pick, which says why the text is not taken and makes the hole the cell's
+// vial, no editor opened again over it.
+TEST_F(ASFrame, AVialOffTheTrayIsSaidOverTheTrayAndAHolePickedAfterItIsTheVial)
 {
     using C = ZrASSampleColumns<ZrASK8Sample>;
     ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
     OpenFrame<ZrASK8Model>();
     auto& view = ViewAt<CZrAutoSamplerK8View>(0);
-    AddSample(view, "12", 1, 1);
+    ZrASK8Sample* sample = AddSample(view, "12", 1, 1);
     CEditReport& grid = Grid(view).grid;
-    ClickCell(grid, 0, C::VIAL);
-    ASSERT_TRUE(RunUntil([&] { return grid.IsEditing(); }, 10, false));
-    TrayWndDlg* tray = view.GetTable()->GetTrayWnd();
-    ASSERT_TRUE(tray && tray->isVisible());
-    QLineEdit* edit = CellTyping::OpenLineEditor(grid);
-    ASSERT_NE(edit, nullptr);
-    CellTyping::Enter(*edit, QStringLiteral("0"), true);
+    TrayWndDlg* tray = nullptr;
+    auto typeOffTheTray = [&] {
+        ClickCell(grid, 0, C::VIAL);
+        EXPECT_TRUE(RunUntil([&] { return grid.IsEditing(); }, 10, false));
+        tray = view.GetTable()->GetTrayWnd();
+        EXPECT_TRUE(tray && tray->isVisible());
+        QLineEdit* edit = CellTyping::OpenLineEditor(grid);
+        if (edit)
+            CellTyping::Enter(*edit, QStringLiteral("0"), true);
+        return edit;
+    };
+    QLineEdit* edit = typeOffTheTray();
+    ASSERT_TRUE(edit && tray);
     // Return commits once the event loop is back; the box is answered from its own loop.
     QTest::keyClick(edit, Qt::Key_Return);
     bool answered = false;
@@ -1684,6 +1693,23 @@ TEST_F(ASFrame, AVialsRefusalIsShownOverTheTray)
     });
     ASSERT_TRUE(RunUntil([&] { return answered; }, 20, false));
     EXPECT_EQ(Grid(view).Cell(0, C::VIAL), "12");
+
+    edit = typeOffTheTray();
+    ASSERT_TRUE(edit && tray);
+    frame->activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == edit; }, 10, false));
+    MessageBoxRecorder boxes;
+    // The desktop gives the tray's window the focus as it is clicked.
+    tray->activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == tray; }, 10, false));
+    EXPECT_EQ(CellTyping::OpenLineEditor(grid), edit) << "the editor stays open";
+    EXPECT_EQ(edit->text(), "0");
+    ASSERT_TRUE(ClickHole(*tray, 40));
+    ASSERT_TRUE(RunUntil([&] { return !boxes.texts.empty(); }, 10, false));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样盘编号 \"0\" 不在 1-120 内")});
+    EXPECT_FALSE(grid.IsEditing()) << "no editor over the pick";
+    EXPECT_EQ(Grid(view).Cell(0, C::VIAL), "40");
+    EXPECT_EQ(sample->samNo, "40");
 }
 
 // An empty 进样盘编号 is refused as any vial off the tray: typed (F2,

@@ -422,6 +422,14 @@ void ZrReportItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
         model->setData(index, text, Qt::EditRole);
 }
 
+bool ZrReportItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 void ZrReportItemDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {
     // While a commit or a refusal box of the grid is under way, Qt may still
@@ -967,10 +975,11 @@ void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
         QPersistentModelIndex cell;
         if (m_refused) {
             // Ended for good: said, its editor not opened again.
-            refusal = m_refused->refusal;
+            const QString pending = m_refused->refusal;
             m_refused.reset();
-            QTimer::singleShot(0, this, [this, refusal] { ZrMessageBox(this, refusal); });
-        } else if (!TakeEdit(refusal, typed, cell)) {
+            QTimer::singleShot(0, this, [this, pending] { ZrMessageBox(this, pending); });
+        }
+        if (!TakeEdit(refusal, typed, cell)) {
             // Said once the event loop is back: the caller may be rebuilding the grid.
             QTimer::singleShot(0, this, [this, refusal] { ZrMessageBox(this, refusal); });
         }

@@ -56,6 +56,11 @@ public:
     // The text an editor shows, its cell not asked.
     static QString ShownText(QWidget* editor);
 
+protected:
+    // The focus going to another window (another program, a box, the vial
+    // tray) leaves the editor open, for the user to come back to it.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     QWidget* MakeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     CXTPReportControl* m_pControl;

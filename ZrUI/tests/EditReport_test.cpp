@@ -576,6 +576,33 @@ TEST_F(EditReportTest, ATextRefusedAsTheFocusLeavesIsSaidAfterTheClickAndItsEdit
     EXPECT_TRUE(ctrl.valueChanged.empty());
 }
 
+// Keys typed into a cell's editor, then the focus taken by another window
+// (another program, a box from elsewhere): the editor stays open with its
+// text and nothing is stored; back in the window, the user goes on typing
+// in it.
+TEST_F(EditReportTest, AnotherWindowTakingTheFocusLeavesTheEditorOpen)
+{
+    QLineEdit* e = CellTyping::OpenCellEditor(*grid, 0, 1);
+    ASSERT_NE(e, nullptr);
+    CellTyping::Enter(*e, QStringLiteral("4"), true);
+    host.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == e; }));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; }));
+    EXPECT_TRUE(grid->IsEditing());
+    EXPECT_EQ(CellTyping::OpenLineEditor(*grid), e);
+    EXPECT_EQ(e->text(), "4");
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 5);
+    host.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == e; }));
+    QTest::keyClicks(e, "2");
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 42);
+}
+
 TEST_F(EditReportTest, ChoiceCellStoresTheDataValueAndRunsItsCallback)
 {
     grid->setFocus();
