@@ -1,6 +1,7 @@
 #include "ZrAutoSamplerK8/src/CMainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGridLayout>
@@ -281,6 +282,13 @@ void CMainFrame::UpdateCommands()
 
 void CMainFrame::OnTimer()
 {
+    for (ZrASProxy* proxy : std::vector<ZrASProxy*>(m_held.begin(), m_held.end())) {
+        ZrASSequenceTable* table = FindTable(proxy);
+        if (!table)
+            m_held.erase(proxy);
+        else if (!m_bEndingEdit && !table->IsNextSampleEdited() && !QApplication::activeModalWidget())
+            RunNextSample(table, proxy);
+    }
     UpdateCommands();
     ZrASSequenceTable* table = GetActiveTable();
     ZrASProxy* proxy = table ? table->GetProxy() : nullptr;
@@ -314,11 +322,24 @@ LRESULT CMainFrame::OnSampleFinish(WPARAM wParam, LPARAM lParam)
     if (!table || !wParam || reinterpret_cast<ZrASSample*>(wParam) != table->GetCurrentSample())
         return 0;
     table->SetCurrentRunState(ZrASSample_Finished);
+    RunNextSample(table, proxy);
+    return 0;
+}
+
+void CMainFrame::RunNextSample(ZrASSequenceTable* table, ZrASProxy* proxy)
+{
+    m_held.erase(proxy);
+    m_bEndingEdit = true;
+    const bool ended = table->EndNextSampleEdit();
+    m_bEndingEdit = false;
+    if (!ended) {
+        m_held.insert(proxy);
+        return;
+    }
     if (ZrASSample* next = table->GetNextSample()) {
         m_model.Run(proxy, next);
         table->SetCurrentRunState(ZrASSample_Running);
     }
-    return 0;
 }
 
 void CMainFrame::OnCommand(int id)
@@ -405,6 +426,7 @@ void CMainFrame::OnInit()
         return;
     }
     ZrASSequenceTable* table = GetActiveTable();
+    m_held.erase(table->GetProxy());
     if (table->GetProxy())
         table->GetProxy()->Stop();
     AddLogLine(QStringLiteral("初始化"));
@@ -431,6 +453,7 @@ void CMainFrame::OnRun()
 {
     FRAMELOG(INFO) << "进样";
     ZrASSequenceTable* table = GetActiveTable();
+    m_held.erase(table->GetProxy());
     ZrASSample* sample = table->GetNextSample();
     if (!sample) {
         ZrMessageBox(this, QStringLiteral("没有可执行的任务。"));

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "ZrTool/platform/ZrWinTypes.h"
 
@@ -63,7 +64,8 @@ public:
     void OnCommand(int id);
     // Enables and checks the commands for the active view.
     void UpdateCommands();
-    // The run-state display of the active view's proxy.
+    // The run-state display of the active view's proxy; a run held by a
+    // refused text goes on once the text is mended.
     void OnTimer();
     LRESULT OnSamplerState(WPARAM wParam, LPARAM lParam);
     LRESULT OnSampleFinish(WPARAM wParam, LPARAM lParam);
@@ -91,6 +93,10 @@ private:
     void OnInit();
     void OnWash();
     void OnRun();
+    // Runs the table's next sample. A cell editor left open on its row is
+    // ended first, as 运行 ends it; refused, nothing is sent and the run is
+    // held until no editor is open on that row.
+    void RunNextSample(ZrASSequenceTable* table, ZrASProxy* proxy);
     void OnHWPath();
     void OnSettings();
 
@@ -105,4 +111,8 @@ private:
     std::map<int, QLabel*> m_labels;
     QTimer m_timer;
     bool m_bSetHWPath = false;
+    // The runs held by a refused text, by proxy; set while RunNextSample
+    // ends an editor (its box may run the event loop).
+    std::set<ZrASProxy*> m_held;
+    bool m_bEndingEdit = false;
 };

@@ -304,6 +304,9 @@ std::string ValueErrorOf(Keys<Record> keys, const char* name, double value)
 // sample.
 std::string SampleRangeError(const ZrASSample& s, const rapidjson::Value* element, const Key<ZrASSample>& volume)
 {
+    // A vial that is not a text is said as the file holds it.
+    if (std::string error = RangeErrorOf(s, std::span(kSampleHeadKeys).first(1), element); !error.empty())
+        return error;
     if (std::string error = ZrASVialError(s.samNo); !error.empty())
         return error;
     switch (s.runState.load()) {
@@ -435,7 +438,7 @@ int ZrASSample::GetVialNumber() const
 std::string ZrASVialError(const std::string& samNo)
 {
     const int vial = VialNumber(samNo);
-    if (samNo.empty() || (vial >= 1 && vial <= kZrASMaxVial))
+    if (vial >= 1 && vial <= kZrASMaxVial)
         return {};
     return "进样盘编号 \"" + samNo + "\" 不在 1-" + std::to_string(kZrASMaxVial) + " 内";
 }

@@ -26,8 +26,8 @@ constexpr int kZrASMaxRegister = 65535;
 
 // "" when value lies in min-max, else "<name> <value> 不在 <min>-<max> 内".
 std::string ZrASRangeError(const char* name, double value, double min, double max);
-// "" when samNo is empty or a vial of the tray (up to three digits, 1-120),
-// else "进样盘编号 "<samNo>" 不在 1-120 内".
+// "" when samNo is a vial of the tray (up to three digits, 1-120), else
+// (an empty one too) "进样盘编号 "<samNo>" 不在 1-120 内".
 std::string ZrASVialError(const std::string& samNo);
 
 // Run state of a sample.

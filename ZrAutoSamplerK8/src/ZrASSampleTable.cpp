@@ -311,7 +311,7 @@ bool CK4ReportControler<Sample>::CreateToolBar(CXTPToolBar&, QWidget*)
 }
 
 template <class Sample>
-CK4Record<Sample>* CK4ReportControler<Sample>::GetRecordOf(const Sample* sample)
+CK4Record<Sample>* CK4ReportControler<Sample>::GetRecordOf(const Sample* sample) const
 {
     if (!m_pReport)
         return nullptr;
@@ -610,16 +610,38 @@ void CK4ReportControler<Sample>::UpdateSampleNo(int hole)
 }
 
 template <class Sample>
-Sample* CK4ReportControler<Sample>::GetNextSample()
+Sample* CK4ReportControler<Sample>::PeekNextSample() const
 {
     for (const auto& s : m_samples)
-        if (s->runState == ZrASSample_Waiting && s->check) {
-            m_pCurrent = s.get();
-            if (CK4Record<Sample>* record = GetRecordOf(m_pCurrent))
-                record->SetEditable(false);
-            return m_pCurrent;
-        }
+        if (s->runState == ZrASSample_Waiting && s->check)
+            return s.get();
     return nullptr;
+}
+
+template <class Sample>
+Sample* CK4ReportControler<Sample>::GetNextSample()
+{
+    Sample* next = PeekNextSample();
+    if (!next)
+        return nullptr;
+    m_pCurrent = next;
+    if (CK4Record<Sample>* record = GetRecordOf(m_pCurrent))
+        record->SetEditable(false);
+    return m_pCurrent;
+}
+
+template <class Sample>
+bool CK4ReportControler<Sample>::EndNextSampleEdit()
+{
+    return !IsNextSampleEdited() || m_pReport->EndEdit();
+}
+
+template <class Sample>
+bool CK4ReportControler<Sample>::IsNextSampleEdited() const
+{
+    const Sample* next = PeekNextSample();
+    CK4Record<Sample>* record = next ? GetRecordOf(next) : nullptr;
+    return record && m_pReport && m_pReport->GetEditRecord() == record;
 }
 
 template <class Sample>

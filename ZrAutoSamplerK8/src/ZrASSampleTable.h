@@ -95,7 +95,16 @@ public:
     bool ClearSamples();
     // The file dialog of "加载序列" (load) and "保存序列" (save).
     bool LoadOrSaveList(bool load);
+    // The next ticked waiting sample becomes the current one, its row no
+    // longer editable; null when there is none.
     Sample* GetNextSample();
+    // Ends a cell editor left open on the next sample's row as a command
+    // ends it: false when its text is refused (said, the editor open again).
+    // An editor on another row stays open.
+    bool EndNextSampleEdit();
+    // Whether the next sample's row holds an open editor, or an edit being
+    // taken or refused.
+    bool IsNextSampleEdited() const;
     // 1 its run started (the run engine set it), 2 finished, 3 back to
     // waiting; each is saved.
     void SetCurrentRunState(int state);
@@ -127,11 +136,13 @@ public:
     int GetSeqNo() const { return m_nSeqNo; }
     ZrASDataMgr<Med>& GetStore() const { return m_store; }
     TrayWndDlg* GetTrayWnd() const { return m_pTrayWnd.data(); }
-    CK4Record<Sample>* GetRecordOf(const Sample* sample);
+    CK4Record<Sample>* GetRecordOf(const Sample* sample) const;
     // The store's method of that entry of the method list, or null.
     const Med* ChosenMethod(const QString& name);
 
 private:
+    // The next ticked waiting sample, or null.
+    Sample* PeekNextSample() const;
     std::unique_ptr<Sample> NewSample();
     void CarryOver(int index);
     void RebuildMethodList();

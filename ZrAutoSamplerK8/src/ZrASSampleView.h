@@ -63,6 +63,8 @@ public:
     void ClearSamples() override { m_pTable->ClearSamples(); }
     void LoadOrSaveList(bool load) override { m_pTable->LoadOrSaveList(load); }
     ZrASSample* GetNextSample() override { return m_pTable->GetNextSample(); }
+    bool EndNextSampleEdit() override { return m_pTable->EndNextSampleEdit(); }
+    bool IsNextSampleEdited() const override { return m_pTable->IsNextSampleEdited(); }
     ZrASSample* GetCurrentSample() const override { return m_pTable->GetCurrentSample(); }
     void SetCurrentRunState(int state) override { m_pTable->SetCurrentRunState(state); }
     void RefreshCurrentRow() override { m_pTable->RefreshCurrentRow(); }

@@ -25,6 +25,13 @@ public:
     // The next ticked waiting sample, which becomes the current one; null
     // when there is none.
     virtual ZrASSample* GetNextSample() = 0;
+    // Ends a cell editor left open on the next sample's row, as a command
+    // ends it (false: refused, the sample must not run); one on another row
+    // stays open.
+    virtual bool EndNextSampleEdit() = 0;
+    // Whether the next sample's row holds an open editor, or an edit being
+    // taken or refused.
+    virtual bool IsNextSampleEdited() const = 0;
     // The sample last handed out; null before the first.
     virtual ZrASSample* GetCurrentSample() const = 0;
     // 1 its run started, 2 finished, 3 back to waiting.

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -57,6 +58,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
 class ASFrame : public SimFixture {
@@ -728,8 +730,10 @@ TEST_F(ASFrame, RefusalsSayWhyAndWhereInTheProgramsLanguage)
     std::filesystem::create_directories(seq);
     auto withSecond = [&](const std::string& name, const std::function<void(ZrASK8Sample&)>& set) {
         ZrASSampleList<ZrASK8Sample> list;
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
             list.push_back(std::make_unique<ZrASK8Sample>());
+            list[i]->samNo = std::to_string(i + 1);
+        }
         set(*list[1]);
         ASSERT_TRUE(ZrASSaveList(seq + name, list));
     };
@@ -1493,6 +1497,269 @@ TEST_F(ASFrame, TheClosesTakeOrRefuseTheNumberLeftInAnOpenCellEditor)
         ASSERT_TRUE(ZrASLoadList(store.GetAutoListFile(1), saved, message)) << message;
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(saved[0]->injectTime, 7);
+        frame.reset();
+        views.clear();
+    }
+}
+
+// Two samples run one after the other. While the first runs, keys are
+// typed into a cell of the second and its editor left open: the run's
+// state messages leave the editor open with the text and store nothing.
+// When the first ends, the open editor is ended as 运行 ends it: a text the
+// cell takes is the one sent, and the list holds it; a refused text is
+// said, nothing is sent and the run waits, the editor open again with the
+// text, until the user mends it and presses Return, then the run goes on.
+TEST_F(ASFrame, ARunsMessagesLeaveTheNextRowsEditorOpenAndItsSampleTakesOrWaitsForItsText)
+{
+    struct Case {
+        bool k8;
+        const char* half;   // typed while the first runs
+        const char* rest;   // typed after its state messages
+        const char* refused;
+        const char* box;
+        const char* mended;
+    };
+    const Case cases[] = {
+        {true, "3", "00", "25.7", "进样体积 \"25.7\" 不是 1-500 内的整数", "30"},
+        {false, "1", "2", "1.5", "进样时间 \"1.5\" 不是 1-120 内的整数", "5"},
+    };
+    MessageBoxRecorder others;  // the connection's
+    auto run = [&](auto& view, const Case& c, bool refuse) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        using C = ZrASSampleColumns<Sample>;
+        constexpr bool k8 = std::is_same_v<Sample, ZrASK8Sample>;
+        constexpr int column = k8 ? C::VOLUME : C::TIME;
+        auto value = [](const Sample* s) {
+            if constexpr (k8)
+                return s->injectVol;
+            else
+                return s->injectTime;
+        };
+        auto listed = [&] {
+            ZrASSampleList<Sample> saved;
+            std::string message;
+            EXPECT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), saved, message)) << message;
+            return saved.size() == 2 ? value(saved[1].get()) : -1;
+        };
+        frame->OnCommand(CMainFrame::ID_CLEAR);  // the last program's list
+        Sample* first = AddSample(view, "12", 1, 3);
+        Sample* second = AddSample(view, "13", 1, 1);
+        const int before = value(second);
+        CEditReport& grid = Grid(view).grid;
+        frame->OnCommand(CMainFrame::ID_RUN);
+        ASSERT_EQ(view.GetTable()->GetCurrentSample(), first);
+        QLineEdit* edit = CellTyping::OpenCellEditor(grid, 1, column);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QString::fromUtf8(c.half), true);
+        const QString acquiring = QString::fromStdWString(ZrASRunCodeText(ZrASRun_Acquiring));
+        ASSERT_TRUE(RunUntil([&] { return StateCell(view, first).contains(acquiring); }));
+        EXPECT_EQ(CellTyping::OpenLineEditor(grid), edit) << "the editor stays open";
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.half));
+        EXPECT_EQ(value(second), before);
+        EXPECT_EQ(listed(), before);
+        QString sent;
+        if (!refuse) {
+            QTest::keyClicks(edit, QString::fromUtf8(c.rest));
+            sent = QString::fromUtf8(c.half) + QString::fromUtf8(c.rest);
+        } else {
+            CellTyping::Enter(*edit, QString::fromUtf8(c.refused), true);
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(RunUntil([&] { return !boxes.texts.empty(); }));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromUtf8(c.box)});
+            EXPECT_EQ(first->runState, ZrASSample_Finished);
+            QLineEdit* again = CellTyping::OpenLineEditor(grid);
+            ASSERT_NE(again, nullptr) << "the editor open again";
+            EXPECT_EQ(again->text(), QString::fromUtf8(c.refused));
+            frame->OnTimer();
+            EXPECT_EQ(second->runState, ZrASSample_Waiting) << "nothing runs while the editor is open";
+            EXPECT_EQ(view.GetTable()->GetCurrentSample(), first);
+            CellTyping::Enter(*again, QString::fromUtf8(c.mended), true);
+            QTest::keyClick(again, Qt::Key_Return);
+            sent = QString::fromUtf8(c.mended);
+        }
+        ASSERT_TRUE(RunUntil([&] { return second->runState == ZrASSample_Running; }));
+        EXPECT_FALSE(grid.IsEditing());
+        EXPECT_EQ(Grid(view).Cell(1, column), sent);
+        EXPECT_EQ(value(second), sent.toInt());
+        EXPECT_EQ(listed(), sent.toInt());
+        if constexpr (k8) {
+            ASSERT_TRUE(RunUntil([&] { return InjectedVials().size() == 2; }));
+            EXPECT_EQ(InjectedVials(), (std::vector<int>{12, 13}));
+            EXPECT_EQ(Words("011006400008", 1), (std::vector<int>{before, sent.toInt()})) << "the injection volumes";
+        } else {
+            EXPECT_GT(second->remainSeconds.load(), (sent.toInt() - 1) * 60) << "a run of the time sent";
+        }
+    };
+    for (const Case& c : cases)
+        for (bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(c.k8 ? "ASK8" : "ASK4") + (refuse ? ", refused" : ", taken"));
+            OnConnectedProgram(c.k8, [&](auto& view) { run(view, c, refuse); });
+        }
+}
+
+// A number typed into 定量环体积 of the method editor that the cell
+// refuses, its editor left open, then the tool bar's 新建 or 删除 clicked
+// with the mouse (the click takes the focus from the editor): the click is
+// refused with the one box, no method is added or deleted, and the cell's
+// editor is open again with the text until it is mended.
+TEST_F(ASFrame, TheMethodEditorsButtonsClickedWithARefusedNumberLeftOpenAreRefused)
+{
+    // The loop volume's column of each program's method editor, a number it refuses, and what it says.
+    const std::tuple<bool, int, const char*, const char*> cases[] = {
+        {true, 8, "-5", "定量环体积 -5 不在 0-65535 内"}, {false, 5, "9", "定量环体积 9 不在 10-500 内"}};
+    MessageBoxRecorder others;  // the connection's
+    for (const auto& [k8, column, refused, box] : cases) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        std::vector<std::string> said;
+        std::vector<bool> keptOpen;
+        auto click = [&](QWidget* w, CEditReport& grid, CXTPToolBar& bar, const char* caption) {
+            QWidget* button = nullptr;
+            for (int i = 0; i < bar.GetButtonCount(); ++i)
+                if (bar.GetButton(i)->GetCaption() == QString::fromUtf8(caption))
+                    button = bar.widgetForAction(bar.GetButton(i)->GetAction());
+            ASSERT_NE(button, nullptr) << caption;
+            QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, column);
+            ASSERT_NE(edit, nullptr);
+            CellTyping::Enter(*edit, QString::fromUtf8(refused), true);
+            MessageBoxRecorder boxes;
+            // Through the window, as the desktop delivers it: the press
+            // gives the focus to the pane under the tool bar.
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->mapTo(w, button->rect().center()));
+            ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && grid.IsEditing(); }));
+            said.push_back(Texts(boxes));
+            edit = CellTyping::OpenLineEditor(grid);
+            keptOpen.push_back(grid.GetRows()->GetCount() == 1 && edit && edit->text() == QString::fromUtf8(refused)
+                               && grid.currentIndex().column() == column);
+            if (edit)
+                QTest::keyClick(edit, Qt::Key_Escape);
+            ASSERT_TRUE(PumpUntil([&] { return !grid.IsEditing(); }));
+        };
+        OnConnectedProgram(k8, [&](auto&) {
+            AnswerModal([&](QWidget* w) {
+                CEditReport* grid = w->findChild<CEditReport*>();
+                CXTPToolBar* bar = w->findChild<CXTPToolBar*>();
+                EXPECT_TRUE(grid && bar);
+                for (const char* caption : {"新建", "删除"})
+                    if (grid && bar)
+                        click(w, *grid, *bar, caption);
+                static_cast<QDialog*>(w)->done(QDialog::Rejected);
+            });
+            frame->OnCommand(CMainFrame::ID_EDIT_METHOD);
+            EXPECT_EQ(said, std::vector<std::string>(2, box));
+            EXPECT_EQ(keptOpen, std::vector<bool>(2, true));
+            EXPECT_EQ(k8 ? ZrASK8_DataMgr::GetInstance().m_meds.size() : ZrASK4_DataMgr::GetInstance().m_meds.size(), 1u);
+        });
+    }
+}
+
+// A vial off the tray typed into 进样盘编号 while the tray is shown, then
+// Return: the box that refuses it is kept on top as the tray is, with its
+// range and its button shown. Typed again, then a hole of the tray clicked
+// (the tray's window takes the focus): the editor stays open until the
+// pick, which says why the text is not taken and makes the hole the cell's
+// vial, no editor opened again over it.
+TEST_F(ASFrame, AVialOffTheTrayIsSaidOverTheTrayAndAHolePickedAfterItIsTheVial)
+{
+    using C = ZrASSampleColumns<ZrASK8Sample>;
+    ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+    OpenFrame<ZrASK8Model>();
+    auto& view = ViewAt<CZrAutoSamplerK8View>(0);
+    ZrASK8Sample* sample = AddSample(view, "12", 1, 1);
+    CEditReport& grid = Grid(view).grid;
+    TrayWndDlg* tray = nullptr;
+    auto typeOffTheTray = [&] {
+        ClickCell(grid, 0, C::VIAL);
+        EXPECT_TRUE(RunUntil([&] { return grid.IsEditing(); }, 10, false));
+        tray = view.GetTable()->GetTrayWnd();
+        EXPECT_TRUE(tray && tray->isVisible());
+        QLineEdit* edit = CellTyping::OpenLineEditor(grid);
+        if (edit)
+            CellTyping::Enter(*edit, QStringLiteral("0"), true);
+        return edit;
+    };
+    QLineEdit* edit = typeOffTheTray();
+    ASSERT_TRUE(edit && tray);
+    // Return commits once the event loop is back; the box is answered from its own loop.
+    QTest::keyClick(edit, Qt::Key_Return);
+    bool answered = false;
+    AnswerModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), QStringLiteral("进样盘编号 \"0\" 不在 1-120 内"));
+        EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint) << "over the tray";
+        EXPECT_TRUE(tray->windowFlags() & Qt::WindowStaysOnTopHint);
+        ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+        EXPECT_TRUE(box->button(QMessageBox::Ok)->isVisible());
+        box->button(QMessageBox::Ok)->click();
+        answered = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return answered; }, 20, false));
+    EXPECT_EQ(Grid(view).Cell(0, C::VIAL), "12");
+
+    edit = typeOffTheTray();
+    ASSERT_TRUE(edit && tray);
+    frame->activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == edit; }, 10, false));
+    MessageBoxRecorder boxes;
+    // The desktop gives the tray's window the focus as it is clicked.
+    tray->activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == tray; }, 10, false));
+    EXPECT_EQ(CellTyping::OpenLineEditor(grid), edit) << "the editor stays open";
+    EXPECT_EQ(edit->text(), "0");
+    ASSERT_TRUE(ClickHole(*tray, 40));
+    ASSERT_TRUE(RunUntil([&] { return !boxes.texts.empty(); }, 10, false));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样盘编号 \"0\" 不在 1-120 内")});
+    EXPECT_FALSE(grid.IsEditing()) << "no editor over the pick";
+    EXPECT_EQ(Grid(view).Cell(0, C::VIAL), "40");
+    EXPECT_EQ(sample->samNo, "40");
+}
+
+// An empty 进样盘编号 is refused as any vial off the tray: typed (F2,
+// Ctrl+A, BackSpace, Return) the cell keeps its vial and says why; in a
+// list loaded with 加载序列 the list is refused and the table kept.
+TEST_F(ASFrame, AnEmptyVialIsRefusedTypedAndInALoadedList)
+{
+    const std::string seq = app.Path() + "/seq/";
+    std::filesystem::create_directories(seq);
+    auto check = [&](auto& view) {
+        using Sample = std::remove_pointer_t<decltype(view.GetTable()->GetCurrentSample())>;
+        const int vial = ZrASSampleColumns<Sample>::VIAL;
+        Sample* sample = AddSample(view, "12", 1, 1);
+        {
+            MessageBoxRecorder boxes;
+            ASSERT_TRUE(CellTyping::Type(Grid(view).grid, 0, vial, QString()));
+            ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样盘编号 \"\" 不在 1-120 内")});
+        }
+        EXPECT_EQ(Grid(view).Cell(0, vial), "12");
+        EXPECT_EQ(sample->samNo, "12");
+        ZrASSampleList<Sample> list;
+        std::string message;
+        ASSERT_TRUE(ZrASLoadList(view.GetTable()->GetAutoListFile(), list, message)) << message;
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->samNo, "12");
+        list[0]->samNo.clear();
+        ASSERT_TRUE(ZrASSaveList(seq + "empty.json", list));
+        MessageBoxRecorder boxes;
+        AnswerFile("empty.json");
+        frame->OnCommand(CMainFrame::ID_LOAD_LIST);
+        EXPECT_EQ(Texts(boxes), "文件数值超出范围：" + seq + "empty.json (第1行 进样盘编号 \"\" 不在 1-120 内)");
+        ASSERT_EQ(view.GetTable()->GetSamples().size(), 1u);
+        EXPECT_EQ(view.GetTable()->GetSamples()[0].get(), sample);
+    };
+    for (bool k8 : {true, false}) {
+        SCOPED_TRACE(k8 ? "ASK8" : "ASK4");
+        if (k8) {
+            ZrASK8_DataMgr::GetInstance().NewMethod()->channel = 1;
+            OpenFrame<ZrASK8Model>();
+            check(ViewAt<CZrAutoSamplerK8View>(0));
+        } else {
+            ZrASK4_DataMgr::GetInstance().NewMethod();
+            OpenFrame<ZrASK4Model>();
+            check(ViewAt<CZrAutoSamplerK4View>(0));
+        }
         frame.reset();
         views.clear();
     }

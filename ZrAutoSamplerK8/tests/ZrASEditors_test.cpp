@@ -612,12 +612,13 @@ TEST_F(ASSampleTable, ListsWithValuesTheTableCannotHoldAreRefused)
         {"vial 121", [](ZrASK8Sample& s) { s.samNo = "121"; }, "进样盘编号 \"121\" 不在 1-120 内"},
         {"vial 0", [](ZrASK8Sample& s) { s.samNo = "0"; }, "进样盘编号 \"0\" 不在 1-120 内"},
         {"vial R5", [](ZrASK8Sample& s) { s.samNo = "R5"; }, "进样盘编号 \"R5\" 不在 1-120 内"},
+        {"no vial", [](ZrASK8Sample& s) { s.samNo = ""; }, "进样盘编号 \"\" 不在 1-120 内"},
         {"count 0", [](ZrASK8Sample& s) { s.loopCount = 0; }, "循环次数 0 不在 1-99 内"},
         {"count 100", [](ZrASK8Sample& s) { s.loopCount = 100; }, "循环次数 100 不在 1-99 内"},
         {"time 0", [](ZrASK8Sample& s) { s.injectTime = 0; }, "进样时间 0 不在 1-120 内"},
         {"time 121", [](ZrASK8Sample& s) { s.injectTime = 121; }, "进样时间 121 不在 1-120 内"},
         {"the limits", [](ZrASK8Sample& s) { s.samNo = "120"; s.loopCount = 99; s.injectTime = 120; }, ""},
-        {"no vial, one minute", [](ZrASK8Sample& s) { s.samNo = ""; s.loopCount = 1; s.injectTime = 1; }, ""},
+        {"the low limits", [](ZrASK8Sample& s) { s.samNo = "1"; s.loopCount = 1; s.injectTime = 1; }, ""},
     };
     const std::string path = app.Path() + "/seq/odd.json";
     std::filesystem::create_directories(app.Path() + "/seq");

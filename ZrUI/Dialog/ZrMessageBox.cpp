@@ -50,6 +50,12 @@ int ZrMessageBox(QWidget* parent, const QString& text, const QString& caption, U
     }
 
     QMessageBox box(parent);
+    // Over a pop-up of ours kept on top (the vial tray), not hidden by it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            break;
+        }
     box.setIcon(IconOf(type));
     box.setText(text);
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);

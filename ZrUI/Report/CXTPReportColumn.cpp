@@ -1,5 +1,7 @@
 #include "ZrUI/Report/CXTPReportColumn.h"
 
+#include <QRegularExpression>
+
 #include "ZrUI/Report/CXTPReportControl.h"
 
 CXTPReportRecordItemConstraint* CXTPReportColumnEditOptions::FindConstraint(const QString& caption) const
@@ -27,6 +29,12 @@ CXTPReportColumn::CXTPReportColumn(int itemIndex, const QString& caption, int wi
     : m_nItemIndex(itemIndex), m_strCaption(caption), m_nWidth(width), m_bAutoSize(autoSize),
       m_nIconId(iconId), m_bSortable(sortable), m_bVisible(visible)
 {
+}
+
+QString CXTPReportColumn::GetFieldName() const
+{
+    static const QRegularExpression unit(QStringLiteral("\\s*[\\[(（][^\\[(（]*[\\])）]\\s*$"));
+    return QString(m_strCaption).remove(unit).trimmed();
 }
 
 void CXTPReportColumn::SetVisible(bool b)

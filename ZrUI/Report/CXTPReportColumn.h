@@ -80,6 +80,8 @@ public:
     int GetIndex() const { return m_nIndex; }
     const QString& GetCaption() const { return m_strCaption; }
     void SetCaption(const QString& c) { m_strCaption = c; }
+    // What a message calls the column: its caption less a unit in brackets at its end.
+    QString GetFieldName() const;
     int GetWidth() const { return m_nWidth; }
     void SetWidth(int w) { m_nWidth = w; }
     bool IsAutoSize() const { return m_bAutoSize; }

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -120,6 +121,17 @@ QModelIndex ZrReportModel::IndexOfRow(CXTPReportRow* row, int column) const
     if (!row)
         return QModelIndex();
     return createIndex(row->m_nChildIndex, column, row);
+}
+
+void ZrReportModel::EndLayout()
+{
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(m_pControl->MovedIndex(index));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ZrReportModel::AllChanged()
@@ -282,6 +294,9 @@ QWidget* ZrReportItemDelegate::createEditor(QWidget* parent, const QStyleOptionV
     QWidget* editor = MakeEditor(parent, option, index);
     m_pControl->m_activeEditor = editor;
     m_pControl->m_editCell = index;
+    CXTPReportRow* row = m_pControl->RowOf(index);
+    m_pControl->m_pEditRecord = row ? row->GetRecord() : nullptr;
+    m_pControl->m_nEditSerial = m_pControl->m_pEditRecord ? m_pControl->m_pEditRecord->GetSerial() : 0;
     return editor;
 }
 
@@ -346,50 +361,54 @@ void ZrReportItemDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
     const QString text = index.data(Qt::EditRole).toString();
     CXTPReportRow* row = m_pControl->RowOf(index);
     CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
+    QLineEdit* edit = nullptr;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const int i = combo->findText(text);
         if (combo->isEditable())
             combo->setEditText(text);
         combo->setCurrentIndex(i);
-        return;
-    }
-    if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
+    } else if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
         pte->setPlainText(text);
-        return;
+    } else {
+        edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit)
+            edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
     }
-    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
-    if (!edit)
-        edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
     if (edit) {
         edit->setText(text);
         if (row && col && !edit->validator())
             edit->setValidator(new CellTextValidator(edit, m_pControl, index));
     }
+    if (editor == m_pControl->m_activeEditor)
+        m_pControl->m_strEditStart = ShownText(editor);
+}
+
+QString ZrReportItemDelegate::ShownText(QWidget* editor)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->isEditable() ? combo->currentText() : combo->itemText(combo->currentIndex());
+    if (auto* pte = qobject_cast<QPlainTextEdit*>(editor))
+        return pte->toPlainText();
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit && editor)
+        edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
+    return edit ? edit->text() : QString();
 }
 
 bool ZrReportItemDelegate::EditorText(QWidget* editor, const QModelIndex& index, QString& text) const
 {
+    text = ShownText(editor);
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         CXTPReportRow* row = m_pControl->RowOf(index);
         CXTPReportColumn* col = m_pControl->GetColumns()->GetAt(index.column());
-        text = combo->isEditable() ? combo->currentText() : combo->itemText(combo->currentIndex());
         if (combo->currentIndex() < 0 && !combo->isEditable())
             return false;
         CXTPReportRecordItemConstraint* c = col ? col->GetEditOptions()->FindConstraint(text) : nullptr;
         CXTPReportRecordItem* item = row && row->GetRecord() ? row->GetRecord()->GetItem(col) : nullptr;
         return !c || m_pControl->OnConstraintSelecting(row, item, col, c);
     }
-    if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
-        text = pte->toPlainText();
-        return true;
-    }
-    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
-    if (!edit)
-        edit = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
-    if (!edit)
-        return false;
-    text = edit->text();
-    return true;
+    return qobject_cast<QPlainTextEdit*>(editor) || qobject_cast<QLineEdit*>(editor)
+           || (editor && editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit")));
 }
 
 void ZrReportItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -401,6 +420,14 @@ void ZrReportItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
     QString text;
     if (EditorText(editor, index, text))
         model->setData(index, text, Qt::EditRole);
+}
+
+bool ZrReportItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void ZrReportItemDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
@@ -680,7 +707,8 @@ void CXTPReportControl::SetSortColumn(CXTPReportColumn* column, bool ascending)
 }
 
 void CXTPReportControl::BuildRows(CXTPReportRecords* records, CXTPReportRow* parent,
-                                  std::vector<CXTPReportRow*>& out)
+                                  std::vector<CXTPReportRow*>& out,
+                                  std::unordered_map<const CXTPReportRecord*, CXTPReportRow*>& kept)
 {
     std::vector<CXTPReportRecord*> recs;
     for (int i = 0; i < records->GetCount(); ++i) {
@@ -705,15 +733,43 @@ void CXTPReportControl::BuildRows(CXTPReportRecords* records, CXTPReportRow* par
         });
     }
     for (CXTPReportRecord* rec : recs) {
-        CXTPReportRow* row = CreateRow();
+        CXTPReportRow* row = nullptr;
+        if (auto it = kept.find(rec); it != kept.end()) {
+            row = it->second;
+            kept.erase(it);
+            row->m_childs.clear();
+        } else {
+            row = CreateRow();
+        }
         m_rowStore.emplace_back(row);
         row->m_pRecord = rec;
         row->m_pControl = this;
         row->m_pParentRow = parent;
         out.push_back(row);
         if (rec->HasChildren())
-            BuildRows(rec->GetChilds(), row, row->m_childs);
+            BuildRows(rec->GetChilds(), row, row->m_childs, kept);
     }
+}
+
+bool CXTPReportControl::Shows(CXTPReportRecords* records, const CXTPReportRecord* record,
+                              unsigned long long serial)
+{
+    for (int i = 0; i < records->GetCount(); ++i) {
+        CXTPReportRecord* r = records->GetAt(i);
+        if (!r->IsVisible())
+            continue;
+        if (r == record)
+            return r->GetSerial() == serial;
+        if (r->HasChildren() && Shows(r->GetChilds(), record, serial))
+            return true;
+    }
+    return false;
+}
+
+QModelIndex CXTPReportControl::MovedIndex(const QModelIndex& index) const
+{
+    const auto* row = static_cast<const CXTPReportRow*>(index.internalPointer());
+    return m_liveRows.count(row) ? IndexOf(const_cast<CXTPReportRow*>(row), index.column()) : QModelIndex();
 }
 
 void CXTPReportControl::Flatten(CXTPReportRow* row)
@@ -728,22 +784,41 @@ void CXTPReportControl::Flatten(CXTPReportRow* row)
 
 void CXTPReportControl::Populate()
 {
-    // An open edit is taken first: its change may rebuild the grid itself.
-    if (IsEditing())
-        EditItem(nullptr);
+    // The user's open editor stays open on its record, the rows rebuilt
+    // around it; once its record is not shown the edit ends unstored.
+    // Inside Qt's commit no editor is the active one: the one committed
+    // goes with the reset.
+    bool refocus = false;
+    if (m_activeEditor && IsEditing() && !Shows(&m_records, m_pEditRecord, m_nEditSerial))
+        refocus = DropEdit();
+    const bool keepEditor = m_activeEditor && IsEditing();
     CXTPReportRow* focused = GetFocusedRow();
     CXTPReportRecord* focusedRec = focused ? focused->GetRecord() : nullptr;
     const int focusedCol = currentIndex().isValid() ? currentIndex().column() : 0;
 
     ++m_nRebuilds;
     m_bPopulating = true;
-    m_model->BeginReset();
+    if (keepEditor)
+        m_model->BeginLayout();
+    else
+        m_model->BeginReset();
+    // The rows of the last rebuild live on until the view has let go of
+    // them; a row is used again for its record, a group row for its caption.
+    std::unordered_map<const CXTPReportRecord*, CXTPReportRow*> kept;
+    std::vector<CXTPReportRow*> keptGroups;
+    std::vector<std::unique_ptr<CXTPReportRow>> old = std::move(m_rowStore);
+    m_rowStore.clear();
+    for (std::unique_ptr<CXTPReportRow>& row : old) {
+        if (row->m_bGroupRow)
+            keptGroups.push_back(row.get());
+        else if (row->m_pRecord)
+            kept.emplace(row->m_pRecord, row.get());
+    }
     m_topRows.clear();
     m_rows.m_list.clear();
-    m_rowStore.clear();
 
     std::vector<CXTPReportRow*> recordRows;
-    BuildRows(&m_records, nullptr, recordRows);
+    BuildRows(&m_records, nullptr, recordRows, kept);
     if (m_pGroupColumn) {
         // One group row per caption of the group column, in order of appearance.
         std::vector<CXTPReportRow*> groups;
@@ -758,7 +833,15 @@ void CXTPReportControl::Populate()
                 }
             }
             if (!g) {
-                g = CreateRow();
+                const auto same = std::find_if(keptGroups.begin(), keptGroups.end(), [&](CXTPReportRow* k) {
+                    return k && k->m_strGroupCaption == cap;
+                });
+                if (same != keptGroups.end()) {
+                    g = std::exchange(*same, nullptr);
+                    g->m_childs.clear();
+                } else {
+                    g = CreateRow();
+                }
                 m_rowStore.emplace_back(g);
                 g->m_bGroupRow = true;
                 g->m_pControl = this;
@@ -776,7 +859,19 @@ void CXTPReportControl::Populate()
         m_topRows[i]->m_nChildIndex = static_cast<int>(i);
         Flatten(m_topRows[i]);
     }
-    m_model->EndReset();
+    m_liveRows.clear();
+    for (const std::unique_ptr<CXTPReportRow>& row : m_rowStore)
+        m_liveRows.insert(row.get());
+    // Rows used again were released from the old store; the rest go last.
+    for (std::unique_ptr<CXTPReportRow>& row : old)
+        if (m_liveRows.count(row.get()))
+            row.release();
+    if (keepEditor)
+        m_model->EndLayout();
+    else
+        m_model->EndReset();
+    if (refocus)
+        setFocus();
     m_bPopulating = false;
     setRootIsDecorated(m_pGroupColumn != nullptr);
     expandAll();
@@ -785,7 +880,8 @@ void CXTPReportControl::Populate()
             setFirstColumnSpanned(r->m_nChildIndex, QModelIndex(), true);
     }
     UpdateColumnVisibility();
-    if (focusedRec) {
+    // Kept with the editor, the current cell moved with its row.
+    if (focusedRec && !keepEditor) {
         if (CXTPReportRow* r = m_rows.Find(focusedRec)) {
             m_bPopulating = true;
             setCurrentIndex(IndexOf(r, focusedCol));
@@ -796,7 +892,8 @@ void CXTPReportControl::Populate()
 
 void CXTPReportControl::ResetContent(bool)
 {
-    EditItem(nullptr);   // an open edit is committed before its record goes
+    // The open editor's record goes: its text is not stored into it.
+    const bool refocus = DropEdit();
     ++m_nRebuilds;
     ++m_nResets;
     m_bPopulating = true;
@@ -804,8 +901,11 @@ void CXTPReportControl::ResetContent(bool)
     m_topRows.clear();
     m_rows.m_list.clear();
     m_rowStore.clear();
+    m_liveRows.clear();
     m_records.RemoveAll();
     m_model->EndReset();
+    if (refocus)
+        setFocus();
     m_bPopulating = false;
 }
 
@@ -826,7 +926,7 @@ CXTPReportRow* CXTPReportControl::GetFocusedRow() const
 
 void CXTPReportControl::SetFocusedRow(CXTPReportRow* row)
 {
-    if (!row)
+    if (!row || (m_activeEditor && IsEditing()))
         return;
     const int col = currentIndex().isValid() ? currentIndex().column() : 0;
     setCurrentIndex(IndexOf(row, col));
@@ -840,7 +940,7 @@ CXTPReportColumn* CXTPReportControl::GetFocusedColumn() const
 void CXTPReportControl::SetFocusedColumn(CXTPReportColumn* column)
 {
     CXTPReportRow* row = GetFocusedRow();
-    if (row && column)
+    if (row && column && !(m_activeEditor && IsEditing()))
         setCurrentIndex(IndexOf(row, column->GetIndex()));
 }
 
@@ -873,6 +973,12 @@ void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
     if (!args || !args->pRow || !args->pColumn) {
         QString refusal, typed;
         QPersistentModelIndex cell;
+        if (m_refused) {
+            // Ended for good: said, its editor not opened again.
+            const QString pending = m_refused->refusal;
+            m_refused.reset();
+            QTimer::singleShot(0, this, [this, pending] { ZrMessageBox(this, pending); });
+        }
         if (!TakeEdit(refusal, typed, cell)) {
             // Said once the event loop is back: the caller may be rebuilding the grid.
             QTimer::singleShot(0, this, [this, refusal] { ZrMessageBox(this, refusal); });
@@ -886,32 +992,59 @@ void CXTPReportControl::EditItem(XTP_REPORTRECORDITEM_ARGS* args)
 
 bool CXTPReportControl::EndEdit()
 {
-    QString refusal, typed;
-    QPersistentModelIndex cell;
-    if (TakeEdit(refusal, typed, cell))
-        return true;
-    CXTPReportRow* row = RowOf(cell);
-    CXTPReportRecord* record = row ? row->GetRecord() : nullptr;
-    const int column = cell.column();
-    const unsigned resets = m_nResets;
-    ZrMessageBox(this, refusal);
-    // The cell's editor again with the text refused, unless its record went meanwhile.
-    if (CXTPReportRow* again = record && resets == m_nResets ? m_rows.Find(record) : nullptr) {
-        const QModelIndex idx = IndexOf(again, column);
-        setCurrentIndex(idx);
-        edit(idx);
-        QWidget* editor = m_activeEditor.data();
-        QLineEdit* line = qobject_cast<QLineEdit*>(editor);
-        if (!line && editor)
-            line = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
-        if (line) {
-            line->setText(typed);
-            line->selectAll();
-        } else if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
-            pte->setPlainText(typed);
-        }
+    if (m_refused) {
+        SayRefusal();
+        return false;
     }
+    Refusal refused{QString(), QString(), m_pEditRecord, m_nEditSerial, -1};
+    QPersistentModelIndex cell;
+    if (TakeEdit(refused.refusal, refused.typed, cell))
+        return true;
+    refused.column = cell.column();
+    m_refused = std::move(refused);
+    SayRefusal();
     return false;
+}
+
+void CXTPReportControl::SayRefusal()
+{
+    const Refusal refused = std::move(*m_refused);
+    m_refused.reset();
+    ++m_nHolding;
+    ZrMessageBox(this, refused.refusal);
+    ReleaseHeldEditors();
+    // The cell's editor again with the text refused, unless its record went meanwhile.
+    CXTPReportRow* again = Shows(&m_records, refused.record, refused.serial) ? m_rows.Find(refused.record) : nullptr;
+    if (!again)
+        return;
+    const QModelIndex idx = IndexOf(again, refused.column);
+    setCurrentIndex(idx);
+    edit(idx);
+    QWidget* editor = m_activeEditor.data();
+    QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+    if (!line && editor)
+        line = editor->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
+    if (line) {
+        line->setText(refused.typed);
+        line->selectAll();
+    } else if (auto* pte = qobject_cast<QPlainTextEdit*>(editor)) {
+        pte->setPlainText(refused.typed);
+    }
+}
+
+void CXTPReportControl::SayRefusalLater()
+{
+    // Once the mouse button is let go: a box shown while it is held would
+    // swallow the click that took the focus.
+    const bool held = QGuiApplication::mouseButtons() != Qt::NoButton;
+    QTimer::singleShot(held ? 50 : 0, this, [this] {
+        if (!m_refused)
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            SayRefusalLater();
+        else
+            SayRefusal();
+    });
 }
 
 bool CXTPReportControl::TakeEdit(QString& refusal, QString& typed, QPersistentModelIndex& cell)
@@ -931,6 +1064,24 @@ bool CXTPReportControl::TakeEdit(QString& refusal, QString& typed, QPersistentMo
         taken = ApplyEdit(RowOf(cell), m_columns.GetAt(cell.column()), typed, refusal);
     ReleaseHeldEditors();
     return taken;
+}
+
+bool CXTPReportControl::DropEdit()
+{
+    QWidget* editor = m_activeEditor.data();
+    if (!editor || !IsEditing())
+        return false;
+    m_activeEditor = nullptr;
+    const bool focused = editor->hasFocus();
+    const QString typed = ZrReportItemDelegate::ShownText(editor);
+    if (typed != m_strEditStart) {
+        const CXTPReportColumn* column = m_columns.GetAt(m_editCell.column());
+        const QString lost = QStringLiteral("表格已刷新，%1 \"%2\" 未保存，请重新输入")
+                                 .arg(column ? column->GetFieldName() : QString(), typed);
+        // Said once the event loop is back: the caller is rebuilding the grid.
+        QTimer::singleShot(0, this, [this, lost] { ZrMessageBox(this, lost); });
+    }
+    return focused;
 }
 
 void CXTPReportControl::ReleaseHeldEditors()
@@ -960,9 +1111,21 @@ void CXTPReportControl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
         QTreeView::closeEditor(editor, hint);
         return;
     }
-    // The refused cell keeps the focus, and its box shows once the editor
-    // is closed; Qt's handling of the editor's key or focus event goes on
-    // after the box, so the editor is freed only then.
+    if (hint == QAbstractItemDelegate::NoHint) {
+        // The focus left the editor (a click elsewhere, on a button): what
+        // took it goes on first, a command's EndEdit refusing. The box comes
+        // after, and the cell's editor again with the text.
+        m_refused = Refusal{refusal, ZrReportItemDelegate::ShownText(editor), m_pEditRecord, m_nEditSerial,
+                            m_editCell.column()};
+        ++m_nHolding;
+        QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        ReleaseHeldEditors();
+        SayRefusalLater();
+        return;
+    }
+    // Return or Tab: the refused cell keeps the focus, and its box shows
+    // once the editor is closed; Qt's handling of the editor's key event
+    // goes on after the box, so the editor is freed only then.
     ++m_nHolding;
     QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     ZrMessageBox(this, refusal);
@@ -972,6 +1135,13 @@ void CXTPReportControl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
 bool CXTPReportControl::IsEditing() const
 {
     return state() == QAbstractItemView::EditingState;
+}
+
+CXTPReportRecord* CXTPReportControl::GetEditRecord() const
+{
+    if (m_refused)
+        return m_refused->record;
+    return (m_activeEditor && IsEditing()) || m_nHolding > 0 ? m_pEditRecord : nullptr;
 }
 
 int CXTPReportControl::GetHeaderHeight() const

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTreeView>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ZrTool/platform/ZrWinTypes.h"
@@ -37,9 +40,14 @@ public:
     CXTPReportRows* GetRows() { return &m_rows; }
     CXTPReportPaintManager* GetPaintManager() { return &m_paintManager; }
 
-    // Rebuilds the rows from the records (sorting and grouping).
+    // Rebuilds the rows from the records (sorting and grouping). An editor
+    // the user has open stays open on its record and column, its text,
+    // cursor and selection as they were; when its record is no longer shown
+    // the edit ends as at ResetContent.
     virtual void Populate();
-    // Removes every record and row.
+    // Removes every record and row. An editor left open ends without its
+    // text being stored; a text the user changed is said to be lost once
+    // the event loop is back.
     void ResetContent(bool update = true);
     // The columns changed (added, removed, shown, hidden): reapply them.
     void UpdateColumnVisibility();
@@ -60,6 +68,8 @@ public:
     void SetMultipleSelection(bool b);
 
     CXTPReportRow* GetFocusedRow() const;
+    // Moves the focus to the row (the column to the column); nothing moves
+    // while the user's editor is open.
     void SetFocusedRow(CXTPReportRow* row);
     CXTPReportColumn* GetFocusedColumn() const;
     void SetFocusedColumn(CXTPReportColumn* column);
@@ -75,9 +85,14 @@ public:
     // rebuilds what the grid shows: its text is taken as leaving the cell
     // takes it, or refused with its box, after which the cell's editor is
     // open again with the text for the user to mend. False when refused:
-    // the action does not go on.
+    // the action does not go on. A text refused as the focus left its
+    // editor (the click that took the focus may be the action's) is not
+    // said until then: it is said now and refuses too.
     bool EndEdit();
     bool IsEditing() const;
+    // The record of the open editor, or of an edit being taken or refused
+    // (its box up or still to be said); null otherwise.
+    CXTPReportRecord* GetEditRecord() const;
     // Inside Qt's commit of an editor (Return, Tab, the focus leaving it):
     // a window opened now would run its loop inside the commit.
     bool IsCommitting() const { return m_bQtCommit; }
@@ -143,7 +158,20 @@ protected:
 
 private:
     friend class ZrReportModel;
-    void BuildRows(CXTPReportRecords* records, CXTPReportRow* parent, std::vector<CXTPReportRow*>& out);
+    // Rows of the shown records; a record's row of the last rebuild (in
+    // kept) is used again.
+    void BuildRows(CXTPReportRecords* records, CXTPReportRow* parent, std::vector<CXTPReportRow*>& out,
+                   std::unordered_map<const CXTPReportRecord*, CXTPReportRow*>& kept);
+    // Whether the record (made as serial) is among the shown records.
+    bool Shows(CXTPReportRecords* records, const CXTPReportRecord* record, unsigned long long serial);
+    // Where an index the view holds goes after a rebuild that kept its
+    // row; invalid when the row went.
+    QModelIndex MovedIndex(const QModelIndex& index) const;
+    // Lets go of the open editor without applying its text: the model's
+    // reset that follows closes it (its record may be gone already). A text
+    // the user changed is said to be lost once the event loop is back.
+    // True when the editor had the focus.
+    bool DropEdit();
     void Flatten(CXTPReportRow* row);
     void OnHeaderClicked(int section);
     void OnHeaderMenu(const QPoint& pos);
@@ -158,16 +186,37 @@ private:
     bool ApplyEdit(CXTPReportRow* row, CXTPReportColumn* column, const QString& text, QString& refusal);
     // Ends one hold (m_nHolding); the last frees the editors let go meanwhile.
     void ReleaseHeldEditors();
+    // A text refused as its editor ended, and where it was typed.
+    struct Refusal {
+        QString refusal, typed;
+        CXTPReportRecord* record;
+        unsigned long long serial;
+        int column;
+    };
+    // Says m_refused's box, then opens its cell's editor again with the
+    // text, unless its record went meanwhile.
+    void SayRefusal();
+    // SayRefusal once the event loop is back and no mouse button is held.
+    void SayRefusalLater();
 
     friend class ZrReportItemDelegate;
     QPointer<QWidget> m_activeEditor;   // the open in-place editor
     QPersistentModelIndex m_editCell;   // its cell
+    // Its record (made as m_nEditSerial) and the text it opened with.
+    CXTPReportRecord* m_pEditRecord = nullptr;
+    unsigned long long m_nEditSerial = 0;
+    QString m_strEditStart;
+    // The rows of the last rebuild: indexes of other rows are gone.
+    std::unordered_set<const CXTPReportRow*> m_liveRows;
     // Commits and refusal boxes under way: an editor let go meanwhile waits
     // in m_heldEditors to be freed after them.
     int m_nHolding = 0;
     std::vector<QPointer<QWidget>> m_heldEditors;
     bool m_bQtCommit = false;   // inside Qt's commit of an editor
     QString m_strRefusal;       // what Qt's commit refused, said at the editor's close
+    // A refusal not said yet: the focus left its editor (said later, or at
+    // once by EndEdit).
+    std::optional<Refusal> m_refused;
     std::vector<std::unique_ptr<CXTPReportRow>> m_rowStore;
     std::vector<CXTPReportRow*> m_topRows;
     ZrReportModel* m_model;

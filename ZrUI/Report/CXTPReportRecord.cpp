@@ -2,19 +2,16 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ZrUI/Report/CXTPReportColumn.h"
 
 namespace {
 
-// What a message calls the column: its caption less a unit in brackets at its end.
 QString NameOf(CXTPReportColumn* column)
 {
-    if (!column)
-        return QString();
-    static const QRegularExpression unit(QStringLiteral("\\s*[\\[(（][^\\[(（]*[\\])）]\\s*$"));
-    return QString(column->GetCaption()).remove(unit).trimmed();
+    return column ? column->GetFieldName() : QString();
 }
 
 // A bound as a message shows it, every digit of a whole number.
@@ -182,7 +179,12 @@ void CXTPReportRecordItemDateTime::OnEditChanged(XTP_REPORTRECORDITEM_ARGS*, con
     }
 }
 
-CXTPReportRecord::CXTPReportRecord() = default;
+CXTPReportRecord::CXTPReportRecord()
+{
+    static std::atomic<unsigned long long> made{0};
+    m_nSerial = ++made;
+}
+
 CXTPReportRecord::~CXTPReportRecord() = default;
 
 CXTPReportRecordItem* CXTPReportRecord::AddItem(CXTPReportRecordItem* item)

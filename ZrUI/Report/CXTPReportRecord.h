@@ -35,9 +35,13 @@ public:
     CXTPReportRecords* GetRecords() const { return m_pRecords; }
     CXTPReportRecords* GetChilds();
     bool HasChildren() const;
+    // Unique among the records made: tells this record from a later one
+    // made at the same address.
+    unsigned long long GetSerial() const { return m_nSerial; }
 
 private:
     friend class CXTPReportRecords;
+    unsigned long long m_nSerial;
     std::vector<std::unique_ptr<CXTPReportRecordItem>> m_items;
     bool m_bEditable = true;
     bool m_bVisible = true;

@@ -23,6 +23,10 @@ public:
 
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
+    // A rebuild that keeps the view's editors: the indexes it holds move
+    // to their rows' new places (rows that went: invalid).
+    void BeginLayout() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
+    void EndLayout();
     void HeaderChanged() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
     void AllChanged();
     QModelIndex IndexOfRow(CXTPReportRow* row, int column) const;
@@ -49,6 +53,13 @@ public:
     // The text an editor holds for its cell; false when it holds none to
     // commit (a list without a choice, or a choice the grid refuses).
     bool EditorText(QWidget* editor, const QModelIndex& index, QString& text) const;
+    // The text an editor shows, its cell not asked.
+    static QString ShownText(QWidget* editor);
+
+protected:
+    // The focus going to another window (another program, a box, the vial
+    // tray) leaves the editor open, for the user to come back to it.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     QWidget* MakeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;

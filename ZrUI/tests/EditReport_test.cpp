@@ -385,10 +385,9 @@ TEST_F(EditReportTest, AnActionTakesOrRefusesTheTextLeftInAnOpenEditor)
 }
 
 // A refused text's box shows only once its editor is closed, however the
-// edit ends: Return (Qt's own commit) or a rebuild of the grid (a refresh
-// while the editor is open, said once the event loop is back). The box is
-// read while the event loop runs on and the grid is rebuilt meanwhile, as a
-// timer's refresh does: nothing frees the editor under Qt's handling of it.
+// edit ends: Return (Qt's own commit) or Tab. The box is read while the
+// event loop runs on and the grid is rebuilt meanwhile, as a timer's
+// refresh does: nothing frees the editor under Qt's handling of it.
 TEST_F(EditReportTest, ARefusalIsSaidAfterItsEditorClosedAndARebuildMeanwhileFreesNothingInUse)
 {
     struct Case {
@@ -397,7 +396,6 @@ TEST_F(EditReportTest, ARefusalIsSaidAfterItsEditorClosedAndARebuildMeanwhileFre
     };
     const Case cases[] = {
         {"Return", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); }},
-        {"a rebuild", [this](QLineEdit*) { grid->Populate(); }},
         {"Tab", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Tab); }},
     };
     grid->FocusSubItems(true);
@@ -417,6 +415,192 @@ TEST_F(EditReportTest, ARefusalIsSaidAfterItsEditorClosedAndARebuildMeanwhileFre
     }
     TypeAndCommit(0, 1, "60");
     EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 60);
+}
+
+// Keys typed into a cell's editor, left open, then the grid rebuilt as a
+// refresh or a run's message rebuilds it: another row changed, a row added
+// above, sorted, grouped, the pane resized, the focus moved by the window,
+// a row removed. The same editor stays open on its record and column with
+// its text, cursor and selection, over its cell, and nothing is stored;
+// the keys typed after and Return store the whole text into its record.
+TEST_F(EditReportTest, ARebuildKeepsTheOpenEditorWithItsTextCursorAndSelection)
+{
+    QLineEdit* e = CellTyping::OpenCellEditor(*grid, 1, 1);   // 乙's count, 7
+    ASSERT_NE(e, nullptr);
+    CellTyping::Enter(*e, QStringLiteral("45"), true);
+    QTest::keyClick(e, Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_EQ(e->selectedText(), "5");
+    CXTPReportRecord* edited = grid->GetRecords()->GetAt(1);
+    auto* added = new CXTPReportRecord;
+    for (int i = 0; i < grid->GetColumns()->GetCount(); ++i)
+        added->AddItem(new CXTPReportRecordItemText(QStringLiteral("新")));
+    const struct {
+        const char* name;
+        std::function<void()> rebuild;
+    } rebuilds[] = {
+        {"a rebuild", [&] { grid->Populate(); }},
+        {"another row changed",
+         [&] {
+             static_cast<CXTPReportRecordItemText*>(Item(0, 6))->SetValue(QStringLiteral("运行"));
+             grid->Populate();
+         }},
+        {"a row added above",
+         [&] {
+             grid->GetRecords()->InsertAt(0, added);
+             grid->Populate();
+         }},
+        {"sorted", [&] {
+             grid->SetSortColumn(grid->GetColumns()->GetAt(2), false);
+             grid->Populate();
+         }},
+        {"grouped", [&] { grid->AutoGrouping(); }},
+        {"no longer grouped", [&] { grid->AutoGrouping(); }},
+        {"the pane resized", [&] { pane.resize(pane.width() - 40, pane.height() - 20); }},
+        {"the focus moved by the window", [&] { ctrl.SetFocusRecord(added); }},
+        {"a row removed",
+         [&] {
+             grid->GetRecords()->RemoveRecord(added);
+             grid->Populate();
+         }},
+    };
+    for (const auto& r : rebuilds) {
+        SCOPED_TRACE(r.name);
+        r.rebuild();
+        EXPECT_TRUE(grid->IsEditing());
+        EXPECT_EQ(CellTyping::OpenLineEditor(*grid), e) << "the same editor";
+        EXPECT_EQ(host.focusWidget(), e);
+        EXPECT_EQ(e->text(), "45");
+        EXPECT_EQ(e->cursorPosition(), 1);
+        EXPECT_EQ(e->selectedText(), "5");
+        CXTPReportRow* row = grid->GetRows()->Find(edited);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(grid->currentIndex(), grid->IndexOf(row, 1));
+        EXPECT_EQ(e->geometry(), grid->visualRect(grid->IndexOf(row, 1))) << "over its cell";
+        EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(edited->GetItem(1))->GetValue(), 7);
+        EXPECT_TRUE(ctrl.valueChanged.empty());
+    }
+    QTest::keyClicks(e, "2");
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(edited->GetItem(1))->GetValue(), 42);
+    EXPECT_EQ(ctrl.valueChanged, std::vector<int>{1});
+    ctrl.Update2Data();
+    EXPECT_EQ(ctrl.rows[1].count, 42);
+    EXPECT_EQ(ctrl.rows[0].count, 5);
+}
+
+// A cell's editor left open whose record goes: the grid emptied for a
+// refill (a window's refresh), the record removed, or hidden. The edit ends
+// and its text is stored nowhere: a text the user changed is said to be
+// lost once the event loop is back, an editor opened and left as it was
+// ends quietly.
+TEST_F(EditReportTest, AnEditorWhoseRecordGoesEndsWithoutStoringItsText)
+{
+    const struct {
+        const char* name;
+        std::function<void()> go;
+    } cases[] = {
+        {"the grid refilled", [&] { ctrl.ReFreshReport(); }},
+        {"the record removed",
+         [&] {
+             grid->GetRecords()->RemoveAt(1);
+             grid->Populate();
+         }},
+        {"the record hidden",
+         [&] {
+             grid->GetRecords()->GetAt(1)->SetVisible(false);
+             grid->Populate();
+         }},
+    };
+    for (const auto& c : cases)
+        for (bool typed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (typed ? ", typed" : ", as it was"));
+            ctrl.ReFreshReport();
+            MessageBoxRecorder boxes;
+            QLineEdit* e = CellTyping::OpenCellEditor(*grid, 1, 1);
+            ASSERT_NE(e, nullptr);
+            if (typed)
+                CellTyping::Enter(*e, QStringLiteral("4"), true);
+            c.go();
+            EXPECT_FALSE(grid->IsEditing());
+            EXPECT_EQ(host.focusWidget(), grid) << "the focus back on the grid";
+            EXPECT_TRUE(boxes.texts.empty()) << "not while the grid is rebuilt";
+            // A zero timer set now comes after the box's.
+            bool after = false;
+            QTimer::singleShot(0, [&] { after = true; });
+            ASSERT_TRUE(PumpUntil([&] { return after; }));
+            EXPECT_EQ(boxes.texts, typed ? std::vector<QString>{"表格已刷新，数量 \"4\" 未保存，请重新输入"}
+                                         : std::vector<QString>{});
+            EXPECT_TRUE(ctrl.valueChanged.empty());
+            ctrl.Update2Data();
+            EXPECT_EQ(ctrl.rows[1].count, 7);
+        }
+}
+
+// A text the cell refuses, its editor left by a click on another widget
+// of the window (the press takes the focus): the box waits until the click
+// is done, then the cell's editor is open again with the text. A command
+// the click ran meanwhile (EndEdit) says it then and does not go on.
+TEST_F(EditReportTest, ATextRefusedAsTheFocusLeavesIsSaidAfterTheClickAndItsEditorOpensAgain)
+{
+    QLineEdit other(&host);
+    other.setGeometry(0, 285, 100, 14);
+    other.show();
+    for (bool command : {false, true}) {
+        SCOPED_TRACE(command ? "a command on the click" : "a plain click");
+        MessageBoxRecorder boxes;
+        bool went = false;
+        QLineEdit* e = CellTyping::OpenCellEditor(*grid, 0, 1);
+        ASSERT_NE(e, nullptr);
+        CellTyping::Enter(*e, QStringLiteral("25.7"), true);
+        QTest::mousePress(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, other.geometry().center());
+        EXPECT_EQ(host.focusWidget(), &other);
+        bool looped = false;   // a zero timer set now comes after one the box would have
+        QTimer::singleShot(0, [&] { looped = true; });
+        ASSERT_TRUE(PumpUntil([&] { return looped; }));
+        EXPECT_TRUE(boxes.texts.empty()) << "not while the button is held";
+        QTest::mouseRelease(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, other.geometry().center());
+        if (command)
+            went = grid->EndEdit();
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && grid->IsEditing(); }));
+        EXPECT_FALSE(went);
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("数量 \"25.7\" 不是 0-100 内的整数")});
+        QLineEdit* again = CellTyping::OpenLineEditor(*grid);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->text(), "25.7");
+        EXPECT_EQ(grid->currentIndex(), grid->IndexOf(grid->GetRows()->GetAt(0), 1));
+        EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 5);
+        QTest::keyClick(again, Qt::Key_Escape);
+        ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+    }
+    EXPECT_TRUE(ctrl.valueChanged.empty());
+}
+
+// Keys typed into a cell's editor, then the focus taken by another window
+// (another program, a box from elsewhere): the editor stays open with its
+// text and nothing is stored; back in the window, the user goes on typing
+// in it.
+TEST_F(EditReportTest, AnotherWindowTakingTheFocusLeavesTheEditorOpen)
+{
+    QLineEdit* e = CellTyping::OpenCellEditor(*grid, 0, 1);
+    ASSERT_NE(e, nullptr);
+    CellTyping::Enter(*e, QStringLiteral("4"), true);
+    host.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == e; }));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; }));
+    EXPECT_TRUE(grid->IsEditing());
+    EXPECT_EQ(CellTyping::OpenLineEditor(*grid), e);
+    EXPECT_EQ(e->text(), "4");
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 5);
+    host.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == e; }));
+    QTest::keyClicks(e, "2");
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !grid->IsEditing(); }));
+    EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(Item(0, 1))->GetValue(), 42);
 }
 
 TEST_F(EditReportTest, ChoiceCellStoresTheDataValueAndRunsItsCallback)
@@ -961,16 +1145,6 @@ TEST_F(EditReportTest, ControllerMayRebuildTheGridFromAChangeNotification)
     EXPECT_EQ(ctl.rows[1].count, 42);
     EXPECT_EQ(g.GetRows()->GetCount(), 3);
     EXPECT_EQ(g.model()->data(g.IndexOf(g.GetRows()->GetAt(1), 1)).toString(), "42");
-    // An open editor is committed when the grid is rebuilt.
-    g.setCurrentIndex(g.IndexOf(g.GetRows()->GetAt(2), 1));
-    QTest::keyClick(&g, Qt::Key_F2);
-    e = OpenEditor<QLineEdit>(g.viewport(), "InplaceEdit");
-    ASSERT_NE(e, nullptr);
-    e->selectAll();
-    QTest::keyClicks(e, "7");
-    ctl.ReFreshReport();
-    QApplication::processEvents();
-    EXPECT_EQ(ctl.rows[2].count, 7);
 }
 
 // A controller whose commit on leaving an edited row rebuilds the grid (as
