@@ -1,7 +1,7 @@
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 
+#include <QKeySequence>
 #include <QResizeEvent>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -278,8 +278,7 @@ CZrSplitChildFrame_Calculate::CZrSplitChildFrame_Calculate(CZrICDoc* doc)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pSplitter);
     // Ctrl+S keeps the calibration of this window.
-    auto* save = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(save, &QShortcut::activated, this, [this] {
+    AddCommandShortcut(QKeySequence::Save, [this] {
         if (CZrICDoc* doc = GetDocument())
             doc->DoFileSave();
     });

@@ -1,7 +1,7 @@
 #include "ZrCDS/ProcessView/ZrChromResultReportController.h"
 
 #include <QMenu>
-#include <QTimer>
+#include <QPointer>
 #include <algorithm>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
@@ -234,17 +234,14 @@ void ZrChromResultReportController::OnItemValueChanged(NMHDR* notify, LRESULT*)
     m_pending = PendingIstdVol{m_pChrom, r->m_retentionTime, peak ? peak->ISTDVol : r->m_istdVol, volume};
     // Inside Qt's commit the reason is asked once the editor is closed.
     if (m_pReport && m_pReport->IsCommitting())
-        QTimer::singleShot(0, &m_guard, [this] { AskPendingIstdVol(); });
+        QMetaObject::invokeMethod(
+            m_pReport, [this, guard = QPointer<QObject>(&m_guard)] {
+                if (guard)
+                    AskPendingIstdVol();
+            },
+            Qt::QueuedConnection);
     else
         AskPendingIstdVol();
-}
-
-bool ZrChromResultReportController::EndEdit()
-{
-    if (m_pReport && !m_pReport->EndEdit())
-        return false;
-    AskPendingIstdVol();
-    return true;
 }
 
 void ZrChromResultReportController::AskPendingIstdVol()

@@ -38,11 +38,9 @@ public:
     void UpdateChrom(IC_Chromatogram* chrom);
     // A typed 内标量: its reason is asked, then it is stored on its peak
     // with its change record, or the cell shows the stored value again.
+    // Inside Qt's commit the reason is asked once the editor is closed,
+    // posted to the grid (a command ending the editors runs it at once).
     void OnItemValueChanged(NMHDR* notify, LRESULT* result) override;
-    // Ends a cell editor left open and asks about a 内标量 still waiting
-    // for its reason; false when the typed text is refused (its box says
-    // why).
-    bool EndEdit();
     bool CreateRClickMenus(QMenu& menu, QPoint point) override;
     bool CreateColumnRClickMenus(QMenu& menu, CXTPReportColumn* column) override;
     bool OnCopy() override;

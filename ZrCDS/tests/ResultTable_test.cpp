@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -23,6 +24,7 @@
 #include "support/DialogScript.h"
 #include "support/LogInAs.h"
 #include "support/ReasonAnswer.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 #include "ZrUI/tests/support/CellTyping.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -372,9 +374,9 @@ TEST_F(ResultTable, ForcedNameAndIstdVolumeNeedTheRightAndAReason)
 // 内标量 typed into its cell and taken with Return is asked about once its
 // editor is closed, outside the grid's commit; a table refreshed while the
 // reason is asked stores the volume on its own peak and shows it. Left in
-// the open editor, the table's EndEdit (which the window's save, close,
-// project switch and quit call) takes it, asked about and stored, or
-// refuses it with the cell's words, the editor open again with the text.
+// the open editor, the ending of the editors every command of the frame
+// runs first takes it, asked about and stored, or refuses it with the
+// cell's words, the editor open again with the text.
 TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEditorIsEnded)
 {
     LogInAs(ROLE_ADMIN);
@@ -406,7 +408,7 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, 18);
     ASSERT_NE(edit, nullptr);
     CellTyping::Enter(*edit, QStringLiteral("2.25"), true);
-    EXPECT_TRUE(t.controller.EndEdit());
+    EXPECT_TRUE(ZrCellEdits::EndAll(&grid));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
     EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 2.25);
@@ -417,7 +419,7 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     CellTyping::Enter(*edit, QStringLiteral("2.2x"), true);
     {
         calibkit::Messages boxes;
-        EXPECT_FALSE(t.controller.EndEdit());
+        EXPECT_FALSE(ZrCellEdits::EndAll(&grid));
         EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 \"2.2x\" 不是数字（至多 6 位小数）"});
     }
     QLineEdit* again = CellTyping::OpenLineEditor(grid);
@@ -427,8 +429,22 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
 
+    // Taken by Return (Qt's commit, which the delegate runs next), its
+    // reason waits for the editor to be closed; a command coming before
+    // that asks it first.
+    CellTyping::Enter(*again, QStringLiteral("1.75"), true);
+    QTest::keyClick(again, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(grid.itemDelegate(), QEvent::MetaCall);
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(ZrCellEdits::EndAll(&grid));
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 1.75);
+    EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 1.75);
+
     const auto records = Records();
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (std::vector<std::string>{records[0][0], "4.000000", "3.500000", "by hand"}));
     EXPECT_EQ(records[1], (std::vector<std::string>{records[1][0], "3.500000", "2.250000", "by hand"}));
+    EXPECT_EQ(records[2], (std::vector<std::string>{records[2][0], "2.250000", "1.750000", "by hand"}));
 }
