@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,6 +52,7 @@
 #include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 #include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
@@ -365,6 +367,8 @@ TEST_F(TaskTable, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
         const QString shown = Cell(0, c.column);
         MessageBoxRecorder boxes;
         ASSERT_TRUE(CellTyping::Type(Grid(), 0, c.column, QString::fromUtf8(c.text), c.keys));
+        // The reason of a number taken is asked once the editor is closed.
+        QApplication::processEvents();
         EXPECT_EQ(Stored(Task(0), c.stored), c.value ? c.value : before);
         EXPECT_EQ(Cell(0, c.column), c.shown ? QString::fromUtf8(c.shown) : shown);
         EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(c.box));
@@ -373,6 +377,74 @@ TEST_F(TaskTable, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
     EXPECT_EQ(Task(0)->InjectTime, 25);
     EXPECT_EQ(Task(0)->InjectVol, 40);
     EXPECT_DOUBLE_EQ(Task(0)->Dilute, 2.5);
+}
+
+// A value taken by Return: its reason is asked once the editor is closed,
+// outside Qt's commit; the table rebuilt while it is asked (a run's
+// message) stores the value on its own task and shows it. A task that
+// starts while its reason is asked keeps what it runs with, and the user
+// is told. Taken by Return and a command following at once, the ending of
+// the editors the command runs first asks the reason before it goes on.
+TEST_F(TaskTable, AReasonIsAskedOnceTheEditorIsClosed)
+{
+    AddTasks(2);
+    Show();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    std::vector<std::pair<bool, bool>> asked;   // the grid editing, committing
+    std::function<void()> meanwhile;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
+        if (dlg == nullptr || !dlg->isVisible() || dlg->property("zrAnswered").toBool())
+            return;
+        dlg->setProperty("zrAnswered", true);
+        asked.emplace_back(Grid().IsEditing(), Grid().IsCommitting());
+        if (meanwhile)
+            meanwhile();
+        dlg->GetEdit()->setText(QStringLiteral("typed"));
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    answer.start(5);
+
+    meanwhile = [this] { table->ReFreshReport(); };
+    ASSERT_TRUE(CellTyping::Type(Grid(), 0, C::COL_INJECTTIME, QStringLiteral("30")));
+    ASSERT_TRUE(PumpUntil([&] { return Stored(Task(0), "InjectTime") == "30"; }));
+    EXPECT_EQ(asked, (std::vector<std::pair<bool, bool>>{{false, false}}));
+    EXPECT_EQ(Task(0)->InjectTime, 30);
+    EXPECT_EQ(Cell(0, C::COL_INJECTTIME), "30");
+
+    // The second task starts while its reason is asked.
+    meanwhile = [this] {
+        Task(1)->StartRun();
+        table->StartRun(Task(1));
+    };
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(CellTyping::Type(Grid(), 1, C::COL_INJECTVOL, QStringLiteral("12")));
+    ASSERT_TRUE(PumpUntil([&] { return asked.size() == 2; }));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("当前任务已开始运行，修改未保存！")});
+    EXPECT_EQ(Task(1)->InjectVol, 25);
+    EXPECT_EQ(Stored(Task(1), "InjectVol"), "25");
+    EXPECT_EQ(Cell(1, C::COL_INJECTVOL), "25");
+
+    // Return (Qt's commit, which the delegate runs next), then a command
+    // before the event loop runs again.
+    meanwhile = nullptr;
+    QLineEdit* edit = CellTyping::OpenCellEditor(Grid(), 0, C::COL_INJECTTIME);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("45"), true);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(Grid().itemDelegate(), QEvent::MetaCall);
+    EXPECT_FALSE(Grid().IsEditing());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Stored(Task(0), "InjectTime"), "30");
+    EXPECT_TRUE(ZrCellEdits::EndAll(host.get()));
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(Stored(Task(0), "InjectTime"), "45");
+    const std::vector<std::string> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], "序列任务修改进样时间[min]‘t1’ | typed");
 }
 
 TEST_F(TaskTable, ARefusedReasonPutsTheCellBack)
