@@ -420,13 +420,25 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     {
         calibkit::Messages boxes;
         EXPECT_FALSE(ZrCellEdits::EndAll(&grid));
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 \"2.2x\" 不是数字（至多 6 位小数）"});
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 \"2.2x\" 不是 0 及以上的数字（至多 6 位小数）"});
     }
     QLineEdit* again = CellTyping::OpenLineEditor(grid);
     ASSERT_NE(again, nullptr) << "the editor is open again";
     EXPECT_EQ(again->text(), "2.2x");
     QApplication::processEvents();
     EXPECT_EQ(asked.size(), 2u);
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
+
+    // A negative amount is refused, as the sample's and the levels' are.
+    CellTyping::Enter(*again, QStringLiteral("-1"), true);
+    {
+        calibkit::Messages boxes;
+        EXPECT_FALSE(ZrCellEdits::EndAll(&grid));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 -1 不在 0 及以上的范围内"});
+    }
+    again = CellTyping::OpenLineEditor(grid);
+    ASSERT_NE(again, nullptr) << "the editor is open again";
+    EXPECT_EQ(again->text(), "-1");
     EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
 
     // Taken by Return (Qt's commit, which the delegate runs next), its
@@ -447,4 +459,9 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     EXPECT_EQ(records[0], (std::vector<std::string>{records[0][0], "4.000000", "3.500000", "by hand"}));
     EXPECT_EQ(records[1], (std::vector<std::string>{records[1][0], "3.500000", "2.250000", "by hand"}));
     EXPECT_EQ(records[2], (std::vector<std::string>{records[2][0], "2.250000", "1.750000", "by hand"}));
+
+    // Stored without the table, a negative amount is not taken either.
+    EXPECT_FALSE(u->UpdatePeakIstdvol(2.0, -0.5));
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 1.75);
+    EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 1.75);
 }
