@@ -738,4 +738,51 @@ TEST_F(RunControl, AVolumeLeftInAnOpenEditorIsTakenOrRefusedBeforeTheRunStarts)
     EXPECT_TRUE(PumpFor([&] { return !instrument->IsRunning(); }, 30));
 }
 
+// While the first task runs, 进样体积 of the third is typed into its
+// editor and left open: the table's updates as the run goes on (the
+// second task starting) leave the editor and its text as they are; taken
+// by Return it is asked about and stored, and the third task is injected
+// with it.
+TEST_F(RunControl, AVolumeTypedWhileTheSequenceRunsStaysInItsEditor)
+{
+    LogInAs(ADMIN);
+    const std::string guid = LoadSimInstrument();
+    ASSERT_FALSE(guid.empty());
+    IC_Seq* seq = AddSeq("S-A", guid, {1, 2, 3});
+    ZrInstrument* instrument = OpenFrameConnected();
+    ASSERT_NE(instrument, nullptr);
+    OpenFromTree("S-A");
+    CZrSeqTaskReportView* view = frame->GetDocs()->FindSeqTaskView(seq);
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(frame);
+    CEditReport& grid = view->GetPane().GetReport();
+    const uint64_t since = LastFrame("as");
+    ReasonAnswer reasons(QStringLiteral("第三瓶少进"));
+    Press(1623);
+    IC_Task* second = seq->GetTasks()[1];
+    IC_Task* third = seq->GetTasks()[2];
+    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 0).startsWith(QStringLiteral("运行中")); }, 30));
+
+    QLineEdit* edit = CellTyping::OpenCellEditor(grid, 2, CICTaskRecord::COL_INJECTVOL);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("1"), true);
+    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 1).startsWith(QStringLiteral("运行中")); }, 120))
+        << StateCell(view, 1).toStdString();
+    QLineEdit* still = CellTyping::OpenLineEditor(grid);
+    ASSERT_EQ(still, edit) << "the editor stays open";
+    EXPECT_EQ(still->text(), "1");
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(reasons.asked, 0);
+    EXPECT_EQ(StoredVolume(third), "25");
+
+    QTest::keyClicks(still, "5");
+    QTest::keyClick(still, Qt::Key_Return);
+    ASSERT_TRUE(PumpFor([&] { return StoredVolume(third) == "15"; }, 10));
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(third->InjectVol, 15);
+    ASSERT_TRUE(PumpFor([&] { return InjectedVolumes(since).size() == 3; }, 180));
+    EXPECT_EQ(InjectedVolumes(since), (std::vector<int>{25, 25, 15}));
+    EXPECT_EQ(second->InjectVol, 25);
+}
+
 }  // namespace
