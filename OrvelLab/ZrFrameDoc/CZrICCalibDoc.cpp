@@ -1,6 +1,7 @@
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 
 #include <QKeySequence>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -248,7 +249,13 @@ CZrChromCalculateView_Tab::~CZrChromCalculateView_Tab() = default;
 void CZrChromCalculateView_Tab::OnInitialUpdate()
 {
     auto* doc = static_cast<CZrChromCalculateDoc*>(GetDocument());
-    m_pEditor = std::make_unique<CZrCalibrateView>(doc->GetCalibrate(), OPEN_NEW, [doc] { doc->SetModified(); });
+    // A page may still report a change while the window goes, after its
+    // document (an editor's commit as the program ends).
+    m_pEditor = std::make_unique<CZrCalibrateView>(doc->GetCalibrate(), OPEN_NEW,
+                                                   [doc = QPointer<CZrChromCalculateDoc>(doc)] {
+                                                       if (doc)
+                                                           doc->SetModified();
+                                                   });
     m_pEditor->CreatePaneWnd(QRect(), this);
 }
 

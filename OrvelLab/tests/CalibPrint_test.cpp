@@ -730,6 +730,23 @@ TEST_F(CalibPrint, ALevelLeftInAnOpenEditorIsTakenOrRefusedByEachCommand)
     EXPECT_FALSE(frame->isVisible()) << "the program closed";
 }
 
+// A frame destroyed while a level's 浓度 is open in its editor (as the
+// program's end destroys it) goes without touching what went before it.
+TEST_F(CalibPrint, AFrameDestroyedWithALevelEditorOpenGoesQuietly)
+{
+    StartAs(ADMIN);
+    CZrChromCalculateDoc* doc = CalculatedCalibration("标准曲线T");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<StoredCompound> before = StoredCompounds(doc->GetCalibrate()->m_guid);
+    CEditReport& tree = LevelTree(doc);
+    QLineEdit* edit = CellTyping::OpenCellEditor(tree, 0, 1);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("1.5"), true);
+    const std::string guid = doc->GetCalibrate()->m_guid;
+    CloseFrame();
+    EXPECT_EQ(StoredCompounds(guid), before);
+}
+
 TEST_F(CalibPrint, AReportThatCannotBeWrittenIsAFailedExportNotAnOldFile)
 {
     StartAs(ADMIN);
