@@ -90,8 +90,9 @@ protected:
     {
         static int n = 0;
         const std::string login = "user" + std::to_string(++n);
-        // The login reloads the projects.
+        // The login reloads the projects, their sequences with them.
         project = nullptr;
+        seqs.clear();
         if (who == ADMIN) {
             LogInRole(ROLE_ADMIN, login);
             return;
@@ -223,6 +224,23 @@ protected:
             if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("状态"))
                 return model->data(grid.IndexOf(grid.GetRows()->GetAt(row), column)).toString();
         return QStringLiteral("(no state column)");
+    }
+
+    // An administrator's frame with the sample-run instrument connected and
+    // its sequence "S-A" of tasks at these vials in the sequence window
+    // opened from the tree; null when something failed.
+    CZrSeqTaskReportView* OpenSimSequence(const std::vector<int>& vials, IC_Seq*& seq, ZrInstrument*& instrument)
+    {
+        LogInAs(ADMIN);
+        const std::string guid = LoadSimInstrument();
+        if (guid.empty())
+            return nullptr;
+        seq = AddSeq("S-A", guid, vials);
+        instrument = OpenFrameConnected();
+        if (instrument == nullptr)
+            return nullptr;
+        OpenFromTree("S-A");
+        return frame->GetDocs()->FindSeqTaskView(seq);
     }
 
     // The volumes the autosampler was asked to inject (its injection block
@@ -572,14 +590,9 @@ TEST_F(RunControl, AFailureWhileAManualInjectionIsAskedAnswersTheQuestionBeforeS
 
 TEST_F(RunControl, TheTaskTableShowsEachTasksStateWhileTheSequenceRuns)
 {
-    LogInAs(ADMIN);
-    const std::string guid = LoadSimInstrument();
-    ASSERT_FALSE(guid.empty());
-    IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
-    ZrInstrument* instrument = OpenFrameConnected();
-    ASSERT_NE(instrument, nullptr);
-    OpenFromTree("S-A");
-    CZrSeqTaskReportView* view = frame->GetDocs()->FindSeqTaskView(seq);
+    IC_Seq* seq = nullptr;
+    ZrInstrument* instrument = nullptr;
+    CZrSeqTaskReportView* view = OpenSimSequence({1, 2}, seq, instrument);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(StateCell(view, 0), "等待");
     EXPECT_EQ(StateCell(view, 1), "等待");
@@ -675,14 +688,9 @@ TEST_F(RunControl, TheChromatogramListShowsEachRunsChromatogramOnceStored)
 // asked about, stored with its record and injected as typed.
 TEST_F(RunControl, AVolumeLeftInAnOpenEditorIsTakenOrRefusedBeforeTheRunStarts)
 {
-    LogInAs(ADMIN);
-    const std::string guid = LoadSimInstrument();
-    ASSERT_FALSE(guid.empty());
-    IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
-    ZrInstrument* instrument = OpenFrameConnected();
-    ASSERT_NE(instrument, nullptr);
-    OpenFromTree("S-A");
-    CZrSeqTaskReportView* view = frame->GetDocs()->FindSeqTaskView(seq);
+    IC_Seq* seq = nullptr;
+    ZrInstrument* instrument = nullptr;
+    CZrSeqTaskReportView* view = OpenSimSequence({1, 2}, seq, instrument);
     ASSERT_NE(view, nullptr);
     QApplication::setActiveWindow(frame);
     CEditReport& grid = view->GetPane().GetReport();
@@ -745,14 +753,9 @@ TEST_F(RunControl, AVolumeLeftInAnOpenEditorIsTakenOrRefusedBeforeTheRunStarts)
 // with it.
 TEST_F(RunControl, AVolumeTypedWhileTheSequenceRunsStaysInItsEditor)
 {
-    LogInAs(ADMIN);
-    const std::string guid = LoadSimInstrument();
-    ASSERT_FALSE(guid.empty());
-    IC_Seq* seq = AddSeq("S-A", guid, {1, 2, 3});
-    ZrInstrument* instrument = OpenFrameConnected();
-    ASSERT_NE(instrument, nullptr);
-    OpenFromTree("S-A");
-    CZrSeqTaskReportView* view = frame->GetDocs()->FindSeqTaskView(seq);
+    IC_Seq* seq = nullptr;
+    ZrInstrument* instrument = nullptr;
+    CZrSeqTaskReportView* view = OpenSimSequence({1, 2, 3}, seq, instrument);
     ASSERT_NE(view, nullptr);
     QApplication::setActiveWindow(frame);
     CEditReport& grid = view->GetPane().GetReport();

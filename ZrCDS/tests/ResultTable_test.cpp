@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -385,19 +384,9 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     Table t(u);
     t.HeaderMenu(QStringLiteral("内标量"));   // the column shown
     CEditReport& grid = t.Grid();
-    std::vector<std::pair<bool, bool>> asked;   // the grid editing, committing
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
-        if (dlg == nullptr || !dlg->isVisible() || dlg->property("zrAnswered").toBool())
-            return;
-        dlg->setProperty("zrAnswered", true);
-        asked.emplace_back(grid.IsEditing(), grid.IsCommitting());
-        t.controller.ReFreshReport();   // as a finished integration refreshes it
-        dlg->GetEdit()->setText(QStringLiteral("by hand"));
-        dlg->findChild<QPushButton*>("1")->click();
-    });
-    answer.start(5);
+    ReasonOutsideCommit reasons(grid, QStringLiteral("by hand"));
+    reasons.meanwhile = [&t] { t.controller.ReFreshReport(); };   // as a finished integration refreshes it
+    const std::vector<std::pair<bool, bool>>& asked = reasons.asked;
 
     ASSERT_TRUE(CellTyping::Type(grid, 0, 18, QStringLiteral("3.5")));
     ASSERT_TRUE(PumpUntil([&] { return u->GetPeak(2.0)->ISTDVol == 3.5; }));

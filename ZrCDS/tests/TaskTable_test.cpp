@@ -12,7 +12,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -367,8 +366,6 @@ TEST_F(TaskTable, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
         const QString shown = Cell(0, c.column);
         MessageBoxRecorder boxes;
         ASSERT_TRUE(CellTyping::Type(Grid(), 0, c.column, QString::fromUtf8(c.text), c.keys));
-        // The reason of a number taken is asked once the editor is closed.
-        QApplication::processEvents();
         EXPECT_EQ(Stored(Task(0), c.stored), c.value ? c.value : before);
         EXPECT_EQ(Cell(0, c.column), c.shown ? QString::fromUtf8(c.shown) : shown);
         EXPECT_EQ(QStringList(boxes.texts.begin(), boxes.texts.end()).join('\n'), QString::fromUtf8(c.box));
@@ -391,23 +388,10 @@ TEST_F(TaskTable, AReasonIsAskedOnceTheEditorIsClosed)
     Show();
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
-    std::vector<std::pair<bool, bool>> asked;   // the grid editing, committing
-    std::function<void()> meanwhile;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
-        if (dlg == nullptr || !dlg->isVisible() || dlg->property("zrAnswered").toBool())
-            return;
-        dlg->setProperty("zrAnswered", true);
-        asked.emplace_back(Grid().IsEditing(), Grid().IsCommitting());
-        if (meanwhile)
-            meanwhile();
-        dlg->GetEdit()->setText(QStringLiteral("typed"));
-        dlg->findChild<QPushButton*>("1")->click();
-    });
-    answer.start(5);
+    ReasonOutsideCommit reasons(Grid(), QStringLiteral("typed"));
+    const std::vector<std::pair<bool, bool>>& asked = reasons.asked;
 
-    meanwhile = [this] { table->ReFreshReport(); };
+    reasons.meanwhile = [this] { table->ReFreshReport(); };
     ASSERT_TRUE(CellTyping::Type(Grid(), 0, C::COL_INJECTTIME, QStringLiteral("30")));
     ASSERT_TRUE(PumpUntil([&] { return Stored(Task(0), "InjectTime") == "30"; }));
     EXPECT_EQ(asked, (std::vector<std::pair<bool, bool>>{{false, false}}));
@@ -415,7 +399,7 @@ TEST_F(TaskTable, AReasonIsAskedOnceTheEditorIsClosed)
     EXPECT_EQ(Cell(0, C::COL_INJECTTIME), "30");
 
     // The second task starts while its reason is asked.
-    meanwhile = [this] {
+    reasons.meanwhile = [this] {
         Task(1)->StartRun();
         table->StartRun(Task(1));
     };
@@ -430,7 +414,7 @@ TEST_F(TaskTable, AReasonIsAskedOnceTheEditorIsClosed)
 
     // Return (Qt's commit, which the delegate runs next), then a command
     // before the event loop runs again.
-    meanwhile = nullptr;
+    reasons.meanwhile = nullptr;
     QLineEdit* edit = CellTyping::OpenCellEditor(Grid(), 0, C::COL_INJECTTIME);
     ASSERT_NE(edit, nullptr);
     CellTyping::Enter(*edit, QStringLiteral("45"), true);
