@@ -39,6 +39,7 @@
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUser/ZrUser/ZrUserOperateMgr.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
@@ -200,6 +201,10 @@ void CArchiveMainFrame::ClosePane(int id)
 
 void CArchiveMainFrame::OnCommand(int id)
 {
+    // A value left typed in a cell is taken first, as leaving the cell
+    // takes it; refused, the command goes no further.
+    if (!ZrCellEdits::EndAllWindows())
+        return;
     switch (id) {
     case ID_ARC_CHROM_LIST:
         ShowPane(ID_ARC_PANE_CHROM);
@@ -362,6 +367,9 @@ void CArchiveMainFrame::closeEvent(QCloseEvent* e)
 
 bool CArchiveMainFrame::OnClose()
 {
+    // Taken before the question moves the focus away; refused, it stays.
+    if (!ZrCellEdits::EndAllWindows())
+        return false;
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
         return false;
     // The login was recorded in the working database; so is its end.

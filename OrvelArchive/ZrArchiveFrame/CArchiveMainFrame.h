@@ -40,7 +40,8 @@ public:
     // calibrations and applies the look. False ends the program.
     bool OnCreate();
 
-    // Runs a command by id (1600 to 1605; nothing for others).
+    // Runs a command by id (1600 to 1605; nothing for others), once the
+    // cell editors left open are ended (a text refused stops it).
     void OnCommand(int id);
 
     ZrRibbon* GetRibbon() const { return m_pRibbon; }
@@ -76,7 +77,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    // Asks once; then the logout is recorded and the ribbon is kept.
+    // Ends the cell editors left open, asks once; then the logout is
+    // recorded and the ribbon is kept.
     bool OnClose();
 
 private:

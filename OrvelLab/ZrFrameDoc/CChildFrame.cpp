@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "OrvelLab/ZrFrameDoc/CZrICDoc.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 
 CChildFrame::CChildFrame(CZrICDoc* doc) : m_pDocument(doc)
 {
@@ -31,7 +32,10 @@ void CChildFrame::closeEvent(QCloseEvent* e)
 {
     CZrICDoc* doc = m_pDocument;
     if (doc && !m_bForce) {
-        if (!doc->IsCanClose() || (doc->GetFrames().size() == 1 && !doc->SaveModified())) {
+        // A value left typed in the window is taken first, so the question
+        // about the changes covers it; refused, the window stays.
+        if (!ZrCellEdits::EndAll(this) || !doc->IsCanClose() ||
+            (doc->GetFrames().size() == 1 && !doc->SaveModified())) {
             e->ignore();
             return;
         }

@@ -1,8 +1,8 @@
 #pragma once
 // The MDI window of one document view: titled by its document, shown
 // maximised as the first window of the client, and closed only when the
-// document allows it and, for its last window, the user kept or discarded
-// the changes.
+// cell editors left open in it are ended, the document allows it and, for
+// its last window, the user kept or discarded the changes.
 #include <QMdiSubWindow>
 #include <QPointer>
 

@@ -41,6 +41,7 @@
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Tree/CTreeCtrlPane.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "ZrUser/ZrUser/ZrUserInfoMgr.h"
@@ -478,6 +479,10 @@ bool CMainFrame::OnMdiTabPress(QMouseEvent* e)
 
 void CMainFrame::OnCommand(int id)
 {
+    // A value left typed in a cell is taken first, as leaving the cell
+    // takes it; refused, the command goes no further.
+    if (!ZrCellEdits::EndAllWindows())
+        return;
     if (id >= ID_SYSTEM_FIRST && id <= ID_SYSTEM_LAST)
         OnSystemCmd(id);
     else if (id >= ID_THEME_FIRST && id <= ID_THEME_LAST)
@@ -569,7 +574,7 @@ bool CMainFrame::OnClose()
     }
     // A value left typed in a window is taken before the question moves the
     // focus away, so the windows' questions below cover it.
-    if (!m_pDocs->EndEdits())
+    if (!ZrCellEdits::EndAllWindows())
         return false;
     if (ZrMessageBox(this, QStringLiteral("确定关闭程序？"), QString(), MB_OKCANCEL) != IDOK)
         return false;

@@ -59,7 +59,8 @@ public:
     bool OnCreate();
 
     // Runs a command by id as its control would (nothing for a command
-    // without a handler here).
+    // without a handler here), once the cell editors left open in the
+    // program's windows are ended (a text refused stops it).
     void OnCommand(int id);
     // Enables and checks every command from the current state and rights.
     void UpdateCommandUI();

@@ -146,8 +146,6 @@ void CMainFrame::SwitchProject()
         ZrMessageBox(this, QStringLiteral("当前项目有序列处于分析样品暂停状态，不能切换到其他项目"));
         return;
     }
-    if (!m_pDocs->EndEdits())
-        return;
     ZrProject* chosen = ZrProjectSelectDlg::GetProject();
     if (chosen == nullptr || chosen == current)
         return;

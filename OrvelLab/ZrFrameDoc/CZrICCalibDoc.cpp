@@ -1,7 +1,8 @@
 #include "OrvelLab/ZrFrameDoc/CZrICCalibDoc.h"
 
+#include <QKeySequence>
+#include <QPointer>
 #include <QResizeEvent>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -248,7 +249,13 @@ CZrChromCalculateView_Tab::~CZrChromCalculateView_Tab() = default;
 void CZrChromCalculateView_Tab::OnInitialUpdate()
 {
     auto* doc = static_cast<CZrChromCalculateDoc*>(GetDocument());
-    m_pEditor = std::make_unique<CZrCalibrateView>(doc->GetCalibrate(), OPEN_NEW, [doc] { doc->SetModified(); });
+    // A page may still report a change while the window goes, after its
+    // document (an editor's commit as the program ends).
+    m_pEditor = std::make_unique<CZrCalibrateView>(doc->GetCalibrate(), OPEN_NEW,
+                                                   [doc = QPointer<CZrChromCalculateDoc>(doc)] {
+                                                       if (doc)
+                                                           doc->SetModified();
+                                                   });
     m_pEditor->CreatePaneWnd(QRect(), this);
 }
 
@@ -278,8 +285,7 @@ CZrSplitChildFrame_Calculate::CZrSplitChildFrame_Calculate(CZrICDoc* doc)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pSplitter);
     // Ctrl+S keeps the calibration of this window.
-    auto* save = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(save, &QShortcut::activated, this, [this] {
+    AddCommandShortcut(QKeySequence::Save, [this] {
         if (CZrICDoc* doc = GetDocument())
             doc->DoFileSave();
     });

@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 #include <QResizeEvent>
-#include <QShortcut>
 
 #include "OrvelLab/ZrFrameDoc/LabLog.h"
 #include "OrvelLab/ZrFrameDoc/OrvelLabIds.h"
@@ -221,15 +220,6 @@ bool CZrChromProcessDoc::DoFileSave()
     return true;
 }
 
-bool CZrChromProcessDoc::EndEdits()
-{
-    for (CZrView* view : GetViews())
-        if (auto* tabs = qobject_cast<CZrChromProcessView2*>(view); tabs && tabs->GetTabs())
-            if (!tabs->GetTabs()->EndEdit())
-                return false;
-    return true;
-}
-
 // ---- chart view ----
 
 namespace {
@@ -293,9 +283,7 @@ void CZrChromProcessView::OnInitialUpdate()
     chart->m_fnCmdDone = [this](ZrProcessCmd* cmd) { OnCmdDone(cmd); };
     // The accelerators of the chart.
     auto bind = [this](const QKeySequence& keys, std::function<void()> run) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, std::move(run));
+        AddCommandShortcut(keys, std::move(run));
     };
     bind(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { UnDo(); });
     bind(QKeySequence(Qt::ALT | Qt::Key_Backspace), [this] { UnDo(); });
@@ -677,13 +665,6 @@ void ZrProcessTabController::CommitEdits()
 {
     if (m_pIntegral && m_pIntegral->GetTable())
         m_pIntegral->GetTable()->CommitEdits();
-}
-
-bool ZrProcessTabController::EndEdit()
-{
-    if (m_pIntegral != nullptr && m_pIntegral->GetTable() != nullptr && !m_pIntegral->GetTable()->EndEdit())
-        return false;
-    return m_pResults == nullptr || m_pResults->EndEdit();
 }
 
 void ZrProcessTabController::RefreshSST()

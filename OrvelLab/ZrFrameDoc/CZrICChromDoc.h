@@ -44,7 +44,6 @@ public:
     // Commits an edit left open in the operation table, asks a reason,
     // stores the integration and, once stored, audits it.
     bool DoFileSave() override;
-    bool EndEdits() override;
     // False for a document whose changes are neither tracked nor saved:
     // its pages get no modified or process callback.
     virtual bool IsTracked() const { return true; }
@@ -105,9 +104,6 @@ public:
     // An edit left open in the operation table is committed, as leaving its
     // row commits it.
     void CommitEdits();
-    // The cell editors left open in the operation and result tables are
-    // ended; false when a text is refused.
-    bool EndEdit();
 
     IC_Chromatogram* GetChrom() const { return m_pChrom; }
     ZrProcessSummaryWnd* GetSummary();

@@ -1,10 +1,13 @@
 #include "OrvelLab/ZrFrameDoc/CZrICDoc.h"
 
+#include <QShortcut>
+
 #include <algorithm>
 
 #include "OrvelLab/ZrFrameDoc/CChildFrame.h"
 #include "OrvelLab/ZrFrameDoc/CZrMDITemplate.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 
 CZrICDoc::CZrICDoc() = default;
 
@@ -35,6 +38,15 @@ bool CZrICDoc::OnOpenDocument(IC_Object* object)
 {
     if (object != nullptr)
         m_pObject = object;
+    return true;
+}
+
+bool CZrICDoc::EndEdits()
+{
+    const std::vector<CChildFrame*> frames = m_frames;
+    for (CChildFrame* frame : frames)
+        if (!ZrCellEdits::EndAll(frame))
+            return false;
     return true;
 }
 
@@ -101,4 +113,15 @@ CZrView::~CZrView()
 {
     if (m_pDocument)
         std::erase(m_pDocument->m_views, this);
+}
+
+QShortcut* CZrView::AddCommandShortcut(const QKeySequence& keys, std::function<void()> run)
+{
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [run = std::move(run)] {
+        if (ZrCellEdits::EndAllWindows())
+            run();
+    });
+    return shortcut;
 }

@@ -8,10 +8,13 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class CChildFrame;
 class CZrMDITemplate;
+class QKeySequence;
+class QShortcut;
 class CZrView;
 class IC_Object;
 
@@ -34,10 +37,10 @@ public:
     // Keeps the changes; false when they could not be kept. Nothing is
     // stored here, the mark is cleared.
     virtual bool DoFileSave();
-    // Ends the cell editors left open in the document's windows: a typed
-    // value is taken as leaving its cell takes it; false when one is
-    // refused (its box says why).
-    virtual bool EndEdits() { return true; }
+    // Ends the cell editors left open in every grid of the document's
+    // windows: a typed value is taken as leaving its cell takes it; false
+    // when one is refused (its box says why, its editor is open again).
+    bool EndEdits();
 
     // A null object keeps the current one. Nothing is read.
     virtual bool OnOpenDocument(IC_Object* object);
@@ -93,6 +96,12 @@ public:
     virtual void OnInitialUpdate() { OnUpdate(nullptr); }
     // The document's object or content changed.
     virtual void OnUpdate(CZrView* sender) { (void)sender; }
+
+protected:
+    // A shortcut of the window's own command: as for a command of the
+    // frame, the cell editors left open are ended first, and a text refused
+    // stops it.
+    QShortcut* AddCommandShortcut(const QKeySequence& keys, std::function<void()> run);
 
 private:
     QPointer<CZrICDoc> m_pDocument;

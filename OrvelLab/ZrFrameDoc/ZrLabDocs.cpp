@@ -110,15 +110,6 @@ bool ZrLabDocs::SaveAllModified()
     return true;
 }
 
-bool ZrLabDocs::EndEdits()
-{
-    for (const auto& kind : m_templates)
-        for (CZrICDoc* doc : kind->GetDocuments())
-            if (!doc->EndEdits())
-                return false;
-    return true;
-}
-
 bool ZrLabDocs::CloseDocsOnProjectChange()
 {
     std::vector<CZrICDoc*> closing;

@@ -46,10 +46,6 @@ public:
     // to keep its changes; false when the user cancelled (or a keep
     // failed): nothing may close then.
     bool SaveAllModified();
-    // Ends the cell editors left open in every window before a question
-    // that moves the focus away (quitting, a project switch); false when a
-    // typed value is refused (its box says why): nothing may go on then.
-    bool EndEdits();
     // Closes every document that is not an instrument's and may close, each
     // changed processing, calibration or print document once the user kept
     // or discarded its changes; false (none closed) when the user cancelled.

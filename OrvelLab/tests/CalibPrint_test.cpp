@@ -80,6 +80,7 @@
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPToolBar.h"
 #include "ZrUI/ZrChart/ZrChartContent.h"
+#include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/ZrChart/ZrChartControl.h"
 #include "ZrUI/ZrChart/ZrChartDiagram.h"
@@ -436,6 +437,18 @@ protected:
         return out;
     }
 
+    // The level tree of the first compound's page, shown by a click on its
+    // tab in the active frame.
+    CEditReport& LevelTree(CZrChromCalculateDoc* doc)
+    {
+        QApplication::setActiveWindow(frame);
+        ZrCalibrateTabController* tabs = doc->GetEditor()->GetTabController();
+        QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+        QApplication::processEvents();
+        return *tabs->GetPages()[0]->GetLevelTree()->GetEditReport();
+    }
+
     CZrSplitChildFrame_Calculate* CalcWindow(CZrChromCalculateDoc* doc)
     {
         return doc ? qobject_cast<CZrSplitChildFrame_Calculate*>(doc->GetFirstView()) : nullptr;
@@ -628,6 +641,110 @@ TEST_F(CalibPrint, AfterCalculatingThePageShownIsTheOneOfTheTabShown)
         ASSERT_EQ(tabs->GetCount(), 4);
         EXPECT_EQ(shown(), bar->tabText(bar->currentIndex()).toStdString());
     }
+}
+
+// A level's 浓度 typed into its open editor (no Return), then 计算,
+// 重新计算, Ctrl+S, the window's close or quitting: a text the cell refuses
+// is said and the command does nothing (nothing stored or recorded, the
+// window stays unmarked, the editor open again with the text); mended, the
+// command takes it as a change like any other: the window marked, then
+// calculated or saved with it, so a new load reads it back, and the window
+// opened again shows it.
+TEST_F(CalibPrint, ALevelLeftInAnOpenEditorIsTakenOrRefusedByEachCommand)
+{
+    StartAs(ADMIN);
+    CZrChromCalculateDoc* doc = CalculatedCalibration("标准曲线L");
+    ASSERT_NE(doc, nullptr);
+    IC_CalibrateData* cal = doc->GetCalibrate();
+    const auto command = [this](int id) { return [this, id] { frame->GetAction(id)->trigger(); }; };
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        const char* typed;
+        std::vector<int> answers;   // the boxes of the mended text
+        const char* record;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"计算", command(1709), "1.5", {}, "计算校准方法：标准曲线L", false},
+        {"重新计算", command(1710), "0.75", {}, "重新计算校准方法：标准曲线L", false},
+        {"Ctrl+S",
+         [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier); },
+         "0.5", {}, "保存校准方法：标准曲线L", false},
+        {"the window's close", [&] { doc->GetFrames().front()->close(); }, "1.25", {IDYES},
+         "保存校准方法：标准曲线L", true},
+        {"quitting", [this] { frame->close(); }, "0.25", {IDOK, IDYES}, "保存校准方法：标准曲线L", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (doc == nullptr) {
+            OpenFromCalibrationList(cal);
+            doc = frame->GetActiveCalibrateDoc();
+            ASSERT_NE(doc, nullptr);
+        }
+        const std::vector<StoredCompound> before = StoredCompounds(cal->m_guid);
+        ASSERT_EQ(before.size(), 2u);
+        const size_t records = Records(k.record).size();
+        CEditReport& tree = LevelTree(doc);
+        QLineEdit* edit = CellTyping::OpenCellEditor(tree, 0, 1);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QStringLiteral("-1"), true);
+        {
+            MessageBoxRecorder refused;
+            k.command();
+            QApplication::processEvents();
+            EXPECT_EQ(refused.texts, std::vector<QString>{QStringLiteral("浓度 -1 不在 0 及以上的范围内")});
+        }
+        ASSERT_EQ(frame->GetActiveCalibrateDoc(), doc) << "the window stays";
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(StoredCompounds(cal->m_guid), before);
+        EXPECT_EQ(Records(k.record).size(), records);
+        QLineEdit* again = CellTyping::OpenLineEditor(tree);
+        ASSERT_NE(again, nullptr) << "the editor is open again";
+        EXPECT_EQ(again->text(), "-1");
+
+        CellTyping::Enter(*again, QString::fromLatin1(k.typed), true);
+        {
+            BoxAnswers answers(k.answers);
+            k.command();
+            QApplication::processEvents();
+            EXPECT_EQ(answers.texts.size(), k.answers.size());
+        }
+        const std::vector<StoredCompound> after = StoredCompounds(cal->m_guid);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0].concents, (std::vector<double>{std::stod(k.typed), 2, 4}));
+        EXPECT_EQ(after[1], before[1]);
+        EXPECT_EQ(Records(k.record).size(), records + 1);
+        if (k.closes) {
+            // The program's end leaves its windows to the frame's deletion.
+            if (frame->isVisible()) {
+                EXPECT_TRUE(PumpUntil([&] { return frame->GetDocs()->GetCalibrateTemplate()->GetFirstDoc() == nullptr; }));
+            }
+            doc = nullptr;
+            continue;
+        }
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(Compounds(cal)[0].concents, after[0].concents);
+    }
+    EXPECT_FALSE(frame->isVisible()) << "the program closed";
+}
+
+// A frame destroyed while a level's 浓度 is open in its editor (as the
+// program's end destroys it) goes without touching what went before it.
+TEST_F(CalibPrint, AFrameDestroyedWithALevelEditorOpenGoesQuietly)
+{
+    StartAs(ADMIN);
+    CZrChromCalculateDoc* doc = CalculatedCalibration("标准曲线T");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<StoredCompound> before = StoredCompounds(doc->GetCalibrate()->m_guid);
+    CEditReport& tree = LevelTree(doc);
+    QLineEdit* edit = CellTyping::OpenCellEditor(tree, 0, 1);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("1.5"), true);
+    const std::string guid = doc->GetCalibrate()->m_guid;
+    CloseFrame();
+    EXPECT_EQ(StoredCompounds(guid), before);
 }
 
 TEST_F(CalibPrint, AReportThatCannotBeWrittenIsAFailedExportNotAnOldFile)

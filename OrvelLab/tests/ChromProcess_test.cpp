@@ -1324,7 +1324,7 @@ TEST_F(ChromProcess, AnIstdVolumeLeftInAnOpenEditorIsTakenOrRefusedByTheClose)
             EXPECT_FALSE(k.close());
             QApplication::processEvents();
             EXPECT_EQ(reasons.asked, 0);
-            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("内标量 \"2.5y\" 不是数字（至多 6 位小数）")});
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("内标量 \"2.5y\" 不是 0 及以上的数字（至多 6 位小数）")});
         }
         ASSERT_NE(Window(), nullptr) << "the window stays";
         QLineEdit* again = CellTyping::OpenLineEditor(grid);

@@ -7,6 +7,7 @@
 // fit; the processing chart and the list's preview show on the screen the
 // chromatogram double-clicked or focused.
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -211,6 +212,16 @@ QPoint ValueCell(CEditReport* grid, const QString& name)
     return {};
 }
 
+// The value the row that shows the operation holds.
+double ValueOf(CEditReport* grid, const QString& name)
+{
+    for (int r = 0; r < grid->GetRows()->GetCount(); ++r)
+        if (OpName(grid, grid->GetRows()->GetAt(r)) == name)
+            return grid->GetRows()->GetAt(r)->GetRecord()->GetItem(3)->GetCaption(nullptr).toDouble();
+    ADD_FAILURE() << name.toStdString();
+    return -1;
+}
+
 }  // namespace
 
 // Sorted by its first header, an edit of one row committed by the click
@@ -334,6 +345,62 @@ TEST_F(Desktop, ASingleClickAfterAnEditSelectsTheRowAndOpensNoEditor)
         EXPECT_DOUBLE_EQ(stored(type), before);
         EXPECT_DOUBLE_EQ(method->MinArea, QString::fromLatin1(typed).toDouble());
     }
+}
+
+// A minimum typed into 积分参数 and left in its editor, then a click on the
+// ribbon's 打开, which takes no focus: a text the cell refuses is said and
+// the command opens nothing, the editor open again with the text; mended,
+// the click takes it into the window's method (the window marked changed)
+// before the command opens its chooser.
+TEST_F(Desktop, AClickOnTheRibbonEndsTheEditorLeftOpenFirst)
+{
+    ShowFrame(1400, 900);
+    OpenChrom();
+    ZrProcessTabController* tabs = frame->GetActiveProcessFrame()->GetTabView()->GetTabs();
+    QTabBar* bar = tabs->GetTabCtrl()->GetTabBar();
+    ClickAt(bar, bar->tabRect(ZrProcessTabController::kIntegral).center());
+    CEditReport* grid = tabs->GetIntegral()->GetTable()->GetEditReport();
+    auto* open = qobject_cast<QToolButton*>(frame->GetRibbon()->GetControl(ID_TAB_PROCESS, 25, 0));
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open->defaultAction()->data().toInt(), ID_PROCESS_OPEN);
+    ASSERT_TRUE(Until([&] { return open->isVisible() && open->isEnabled(); }));
+    const QString area = QString::fromStdString(ZrIntegralOp::GetTypeName(ChromOp_MinArea));
+    const double before = ValueOf(grid, area);
+    CZrICDoc* doc = frame->GetActiveProcessFrame()->GetChartView()->GetDocument();
+    // The chooser the command opens, closed at once.
+    int choosers = 0;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&choosers] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dlg && dlg->isVisible()) {
+            ++choosers;
+            dlg->reject();
+        }
+    });
+    chooser.start(20);
+
+    ClickAt(grid->viewport(), ValueCell(grid, area), 2);
+    ASSERT_TRUE(Until([&] { return grid->IsEditing(); }));
+    X().Tool({"key", "ctrl+a"});
+    Type("1.3x");
+    {
+        MessageBoxRecorder boxes;
+        ClickAt(open, open->rect().center());
+        ASSERT_TRUE(Until([&] { return !boxes.texts.empty(); })) << "no box";
+        EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("值 \"1.3x\" 不是"))) << boxes.texts[0].toStdString();
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    ASSERT_TRUE(Until([&] { return grid->IsEditing() && Typed() == "1.3x"; })) << "the editor open again";
+    EXPECT_EQ(choosers, 0);
+    EXPECT_DOUBLE_EQ(ValueOf(grid, area), before);
+    EXPECT_FALSE(doc->IsModified());
+
+    X().Tool({"key", "ctrl+a"});
+    Type("1.3");
+    ClickAt(open, open->rect().center());
+    ASSERT_TRUE(Until([&] { return choosers == 1; })) << "the chooser opens";
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_DOUBLE_EQ(ValueOf(grid, area), 1.3) << "the row holds it, committed with the row";
+    EXPECT_TRUE(doc->IsModified());
 }
 
 // 序列管理 → 查看: each page chosen by a click on its tab lies in the

@@ -11,7 +11,9 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +44,9 @@
 #include "ZrTool/platform/ZrTick.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Tree/CXTPTreeCtrl.h"
+#include "ZrUI/tests/support/CellTyping.h"
+#include "ZrCDS/ProjectView/CICTaskReportControler.h"
+#include "ZrCDS/tests/support/ReasonAnswer.h"
 #include "testing/TestDatabase.h"
 #include "tools/zrsim/client/ZrSimClient.h"
 
@@ -85,8 +90,9 @@ protected:
     {
         static int n = 0;
         const std::string login = "user" + std::to_string(++n);
-        // The login reloads the projects.
+        // The login reloads the projects, their sequences with them.
         project = nullptr;
+        seqs.clear();
         if (who == ADMIN) {
             LogInRole(ROLE_ADMIN, login);
             return;
@@ -218,6 +224,49 @@ protected:
             if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("状态"))
                 return model->data(grid.IndexOf(grid.GetRows()->GetAt(row), column)).toString();
         return QStringLiteral("(no state column)");
+    }
+
+    // An administrator's frame with the sample-run instrument connected and
+    // its sequence "S-A" of tasks at these vials in the sequence window
+    // opened from the tree; null when something failed.
+    CZrSeqTaskReportView* OpenSimSequence(const std::vector<int>& vials, IC_Seq*& seq, ZrInstrument*& instrument)
+    {
+        LogInAs(ADMIN);
+        const std::string guid = LoadSimInstrument();
+        if (guid.empty())
+            return nullptr;
+        seq = AddSeq("S-A", guid, vials);
+        instrument = OpenFrameConnected();
+        if (instrument == nullptr)
+            return nullptr;
+        OpenFromTree("S-A");
+        return frame->GetDocs()->FindSeqTaskView(seq);
+    }
+
+    // The volumes the autosampler was asked to inject (its injection block
+    // at 1600: vial, volume, ...) since the frame numbered since.
+    std::vector<int> InjectedVolumes(uint64_t since)
+    {
+        std::vector<int> out;
+        for (const ZrSimFrame& f : sim.Frames("as", since))
+            if (f.dir == '>' && f.hex.rfind("01100640", 0) == 0 && f.hex.size() >= 22)
+                out.push_back(std::stoi(f.hex.substr(18, 4), nullptr, 16));
+        return out;
+    }
+    uint64_t LastFrame(const std::string& id)
+    {
+        const auto frames = sim.Frames(id);
+        return frames.empty() ? 0 : frames.back().seq;
+    }
+    std::string StoredVolume(IC_Task* task)
+    {
+        return db.Value("select InjectVol from tb_Task where Guid = '" + task->m_guid + "'");
+    }
+    // The line editor open in the grid, else a new one on the cell.
+    static QLineEdit* CellEditor(CXTPReportControl& grid, int row, int column)
+    {
+        QLineEdit* open = CellTyping::OpenLineEditor(grid);
+        return open ? open : CellTyping::OpenCellEditor(grid, row, column);
     }
 
     static constexpr int kRunMinutes = 3;
@@ -541,14 +590,9 @@ TEST_F(RunControl, AFailureWhileAManualInjectionIsAskedAnswersTheQuestionBeforeS
 
 TEST_F(RunControl, TheTaskTableShowsEachTasksStateWhileTheSequenceRuns)
 {
-    LogInAs(ADMIN);
-    const std::string guid = LoadSimInstrument();
-    ASSERT_FALSE(guid.empty());
-    IC_Seq* seq = AddSeq("S-A", guid, {1, 2});
-    ZrInstrument* instrument = OpenFrameConnected();
-    ASSERT_NE(instrument, nullptr);
-    OpenFromTree("S-A");
-    CZrSeqTaskReportView* view = frame->GetDocs()->FindSeqTaskView(seq);
+    IC_Seq* seq = nullptr;
+    ZrInstrument* instrument = nullptr;
+    CZrSeqTaskReportView* view = OpenSimSequence({1, 2}, seq, instrument);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(StateCell(view, 0), "等待");
     EXPECT_EQ(StateCell(view, 1), "等待");
@@ -635,6 +679,113 @@ TEST_F(RunControl, TheChromatogramListShowsEachRunsChromatogramOnceStored)
         << "listed: " << ::testing::PrintToString(shown());
     EXPECT_EQ(both.back(), first.front());
     EXPECT_FALSE(grid.isExpanded(seqIndex(1)));
+}
+
+// 进样体积 typed into the first waiting task's editor and left open (no
+// Return), then 运行 or the window's close: 0 and 40 (the loop takes 1-25)
+// are refused with the field, the text and the range, nothing starts,
+// closes, is stored or sent, the editor open again with the text; 20 is
+// asked about, stored with its record and injected as typed.
+TEST_F(RunControl, AVolumeLeftInAnOpenEditorIsTakenOrRefusedBeforeTheRunStarts)
+{
+    IC_Seq* seq = nullptr;
+    ZrInstrument* instrument = nullptr;
+    CZrSeqTaskReportView* view = OpenSimSequence({1, 2}, seq, instrument);
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(frame);
+    CEditReport& grid = view->GetPane().GetReport();
+    QMdiSubWindow* window = frame->GetMdiClient()->currentSubWindow();
+    IC_Task* first = seq->GetTasks()[0];
+    const uint64_t since = LastFrame("as");
+    ReasonAnswer reasons(QStringLiteral("换小体积"));
+    struct Case {
+        const char* text;
+        const char* command;
+        std::function<void()> fire;
+    };
+    const Case refused[] = {
+        {"0", "运行", [&] { Press(1623); }},
+        {"40", "运行", [&] { Press(1623); }},
+        {"40", "the window's close", [&] { EXPECT_FALSE(window->close()); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.text) + " " + c.command);
+        QLineEdit* edit = CellEditor(grid, 0, CICTaskRecord::COL_INJECTVOL);
+        ASSERT_NE(edit, nullptr);
+        CellTyping::Enter(*edit, QString::fromLatin1(c.text), true);
+        {
+            MessageBoxRecorder boxes;
+            c.fire();
+            QApplication::processEvents();
+            EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样体积 %1 不在 1-25 内").arg(c.text)});
+        }
+        EXPECT_EQ(reasons.asked, 0);
+        EXPECT_FALSE(instrument->IsRunning());
+        EXPECT_EQ(first->GetState(), TASK_WAIT);
+        EXPECT_EQ(first->InjectVol, 25);
+        EXPECT_EQ(StoredVolume(first), "25");
+        ASSERT_EQ(frame->GetDocs()->FindSeqTaskView(seq), view) << "the window stays";
+        QLineEdit* again = CellTyping::OpenLineEditor(grid);
+        ASSERT_NE(again, nullptr) << "the editor is open again";
+        EXPECT_EQ(again->text(), QString::fromLatin1(c.text));
+    }
+    EXPECT_TRUE(InjectedVolumes(since).empty());
+
+    QLineEdit* edit = CellEditor(grid, 0, CICTaskRecord::COL_INJECTVOL);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("20"), true);
+    Press(1623);
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(StoredVolume(first), "20");
+    EXPECT_EQ(db.Value("select concat(OldValue, '>', NewValue, ' ', Reason) from tb_useroperate "
+                       "where Content like '序列任务修改进样体积%'"),
+              "25>20 换小体积");
+    ASSERT_TRUE(PumpFor([&] { return !InjectedVolumes(since).empty(); }, 60));
+    EXPECT_EQ(InjectedVolumes(since), std::vector<int>{20});
+    Press(1628);
+    EXPECT_TRUE(PumpFor([&] { return !instrument->IsRunning(); }, 30));
+}
+
+// While the first task runs, 进样体积 of the third is typed into its
+// editor and left open: the table's updates as the run goes on (the
+// second task starting) leave the editor and its text as they are; taken
+// by Return it is asked about and stored, and the third task is injected
+// with it.
+TEST_F(RunControl, AVolumeTypedWhileTheSequenceRunsStaysInItsEditor)
+{
+    IC_Seq* seq = nullptr;
+    ZrInstrument* instrument = nullptr;
+    CZrSeqTaskReportView* view = OpenSimSequence({1, 2, 3}, seq, instrument);
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(frame);
+    CEditReport& grid = view->GetPane().GetReport();
+    const uint64_t since = LastFrame("as");
+    ReasonAnswer reasons(QStringLiteral("第三瓶少进"));
+    Press(1623);
+    IC_Task* second = seq->GetTasks()[1];
+    IC_Task* third = seq->GetTasks()[2];
+    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 0).startsWith(QStringLiteral("运行中")); }, 30));
+
+    QLineEdit* edit = CellTyping::OpenCellEditor(grid, 2, CICTaskRecord::COL_INJECTVOL);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("1"), true);
+    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 1).startsWith(QStringLiteral("运行中")); }, 120))
+        << StateCell(view, 1).toStdString();
+    QLineEdit* still = CellTyping::OpenLineEditor(grid);
+    ASSERT_EQ(still, edit) << "the editor stays open";
+    EXPECT_EQ(still->text(), "1");
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(reasons.asked, 0);
+    EXPECT_EQ(StoredVolume(third), "25");
+
+    QTest::keyClicks(still, "5");
+    QTest::keyClick(still, Qt::Key_Return);
+    ASSERT_TRUE(PumpFor([&] { return StoredVolume(third) == "15"; }, 10));
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(third->InjectVol, 15);
+    ASSERT_TRUE(PumpFor([&] { return InjectedVolumes(since).size() == 3; }, 180));
+    EXPECT_EQ(InjectedVolumes(since), (std::vector<int>{25, 25, 15}));
+    EXPECT_EQ(second->InjectVol, 25);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "ZrCDS/Instrument/ZrMethod_Analyse.h"
 #include "ZrCDS/Instrument/ui/IC_TreeInstrumentController.h"
 #include "ZrCDS/Instrument/ui/ZrInstrumentPropertyDlg.h"
+#include "ZrDevicePlus/ui/ZrInstrumentGridController.h"
+#include "ZrUI/PropertyGrid/CXTPPropertyGrid.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ProjectView/ZrSeqQueueDlg.h"
@@ -551,6 +553,56 @@ TEST_F(RunTimeView, TheFramesInstrumentCommandsActOnTheActiveWindow)
         auto* caption = View()->findChild<QLabel*>("1075");
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(caption->text(), QString::fromUtf8(state.caption)) << state.status;
+    }
+}
+
+// The suppressor current typed into the instrument control window's cell
+// and left there (no Return), then a command of the frame (故障查询): a
+// text that is no whole number is refused with its box and the command
+// goes no further (no dialog), the cell keeping its value; a whole number
+// is taken by the cell first, then the command goes on.
+TEST_F(RunTimeView, ACellLeftTypedInTheControlWindowIsTakenOrRefusedByAFrameCommand)
+{
+    BuildInstrument();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenFromTree();
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(Trigger(1670), "");
+    ZrInstrumentPropertyDlg* control = View()->GetPropertyDlg();
+    ASSERT_NE(control, nullptr);
+    std::vector<ZrSubDevice*> units;
+    instrument->GetSubDeviceByType(static_cast<ZrMachineType>(17), units);
+    ASSERT_FALSE(units.empty());
+    CXTPPropertyGridItem* current = nullptr;
+    for (CZrSubDeviceGridItemController* c : control->GetController()->GetItemControllers())
+        if (c->GetSubDevice() == units.front())
+            for (int i = 0; i < c->GetCategory()->GetChildCount(); ++i)
+                if (static_cast<int>(c->GetCategory()->GetChild(i)->GetItemData()) == 1045)
+                    current = c->GetCategory()->GetChild(i);
+    ASSERT_NE(current, nullptr);
+    const QString kept = current->GetValue();
+    control->GetPane().m_grid.SelectItem(current);
+    CXTPPropertyGridInplaceEdit& edit = current->GetInplaceEdit();
+    ASSERT_TRUE(edit.isVisible());
+    struct Case {
+        const char* typed;
+        const char* opens;   // the command's dialog, "" when it stopped
+        std::vector<QString> boxes;
+        QString value;       // the cell's after
+    };
+    const Case cases[] = {
+        {"7a", "", {QStringLiteral("抑制器电流 \"7a\" 不是整数")}, kept},
+        {"60", "ZrExceptionViewDlg", {}, QStringLiteral("60")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(Trigger(1671), QString::fromLatin1(c.opens));
+        EXPECT_EQ(boxes.texts, c.boxes);
+        EXPECT_EQ(current->GetValue(), c.value);
     }
 }
 

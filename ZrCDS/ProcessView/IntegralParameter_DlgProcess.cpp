@@ -62,6 +62,11 @@ IntegralParameter_DlgProcess::IntegralParameter_DlgProcess(IC_Chromatogram* chro
     m_btnPickIntegral = new QPushButton(QStringLiteral("选取积分区间"));
     place(m_btnPickIntegral, 1031, QRect(550, 40, 70, 14));
     resize(ZrDialog::DluSize(630, 249));
+    // A click leaves the focus in the table: the button ends a cell's open
+    // editor itself, so a text refused stops it with the editor open again
+    // rather than being refused by the focus leaving it.
+    for (QPushButton* b : {m_btnSave, m_btnOpen})
+        b->setFocusPolicy(Qt::TabFocus);
     connect(m_chkErase, &QCheckBox::clicked, this, [this] { OnCheckEraseBaseLine(); });
     connect(m_btnSel, &QPushButton::clicked, this, [this] { OnSel(); });
     connect(m_btnSave, &QPushButton::clicked, this, [this] { OnSave(); });

@@ -1,8 +1,9 @@
 #include "ZrCDS/ProcessView/ZrChromResultReportController.h"
 
 #include <QMenu>
-#include <QTimer>
+#include <QPointer>
 #include <algorithm>
+#include <limits>
 
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -196,6 +197,12 @@ bool ZrChromResultReportController::FillReport()
                 // Not detected ("ND") or not quantified ("NG") is no number:
                 // a zero would read as a result.
                 item = rec->AddItem(new CXTPReportRecordItemText(text));
+            } else if (i == kIstdVolColumn) {
+                // An amount, as the sample's and the levels' amounts: never negative.
+                auto* amount = new CXTPReportRecordItemDouble(
+                    text.toDouble(), QString::asprintf("%%.%dlf", ClampDecimals(m_decimals[i])));
+                amount->SetLimit(0.0, std::numeric_limits<double>::infinity());
+                item = rec->AddItem(amount);
             } else {
                 item = rec->AddItemObj(info);
                 if (auto* number = dynamic_cast<CXTPReportRecordItemNumber*>(item))
@@ -234,17 +241,14 @@ void ZrChromResultReportController::OnItemValueChanged(NMHDR* notify, LRESULT*)
     m_pending = PendingIstdVol{m_pChrom, r->m_retentionTime, peak ? peak->ISTDVol : r->m_istdVol, volume};
     // Inside Qt's commit the reason is asked once the editor is closed.
     if (m_pReport && m_pReport->IsCommitting())
-        QTimer::singleShot(0, &m_guard, [this] { AskPendingIstdVol(); });
+        QMetaObject::invokeMethod(
+            m_pReport, [this, guard = QPointer<QObject>(&m_guard)] {
+                if (guard)
+                    AskPendingIstdVol();
+            },
+            Qt::QueuedConnection);
     else
         AskPendingIstdVol();
-}
-
-bool ZrChromResultReportController::EndEdit()
-{
-    if (m_pReport && !m_pReport->EndEdit())
-        return false;
-    AskPendingIstdVol();
-    return true;
 }
 
 void ZrChromResultReportController::AskPendingIstdVol()
@@ -268,7 +272,8 @@ void ZrChromResultReportController::UpdatePeakIstdvol(double retentionTime, doub
     if (peak == nullptr)
         return;
     const double old = peak->ISTDVol;
-    peak->UpdateIstdVol(volume);
+    if (!peak->UpdateIstdVol(volume))
+        return;
     ZrProcessChange::Record(m_pChrom, "修改内标量", Fixed6(old), Fixed6(volume),
                             reason);
 }

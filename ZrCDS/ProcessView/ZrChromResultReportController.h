@@ -36,13 +36,12 @@ public:
     std::vector<CRecordItemInfo> GetColItemInfo();
     bool FillReport() override;
     void UpdateChrom(IC_Chromatogram* chrom);
-    // A typed 内标量: its reason is asked, then it is stored on its peak
-    // with its change record, or the cell shows the stored value again.
+    // A typed 内标量 (0 or more): its reason is asked, then it is stored on
+    // its peak with its change record, or the cell shows the stored value
+    // again. Inside Qt's commit the reason is asked once the editor is
+    // closed, posted to the grid (a command ending the editors runs it at
+    // once).
     void OnItemValueChanged(NMHDR* notify, LRESULT* result) override;
-    // Ends a cell editor left open and asks about a 内标量 still waiting
-    // for its reason; false when the typed text is refused (its box says
-    // why).
-    bool EndEdit();
     bool CreateRClickMenus(QMenu& menu, QPoint point) override;
     bool CreateColumnRClickMenus(QMenu& menu, CXTPReportColumn* column) override;
     bool OnCopy() override;
@@ -53,7 +52,8 @@ public:
     bool SetColVisible(int index, CXTPReportColumn* column);
     bool SetCol(CXTPReportColumn* column);
 
-    // Hand an edit to the chromatogram, with the reason the user gave.
+    // Hand an edit to the chromatogram, with the reason the user gave; a
+    // negative 内标量 is not taken.
     void UpdatePeakIstdvol(double retentionTime, double volume, const std::string& reason);
     void UpdatePeakForceName(double retentionTime, const std::string& name, const std::string& reason);
 

@@ -1,5 +1,6 @@
 #include "ZrCDS/ProjectView/CICTaskReportControler.h"
 
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -23,6 +24,7 @@
 #include "ZrDevicePlus/SubDevice/ZrModuleRange.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_AS.h"
 #include "ZrTool/ZrTool/ZrLog.h"
+#include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/Report/CEditReport.h"
 #include "ZrUI/Report/CXTPReportColumn.h"
 #include "ZrUI/Tray/TrayWndDlg.h"
@@ -295,11 +297,6 @@ bool CICTaskRecord::UpdateItem(int column, const std::string* reason)
     if (!item || !m_pTask || column == COL_MED || column == COL_STATE)
         return false;
     IC_Task* t = m_pTask;
-    // An editor opened before the task started must not change it.
-    if (!CICTaskReportControler::IsTaskEditable(t)) {
-        RefreshItem(column);
-        return false;
-    }
     const TaskFields before = TaskFields::Of(t);
     auto number = [item] {
         auto* cell = dynamic_cast<CXTPReportRecordItemNumber*>(item);
@@ -340,26 +337,49 @@ bool CICTaskRecord::UpdateItem(int column, const std::string* reason)
     default: break;
     }
     const TaskFields after = TaskFields::Of(t);
+    // The task keeps its stored value until the change is stored.
+    before.Into(t);
     const std::string oldText = before.Text(column);
     const std::string newText = after.Text(column);
     if (oldText == newText) {
         RefreshItem(column);
         return false;
     }
+    CICTaskReportControler* controller = m_pController;
+    // A task that started while its cell was edited keeps what it runs
+    // with, and the user is told.
+    auto started = [&] {
+        if (CICTaskReportControler::IsTaskEditable(t))
+            return false;
+        ZrMessageBox(controller->GetEditReport(), QStringLiteral("当前任务已开始运行，修改未保存！"));
+        if (CICTaskRecord* shown = controller->GetRecord(t))
+            shown->RefreshItem(column);
+        return true;
+    };
+    if (started())
+        return false;
     std::string asked;
     if (reason == nullptr) {
+        // The table may be refreshed while the reason is asked (a run's
+        // message): only the task and the table are used after, the task's
+        // row found again.
         if (!ZrTaskOp::AskReason(asked)) {
-            before.Into(t);
-            RefreshItem(column);
+            if (CICTaskRecord* shown = controller->GetRecord(t))
+                shown->RefreshItem(column);
             return false;
         }
+        if (started())
+            return false;
         reason = &asked;
     }
-    RefreshItem(column);
+    after.Into(t);
     std::wstring message;
     t->Check(message);
-    m_strMsg = message;
-    UpdateStateItem();
+    if (CICTaskRecord* shown = controller->GetRecord(t)) {
+        shown->RefreshItem(column);
+        shown->m_strMsg = message;
+        shown->UpdateStateItem();
+    }
     t->Update_Sql(column);
     ZrTaskOp::Record(t, "序列任务修改" + std::string(kColumns[column].caption), *reason, oldText, newText);
     return true;
@@ -685,7 +705,48 @@ void CICTaskReportControler::OnItemValueChanged(NMHDR* notify, LRESULT*)
         record->RefreshItem(column);
         return;
     }
+    if (m_pReport && m_pReport->IsCommitting()) {
+        // Inside Qt's commit the reason is asked once the editor is closed:
+        // posted to the grid, which a command ending the editors first runs
+        // at once. What the cell took is read now, the row may be rebuilt.
+        PendingEdit edit{record->GetTask()->m_guid, column, 0.0, QString()};
+        if (auto* cell = dynamic_cast<CXTPReportRecordItemNumber*>(nm->pItem))
+            edit.number = cell->GetValue();
+        else if (auto* cell = dynamic_cast<CXTPReportRecordItemText*>(nm->pItem))
+            edit.text = cell->GetValue();
+        QMetaObject::invokeMethod(
+            m_pReport, [this, guard = QPointer<QObject>(&m_guard), edit] {
+                if (guard)
+                    TakePendingEdit(edit);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     record->UpdateItem(column);
+    if (m_pReport)
+        m_pReport->RedrawControl();
+}
+
+void CICTaskReportControler::TakePendingEdit(const PendingEdit& edit)
+{
+    if (!m_pSeq)
+        return;
+    const std::vector<IC_Task*>& tasks = m_pSeq->GetTasks();
+    const auto task = std::find_if(tasks.begin(), tasks.end(), [&](IC_Task* t) { return t->m_guid == edit.taskGuid; });
+    CICTaskRecord* record = task == tasks.end() ? nullptr : GetRecord(*task);
+    if (!record)
+        return;
+    // A row rebuilt meanwhile shows the task's value: the cell takes the
+    // typed one again.
+    CXTPReportRecordItem* item = record->GetItem(edit.column);
+    if (auto* cell = dynamic_cast<CXTPReportRecordItemNumber*>(item)) {
+        cell->SetValue(edit.number);
+        cell->SetCaption(QString());
+    } else if (auto* cell = dynamic_cast<CXTPReportRecordItemText*>(item)) {
+        cell->SetValue(edit.text);
+        cell->SetCaption(QString());
+    }
+    record->UpdateItem(edit.column);
     if (m_pReport)
         m_pReport->RedrawControl();
 }

@@ -6,6 +6,7 @@
 // method selection). The workstation frame tells it when tasks start,
 // pause, stop or change their run state.
 #include <QColor>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -42,8 +43,9 @@ public:
     void UpdateStateItem();
     // Takes the cell's value into the task, checks and stores it and
     // records the change. Without a reason given the user is asked for
-    // one; false when nothing changed or the reason was refused (the cell
-    // then shows the task's value again).
+    // one (the task keeps its value until then); false when nothing
+    // changed, the reason was refused or the task started meanwhile (the
+    // cell then shows the task's value again).
     bool UpdateItem(int column, const std::string* reason = nullptr);
 
     IC_Task* GetTask() const { return m_pTask; }
@@ -144,6 +146,16 @@ public:
     TrayWndDlg* GetTrayWnd() const { return m_pTrayWnd.get(); }
 
 private:
+    // A value a cell took inside Qt's commit, its reason not yet asked.
+    struct PendingEdit {
+        std::string taskGuid;
+        int column;
+        double number;   // a number cell's value
+        QString text;    // a text cell's value
+    };
+    // The value into the task's row again, then its reason asked and the
+    // task stored; nothing when the task is gone.
+    void TakePendingEdit(const PendingEdit& edit);
     bool AddOneTask(IC_Task* previous, int position, const char* content);
     void Rebuild();
     void RebuildAndFocus(int position);
@@ -159,4 +171,5 @@ private:
     std::unique_ptr<TrayWndDlg> m_pTrayWnd;
     bool m_bImageLoaded = false;
     HWND m_hMainWnd = nullptr;
+    QObject m_guard;   // a reason asked later goes with the table
 };

@@ -1182,11 +1182,11 @@ bool IC_Chromatogram::GetConcent(ZrPeak* peak, double& concentration)
     return true;
 }
 
-void IC_Chromatogram::UpdatePeakIstdvol(double time, double volume)
+bool IC_Chromatogram::UpdatePeakIstdvol(double time, double volume)
 {
     ZrCSLock lock(m_peakLock);
-    if (ZrPeak* p = GetPeak(time))
-        p->UpdateIstdVol(volume);
+    ZrPeak* p = GetPeak(time);
+    return p != nullptr && p->UpdateIstdVol(volume);
 }
 
 void IC_Chromatogram::UpdatePeakForceName(double time, const std::string& name)

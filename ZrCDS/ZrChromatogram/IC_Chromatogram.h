@@ -339,7 +339,9 @@ public:
     // The peak's concentration from its calibration; false when the
     // calibration does not identify the peak or could not quantify it.
     bool GetConcent(ZrPeak* peak, double& concentration);
-    void UpdatePeakIstdvol(double time, double volume);
+    // The peak's internal-standard amount set and stored; false without
+    // the peak or for a negative amount.
+    bool UpdatePeakIstdvol(double time, double volume);
     void UpdatePeakForceName(double time, const std::string& name);
 
 private:

@@ -231,10 +231,13 @@ bool ZrPeak::SetBackward()
     return false;
 }
 
-void ZrPeak::UpdateIstdVol(double volume)
+bool ZrPeak::UpdateIstdVol(double volume)
 {
+    if (!(volume >= 0.0))
+        return false;
     ISTDVol = volume;
     UpdateIstdVol_Sql();
+    return true;
 }
 
 void ZrPeak::UpdateForceName(const std::string& name)

@@ -76,7 +76,9 @@ public:
     bool SetForward();
     bool SetBackward();
 
-    void UpdateIstdVol(double volume);
+    // Sets and stores the internal-standard amount; a negative one (or no
+    // number) is not taken: false.
+    bool UpdateIstdVol(double volume);
     void UpdateForceName(const std::string& name);
 
     double get_height() const { return Height; }

@@ -170,6 +170,13 @@ protected:
         Grid().CommitEdit(Row(row), Grid().GetColumns()->GetAt(column), text);
     }
     void Button(int id) { panel->GetTablePane().GetToolBar().FindButton(id)->Execute(); }
+    // Clicks a push button of the page with the mouse.
+    void Click(const char* id)
+    {
+        auto* button = panel->findChild<QPushButton*>(QString::fromLatin1(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
 
     // The messages posted to the main window since the last call, as
     // (message, lParam).
@@ -352,9 +359,9 @@ TEST_F(IntegralPanel, AnEditOpenAtARefreshIsCommitted)
 
 // A time typed into the window's row, its editor left open, then a button
 // of the table (新增区间操作, 滤波, 信号翻转, 删除操作) or of the page
-// (保存积分方法, 打开积分方法): a text the cell refuses is said and the
-// button does nothing (no operation, no dialog, no record), the editor
-// open again with the text; mended, the button takes it first.
+// (保存积分方法, 打开积分方法, clicked): a text the cell refuses is said
+// and the button does nothing (no operation, no dialog, no record), the
+// editor open again with the text; mended, the button takes it first.
 TEST_F(IntegralPanel, AButtonTakesOrRefusesTheTimeLeftInAnOpenEditorFirst)
 {
     struct Case {
@@ -364,7 +371,7 @@ TEST_F(IntegralPanel, AButtonTakesOrRefusesTheTimeLeftInAnOpenEditorFirst)
     const Case cases[] = {
         {"新增区间操作", [this] { Button(111); }}, {"滤波", [this] { Button(112); }},
         {"信号翻转", [this] { Button(114); }},     {"删除操作", [this] { Button(113); }},
-        {"保存积分方法", [this] { panel->OnSave(); }}, {"打开积分方法", [this] { panel->OnOpen(); }},
+        {"保存积分方法", [this] { Click("1028"); }}, {"打开积分方法", [this] { Click("1029"); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

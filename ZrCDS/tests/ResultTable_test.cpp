@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -23,6 +23,7 @@
 #include "support/DialogScript.h"
 #include "support/LogInAs.h"
 #include "support/ReasonAnswer.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 #include "ZrUI/tests/support/CellTyping.h"
 #include "ZrCDS/Calibration/IC_CalibrateData.h"
 #include "ZrCDS/Calibration/IC_CalibrateDataMgr.h"
@@ -372,9 +373,9 @@ TEST_F(ResultTable, ForcedNameAndIstdVolumeNeedTheRightAndAReason)
 // 内标量 typed into its cell and taken with Return is asked about once its
 // editor is closed, outside the grid's commit; a table refreshed while the
 // reason is asked stores the volume on its own peak and shows it. Left in
-// the open editor, the table's EndEdit (which the window's save, close,
-// project switch and quit call) takes it, asked about and stored, or
-// refuses it with the cell's words, the editor open again with the text.
+// the open editor, the ending of the editors every command of the frame
+// runs first takes it, asked about and stored, or refuses it with the
+// cell's words, the editor open again with the text.
 TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEditorIsEnded)
 {
     LogInAs(ROLE_ADMIN);
@@ -383,19 +384,9 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     Table t(u);
     t.HeaderMenu(QStringLiteral("内标量"));   // the column shown
     CEditReport& grid = t.Grid();
-    std::vector<std::pair<bool, bool>> asked;   // the grid editing, committing
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
-        if (dlg == nullptr || !dlg->isVisible() || dlg->property("zrAnswered").toBool())
-            return;
-        dlg->setProperty("zrAnswered", true);
-        asked.emplace_back(grid.IsEditing(), grid.IsCommitting());
-        t.controller.ReFreshReport();   // as a finished integration refreshes it
-        dlg->GetEdit()->setText(QStringLiteral("by hand"));
-        dlg->findChild<QPushButton*>("1")->click();
-    });
-    answer.start(5);
+    ReasonOutsideCommit reasons(grid, QStringLiteral("by hand"));
+    reasons.meanwhile = [&t] { t.controller.ReFreshReport(); };   // as a finished integration refreshes it
+    const std::vector<std::pair<bool, bool>>& asked = reasons.asked;
 
     ASSERT_TRUE(CellTyping::Type(grid, 0, 18, QStringLiteral("3.5")));
     ASSERT_TRUE(PumpUntil([&] { return u->GetPeak(2.0)->ISTDVol == 3.5; }));
@@ -406,7 +397,7 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     QLineEdit* edit = CellTyping::OpenCellEditor(grid, 0, 18);
     ASSERT_NE(edit, nullptr);
     CellTyping::Enter(*edit, QStringLiteral("2.25"), true);
-    EXPECT_TRUE(t.controller.EndEdit());
+    EXPECT_TRUE(ZrCellEdits::EndAll(&grid));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
     EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 2.25);
@@ -417,8 +408,8 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     CellTyping::Enter(*edit, QStringLiteral("2.2x"), true);
     {
         calibkit::Messages boxes;
-        EXPECT_FALSE(t.controller.EndEdit());
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 \"2.2x\" 不是数字（至多 6 位小数）"});
+        EXPECT_FALSE(ZrCellEdits::EndAll(&grid));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 \"2.2x\" 不是 0 及以上的数字（至多 6 位小数）"});
     }
     QLineEdit* again = CellTyping::OpenLineEditor(grid);
     ASSERT_NE(again, nullptr) << "the editor is open again";
@@ -427,8 +418,39 @@ TEST_F(ResultTable, AnIstdVolumeIsAskedAboutOutsideTheCommitAndTakenWhenItsEdito
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
 
+    // A negative amount is refused, as the sample's and the levels' are.
+    CellTyping::Enter(*again, QStringLiteral("-1"), true);
+    {
+        calibkit::Messages boxes;
+        EXPECT_FALSE(ZrCellEdits::EndAll(&grid));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"内标量 -1 不在 0 及以上的范围内"});
+    }
+    again = CellTyping::OpenLineEditor(grid);
+    ASSERT_NE(again, nullptr) << "the editor is open again";
+    EXPECT_EQ(again->text(), "-1");
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 2.25);
+
+    // Taken by Return (Qt's commit, which the delegate runs next), its
+    // reason waits for the editor to be closed; a command coming before
+    // that asks it first.
+    CellTyping::Enter(*again, QStringLiteral("1.75"), true);
+    QTest::keyClick(again, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(grid.itemDelegate(), QEvent::MetaCall);
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(ZrCellEdits::EndAll(&grid));
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 1.75);
+    EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 1.75);
+
     const auto records = Records();
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (std::vector<std::string>{records[0][0], "4.000000", "3.500000", "by hand"}));
     EXPECT_EQ(records[1], (std::vector<std::string>{records[1][0], "3.500000", "2.250000", "by hand"}));
+    EXPECT_EQ(records[2], (std::vector<std::string>{records[2][0], "2.250000", "1.750000", "by hand"}));
+
+    // Stored without the table, a negative amount is not taken either.
+    EXPECT_FALSE(u->UpdatePeakIstdvol(2.0, -0.5));
+    EXPECT_DOUBLE_EQ(u->GetPeak(2.0)->ISTDVol, 1.75);
+    EXPECT_DOUBLE_EQ(std::stod(PeakRow(u, "ISTDVol", 2.0)), 1.75);
 }

@@ -51,6 +51,7 @@
 #include "ZrUI/Edit/CEditNumber.h"
 #include "ZrUI/Report/CEditReportPane.h"
 #include "ZrUI/Tab/CTabCtrlPane.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 #include "ZrUI/tests/support/CellTyping.h"
 #include "ZrUI/tests/support/ReportView.h"
 #include "ZrUI/tests/support/ZrUITestHooks.h"
@@ -373,6 +374,61 @@ TEST_F(TaskTable, ANumberTypedIsStoredAsTypedOrRefusedWithAWord)
     EXPECT_EQ(Task(0)->InjectTime, 25);
     EXPECT_EQ(Task(0)->InjectVol, 40);
     EXPECT_DOUBLE_EQ(Task(0)->Dilute, 2.5);
+}
+
+// A value taken by Return: its reason is asked once the editor is closed,
+// outside Qt's commit; the table rebuilt while it is asked (a run's
+// message) stores the value on its own task and shows it. A task that
+// starts while its reason is asked keeps what it runs with, and the user
+// is told. Taken by Return and a command following at once, the ending of
+// the editors the command runs first asks the reason before it goes on.
+TEST_F(TaskTable, AReasonIsAskedOnceTheEditorIsClosed)
+{
+    AddTasks(2);
+    Show();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ReasonOutsideCommit reasons(Grid(), QStringLiteral("typed"));
+    const std::vector<std::pair<bool, bool>>& asked = reasons.asked;
+
+    reasons.meanwhile = [this] { table->ReFreshReport(); };
+    ASSERT_TRUE(CellTyping::Type(Grid(), 0, C::COL_INJECTTIME, QStringLiteral("30")));
+    ASSERT_TRUE(PumpUntil([&] { return Stored(Task(0), "InjectTime") == "30"; }));
+    EXPECT_EQ(asked, (std::vector<std::pair<bool, bool>>{{false, false}}));
+    EXPECT_EQ(Task(0)->InjectTime, 30);
+    EXPECT_EQ(Cell(0, C::COL_INJECTTIME), "30");
+
+    // The second task starts while its reason is asked.
+    reasons.meanwhile = [this] {
+        Task(1)->StartRun();
+        table->StartRun(Task(1));
+    };
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(CellTyping::Type(Grid(), 1, C::COL_INJECTVOL, QStringLiteral("12")));
+    ASSERT_TRUE(PumpUntil([&] { return asked.size() == 2; }));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("当前任务已开始运行，修改未保存！")});
+    EXPECT_EQ(Task(1)->InjectVol, 25);
+    EXPECT_EQ(Stored(Task(1), "InjectVol"), "25");
+    EXPECT_EQ(Cell(1, C::COL_INJECTVOL), "25");
+
+    // Return (Qt's commit, which the delegate runs next), then a command
+    // before the event loop runs again.
+    reasons.meanwhile = nullptr;
+    QLineEdit* edit = CellTyping::OpenCellEditor(Grid(), 0, C::COL_INJECTTIME);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("45"), true);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(Grid().itemDelegate(), QEvent::MetaCall);
+    EXPECT_FALSE(Grid().IsEditing());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Stored(Task(0), "InjectTime"), "30");
+    EXPECT_TRUE(ZrCellEdits::EndAll(host.get()));
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(Stored(Task(0), "InjectTime"), "45");
+    const std::vector<std::string> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], "序列任务修改进样时间[min]‘t1’ | typed");
 }
 
 TEST_F(TaskTable, ARefusedReasonPutsTheCellBack)

@@ -6,8 +6,12 @@
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ZrDevicePlus/ui/ZrModifyReasonDlg.h"
+#include "ZrUI/Report/CXTPReportControl.h"
 
 class ReasonAnswer {
 public:
@@ -58,3 +62,33 @@ inline void AnswerReason(const QString& text)
     });
     timer->start(10);
 }
+
+// Answers every reason dialog with the reason, after running meanwhile
+// (what comes in while the dialog shows, a refresh); records for each
+// whether the grid was editing and inside Qt's commit as it showed.
+class ReasonOutsideCommit {
+public:
+    ReasonOutsideCommit(CXTPReportControl& grid, const QString& reason) : m_grid(grid), m_reason(reason)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ZrModifyReasonDlg* dlg = ZrModifyReasonDlg::Current();
+            if (dlg == nullptr || !dlg->isVisible() || dlg->property("zrAnswered").toBool())
+                return;
+            dlg->setProperty("zrAnswered", true);
+            asked.emplace_back(m_grid.IsEditing(), m_grid.IsCommitting());
+            if (meanwhile)
+                meanwhile();
+            dlg->GetEdit()->setText(m_reason);
+            dlg->findChild<QPushButton*>("1")->click();
+        });
+        m_timer.start(5);
+    }
+
+    std::vector<std::pair<bool, bool>> asked;   // the grid editing, committing
+    std::function<void()> meanwhile;
+
+private:
+    CXTPReportControl& m_grid;
+    QString m_reason;
+    QTimer m_timer;
+};

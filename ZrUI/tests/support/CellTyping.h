@@ -44,7 +44,8 @@ inline void Enter(QLineEdit& edit, const QString& text, bool keys)
 }
 
 // Types text into the cell and presses Enter; false when no editor opened
-// or it did not close.
+// or it did not close. What the commit put off until the editor closed (a
+// reason asked) has run by then, as before the user's next key or click.
 inline bool Type(CXTPReportControl& grid, int row, int column, const QString& text, bool keys = true)
 {
     QLineEdit* edit = OpenCellEditor(grid, row, column);
@@ -52,7 +53,9 @@ inline bool Type(CXTPReportControl& grid, int row, int column, const QString& te
         return false;
     Enter(*edit, text, keys);
     QTest::keyClick(edit, Qt::Key_Return);
-    return PumpUntil([&] { return !grid.IsEditing(); });
+    const bool closed = PumpUntil([&] { return !grid.IsEditing(); });
+    QApplication::processEvents();
+    return closed;
 }
 
 } // namespace CellTyping
