@@ -113,3 +113,26 @@ TEST_F(ChromStoreServerFault, AStoreDuringAServerFaultEndsAndIsStoredOnceTheServ
         EXPECT_FALSE(stored->IsFalsified());
     }
 }
+
+// A server set to a lax SQL mode cuts a value too long for its column with
+// a warning; every connection of the program sets a strict mode of its own,
+// so a rename too long for the column is refused there as on a strict
+// server, and the row keeps its name and agrees with its check code.
+TEST_F(ChromStoreServerFault, AServerInALaxModeRefusesANameTooLongAsAStrictOneDoes)
+{
+    for (const char* mode : {"STRICT_TRANS_TABLES", ""}) {
+        SCOPED_TRACE(std::string("the server's mode: '") + mode + "'");
+        ASSERT_TRUE(ZrDBPool_MySql::GetInstance().Do(std::string("set global sql_mode = '") + mode + "'"));
+        // Connections made from now on start in that mode.
+        ZrDBPool_MySql::Release();
+        IC_Chromatogram c;
+        c.m_name = "std-1";
+        c.SetIds("P", "S", "T");
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(&c));
+        EXPECT_FALSE(c.UpdateName(std::string(300, 'n')));
+        EXPECT_EQ(Value("select Name from tb_chromatogram where Guid = ?", c.m_guid), "std-1");
+        auto stored = chromkit::LoadStored(c.m_guid);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_FALSE(stored->IsFalsified());
+    }
+}

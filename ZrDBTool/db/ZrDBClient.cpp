@@ -43,6 +43,8 @@ void SetOptions(MYSQL& mysql, const Timeouts& timeouts)
     // Files on the client are never sent to the server.
     unsigned int localInfile = 0;
     mysql_options(&mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    static const std::string mode = std::string("SET SESSION sql_mode = '") + kSqlMode + "'";
+    mysql_options(&mysql, MYSQL_INIT_COMMAND, mode.c_str());
 }
 
 bool IsConnectionLost(unsigned err)
