@@ -382,6 +382,8 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std:
         w.Put("sampleID", c->m_sampleID);
         w.Put("hz", c->m_hz);
         w.Put("del", c->m_del);
+        // The fields of those its row may not hold.
+        w.Put("owed", c->GetOwed());
         // The integration the user saved, whole; else the method it was
         // integrated with, or waits for. A run without a library method had
         // the defaults, which have no name.
@@ -473,6 +475,7 @@ IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& content, bo
     c->m_sampleID = f["sampleID"];
     c->m_hz = static_cast<int>(number("hz"));
     c->m_del = static_cast<int>(number("del"));
+    c->m_owed = static_cast<unsigned>(number("owed")) & IC_Chromatogram::Owed_All;
     // A file whose values do not give its code was changed outside the
     // program: it is not stored as the run's data.
     if (c->m_guid.empty() || ZrDBTool::ChromStore().GetCheckCode(c.get()) != f["code"])
@@ -652,6 +655,8 @@ void IC_ChromatogramMgr::RestoreKept()
             }
             for (CValueNode* node : nodes)
                 listed->AddDataNode(node);
+            // A change of the row its file holds alone goes in with the store.
+            listed->TakeOwed(*c);
             listed->GetIntegral()->SetValue(*c->GetIntegral());
             listed->m_detailsLoaded = true;
             if (!ZrDBTool::ChromStore().ReadShowRange(listed))

@@ -59,6 +59,9 @@ std::unique_ptr<IntegralInfo> FindStoredMethod(const std::string& guid)
 // Why a kept run is given up when the store, read back, does not hold
 // what its file holds.
 constexpr const char* kNotTheFile = "数据库中的谱图数据与待存文件不符";
+// And when its row does not hold the fields of the file and agrees with no
+// check code (cut by the server, or changed outside the program).
+constexpr const char* kRowNotTheFile = "数据库中的谱图记录与待存文件不符";
 
 std::tm Local(std::time_t time)
 {
@@ -771,6 +774,13 @@ bool IC_ChromatogramMgr::StorePending()
             EndKeep(chrom, false, kNotTheFile);
             continue;
         }
+        // So is a row that holds other fields than the file, but those this
+        // store writes, and agrees with no check code (cut by the server, or
+        // changed outside the program).
+        if (stored.row && !stored.rowSameButEnd && !stored.rowIntact && chrom->GetOwed() == 0) {
+            EndKeep(chrom, false, kRowNotTheFile);
+            continue;
+        }
         // Whole there already: nothing is written, and what was read is
         // the read-back.
         const bool integralOwed = rest && !stored.deleted;
@@ -864,11 +874,20 @@ bool IC_ChromatogramMgr::StorePending()
                 return false;
             }
         }
+        // A change of its row that only it holds (refused when it was made)
+        // goes in before its file goes.
+        const bool owed = chrom->GetOwed() != 0;
+        if (owed && !db.StoreOwed(chrom)) {
+            if (givenUp())
+                continue;
+            CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”的记录修改仍未存储，稍后重试";
+            return false;
+        }
         // The read-back. The integration was compared with its own as it
         // was stored (whole, under the run's row lock), or found the same
         // there, or another's stands; a save since may replace it.
         ZrDBTool::ChromStored now = stored;
-        if (!whole && !db.GetChromStored(chrom, now)) {
+        if ((!whole || owed) && !db.GetChromStored(chrom, now)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”存库结果未能读回，稍后重试";
             return false;
         }
@@ -876,6 +895,20 @@ bool IC_ChromatogramMgr::StorePending()
             || (integralOwed && !(otherKept ? now.integrated : now.integralWhole))) {
             EndKeep(chrom, false, kNotTheFile);
             continue;
+        }
+        // Its row as the file holds it (and memory, the newer). A field
+        // that differs stands when the row agrees with its check code (a
+        // change committed by another since); a row that does not is not
+        // the run's. A change owed since goes in with a later pass.
+        if (!now.rowSame) {
+            if (chrom->GetOwed() != 0) {
+                waiting.push_back(chrom);
+                continue;
+            }
+            if (!now.rowIntact) {
+                EndKeep(chrom, false, kRowNotTheFile);
+                continue;
+            }
         }
         if (now.deleted)
             chrom->SetDel();
