@@ -618,6 +618,36 @@ TEST_F(KeptChrom, AStoreRefusedForGoodIsGivenUpWithItsFileSetAsideAndToldOnce)
     EXPECT_EQ(second.boxes, std::vector<std::string>{});
 }
 
+// A run given up a second time, its file found again (as a backup brings it
+// back): the file set aside then does not replace the one set aside first;
+// both stay whole, and the notice names the second.
+TEST_F(KeptChrom, TwoGiveUpsOfOneRunKeepBothFilesSetAside)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    const std::vector<std::string> series = FileSeries(ReadAll(file));
+    ASSERT_EQ(series.size(), 1u);
+    ASSERT_TRUE(db.Exec("alter table tb_chromatogram add constraint refuse_kept check (Guid <> '" + guid +
+                        "' or State = 0)"));
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    ASSERT_EQ(first.boxes.size(), 1u);
+    EXPECT_NE(first.boxes[0].find(file + ".bad"), std::string::npos) << first.boxes[0];
+    fs::copy_file(file + ".bad", file);
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    ASSERT_EQ(second.boxes.size(), 1u);
+    EXPECT_NE(second.boxes[0].find("不再重试"), std::string::npos) << second.boxes[0];
+    EXPECT_NE(second.boxes[0].find(file + ".2.bad"), std::string::npos) << second.boxes[0];
+    EXPECT_EQ(Files(".bad"), (std::vector<std::string>{guid + ".chrom.2.bad", guid + ".chrom.bad"}));
+    EXPECT_TRUE(FileSeries(ReadAll(file + ".bad")) == series);
+    EXPECT_TRUE(FileSeries(ReadAll(file + ".2.bad")) == series);
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
+}
+
 // A damaged file in a folder the program cannot write: it cannot be set
 // aside, and the user is told once with its path; once the folder can be
 // written it is set aside, unstored, without a word.

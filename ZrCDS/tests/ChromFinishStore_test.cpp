@@ -519,3 +519,40 @@ TEST_F(ChromFinishStore, AKeptRunWhoseRowDoesNotHoldItsFieldsKeepsItsFileAndIsTo
     EXPECT_TRUE(mgr->StorePending());
     EXPECT_EQ(notices.Texts().size(), 1u);
 }
+
+// A run given up (the server refuses it for good) while its file is being
+// written anew for a rename: the file set aside is the one with the rename,
+// and the notice names it.
+TEST_F(ChromFinishStore, AChangeWrittenWhileTheRunIsGivenUpIsInTheFileSetAside)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* c = EndKept(false);
+    ASSERT_FALSE(HasFailure());
+    const std::string file = KeptFile(c->m_guid);
+    ASSERT_TRUE(db.Exec("alter table tb_chromatogram add constraint refuse_kept check (Guid <> '" + c->m_guid +
+                        "' or State = 0)"));
+    chromkit::KeptNotices notices;
+    std::atomic<bool> held{false};
+    std::atomic<bool> go{false};
+    ZrHoldPoint::Set([&](std::string_view point, const void* subject) {
+        if (point != "kept file to be written" || subject != c || held)
+            return;
+        held = true;
+        WaitFor([&] { return go.load(); }, 60);
+    });
+    std::thread renamer([&] { EXPECT_TRUE(c->UpdateName("renamed while given up")); });
+    EXPECT_TRUE(WaitFor([&] { return held.load(); }));
+    EXPECT_TRUE(mgr->StorePending()) << "none left to store";
+    go = true;
+    renamer.join();
+    ZrHoldPoint::Set({});
+
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(ReadAll(file + ".bad").find("renamed while given up"), std::string::npos);
+    const std::vector<std::string> told = notices.Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("不再重试"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(file + ".bad"), std::string::npos) << told[0];
+}
