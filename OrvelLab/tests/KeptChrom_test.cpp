@@ -336,6 +336,16 @@ protected:
         return db.Value("select concat(Size, ' ', length(datas), ' ', md5(datas)) from tb_chromdatas "
                         "where ChromGuid = '" + guid + "'");
     }
+    // The boxes shown, but the notices that a kept run is still not stored
+    // (once per run whose retries meet the refused series).
+    std::vector<QString> Shown() const
+    {
+        std::vector<QString> shown;
+        for (const QString& text : boxes.texts)
+            if (!text.contains(QString::fromUtf8("被数据库拒绝存储")) && !text.contains(QString::fromUtf8("多次未能存入数据库")))
+                shown.push_back(text);
+        return shown;
+    }
 
     QTemporaryDir out;
     std::vector<QProcess*> copies;
@@ -862,14 +872,14 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
     std::ofstream(kept()) << "not a folder";
     boxes.texts.clear();
     keep("std-lost");
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-lost”尚未存入数据库，也未能保存到本机文件")))
-        << boxes.texts[0].toStdString();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].startsWith(QString::fromUtf8("谱图“std-lost”尚未存入数据库，也未能保存到本机文件")))
+        << Shown()[0].toStdString();
     fs::remove(kept());
     boxes.texts.clear();
     keep("std-kept");
     const std::string removed = keep("std-removed");
-    EXPECT_EQ(boxes.texts.size(), 0u);
+    EXPECT_EQ(Shown().size(), 0u);
     ASSERT_TRUE(fs::remove(kept() + "/" + removed + ".chrom"));
     ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
     ASSERT_EQ(mgr->GetPendingCount(), 3u);
@@ -960,18 +970,18 @@ TEST_F(KeptChrom, AFailedRewriteWhileARetryStoresTheRunIsToldWhenThatStoreFails)
     EXPECT_TRUE(c->UpdateName("std-renamed"));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    EXPECT_EQ(boxes.texts.size(), 0u) << "not while it is stored";
+    EXPECT_EQ(Shown().size(), 0u) << "not while it is stored";
     // The store then fails at the refused series.
     ASSERT_TRUE(db.Exec("unlock tables"));
     EXPECT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return !boxes.texts.empty();
+        return !Shown().empty();
     }, 60));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-renamed”的待存文件未能更新")))
-        << boxes.texts[0].toStdString();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].startsWith(QString::fromUtf8("谱图“std-renamed”的待存文件未能更新")))
+        << Shown()[0].toStdString();
     EXPECT_EQ(mgr->GetPendingCount(), 1u);
 
     std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
@@ -1273,11 +1283,11 @@ TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOn
     EXPECT_TRUE(mgr->StorePending()) << "none left to store";
     EXPECT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return boxes.texts.size() >= changes.size();
+        return Shown().size() >= changes.size();
     }));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    EXPECT_EQ(boxes.texts.size(), changes.size());
+    EXPECT_EQ(Shown().size(), changes.size());
     EXPECT_EQ(mgr->GetPendingCount(), 0u);
     for (size_t i = 0; i < guids.size(); ++i) {
         SCOPED_TRACE(changes[i].what);
@@ -1295,7 +1305,7 @@ TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOn
     EXPECT_TRUE(mgr->StorePending());
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    EXPECT_EQ(boxes.texts.size(), 0u);
+    EXPECT_EQ(Shown().size(), 0u);
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

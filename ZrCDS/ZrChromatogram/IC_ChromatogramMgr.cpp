@@ -712,6 +712,33 @@ void IC_ChromatogramMgr::DropEnded(IC_Chromatogram* chrom, KeptStore& kept, bool
     Tell(text);
 }
 
+void IC_ChromatogramMgr::NotStoredYet(IC_Chromatogram* chrom)
+{
+    constexpr int kPasses = 5;
+    constexpr auto kWhile = std::chrono::minutes(3);
+    const bool barred = ZrDBClient::IsBarred(ZrDBClient::LastError());
+    std::string words = ZrDBClient::LastErrorText();
+    if (words.empty())
+        words = "数据库未能完成存储";
+    const auto now = std::chrono::steady_clock::now();
+    bool tell = false;
+    {
+        std::lock_guard lock(m_keptLock);
+        auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+        if (it == m_kept.end())
+            return;
+        if (it->failedPasses++ == 0)
+            it->firstFailed = now;
+        if (!it->toldNotStored && (barred || it->failedPasses >= kPasses || now - it->firstFailed >= kWhile))
+            it->toldNotStored = tell = true;
+    }
+    if (!tell)
+        return;
+    Tell(barred ? "谱图“" + chrom->m_name + "”被数据库拒绝存储（" + words +
+                      "），需管理员处理数据库后才能存入；程序将继续自动重试。"
+                : "谱图“" + chrom->m_name + "”多次未能存入数据库（" + words + "），程序将继续自动重试。");
+}
+
 void IC_ChromatogramMgr::StoreEnded(IC_Chromatogram* chrom)
 {
     std::vector<std::string> untold;
@@ -792,9 +819,11 @@ bool IC_ChromatogramMgr::StorePending()
         // nor are series there, and the file goes only once the store is
         // read back (GetChromStored) to hold the run as the file does: its
         // row, every point of every series, and the integration it owes.
+        ZrDBClient::ClearLastError();
         ZrDBTool::ChromStored stored;
         if (!db.GetChromStored(chrom, stored)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
+            NotStoredYet(chrom);
             return false;
         }
         // Series stored that are not the file's: neither goes over the
@@ -827,13 +856,13 @@ bool IC_ChromatogramMgr::StorePending()
             EndKeep(chrom, false, text);
             return true;
         };
-        ZrDBClient::ClearLastError();
         if (!stored.finished || !stored.seriesSame) {
             if (!db.UpdateStopInfo(chrom, true)) {
                 if (givenUp())
                     continue;
                 CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
-                    return false;
+                NotStoredYet(chrom);
+                return false;
             }
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”完成信息与数据已补存";
         }
@@ -900,7 +929,8 @@ bool IC_ChromatogramMgr::StorePending()
                 }
                 if (givenUp())
                     continue;
-                    return false;
+                NotStoredYet(chrom);
+                return false;
             }
         }
         // A change of its row that only it holds (refused when it was made)
@@ -910,6 +940,7 @@ bool IC_ChromatogramMgr::StorePending()
             if (givenUp())
                 continue;
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”的记录修改仍未存储，稍后重试";
+            NotStoredYet(chrom);
             return false;
         }
         // The read-back. The integration was compared with its own as it
@@ -918,6 +949,7 @@ bool IC_ChromatogramMgr::StorePending()
         ZrDBTool::ChromStored now = stored;
         if ((!whole || owed) && !db.GetChromStored(chrom, now)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”存库结果未能读回，稍后重试";
+            NotStoredYet(chrom);
             return false;
         }
         if (!now.finished || !now.seriesSame
@@ -951,7 +983,8 @@ bool IC_ChromatogramMgr::StorePending()
                     continue;
                 }
                 CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”数据库中的积分结果未能读回，稍后重试";
-                    return false;
+                NotStoredYet(chrom);
+                return false;
             }
         }
         if (whole)

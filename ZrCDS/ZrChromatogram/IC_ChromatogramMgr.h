@@ -3,6 +3,7 @@
 // The list is appended by the run control's thread and walked by the
 // user-interface thread; a lock guards it.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <memory>
@@ -240,6 +241,11 @@ private:
         enum class Ending { None, Stored, GivenUp };
         Ending ending = Ending::None;
         std::string endReason;
+        // The passes whose store of it failed in a row, since when, and
+        // whether the user was told it is still not stored.
+        int failedPasses = 0;
+        std::chrono::steady_clock::time_point firstFailed;
+        bool toldNotStored = false;
     };
     // Keeps it; restored holds the files it was read from and the method it
     // waits for (none for a new one).
@@ -279,6 +285,12 @@ private:
     void EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason = std::string());
     // The files of an entry out of the list dropped, as EndKeep says.
     void DropEnded(IC_Chromatogram* chrom, KeptStore& kept, bool stored, const std::string& reason);
+    // The store of a kept chromatogram failed this pass (the server's words
+    // in ZrDBClient's last error): the user is told once, at the first such
+    // pass for a refusal no retry passes until a person changes the server
+    // (ZrDBClient::IsBarred), else once it has failed five passes in a row
+    // or for three minutes. It is still retried.
+    void NotStoredYet(IC_Chromatogram* chrom);
     // The store of a kept chromatogram (or of every one being stored, chrom
     // null) has ended: the writes of its file held back meanwhile are told.
     void StoreEnded(IC_Chromatogram* chrom);

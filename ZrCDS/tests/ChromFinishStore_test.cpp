@@ -520,6 +520,40 @@ TEST_F(ChromFinishStore, AKeptRunWhoseRowDoesNotHoldItsFieldsKeepsItsFileAndIsTo
     EXPECT_EQ(notices.Texts().size(), 1u);
 }
 
+// The server refuses the series of a run by a trigger's SIGNAL, which no
+// retry passes until a person changes the server: the user is told at the
+// first retry, once, in the server's words, and the run is retried until it
+// is stored.
+TEST_F(ChromFinishStore, ASignalRefusingTheStoreIsToldOnceAndTheRunRetried)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    chromkit::KeptNotices notices;
+    IC_Chromatogram* c = chromkit::MakeChrom(Trace(), 5);
+    c->m_name = "std-1";
+    c->SetIds("P", "S", "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(Store().AddChrom(c));
+    Refuse(c->GetDetectorNode()->name);
+    c->StopCollect();
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    EXPECT_FALSE(mgr->StorePending());
+    std::vector<std::string> told = notices.Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("谱图“std-1”"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("refused by the test"), std::string::npos) << told[0];
+    for (int pass = 0; pass < 6; ++pass)
+        EXPECT_FALSE(mgr->StorePending());
+    EXPECT_EQ(notices.Texts().size(), 1u);
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+    Allow();
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    ExpectStored(c->m_guid, Trace());
+    EXPECT_EQ(notices.Texts().size(), 1u);
+}
+
 // A run given up (the server refuses it for good) while its file is being
 // written anew for a rename: the file set aside is the one with the rename,
 // and the notice names it.

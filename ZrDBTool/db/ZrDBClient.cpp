@@ -85,6 +85,18 @@ bool IsRefused(unsigned err)
     }
 }
 
+bool IsBarred(unsigned err)
+{
+    switch (err) {
+    case ER_SIGNAL_EXCEPTION:           // 1644
+    case ER_TABLEACCESS_DENIED_ERROR:   // 1142
+    case ER_OPTION_PREVENTS_STATEMENT:  // 1290, a read-only server
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsDuplicate(unsigned err)
 {
     return err == ER_DUP_ENTRY || err == ER_DUP_ENTRY_WITH_KEY_NAME;

@@ -41,6 +41,10 @@ bool IsConnectionLost(unsigned err);
 // auto-increment with no room left: sending the same statement again fails
 // alike.
 bool IsRefused(unsigned err);
+// Refused until a person changes the server: a trigger's SIGNAL, a
+// privilege the user lacks, a server set read-only. Sending again fails
+// alike until then, and may pass after.
+bool IsBarred(unsigned err);
 // A duplicate key (one of IsRefused's): a row of that key is committed.
 bool IsDuplicate(unsigned err);
 // The server's error (number and text) of the last statement that failed
