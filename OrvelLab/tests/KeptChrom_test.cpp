@@ -49,6 +49,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrTool/ZrTool/ZrHoldPoint.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/FileText.h"
@@ -469,27 +470,24 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
     if (const std::string guid = Env(kRaceVar); !guid.empty()) {
         // The run waits for its method; once told, the method can be read
         // again and the store retries on its own thread. The retry is held
-        // as it takes the method (the event the method raises then) until
-        // a processing window is being opened on the run here, in one step
-        // under the run's peak lock: the lock is taken the moment the retry
-        // lets it go, so whatever the retry does under it then comes before
-        // the opening or after it.
+        // where it has taken the method and is about to integrate with it
+        // until a processing window has been opened on the run here, in one
+        // step under the run's peak lock, or waits for that lock: a retry
+        // that holds the lock there integrates before the window opens, one
+        // that does not would replace the peaks under it.
         IC_Chromatogram* c = mgr->GetChrom(guid, false);
         ASSERT_NE(c, nullptr);
         std::ofstream(report + ".open") << 1;
         ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".go"); }, 120));
-        const std::thread::id gui = std::this_thread::get_id();
         std::atomic<bool> held{false};
-        std::atomic<bool> opening{false};
+        std::atomic<bool> tried{false};
         std::atomic<bool> done{false};
-        auto* hold = new ZrChrom_EventListenerIntegralOpsFreeing();
-        hold->m_callback = [&](ZrEvent*) {
-            if (std::this_thread::get_id() == gui)
+        ZrHoldPoint::Set([&](std::string_view point, const void* subject) {
+            if (point != "kept run's method taken" || subject != c)
                 return;
             held = true;
-            WaitFor([&] { return opening.load(); });
-        };
-        c->GetEventDispatcher().AddEventListener(hold);
+            WaitFor([&] { return tried.load(); }, 60);
+        });
         std::thread retry([&] {
             mgr->StorePending();
             done = true;
@@ -500,8 +498,16 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
         }));
         // The peaks the window opened with.
         std::vector<ZrPeak*> opened;
-        {
-            opening = true;
+        const auto open = [&] {
+            frame->OpenChromProcess(c);
+            opened = c->GetPeaks();
+            c->GetPeakLock().unlock();
+        };
+        if (c->GetPeakLock().try_lock()) {
+            open();
+            tried = true;
+        } else {
+            tried = true;
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             bool locked = false;
             while (!(locked = c->GetPeakLock().try_lock()) && std::chrono::steady_clock::now() < end) {
@@ -509,17 +515,14 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
             EXPECT_TRUE(locked);
             if (!locked)
                 c->GetPeakLock().lock();
-            frame->OpenChromProcess(c);
-            opened = c->GetPeaks();
-            c->GetPeakLock().unlock();
+            open();
         }
         EXPECT_TRUE(WaitFor([&] {
             QApplication::processEvents();
             return done.load();
         }, 120));
         retry.join();
-        c->GetEventDispatcher().EraseEventListener(hold);
-        delete hold;
+        ZrHoldPoint::Set({});
         QApplication::processEvents();
         EXPECT_EQ(mgr->GetPendingCount(), 0u);
         EXPECT_FALSE(opened.empty()) << "opened with the peaks of its method";

@@ -902,6 +902,7 @@ bool IC_ChromatogramMgr::StorePending()
                 if (!unsaved && !shown) {
                     chrom->GetIntegral()->SetValue(*method);
                     chrom->KeepIntegral();
+                    ZrHoldPoint::Pass("kept run's method taken", chrom);
                     integrated = chrom->IntegratePeaks();
                 }
             }
