@@ -49,6 +49,7 @@
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrCDS/tests/support/ChromTestKit.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
+#include "ZrTool/ZrTool/ZrHoldPoint.h"
 #include "ZrUser/ZrUser/ZrSystemSetup.h"
 #include "testing/kit/AppDirScope.h"
 #include "testing/kit/FileText.h"
@@ -356,6 +357,16 @@ protected:
         return db.Value("select concat(Size, ' ', length(datas), ' ', md5(datas)) from tb_chromdatas "
                         "where ChromGuid = '" + guid + "'");
     }
+    // The boxes shown, but the notices that a kept run is still not stored
+    // (once per run whose retries meet the refused series).
+    std::vector<QString> Shown() const
+    {
+        std::vector<QString> shown;
+        for (const QString& text : boxes.texts)
+            if (!text.contains(QString::fromUtf8("被数据库拒绝存储")) && !text.contains(QString::fromUtf8("多次未能存入数据库")))
+                shown.push_back(text);
+        return shown;
+    }
 
     QTemporaryDir out;
     std::vector<QProcess*> copies;
@@ -479,27 +490,24 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
     if (const std::string guid = Env(kRaceVar); !guid.empty()) {
         // The run waits for its method; once told, the method can be read
         // again and the store retries on its own thread. The retry is held
-        // as it takes the method (the event the method raises then) until
-        // a processing window is being opened on the run here, in one step
-        // under the run's peak lock: the lock is taken the moment the retry
-        // lets it go, so whatever the retry does under it then comes before
-        // the opening or after it.
+        // where it has taken the method and is about to integrate with it
+        // until a processing window has been opened on the run here, in one
+        // step under the run's peak lock, or waits for that lock: a retry
+        // that holds the lock there integrates before the window opens, one
+        // that does not would replace the peaks under it.
         IC_Chromatogram* c = mgr->GetChrom(guid, false);
         ASSERT_NE(c, nullptr);
         std::ofstream(report + ".open") << 1;
         ASSERT_TRUE(WaitFor([&] { return fs::exists(report + ".go"); }, 120));
-        const std::thread::id gui = std::this_thread::get_id();
         std::atomic<bool> held{false};
-        std::atomic<bool> opening{false};
+        std::atomic<bool> tried{false};
         std::atomic<bool> done{false};
-        auto* hold = new ZrChrom_EventListenerIntegralOpsFreeing();
-        hold->m_callback = [&](ZrEvent*) {
-            if (std::this_thread::get_id() == gui)
+        ZrHoldPoint::Set([&](std::string_view point, const void* subject) {
+            if (point != "kept run's method taken" || subject != c)
                 return;
             held = true;
-            WaitFor([&] { return opening.load(); });
-        };
-        c->GetEventDispatcher().AddEventListener(hold);
+            WaitFor([&] { return tried.load(); }, 60);
+        });
         std::thread retry([&] {
             mgr->StorePending();
             done = true;
@@ -510,8 +518,16 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
         }));
         // The peaks the window opened with.
         std::vector<ZrPeak*> opened;
-        {
-            opening = true;
+        const auto open = [&] {
+            frame->OpenChromProcess(c);
+            opened = c->GetPeaks();
+            c->GetPeakLock().unlock();
+        };
+        if (c->GetPeakLock().try_lock()) {
+            open();
+            tried = true;
+        } else {
+            tried = true;
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             bool locked = false;
             while (!(locked = c->GetPeakLock().try_lock()) && std::chrono::steady_clock::now() < end) {
@@ -519,17 +535,14 @@ TEST_F(KeptChrom, AWorkstationOfTheKeptChromatogramTests)
             EXPECT_TRUE(locked);
             if (!locked)
                 c->GetPeakLock().lock();
-            frame->OpenChromProcess(c);
-            opened = c->GetPeaks();
-            c->GetPeakLock().unlock();
+            open();
         }
         EXPECT_TRUE(WaitFor([&] {
             QApplication::processEvents();
             return done.load();
         }, 120));
         retry.join();
-        c->GetEventDispatcher().EraseEventListener(hold);
-        delete hold;
+        ZrHoldPoint::Set({});
         QApplication::processEvents();
         EXPECT_EQ(mgr->GetPendingCount(), 0u);
         EXPECT_FALSE(opened.empty()) << "opened with the peaks of its method";
@@ -636,6 +649,36 @@ TEST_F(KeptChrom, AStoreRefusedForGoodIsGivenUpWithItsFileSetAsideAndToldOnce)
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.pending, 0u);
     EXPECT_EQ(second.boxes, std::vector<std::string>{});
+}
+
+// A run given up a second time, its file found again (as a backup brings it
+// back): the file set aside then does not replace the one set aside first;
+// both stay whole, and the notice names the second.
+TEST_F(KeptChrom, TwoGiveUpsOfOneRunKeepBothFilesSetAside)
+{
+    const std::string guid = KeepOne();
+    ASSERT_FALSE(HasFailure());
+    const std::string file = kept() + "/" + guid + ".chrom";
+    const std::vector<std::string> series = FileSeries(ReadAll(file));
+    ASSERT_EQ(series.size(), 1u);
+    ASSERT_TRUE(db.Exec("alter table tb_chromatogram add constraint refuse_kept check (Guid <> '" + guid +
+                        "' or State = 0)"));
+    const Started first = Start();
+    EXPECT_EQ(first.exitCode, 0);
+    ASSERT_EQ(first.boxes.size(), 1u);
+    EXPECT_NE(first.boxes[0].find(file + ".bad"), std::string::npos) << first.boxes[0];
+    fs::copy_file(file + ".bad", file);
+
+    const Started second = Start();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.pending, 0u);
+    ASSERT_EQ(second.boxes.size(), 1u);
+    EXPECT_NE(second.boxes[0].find("不再重试"), std::string::npos) << second.boxes[0];
+    EXPECT_NE(second.boxes[0].find(file + ".2.bad"), std::string::npos) << second.boxes[0];
+    EXPECT_EQ(Files(".bad"), (std::vector<std::string>{guid + ".chrom.2.bad", guid + ".chrom.bad"}));
+    EXPECT_TRUE(FileSeries(ReadAll(file + ".bad")) == series);
+    EXPECT_TRUE(FileSeries(ReadAll(file + ".2.bad")) == series);
+    EXPECT_EQ(Files(".chrom"), std::vector<std::string>{});
 }
 
 // A damaged file in a folder the program cannot write: it cannot be set
@@ -855,14 +898,14 @@ TEST_F(KeptChrom, TheCloseQuestionNamesTheChromatogramsThatAreNotInFilesAsLost)
     std::ofstream(kept()) << "not a folder";
     boxes.texts.clear();
     keep("std-lost");
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-lost”尚未存入数据库，也未能保存到本机文件")))
-        << boxes.texts[0].toStdString();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].startsWith(QString::fromUtf8("谱图“std-lost”尚未存入数据库，也未能保存到本机文件")))
+        << Shown()[0].toStdString();
     fs::remove(kept());
     boxes.texts.clear();
     keep("std-kept");
     const std::string removed = keep("std-removed");
-    EXPECT_EQ(boxes.texts.size(), 0u);
+    EXPECT_EQ(Shown().size(), 0u);
     ASSERT_TRUE(fs::remove(kept() + "/" + removed + ".chrom"));
     ASSERT_TRUE(db.Exec("drop trigger refuse_series"));
     ASSERT_EQ(mgr->GetPendingCount(), 3u);
@@ -953,18 +996,18 @@ TEST_F(KeptChrom, AFailedRewriteWhileARetryStoresTheRunIsToldWhenThatStoreFails)
     EXPECT_TRUE(c->UpdateName("std-renamed"));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    EXPECT_EQ(boxes.texts.size(), 0u) << "not while it is stored";
+    EXPECT_EQ(Shown().size(), 0u) << "not while it is stored";
     // The store then fails at the refused series.
     ASSERT_TRUE(db.Exec("unlock tables"));
     EXPECT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return !boxes.texts.empty();
+        return !Shown().empty();
     }, 60));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].startsWith(QString::fromUtf8("谱图“std-renamed”的待存文件未能更新")))
-        << boxes.texts[0].toStdString();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].startsWith(QString::fromUtf8("谱图“std-renamed”的待存文件未能更新")))
+        << Shown()[0].toStdString();
     EXPECT_EQ(mgr->GetPendingCount(), 1u);
 
     std::system(("chattr -i '" + kept() + "' 2>/dev/null; chmod 700 '" + kept() + "'").c_str());
@@ -1275,11 +1318,11 @@ TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOn
     EXPECT_TRUE(mgr->StorePending()) << "none left to store";
     EXPECT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return boxes.texts.size() >= changes.size();
+        return Shown().size() >= changes.size();
     }));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    EXPECT_EQ(boxes.texts.size(), changes.size());
+    EXPECT_EQ(Shown().size(), changes.size());
     EXPECT_EQ(mgr->GetPendingCount(), 0u);
     for (size_t i = 0; i < guids.size(); ++i) {
         SCOPED_TRACE(changes[i].what);
@@ -1297,7 +1340,7 @@ TEST_F(KeptChrom, ARetryMeetingItsRunStoredWithOtherSeriesKeepsItsFileAndTellsOn
     EXPECT_TRUE(mgr->StorePending());
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    EXPECT_EQ(boxes.texts.size(), 0u);
+    EXPECT_EQ(Shown().size(), 0u);
     IC_ChromatogramMgr::SetStoreRetryMs(10000);
 }
 

@@ -343,6 +343,38 @@ TEST_F(KeptStart, AChangeWhileTheRunWaitsOutlivesAKill)
     EXPECT_EQ(StoredMethod(), method);
 }
 
+// The run's integration was refused, and so was every change of its row
+// made while it waited (a rename, a sample name, amounts): the run and its
+// file took them. Killed, only the file holds them: the next start stores
+// the integration and the changes before the file goes.
+TEST_F(KeptStart, ARowChangeOnlyTheFileHoldsIsStoredAtTheNextStart)
+{
+    if (!Env(kDirVar).empty())
+        GTEST_SKIP() << "the copies run only their own part";
+    Refuse("tb_peaks");
+    ASSERT_TRUE(db.Exec("create trigger refuse_changes before update on tb_chromatogram for each row begin "
+                        "if NEW.Name <> OLD.Name or NEW.SampleName <> OLD.SampleName or NEW.SampleVol <> OLD.SampleVol "
+                        "then signal sqlstate '45000' set message_text = 'refused by the test'; end if; end"));
+    Copy("run", true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(db.Exec("drop trigger refuse_changes"));
+    Allow("tb_peaks");
+    ASSERT_EQ(db.Value("select concat(State, Name = '改名后') from tb_chromatogram where Guid = '" + guid + "'"), "10");
+    Copy("start", false, [] {});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pending, 0u);
+    EXPECT_FALSE(Exists(KeptFile()));
+    const auto row = db.Rows("select Name, SampleName, SampleVol, MateVol, DilFactor from tb_chromatogram "
+                             "where Guid = '" + guid + "'");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0], (std::vector<std::string>{"改名后", "改后样品", "2.5", "3.5", "4.5"}));
+    EXPECT_NE(Count("tb_peaks"), "0");
+    EXPECT_EQ(StoredMethod(), method);
+    auto stored = chromkit::LoadStored(guid);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->IsFalsified());
+}
+
 // The run's stop information went in, its integration did not, and then
 // the server lost the row (its series stayed): the next start writes the
 // row again and the series once.
@@ -443,7 +475,7 @@ TEST_F(KeptStart, AWorkstationEndingWhileARetryWaitsOnTheDatabaseEndsTheRetryFir
         ASSERT_TRUE(db.Exec("lock tables tb_chromatogram write"));
         EXPECT_TRUE(WaitFor([&] {
             return db.Value("select count(*) from information_schema.processlist where db = '" + db.Name() +
-                            "' and info like 'select State, bDel, BIntegral%'") != "0";
+                            "' and info like 'select *, (select count(*) from tb_chromintegralNew%'") != "0";
         }, 60)) << "a retry waits on the table";
     });
     EXPECT_TRUE(db.Exec("unlock tables"));

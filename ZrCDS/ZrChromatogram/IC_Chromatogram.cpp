@@ -237,6 +237,57 @@ bool IC_Chromatogram::SetHeaders(const std::string& headers)
     return ZrDBTool::ChromStore().UpdateShowHeader(this, headers);
 }
 
+unsigned IC_Chromatogram::GetOwed()
+{
+    std::lock_guard owed(m_owedLock);
+    return m_owed;
+}
+
+void IC_Chromatogram::TakeOwed(IC_Chromatogram& from)
+{
+    const unsigned fields = from.GetOwed();
+    if (fields == 0)
+        return;
+    ZrCSLock peaks(m_peakLock);
+    std::lock_guard owed(m_owedLock);
+    CopyRowFields(from, *this, fields);
+    m_owed |= fields;
+}
+
+template <class Visit>
+void IC_Chromatogram::ForRowFields(Visit&& visit)
+{
+    visit(Owed_Name, &IC_Chromatogram::m_name);
+    visit(Owed_SampleName, &IC_Chromatogram::m_sampleName);
+    visit(Owed_SampleType, &IC_Chromatogram::m_sampleType);
+    visit(Owed_SampleID, &IC_Chromatogram::m_sampleID);
+    visit(Owed_Amounts, &IC_Chromatogram::m_sampleVol);
+    visit(Owed_Amounts, &IC_Chromatogram::m_mateVol);
+    visit(Owed_Amounts, &IC_Chromatogram::m_dilFactor);
+    visit(Owed_PrintTemplate, &IC_Chromatogram::m_printTemplateGuid);
+    visit(Owed_SST, &IC_Chromatogram::m_sstGuid);
+    visit(Owed_Calibrate, &IC_Chromatogram::m_calibrateGuid);
+    visit(Owed_Headers, &IC_Chromatogram::m_showHeaders);
+}
+
+void IC_Chromatogram::CopyRowFields(const IC_Chromatogram& from, IC_Chromatogram& to, unsigned fields)
+{
+    ForRowFields([&](unsigned field, auto member) {
+        if (fields & field)
+            to.*member = from.*member;
+    });
+}
+
+unsigned IC_Chromatogram::SameRowFields(const IC_Chromatogram& a, const IC_Chromatogram& b, unsigned fields)
+{
+    unsigned differ = 0;
+    ForRowFields([&](unsigned field, auto member) {
+        if (!(a.*member == b.*member))
+            differ |= field;
+    });
+    return fields & ~differ;
+}
+
 std::string IC_Chromatogram::GetHeaders()
 {
     if (m_showHeaders.empty())

@@ -177,6 +177,27 @@ public:
     bool SetCalibrateGuid(const std::string& guid);
     bool SetHeaders(const std::string& headers);
     std::string GetHeaders();
+    // The row's fields of those settings whose value this object holds and
+    // its row may not: a change whose own store failed while the run ran or
+    // waited for its store. The end-of-run store and the store retry write
+    // them, the row locked first; a later change of the field replaces the
+    // one owed.
+    enum OwedField : unsigned {
+        Owed_Name = 1u << 0,
+        Owed_SampleName = 1u << 1,
+        Owed_SampleType = 1u << 2,
+        Owed_SampleID = 1u << 3,
+        Owed_Amounts = 1u << 4,  // SampleVol, MateVol and DilFactor
+        Owed_PrintTemplate = 1u << 5,
+        Owed_SST = 1u << 6,
+        Owed_Calibrate = 1u << 7,
+        Owed_Headers = 1u << 8,
+        Owed_All = (1u << 9) - 1,
+    };
+    unsigned GetOwed();
+    // Takes the fields another object of the same run owes its row (the copy
+    // a kept file holds), and owes them in its place.
+    void TakeOwed(IC_Chromatogram& from);
     // The display range, stored as given.
     bool SetRange(double max, double min, double maxX, double minX);
     bool SetCalcStd(bool calcStd);
@@ -446,6 +467,18 @@ private:
     // Its row could not be inserted when it was made; the end-of-run store
     // inserts it.
     bool m_rowMissing = false;
+    // The owed fields (OwedField). Their values change under the peak lock
+    // and this lock, so a store holding its row lock reads them under this
+    // one alone: taken last, it is held for a copy only.
+    std::mutex m_owedLock;
+    unsigned m_owed = 0;
+    // Copies the fields named (OwedField) of from into to.
+    static void CopyRowFields(const IC_Chromatogram& from, IC_Chromatogram& to, unsigned fields);
+    // Those of the fields named whose values a and b hold alike.
+    static unsigned SameRowFields(const IC_Chromatogram& a, const IC_Chromatogram& b, unsigned fields);
+    // visit(field, member) for each member of each owed field.
+    template <class Visit>
+    static void ForRowFields(Visit&& visit);
 };
 
 // The display points and the derivative curves of a chromatogram lent to

@@ -131,12 +131,46 @@ bool ReadAll(int fd, std::string& content)
     }
 }
 
-// Removes the file, or with a suffix renames it so; then lets its lock
-// (fd) go. False, with the reason, when the file stays as it was.
-bool DropFile(const std::string& path, int fd, const char* asideSuffix, std::string& error)
+// Renames from to to unless to exists (EEXIST then): a file set aside
+// earlier is never replaced.
+int RenameNoReplace(const std::string& from, const std::string& to)
 {
-    const int result =
-        asideSuffix == nullptr ? ::unlink(path.c_str()) : ::rename(path.c_str(), (path + asideSuffix).c_str());
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a link fails alike on a name taken.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return -1;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+// Removes the file, or with a suffix sets it aside under its name with the
+// suffix, that name taken with ".2", ".3", ... before the suffix; then lets
+// its lock (fd) go. False, with the reason, when the file stays as it was;
+// aside: the name it went to.
+bool DropFile(const std::string& path, int fd, const char* asideSuffix, std::string& error,
+              std::string* aside = nullptr)
+{
+    int result = 0;
+    if (asideSuffix == nullptr) {
+        result = ::unlink(path.c_str());
+    } else {
+        for (int n = 1;; ++n) {
+            const std::string to = path + (n == 1 ? std::string() : "." + std::to_string(n)) + asideSuffix;
+            result = RenameNoReplace(path, to);
+            if (result == 0 && aside != nullptr)
+                *aside = to;
+            if (result == 0 || errno != EEXIST || n == 1000)
+                break;
+        }
+    }
     const bool done = result == 0 || errno == ENOENT;
     if (!done)
         error = std::strerror(errno);
@@ -382,6 +416,8 @@ bool IC_ChromatogramMgr::WriteKeptFile(IC_Chromatogram* c, bool rest, const std:
         w.Put("sampleID", c->m_sampleID);
         w.Put("hz", c->m_hz);
         w.Put("del", c->m_del);
+        // The fields of those its row may not hold.
+        w.Put("owed", c->GetOwed());
         // The integration the user saved, whole; else the method it was
         // integrated with, or waits for. A run without a library method had
         // the defaults, which have no name.
@@ -473,6 +509,7 @@ IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& content, bo
     c->m_sampleID = f["sampleID"];
     c->m_hz = static_cast<int>(number("hz"));
     c->m_del = static_cast<int>(number("del"));
+    c->m_owed = static_cast<unsigned>(number("owed")) & IC_Chromatogram::Owed_All;
     // A file whose values do not give its code was changed outside the
     // program: it is not stored as the run's data.
     if (c->m_guid.empty() || ZrDBTool::ChromStore().GetCheckCode(c.get()) != f["code"])
@@ -495,23 +532,23 @@ IC_Chromatogram* IC_ChromatogramMgr::ReadKeptFile(const std::string& content, bo
     return c.release();
 }
 
-std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored)
+std::string IC_ChromatogramMgr::DropKeptFiles(KeptStore& kept, bool stored, std::string* aside)
 {
     std::string failed;
-    auto drop = [&](KeptFile& file) {
+    auto drop = [&](KeptFile& file, std::string* to) {
         const std::string path = file.path;
         const bool own = kept.chrom != nullptr && BaseName(path) == kept.chrom->m_guid + kSuffix;
         const int fd = file.fd;
         file = KeptFile();
         std::string error;
-        if (!path.empty() && !DropFile(path, fd, stored && own ? nullptr : stored ? ".stored" : ".bad", error)) {
+        if (!path.empty() && !DropFile(path, fd, stored && own ? nullptr : stored ? ".stored" : ".bad", error, to)) {
             CHROMLOG(WARNING) << "cannot remove or set aside " << path << ": " << error;
             failed += "\n" + path + "（" + error + "）";
         }
     };
-    drop(kept.file);
+    drop(kept.file, aside);
     for (KeptFile& copy : kept.copies)
-        drop(copy);
+        drop(copy, nullptr);
     kept.copies.clear();
     return failed;
 }
@@ -652,6 +689,8 @@ void IC_ChromatogramMgr::RestoreKept()
             }
             for (CValueNode* node : nodes)
                 listed->AddDataNode(node);
+            // A change of the row its file holds alone goes in with the store.
+            listed->TakeOwed(*c);
             listed->GetIntegral()->SetValue(*c->GetIntegral());
             listed->m_detailsLoaded = true;
             if (!ZrDBTool::ChromStore().ReadShowRange(listed))

@@ -24,6 +24,7 @@
 #include "ZrDBTool/db/ZrDBClient.h"
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 #include "ZrDevicePlus/SubDevice/ZrSubDevice_Detector.h"
+#include "ZrTool/ZrTool/ZrHoldPoint.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 #include "ZrTool/ZrTool/ZrWeek.h"
 #include "ZrTool/platform/ZrWindow.h"
@@ -59,6 +60,9 @@ std::unique_ptr<IntegralInfo> FindStoredMethod(const std::string& guid)
 // Why a kept run is given up when the store, read back, does not hold
 // what its file holds.
 constexpr const char* kNotTheFile = "数据库中的谱图数据与待存文件不符";
+// And when its row does not hold the fields of the file and agrees with no
+// check code (cut by the server, or changed outside the program).
+constexpr const char* kRowNotTheFile = "数据库中的谱图记录与待存文件不符";
 
 std::tm Local(std::time_t time)
 {
@@ -580,6 +584,7 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
     // PendingChrom/.lock, in WriteKeptFile; m_keptLock. A write asked for
     // while another thread writes the file is left to that thread, which
     // never waits for the asker (it may hold the chromatogram's peak lock).
+    // An entry being written leaves the list only here (KeptStore::ending).
     for (bool again = true; again;) {
         bool rest = false;
         std::string awaited;
@@ -601,56 +606,67 @@ void IC_ChromatogramMgr::WriteKept(IC_Chromatogram* chrom)
             saved = same->saved;
             wasWritten = same->written;
         }
+        ZrHoldPoint::Pass("kept file to be written", chrom);
         KeptFile written;
         std::string error;
         const bool ok = WriteKeptFile(chrom, rest, awaited, saved, written, error);
         KeptFile replaced;
-        bool stored = false;
         std::string notice;
-        again = false;
+        KeptStore givenUp;
+        bool ended = false;
         {
             std::lock_guard lock(m_keptLock);
             auto same = find();
             if (same == m_kept.end()) {
-                stored = true;
-            } else {
-                if (ok) {
-                    if (same->file.path == written.path)
-                        replaced = same->file;
-                    else if (!same->file.path.empty())
-                        same->copies.push_back(same->file);
-                    same->file = written;
-                    // Not locked, it is not safe: another start may take it.
-                    same->written = written.fd >= 0;
-                }
-                if (!same->written)
-                    notice = "谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
-                             "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。";
-                else if (!ok && wasWritten)
-                    notice = "谱图“" + chrom->m_name + "”的待存文件未能更新（" + error +
-                             "），文件中仍是之前的内容：程序异常退出将丢失此后的修改。";
-                // The store in progress holds what changes meanwhile; told
-                // if it is still kept when that store ends.
-                if (same->storing) {
-                    same->untold = std::move(notice);
-                    notice.clear();
-                }
-                same->writing = false;
-                again = same->again;
+                if (written.fd >= 0)
+                    ::close(written.fd);
+                return;
+            }
+            if (ok) {
+                if (same->file.path == written.path)
+                    replaced = same->file;
+                else if (!same->file.path.empty())
+                    same->copies.push_back(same->file);
+                same->file = written;
+                // Not locked, it is not safe: another start may take it.
+                same->written = written.fd >= 0;
+            }
+            if (!same->written)
+                notice = "谱图“" + chrom->m_name + "”尚未存入数据库，也未能保存到本机文件（" + error +
+                         "），只在内存中：关闭程序将丢失它。数据库恢复后它将自动存库。";
+            else if (!ok && wasWritten)
+                notice = "谱图“" + chrom->m_name + "”的待存文件未能更新（" + error +
+                         "），文件中仍是之前的内容：程序异常退出将丢失此后的修改。";
+            // The store in progress holds what changes meanwhile; told if
+            // it is still kept when that store ends.
+            if (same->storing) {
+                same->untold = std::move(notice);
+                notice.clear();
+            }
+            same->writing = false;
+            again = same->again;
+            if (!again && same->ending == KeptStore::Ending::GivenUp) {
+                // Given up meanwhile: the file set aside is the newest.
+                givenUp = std::move(*same);
+                m_kept.erase(same);
+                chrom->m_kept = false;
+                ended = true;
+            } else if (!again && same->ending == KeptStore::Ending::Stored) {
+                // Stored meanwhile, and changed: the next pass reads the
+                // store back against the newest file before it goes.
+                same->ending = KeptStore::Ending::None;
+                same->rest = false;
+                same->awaited.clear();
+                same->reload = false;
             }
         }
         // The file it replaced needs its lock no longer.
         if (replaced.fd >= 0)
             ::close(replaced.fd);
-        if (stored && ok) {
-            // Stored meanwhile: the new file is not owed.
-            KeptStore gone;
-            gone.chrom = chrom;
-            gone.file = written;
-            TellUndropped(DropKeptFiles(gone, true));
-        }
         if (!notice.empty())
             Tell(notice);
+        if (ended)
+            DropEnded(chrom, givenUp, false, givenUp.endReason);
     }
 }
 
@@ -659,26 +675,68 @@ void IC_ChromatogramMgr::EndKeep(IC_Chromatogram* chrom, bool stored, const std:
     KeptStore kept;
     {
         std::lock_guard lock(m_keptLock);
-        auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+        auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) {
+            return k.chrom == chrom && k.ending == KeptStore::Ending::None;
+        });
         if (it == m_kept.end())
             return;
+        if (it->writing) {
+            it->ending = stored ? KeptStore::Ending::Stored : KeptStore::Ending::GivenUp;
+            it->endReason = reason;
+            return;
+        }
         kept = std::move(*it);
         m_kept.erase(it);
         chrom->m_kept = false;
     }
-    const std::string path = kept.file.path;
+    DropEnded(chrom, kept, stored, reason);
+}
+
+void IC_ChromatogramMgr::DropEnded(IC_Chromatogram* chrom, KeptStore& kept, bool stored, const std::string& reason)
+{
     const bool written = kept.written;
-    const std::string failed = DropKeptFiles(kept, stored);
+    std::string aside;
+    const std::string failed = DropKeptFiles(kept, stored, &aside);
     if (stored) {
         std::lock_guard lock(m_keptLock);
         m_undropped += failed;
         return;
     }
     std::string text = "谱图“" + chrom->m_name + "”无法存入数据库（" + reason + "），不再重试。";
-    text += written ? "其数据已移至文件 " + path + ".bad" : std::string("其数据只在内存中，未能保存到本机文件");
+    if (!written)
+        text += "其数据只在内存中，未能保存到本机文件";
+    else if (!aside.empty())
+        text += "其数据已移至文件 " + aside;
     if (!failed.empty())
         text += "；以下文件无法移开：" + failed;
     Tell(text);
+}
+
+void IC_ChromatogramMgr::NotStoredYet(IC_Chromatogram* chrom)
+{
+    constexpr int kPasses = 5;
+    constexpr auto kWhile = std::chrono::minutes(3);
+    const bool barred = ZrDBClient::IsBarred(ZrDBClient::LastError());
+    std::string words = ZrDBClient::LastErrorText();
+    if (words.empty())
+        words = "数据库未能完成存储";
+    const auto now = std::chrono::steady_clock::now();
+    bool tell = false;
+    {
+        std::lock_guard lock(m_keptLock);
+        auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) { return k.chrom == chrom; });
+        if (it == m_kept.end())
+            return;
+        if (it->failedPasses++ == 0)
+            it->firstFailed = now;
+        if (!it->toldNotStored && (barred || it->failedPasses >= kPasses || now - it->firstFailed >= kWhile))
+            it->toldNotStored = tell = true;
+    }
+    if (!tell)
+        return;
+    Tell(barred ? "谱图“" + chrom->m_name + "”被数据库拒绝存储（" + words +
+                      "），需管理员处理数据库后才能存入；程序将继续自动重试。"
+                : "谱图“" + chrom->m_name + "”多次未能存入数据库（" + words + "），程序将继续自动重试。");
 }
 
 void IC_ChromatogramMgr::StoreEnded(IC_Chromatogram* chrom)
@@ -744,7 +802,8 @@ bool IC_ChromatogramMgr::StorePending()
         {
             std::lock_guard lock(m_keptLock);
             auto open = std::find_if(m_kept.begin(), m_kept.end(), [&](const KeptStore& k) {
-                return std::find(waiting.begin(), waiting.end(), k.chrom) == waiting.end();
+                return k.ending == KeptStore::Ending::None
+                    && std::find(waiting.begin(), waiting.end(), k.chrom) == waiting.end();
             });
             if (open == m_kept.end())
                 return waiting.empty();
@@ -760,15 +819,24 @@ bool IC_ChromatogramMgr::StorePending()
         // nor are series there, and the file goes only once the store is
         // read back (GetChromStored) to hold the run as the file does: its
         // row, every point of every series, and the integration it owes.
+        ZrDBClient::ClearLastError();
         ZrDBTool::ChromStored stored;
         if (!db.GetChromStored(chrom, stored)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
+            NotStoredYet(chrom);
             return false;
         }
         // Series stored that are not the file's: neither goes over the
         // other, and the file is set aside for a person to look at.
         if (stored.series > 0 && !stored.seriesSame) {
             EndKeep(chrom, false, kNotTheFile);
+            continue;
+        }
+        // So is a row that holds other fields than the file, but those this
+        // store writes, and agrees with no check code (cut by the server, or
+        // changed outside the program).
+        if (stored.row && !stored.rowSameButEnd && !stored.rowIntact && chrom->GetOwed() == 0) {
+            EndKeep(chrom, false, kRowNotTheFile);
             continue;
         }
         // Whole there already: nothing is written, and what was read is
@@ -788,12 +856,12 @@ bool IC_ChromatogramMgr::StorePending()
             EndKeep(chrom, false, text);
             return true;
         };
-        ZrDBClient::ClearLastError();
         if (!stored.finished || !stored.seriesSame) {
             if (!db.UpdateStopInfo(chrom, true)) {
                 if (givenUp())
                     continue;
                 CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”完成信息仍未存储，稍后重试";
+                NotStoredYet(chrom);
                 return false;
             }
             CHROMLOG(INFO) << "谱图“" << chrom->m_name << "”完成信息与数据已补存";
@@ -834,6 +902,7 @@ bool IC_ChromatogramMgr::StorePending()
                 if (!unsaved && !shown) {
                     chrom->GetIntegral()->SetValue(*method);
                     chrom->KeepIntegral();
+                    ZrHoldPoint::Pass("kept run's method taken", chrom);
                     integrated = chrom->IntegratePeaks();
                 }
             }
@@ -861,21 +930,47 @@ bool IC_ChromatogramMgr::StorePending()
                 }
                 if (givenUp())
                     continue;
+                NotStoredYet(chrom);
                 return false;
             }
+        }
+        // A change of its row that only it holds (refused when it was made)
+        // goes in before its file goes.
+        const bool owed = chrom->GetOwed() != 0;
+        if (owed && !db.StoreOwed(chrom)) {
+            if (givenUp())
+                continue;
+            CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”的记录修改仍未存储，稍后重试";
+            NotStoredYet(chrom);
+            return false;
         }
         // The read-back. The integration was compared with its own as it
         // was stored (whole, under the run's row lock), or found the same
         // there, or another's stands; a save since may replace it.
         ZrDBTool::ChromStored now = stored;
-        if (!whole && !db.GetChromStored(chrom, now)) {
+        if ((!whole || owed) && !db.GetChromStored(chrom, now)) {
             CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”存库结果未能读回，稍后重试";
+            NotStoredYet(chrom);
             return false;
         }
         if (!now.finished || !now.seriesSame
             || (integralOwed && !(otherKept ? now.integrated : now.integralWhole))) {
             EndKeep(chrom, false, kNotTheFile);
             continue;
+        }
+        // Its row as the file holds it (and memory, the newer). A field
+        // that differs stands when the row agrees with its check code (a
+        // change committed by another since); a row that does not is not
+        // the run's. A change owed since goes in with a later pass.
+        if (!now.rowSame) {
+            if (chrom->GetOwed() != 0) {
+                waiting.push_back(chrom);
+                continue;
+            }
+            if (!now.rowIntact) {
+                EndKeep(chrom, false, kRowNotTheFile);
+                continue;
+            }
         }
         if (now.deleted)
             chrom->SetDel();
@@ -889,6 +984,7 @@ bool IC_ChromatogramMgr::StorePending()
                     continue;
                 }
                 CHROMLOG(WARNING) << "谱图“" << chrom->m_name << "”数据库中的积分结果未能读回，稍后重试";
+                NotStoredYet(chrom);
                 return false;
             }
         }
@@ -931,7 +1027,8 @@ void IC_ChromatogramMgr::IntegralStored(IC_Chromatogram* chrom, bool saved)
 size_t IC_ChromatogramMgr::GetPendingCount()
 {
     std::lock_guard lock(m_keptLock);
-    return m_kept.size();
+    return std::count_if(m_kept.begin(), m_kept.end(),
+                         [](const KeptStore& k) { return k.ending != KeptStore::Ending::GivenUp; });
 }
 
 size_t IC_ChromatogramMgr::GetPendingInFiles(std::vector<std::string>& onlyInMemory)
@@ -939,6 +1036,8 @@ size_t IC_ChromatogramMgr::GetPendingInFiles(std::vector<std::string>& onlyInMem
     std::lock_guard lock(m_keptLock);
     size_t inFiles = 0;
     for (const KeptStore& k : m_kept) {
+        if (k.ending == KeptStore::Ending::GivenUp)
+            continue;
         if (k.written && IsKeptFileThere(k.file))
             ++inFiles;
         else

@@ -3,6 +3,7 @@
 // The list is appended by the run control's thread and walked by the
 // user-interface thread; a lock guards it.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <memory>
@@ -233,6 +234,18 @@ private:
         // changes; told if it is still kept when its store ends.
         bool storing = false;
         std::string untold;
+        // Ended (EndKeep) while a thread wrote its file: that thread ends it
+        // once its file is written, given up with reason (its newest file
+        // set aside), or, stored, kept once more for the next pass to read
+        // the store back against its newest file.
+        enum class Ending { None, Stored, GivenUp };
+        Ending ending = Ending::None;
+        std::string endReason;
+        // The passes whose store of it failed in a row, since when, and
+        // whether the user was told it is still not stored.
+        int failedPasses = 0;
+        std::chrono::steady_clock::time_point firstFailed;
+        bool toldNotStored = false;
     };
     // Keeps it; restored holds the files it was read from and the method it
     // waits for (none for a new one).
@@ -255,8 +268,10 @@ private:
                                          bool& saved);
     // Its files go: once stored, the one named after it is removed and the
     // others are set aside (".stored"); given up, all are set aside
-    // (".bad"). Their locks go with them. The failures, "" when none.
-    static std::string DropKeptFiles(KeptStore& kept, bool stored);
+    // (".bad"). A name set aside already is never replaced: the file gets
+    // a number before the suffix (".2.bad"). Their locks go with them. The
+    // failures, "" when none; aside: where its file went.
+    static std::string DropKeptFiles(KeptStore& kept, bool stored, std::string* aside = nullptr);
     // Tells, in one notice, the files of stored chromatograms left behind
     // (failed, from DropKeptFiles); nothing when none.
     static void TellUndropped(const std::string& failed);
@@ -265,8 +280,17 @@ private:
     static bool IsKeptFileThere(const KeptFile& file);
     // The entry leaves the kept list; its files are removed (stored: those
     // left behind are told once the pass ends) or set aside (given up, told
-    // with reason).
+    // with reason). One whose file a thread writes meanwhile is left for
+    // that thread to end (KeptStore::ending).
     void EndKeep(IC_Chromatogram* chrom, bool stored, const std::string& reason = std::string());
+    // The files of an entry out of the list dropped, as EndKeep says.
+    void DropEnded(IC_Chromatogram* chrom, KeptStore& kept, bool stored, const std::string& reason);
+    // The store of a kept chromatogram failed this pass (the server's words
+    // in ZrDBClient's last error): the user is told once, at the first such
+    // pass for a refusal no retry passes until a person changes the server
+    // (ZrDBClient::IsBarred), else once it has failed five passes in a row
+    // or for three minutes. It is still retried.
+    void NotStoredYet(IC_Chromatogram* chrom);
     // The store of a kept chromatogram (or of every one being stored, chrom
     // null) has ended: the writes of its file held back meanwhile are told.
     void StoreEnded(IC_Chromatogram* chrom);

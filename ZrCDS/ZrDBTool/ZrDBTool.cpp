@@ -11,6 +11,7 @@
 #include "ZrCDS/ZrDBTool/ZrMedCopy.h"
 #include "ZrDBTool/db/ZrDBPool_MySql.h"
 #include "ZrDBTool/db/ZrDBStatement.h"
+#include "ZrTool/ZrTool/ZrHoldPoint.h"
 #include "ZrTool/ZrTool/ZrLog.h"
 #include "ZrTool/ZrTool/ZrMD5.h"
 #include "ZrTool/ZrTool/ZrTool.h"
@@ -25,6 +26,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -606,18 +608,6 @@ const char* const kInsertNoiseSql =
     "NoiseSigma6, NoiseName, DriftStartIndex, DriftEndIndex, Drift) "
     "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// The finished row: every value its check code covers, as the object holds
-// it (the reals at the precision the record settings store), with the code.
-// A setting whose own store failed while the server was down reaches the
-// row here, so the row always agrees with its code.
-const char* const kFinishChromSql =
-    "update tb_chromatogram set TaskGuid = ?, SeqGuid = ?, ProjectGuid = ?, Name = ?, "
-    "SampleName = ?, SampleType = ?, CreateTime = ?, EndTime = ?, State = ?, LoopCount = ?, "
-    "InjectVol = ?, InjectTime = ?, VialNum = ?, CurIndex = ?, FileName = ?, CalibrateGuid = ?, "
-    "YUnit = ?, YUnitStr = ?, LastModifyTime = ?, BIntegral = ?, SampleVol = ?, DilFactor = ?, "
-    "ISTDVol = ?, PrintTemplateGuid = ?, SSTGuid = ?, showheaders = ?, HZ = ?, bDel = ?, "
-    "MateVol = ?, SampleID = ?, CheckCode = ? where Guid = ?";
-
 ZrDBParams NoiseDriftRow(const std::string& chromGuid, const ZrNoiseDriftData& d)
 {
     return {chromGuid, d.NoiseStartIndex, d.NoiseEndIndex, d.NoiseP2P, d.NoiseAstm,
@@ -638,10 +628,13 @@ ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
     // The reals are kept as written, so the code covers the stored values;
     // the calibration GUID and the integrated flag are written as the
     // object holds them for the same reason.
-    c->m_sampleVol = Rounded(c->m_sampleVol, 2);
-    c->m_dilFactor = Rounded(c->m_dilFactor, 2);
-    c->m_istdVol = Rounded(c->m_istdVol, 2);
-    c->m_mateVol = Rounded(c->m_mateVol, 4);
+    {
+        std::lock_guard owed(c->m_owedLock);
+        c->m_sampleVol = Rounded(c->m_sampleVol, 2);
+        c->m_dilFactor = Rounded(c->m_dilFactor, 2);
+        c->m_istdVol = Rounded(c->m_istdVol, 2);
+        c->m_mateVol = Rounded(c->m_mateVol, 4);
+    }
     return {c->m_guid, c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name,
             c->m_sampleName, static_cast<int>(c->m_sampleType), TimeText(c->m_createTime),
             TimeText(c->m_endTime), c->m_med ? c->m_med->m_guid : std::string(),
@@ -651,19 +644,6 @@ ZrDBParams ZrDBTool::ChromRow(IC_Chromatogram* c)
             c->m_integrated, Fixed(c->m_sampleVol, 2), Fixed(c->m_dilFactor, 2),
             Fixed(c->m_istdVol, 2), c->m_printTemplateGuid, c->m_sstGuid, c->m_showHeaders,
             c->m_hz, c->m_del, Fixed(c->m_mateVol, 4), c->m_sampleID, GetCheckCode(c)};
-}
-
-ZrDBParams ZrDBTool::FinishRow(IC_Chromatogram* c)
-{
-    ZrCSLock peaks(c->GetPeakLock());
-    return {c->m_taskGuid, c->m_seqGuid, c->m_projectGuid, c->m_name, c->m_sampleName,
-            static_cast<int>(c->m_sampleType), TimeText(c->m_createTime), TimeText(c->m_endTime),
-            c->GetState(), c->m_loopCount, c->m_injectVol, c->m_injectTime, c->m_vialNum,
-            c->m_curIndex, c->m_fileName, c->m_calibrateGuid, c->m_yUnit, c->m_yUnitStr,
-            TimeText(c->m_lastModifyTime), c->m_integrated, Fixed(c->m_sampleVol, 6),
-            Fixed(c->m_dilFactor, 6), Fixed(c->m_istdVol, 6), c->m_printTemplateGuid,
-            c->m_sstGuid, c->m_showHeaders, c->m_hz, c->m_del, Fixed(c->m_mateVol, 6),
-            c->m_sampleID, GetCheckCode(c), c->m_guid};
 }
 
 bool ZrDBTool::WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* c, const ZrDBParams& row,
@@ -705,22 +685,126 @@ bool ZrDBTool::RowCheckCode(ZrDBTransaction& t, const std::string& guid,
     FillChroms({rows.front()}, list);
     const std::unique_ptr<IC_Chromatogram> row(list.front());
     const std::string stored = rows.front().GetValue("CheckCode");
-    // A row changed outside the program keeps the code that shows it.
     intact = GetCheckCode(row.get()) == stored;
-    if (!intact) {
-        code = stored;
-        return true;
-    }
     change(*row);
-    code = GetCheckCode(row.get());
+    // A row changed outside the program keeps the code that shows it.
+    code = intact ? GetCheckCode(row.get()) : stored;
     return true;
 }
 
-bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, const ZrDBParams& values,
-                         const std::function<void(IC_Chromatogram&)>& change, const char* ok,
-                         const char* failed)
+void ZrDBTool::OwedColumns(const IC_Chromatogram& v, unsigned fields, std::string& assignments, ZrDBParams& values)
+{
+    using Bind = void (*)(const IC_Chromatogram&, ZrDBParams&);
+    struct Column {
+        unsigned field;
+        const char* assignment;
+        Bind bind;
+    };
+    // The amounts at the precision their own update writes.
+    static const Column columns[] = {
+        {IC_Chromatogram::Owed_Name, "Name = ?", [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(c.m_name); }},
+        {IC_Chromatogram::Owed_SampleName, "SampleName = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(c.m_sampleName); }},
+        {IC_Chromatogram::Owed_SampleType, "SampleType = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(static_cast<int>(c.m_sampleType)); }},
+        {IC_Chromatogram::Owed_SampleID, "SampleID = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(c.m_sampleID); }},
+        {IC_Chromatogram::Owed_Amounts, "SampleVol = ?, MateVol = ?, DilFactor = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) {
+             p.emplace_back(Fixed(c.m_sampleVol, 6));
+             p.emplace_back(Fixed(c.m_mateVol, 6));
+             p.emplace_back(Fixed(c.m_dilFactor, 6));
+         }},
+        {IC_Chromatogram::Owed_PrintTemplate, "PrintTemplateGuid = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(c.m_printTemplateGuid); }},
+        {IC_Chromatogram::Owed_SST, "sstGuid = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(c.m_sstGuid); }},
+        {IC_Chromatogram::Owed_Calibrate, "CalibrateGuid = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(c.m_calibrateGuid); }},
+        {IC_Chromatogram::Owed_Headers, "showheaders = ?",
+         [](const IC_Chromatogram& c, ZrDBParams& p) { p.emplace_back(c.m_showHeaders); }},
+    };
+    for (const Column& column : columns) {
+        if (!(fields & column.field))
+            continue;
+        if (!assignments.empty())
+            assignments += ", ";
+        assignments += column.assignment;
+        column.bind(v, values);
+    }
+}
+
+bool ZrDBTool::WriteOwnAndOwed(ZrDBTransaction& t, IC_Chromatogram* c, const OwnColumns& own, bool all,
+                               OwedWrite& owed, bool& intact, const char* ok, const char* failed)
+{
+    std::string assignments;
+    ZrDBParams values;
+    owed.fields = 0;
+    owed.values = std::make_unique<IC_Chromatogram>();
+    const auto change = [&](IC_Chromatogram& row) {
+        if (own)
+            own(row, assignments, values);
+        // Read with the row locked: a change of the field committed before
+        // cleared it (UpdateRow), one after waits for this write.
+        {
+            std::lock_guard lock(c->m_owedLock);
+            owed.fields = all ? IC_Chromatogram::Owed_All : c->m_owed;
+            IC_Chromatogram::CopyRowFields(*c, *owed.values, owed.fields);
+        }
+        IC_Chromatogram::CopyRowFields(*owed.values, row, owed.fields);
+        OwedColumns(*owed.values, owed.fields, assignments, values);
+    };
+    std::string code;
+    if (!RowCheckCode(t, c->m_guid, change, code, intact))
+        return false;
+    if (assignments.empty())
+        return true;
+    values.emplace_back(code);
+    values.emplace_back(c->m_guid);
+    ZrHoldPoint::Pass("chromatogram row read", c);
+    return t.Do("update tb_chromatogram set " + assignments + ", CheckCode = ? where Guid = ?", values, ok, failed);
+}
+
+void ZrDBTool::OwedWritten(IC_Chromatogram* c, const OwedWrite& owed)
+{
+    if (owed.fields == 0 || !owed.values)
+        return;
+    std::lock_guard lock(c->m_owedLock);
+    c->m_owed &= ~IC_Chromatogram::SameRowFields(*c, *owed.values, owed.fields);
+}
+
+bool ZrDBTool::StoreOwed(IC_Chromatogram* c)
+{
+    if (c->GetOwed() == 0)
+        return true;
+    c->CheckStoredCode();
+    OwedWrite owed;
+    bool intact = true;
+    const bool done = Transaction(
+        [&](ZrDBTransaction& t) {
+            return WriteOwnAndOwed(t, c, {}, false, owed, intact, "补存谱图记录成功", "补存谱图记录失败");
+        },
+        "", "补存谱图记录失败");
+    if (!intact && !c->IsFalsified())
+        c->MarkFalsified();
+    if (done)
+        OwedWritten(c, owed);
+    return done;
+}
+
+bool ZrDBTool::UpdateRow(IC_Chromatogram* c, unsigned owes, const std::string& assignments,
+                         const ZrDBParams& values, const std::function<void(IC_Chromatogram&)>& change,
+                         const char* ok, const char* failed)
 {
     const std::string guid = c->m_guid;
+    // This change replaces one of the field still owed: a store meanwhile
+    // writes neither, and the row takes this one or the object owes it.
+    bool wasOwed = false;
+    {
+        std::lock_guard owed(c->m_owedLock);
+        wasOwed = (c->m_owed & owes) != 0;
+        c->m_owed &= ~owes;
+    }
     const std::string sql = "update tb_chromatogram set " + assignments + ", CheckCode = ? where Guid = ?";
     bool intact = true;
     bool missing = false;
@@ -737,10 +821,17 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, con
         "", failed);
     if (!intact && !c->IsFalsified())
         c->MarkFalsified();
-    // A row still to be written whole (a run not finished, a chromatogram
-    // kept for a later store) gets the change then.
-    if (done || missing || !c->IsFinished() || c->m_kept)
-        change(*c);
+    // A row still to be written (a run not finished, a chromatogram kept
+    // for a later store) gets the change with its store: the object owes it.
+    const bool taken = done || missing || !c->IsFinished() || c->m_kept;
+    {
+        ZrCSLock peaks(c->GetPeakLock());
+        std::lock_guard owed(c->m_owedLock);
+        if (taken)
+            change(*c);
+        if (taken ? !done : wasOwed)
+            c->m_owed |= owes;
+    }
     // Its file is what a crash leaves of it: it holds the change too.
     if (c->m_kept)
         IC_ChromatogramMgr::GetInstance()->RewriteKept(c);
@@ -750,21 +841,22 @@ bool ZrDBTool::UpdateRow(IC_Chromatogram* c, const std::string& assignments, con
 bool ZrDBTool::DelChrom(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "bDel = 1", {}, [](IC_Chromatogram& r) { r.m_del = 1; },
+    return UpdateRow(c, 0, "bDel = 1", {}, [](IC_Chromatogram& r) { r.m_del = 1; },
                      "删除谱图信息成功", "删除谱图信息失败");
 }
 
 bool ZrDBTool::UpdateChromName(IC_Chromatogram* c, const std::string& name)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "Name = ?", {name}, [&name](IC_Chromatogram& r) { r.m_name = name; },
+    return UpdateRow(c, IC_Chromatogram::Owed_Name, "Name = ?", {name},
+                     [&name](IC_Chromatogram& r) { r.m_name = name; },
                      "更新谱图名字成功", "更新谱图名字失败");
 }
 
 bool ZrDBTool::UpdateChromSampleName(IC_Chromatogram* c, const std::string& sampleName)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "SampleName = ?", {sampleName},
+    return UpdateRow(c, IC_Chromatogram::Owed_SampleName, "SampleName = ?", {sampleName},
                      [&sampleName](IC_Chromatogram& r) { r.m_sampleName = sampleName; },
                      "更新谱图样品名字成功", "更新谱图样品名字失败");
 }
@@ -772,7 +864,7 @@ bool ZrDBTool::UpdateChromSampleName(IC_Chromatogram* c, const std::string& samp
 bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "SampleType = ?", {sampleType},
+    return UpdateRow(c, IC_Chromatogram::Owed_SampleType, "SampleType = ?", {sampleType},
                      [sampleType](IC_Chromatogram& r) {
                          r.m_sampleType = static_cast<SampleType>(sampleType);
                      },
@@ -782,7 +874,7 @@ bool ZrDBTool::UpdateChromSampleType(IC_Chromatogram* c, int sampleType)
 bool ZrDBTool::UpdateChromSampleID(IC_Chromatogram* c, const std::string& sampleID)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "SampleID = ?", {sampleID},
+    return UpdateRow(c, IC_Chromatogram::Owed_SampleID, "SampleID = ?", {sampleID},
                      [&sampleID](IC_Chromatogram& r) { r.m_sampleID = sampleID; },
                      "更新谱图样品ID成功", "更新谱图样品ID失败");
 }
@@ -794,7 +886,7 @@ bool ZrDBTool::UpdateChromMassicMix(IC_Chromatogram* c, double sampleVol, double
     const double vol = Rounded(sampleVol, 6);
     const double mate = Rounded(mateVol, 6);
     const double dil = Rounded(dilFactor, 6);
-    return UpdateRow(c, "SampleVol = ?, MateVol = ?, DilFactor = ?",
+    return UpdateRow(c, IC_Chromatogram::Owed_Amounts, "SampleVol = ?, MateVol = ?, DilFactor = ?",
                      {Fixed(vol, 6), Fixed(mate, 6), Fixed(dil, 6)},
                      [=](IC_Chromatogram& r) {
                          r.m_sampleVol = vol;
@@ -809,7 +901,7 @@ bool ZrDBTool::UpdateLastModifyTime(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
     const std::time_t time = c->m_lastModifyTime;
-    return UpdateRow(c, "LastModifyTime = ?", {TimeText(time)},
+    return UpdateRow(c, 0, "LastModifyTime = ?", {TimeText(time)},
                      [time](IC_Chromatogram& r) { r.m_lastModifyTime = time; },
                      "更新谱图最后修改时间成功", "更新谱图最后修改时间失败");
 }
@@ -828,7 +920,7 @@ bool ZrDBTool::GetLastModifyTime(const std::string& chromGuid, std::time_t& time
 bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "PrintTemplateGuid = ?", {guid},
+    return UpdateRow(c, IC_Chromatogram::Owed_PrintTemplate, "PrintTemplateGuid = ?", {guid},
                      [&guid](IC_Chromatogram& r) { r.m_printTemplateGuid = guid; },
                      "更新PrintTemplateGuid成功", "更新PrintTemplateGuid失败");
 }
@@ -836,14 +928,15 @@ bool ZrDBTool::SetPrintTemplateGuid(IC_Chromatogram* c, const std::string& guid)
 bool ZrDBTool::SetSSTGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "sstGuid = ?", {guid}, [&guid](IC_Chromatogram& r) { r.m_sstGuid = guid; },
+    return UpdateRow(c, IC_Chromatogram::Owed_SST, "sstGuid = ?", {guid},
+                     [&guid](IC_Chromatogram& r) { r.m_sstGuid = guid; },
                      "更新SSTguid成功", "更新SSTguid失败");
 }
 
 bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "CalibrateGuid = ?", {guid},
+    return UpdateRow(c, IC_Chromatogram::Owed_Calibrate, "CalibrateGuid = ?", {guid},
                      [&guid](IC_Chromatogram& r) { r.m_calibrateGuid = guid; }, "更新校准guid成功",
                      "更新校准guid失败");
 }
@@ -851,7 +944,7 @@ bool ZrDBTool::SetCalibrateGuid(IC_Chromatogram* c, const std::string& guid)
 bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "showheaders = ?", {headers},
+    return UpdateRow(c, IC_Chromatogram::Owed_Headers, "showheaders = ?", {headers},
                      [&headers](IC_Chromatogram& r) { r.m_showHeaders = headers; }, "设置显示列成功",
                      "设置显示列失败");
 }
@@ -859,7 +952,7 @@ bool ZrDBTool::UpdateShowHeader(IC_Chromatogram* c, const std::string& headers)
 bool ZrDBTool::AddChromIntegral(IC_Chromatogram* c)
 {
     c->CheckStoredCode();
-    return UpdateRow(c, "BIntegral = 1", {}, [](IC_Chromatogram& r) { r.m_integrated = true; },
+    return UpdateRow(c, 0, "BIntegral = 1", {}, [](IC_Chromatogram& r) { r.m_integrated = true; },
                      "更新谱图积分标志成功", "更新谱图积分标志失败");
 }
 
@@ -903,8 +996,8 @@ bool ZrDBTool::GetChromStored(IC_Chromatogram* c, ChromStored& out)
     std::vector<ZrQueryResult> series;
     if (!Transaction(
             [&](ZrDBTransaction& t) {
-                return t.Query("select State, bDel, BIntegral, (select count(*) from tb_chromintegralNew "
-                               "where ChromGuid = ?) as integrals from tb_chromatogram where Guid = ?",
+                return t.Query("select *, (select count(*) from tb_chromintegralNew where ChromGuid = ?) "
+                               "as integrals from tb_chromatogram where Guid = ?",
                                {guid, guid}, rows)
                     && t.Query("select VarType, MType, VarName, Size, SubVarName, SubDeviceGuid, "
                                "coalesce(length(datas), 0) as bytes, md5(datas) as digest from tb_chromdatas "
@@ -942,6 +1035,26 @@ bool ZrDBTool::GetChromStored(IC_Chromatogram* c, ChromStored& out)
     const bool integral = rows[0].GetValue_Int("integrals") > 0;
     out.integrated = flag || integral;
     out.integralWhole = flag && integral;
+    std::vector<IC_Chromatogram*> list;
+    FillChroms({rows[0]}, list);
+    const std::unique_ptr<IC_Chromatogram> row(list.front());
+    out.rowIntact = GetCheckCode(row.get()) == rows[0].GetValue("CheckCode");
+    // Every field the code covers, the reals also as the record settings
+    // store them.
+    ZrCSLock peaks(c->GetPeakLock());
+    const auto fieldsSame = [&] {
+        return GetCheckCodeText(row.get()) == GetCheckCodeText(c)
+            && Fixed(row->m_sampleVol, 6) == Fixed(c->m_sampleVol, 6)
+            && Fixed(row->m_mateVol, 6) == Fixed(c->m_mateVol, 6)
+            && Fixed(row->m_dilFactor, 6) == Fixed(c->m_dilFactor, 6);
+    };
+    out.rowSame = fieldsSame();
+    row->m_state = c->m_state.load();
+    row->m_endTime = c->m_endTime;
+    row->m_fileName = c->m_fileName;
+    row->m_lastModifyTime = c->m_lastModifyTime;
+    row->m_integrated = c->m_integrated;
+    out.rowSameButEnd = out.rowSame || fieldsSame();
     return true;
 }
 
@@ -1136,8 +1249,9 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c, bool keepFinished)
     c->m_state = 1;
     const std::vector<CValueNode*> nodes = c->GetNodes();
     bool inserted = false;
-    // The row in case it is found lost. The update that follows its insert
-    // writes every value at full precision: the object keeps its reals.
+    // The row in case it is found lost. The reals are written at full
+    // precision by the update that follows its insert: the object keeps
+    // them.
     ZrDBParams start;
     if (c->m_rowMissing) {
         start = ChromRow(c);
@@ -1145,23 +1259,36 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c, bool keepFinished)
         ZrCSLock peaks(c->GetPeakLock());
         const double kept[] = {c->m_sampleVol, c->m_dilFactor, c->m_istdVol, c->m_mateVol};
         start = ChromRow(c);
+        std::lock_guard owed(c->m_owedLock);
         c->m_sampleVol = kept[0];
         c->m_dilFactor = kept[1];
         c->m_istdVol = kept[2];
         c->m_mateVol = kept[3];
     }
-    const ZrDBParams finish = FinishRow(c);
+    // What the end of the run sets: the caller's, no one else changes them
+    // but the modified time, of which the later stands.
+    const std::string fileName = c->m_fileName;
+    const std::time_t end = c->m_endTime;
+    std::time_t modified = 0;
+    {
+        ZrCSLock peaks(c->GetPeakLock());
+        modified = c->m_lastModifyTime;
+    }
     const std::string insert = "insert into tb_chromdatas(ChromGuid, VarType, MType, VarName, "
                                "datas, Size, SubVarName, SubDeviceGuid) "
                                "values(?, ?, ?, ?, ?, ?, ?, ?)";
+    OwedWrite owed;
+    bool intact = true;
     // The series and the finished row go together or not at all, so a
     // store that fails part way can simply be repeated.
     const bool done = Transaction(
         [&](ZrDBTransaction& t) {
             // Locking the row makes a second store of the chromatogram wait
-            // for this one; series found stored came with an earlier store
-            // whose answer was lost, and are not stored twice. They are
-            // counted by the GUID: the row may be gone while they are not.
+            // for this one, and a change of the row by another wait for it
+            // too, or be committed before it is read; series found stored
+            // came with an earlier store whose answer was lost, and are not
+            // stored twice. They are counted by the GUID: the row may be gone
+            // while they are not.
             std::vector<ZrQueryResult> rows;
             if (!t.Query("select count(Guid) as rowCount, max(State) as state, (select count(*) from "
                          "tb_chromdatas where ChromGuid = ?) as seriesCount from tb_chromatogram where "
@@ -1178,6 +1305,7 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c, bool keepFinished)
             // A row whose insert failed when the run began comes now, and so
             // does one the server lost after it was written (a crash): with
             // the method copy and noise row it lacks.
+            inserted = false;
             if (rows[0].GetValue_Int("rowCount") == 0) {
                 std::vector<ZrQueryResult> parts;
                 if (!t.Query("select (select count(*) from tb_chrommedmain where ChromGuid = ?) as "
@@ -1206,16 +1334,26 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c, bool keepFinished)
                           "新增谱图数据成功", "新增谱图数据失败", &pieces))
                     return false;
             }
-            if (rowFinished) {
-                std::string code;
-                bool intact = true;
-                const std::time_t end = c->m_endTime;
-                return RowCheckCode(t, c->m_guid, [end](IC_Chromatogram& r) { r.m_endTime = end; }, code, intact)
-                    && t.Do("update tb_chromatogram set EndTime = ?, CheckCode = ? where Guid = ?",
-                            {TimeText(end), code, c->m_guid}, "更新谱图完成信息成功", "更新谱图完成信息失败");
-            }
-            if (!t.Do(kFinishChromSql, finish, "更新谱图完成信息成功", "更新谱图完成信息失败"))
+            // The store's own columns, and the fields the object owes its
+            // row (every one of a row just inserted), read with the row
+            // locked: a change of another field stands.
+            const OwnColumns own = [&](IC_Chromatogram& row, std::string& assignments, ZrDBParams& values) {
+                row.m_endTime = end;
+                if (rowFinished) {
+                    assignments = "EndTime = ?";
+                    values = {TimeText(end)};
+                    return;
+                }
+                row.m_fileName = fileName;
+                row.m_state = 1;
+                row.m_lastModifyTime = std::max(row.m_lastModifyTime, modified);
+                assignments = "FileName = ?, EndTime = ?, State = 1, LastModifyTime = ?";
+                values = {fileName, TimeText(end), TimeText(row.m_lastModifyTime)};
+            };
+            if (!WriteOwnAndOwed(t, c, own, inserted, owed, intact, "更新谱图完成信息成功", "更新谱图完成信息失败"))
                 return false;
+            if (rowFinished)
+                return true;
             // The closing statement must have reached exactly the one row.
             std::vector<ZrQueryResult> done;
             if (!t.Query("select count(*) as n from tb_chromatogram where Guid = ? and State = 1",
@@ -1224,15 +1362,19 @@ bool ZrDBTool::UpdateStopInfo(IC_Chromatogram* c, bool keepFinished)
                 return false;
             if (done[0].GetValue_Int("n") != 1) {
                 ZRLOG(ZrDBTool, kModule, WARNING)
-                    << "更新谱图完成信息失败" << kFinishChromSql << " (rows: " << done[0].GetValue("n")
-                    << ")";
+                    << "更新谱图完成信息失败 (rows: " << done[0].GetValue("n") << ")";
                 return false;
             }
             return true;
         },
         "谱图完成信息与数据已存储", "谱图完成信息与数据未存储");
-    if (done && inserted)
-        c->m_rowMissing = false;
+    if (!intact && !c->IsFalsified())
+        c->MarkFalsified();
+    if (done) {
+        OwedWritten(c, owed);
+        if (inserted)
+            c->m_rowMissing = false;
+    }
     return done;
 }
 

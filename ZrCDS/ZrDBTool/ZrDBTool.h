@@ -111,16 +111,24 @@ public:
     bool AddChromIntegral(IC_Chromatogram* chrom);
     // What the store holds of a chromatogram, as one transaction reads it,
     // against the chromatogram in memory: its row, finished (state 1),
-    // deleted; whether something of an integration is stored (the row's
-    // flag or an integration row) and whether both are; and its series:
-    // how many rows, and whether they are exactly the chromatogram's, each
-    // series in a row of its own with its description and every point (the
-    // digest of the stored bytes against the series' own), none besides.
-    // False when the store could not be asked.
+    // deleted; whether the row agrees with its check code, and whether it
+    // holds every field the check code covers as the object does (the
+    // reals as the record settings store them), or all but those the end
+    // of the run and its integration write (state, end and modified time,
+    // file name, integrated flag); whether something of an
+    // integration is stored (the row's flag or an integration row) and
+    // whether both are; and its series: how many rows, and whether they are
+    // exactly the chromatogram's, each series in a row of its own with its
+    // description and every point (the digest of the stored bytes against
+    // the series' own), none besides. False when the store could not be
+    // asked.
     struct ChromStored {
         bool row = false;
         bool finished = false;
         bool deleted = false;
+        bool rowIntact = false;
+        bool rowSame = false;
+        bool rowSameButEnd = false;
         bool integrated = false;
         bool integralWhole = false;
         size_t series = 0;
@@ -144,12 +152,20 @@ public:
     // Raw data.
     // Writes the data rows and the finished row in one transaction: all or
     // nothing (the row itself too when the chromatogram manager could not
-    // insert it when the chromatogram was made).
+    // insert it when the chromatogram was made). The row is locked first;
+    // then its own columns (file name, end and modified time, state) and
+    // the fields the chromatogram owes its row (IC_Chromatogram::GetOwed;
+    // all of a row inserted here) are written, as they are then, with the
+    // check code of the row so changed: a change of another field committed
+    // before stands, one after waits for this store.
     // Series already stored are not written again, so a failed store may
     // simply be repeated. keepFinished (a later store of a kept
     // chromatogram): a row found finished is not written over; only series
-    // it lacks are added, with the end time.
+    // it lacks are added, with the end time and the fields owed.
     bool UpdateStopInfo(IC_Chromatogram* chrom, bool keepFinished = false);
+    // The fields the chromatogram owes its row, written as UpdateStopInfo
+    // writes them; true at once when none is owed.
+    bool StoreOwed(IC_Chromatogram* chrom);
     bool GetChromDataOther(IC_Chromatogram* chrom);
     bool AddSlopeCurves(const std::string& chromGuid, const std::vector<double>& slope,
                         const std::vector<double>& curve);
@@ -407,9 +423,6 @@ private:
     // reals rounded in the object first, as they are written). Takes the
     // peak lock: never called inside a transaction.
     ZrDBParams ChromRow(IC_Chromatogram* chrom);
-    // The values of the end-of-run update: every column the check code
-    // covers, then the code and the GUID. Takes the peak lock, as ChromRow.
-    ZrDBParams FinishRow(IC_Chromatogram* chrom);
     // A new chromatogram's row (row, from ChromRow), its method copy and
     // its noise row (each unless told it is stored), in t.
     bool WriteChromStart(ZrDBTransaction& t, IC_Chromatogram* chrom, const ZrDBParams& row,
@@ -422,12 +435,38 @@ private:
     // The chromatogram takes change once its row holds it; a row that
     // refused it leaves the chromatogram as the row has it. One that has no
     // row yet (kept for a later store) takes it, to be stored with the row.
-    bool UpdateRow(IC_Chromatogram* chrom, const std::string& assignments, const ZrDBParams& values,
-                   const std::function<void(IC_Chromatogram&)>& change, const char* ok,
-                   const char* failed);
-    // In t: reads and locks the row of guid and gives the check code of
-    // the row with change applied; a row whose code did not match its
-    // columns gives its own code (intact false), so the mismatch stays.
+    // owes: the owed field (IC_Chromatogram::OwedField) the change sets, 0
+    // for none: a row that refused it while the chromatogram took it owes
+    // it.
+    bool UpdateRow(IC_Chromatogram* chrom, unsigned owes, const std::string& assignments,
+                   const ZrDBParams& values, const std::function<void(IC_Chromatogram&)>& change,
+                   const char* ok, const char* failed);
+    // A store's own columns of the row: changes the row as read, and gives
+    // the assignments ("A = ?, B = ?") with their values.
+    using OwnColumns = std::function<void(IC_Chromatogram& row, std::string& assignments, ZrDBParams& values)>;
+    // What of the fields a chromatogram owed went into its row: which
+    // (OwedField), and their values as written.
+    struct OwedWrite {
+        unsigned fields = 0;
+        std::unique_ptr<IC_Chromatogram> values;
+    };
+    // In t: locks and reads the chromatogram's row (RowCheckCode), then
+    // writes own's columns and the fields the object owes it (all of them
+    // with all), read now, with the check code of the row so changed. Its
+    // hold point "chromatogram row read" lies between the read and the
+    // write.
+    bool WriteOwnAndOwed(ZrDBTransaction& t, IC_Chromatogram* chrom, const OwnColumns& own, bool all,
+                         OwedWrite& owed, bool& intact, const char* ok, const char* failed);
+    // Once such a write is committed: a field still holding the value
+    // written is owed no longer.
+    static void OwedWritten(IC_Chromatogram* chrom, const OwedWrite& owed);
+    // The assignments and values of the owed fields named, as v holds them.
+    static void OwedColumns(const IC_Chromatogram& v, unsigned fields, std::string& assignments,
+                            ZrDBParams& values);
+    // In t: reads and locks the row of guid, applies change to it and
+    // gives the check code of the row so changed; a row whose code did not
+    // match its columns gives its own code (intact false), so the mismatch
+    // stays.
     // False without a row (missing, when given, is then set).
     bool RowCheckCode(ZrDBTransaction& t, const std::string& guid,
                       const std::function<void(IC_Chromatogram&)>& change, std::string& code,

@@ -3,22 +3,27 @@
 // that store at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ChromTestKit.h"
 #include "testing/TestDatabase.h"
+#include "testing/kit/FileText.h"
 #include "testing/kit/ScratchDir.h"
+#include "testing/kit/WaitFor.h"
 #include "ZrCDS/Project/IC_Seq.h"
 #include "ZrCDS/Project/IC_Task.h"
 #include "ZrCDS/ZrChromatogram/IC_Chromatogram.h"
 #include "ZrCDS/ZrChromatogram/IC_ChromatogramMgr.h"
 #include "ZrCDS/ZrDBTool/ZrDBTool.h"
 #include "ZrTool/ZrTool/CValueNode.h"
+#include "ZrTool/ZrTool/ZrHoldPoint.h"
 #include "ZrTool/ZrTool/ZrTool.h"
 
 namespace {
@@ -95,6 +100,56 @@ protected:
         ASSERT_TRUE(stored->InitData());
         ASSERT_NE(stored->GetDetectorNode(), nullptr);
         EXPECT_EQ(Values(*stored, stored->GetDetectorNode()), detector);
+    }
+
+    // A transaction waits for a row lock of this database's chromatogram
+    // rows: the engine's status names each such wait with its table.
+    bool RowLockWaited()
+    {
+        const auto status = db.Rows("show engine innodb status");
+        if (status.empty() || status[0].size() != 3)
+            return false;
+        const std::string& text = status[0][2];
+        const std::string table = "`" + db.Name() + "`.`tb_chromatogram`";
+        for (size_t at = text.find("TRX HAS BEEN WAITING"); at != std::string::npos;
+             at = text.find("TRX HAS BEEN WAITING", at + 1)) {
+            const size_t next = text.find("---TRANSACTION", at);
+            if (text.substr(at, next == std::string::npos ? std::string::npos : next - at).find(table) !=
+                std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    std::string Row(const std::string& columns, const std::string& guid)
+    {
+        return db.Value("select concat_ws('|', " + columns + ") from tb_chromatogram where Guid = '" + guid + "'");
+    }
+    std::string KeptFile(const std::string& guid)
+    {
+        return IC_ChromatogramMgr::GetKeptFolder() + "/" + guid + ".chrom";
+    }
+    // A run of the manager ended while the server refuses its integration's
+    // peaks (its row and series are stored, it is kept owing the rest), or
+    // its series: kept.
+    IC_Chromatogram* EndKept(bool owingItsIntegration)
+    {
+        IC_Chromatogram* c = chromkit::MakeChrom(Trace(), 5);
+        c->m_name = "std-1";
+        c->SetIds("P", "S", "T");
+        IC_ChromatogramMgr::GetInstance()->AppendChrom(c);
+        EXPECT_TRUE(Store().AddChrom(c));
+        if (owingItsIntegration) {
+            RefuseInserts("tb_peaks", "1");
+            c->DoStop();
+            AllowInserts("tb_peaks");
+        } else {
+            Refuse(c->GetDetectorNode()->name);
+            c->StopCollect();
+            Allow();
+        }
+        EXPECT_EQ(IC_ChromatogramMgr::GetInstance()->GetPendingCount(), 1u);
+        EXPECT_EQ(State(c->m_guid), owingItsIntegration ? "1" : "0");
+        return c;
     }
 
     TestDatabase db;
@@ -356,4 +411,182 @@ TEST_F(ChromFinishStore, ASettingRefusedDuringTheRunComesWithTheEndOfRunStore)
     EXPECT_EQ(stored->m_name, "renamed during the run");
     EXPECT_EQ(stored->GetMassic(), 1.234567);
     EXPECT_EQ(stored->GetDilute(), 10.125);
+}
+
+// A rename and an amount change made while the store of a run is held
+// between its read of the row and its write, at the end of the run and at
+// the retry of a kept run: the change waits for the store's lock of the row
+// (were the row read before it is locked, the change would be committed
+// before the write and written over). Both stand in the row after the store,
+// which agrees with its check code.
+TEST_F(ChromFinishStore, AChangeMadeWhileTheStoreIsHeldBetweenItsReadAndItsWriteStands)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "the retry of a kept run" : "the end-of-run store");
+        IC_Chromatogram* c = nullptr;
+        if (retry) {
+            c = EndKept(false);
+        } else {
+            c = chromkit::MakeChrom(Trace(), 5);
+            c->SetIds("P", "S", "T");
+            mgr->AppendChrom(c);
+            ASSERT_TRUE(Store().AddChrom(c));
+        }
+        std::atomic<bool> changed{false};
+        std::thread changer;
+        ZrHoldPoint::Set([&](std::string_view point, const void* subject) {
+            if (point != "chromatogram row read" || subject != c || changer.joinable())
+                return;
+            changer = std::thread([&] {
+                EXPECT_TRUE(c->UpdateName("renamed while stored"));
+                EXPECT_TRUE(c->UpdateSampleMassicMix(2.5, 4, 3));
+                changed = true;
+            });
+            EXPECT_TRUE(WaitFor([&] { return changed.load() || RowLockWaited(); }, 60));
+        });
+        if (retry)
+            mgr->StorePending();
+        else
+            c->StopCollect();
+        ZrHoldPoint::Set({});
+        ASSERT_TRUE(changer.joinable()) << "the store was not held";
+        changer.join();
+        // A file written anew for the change as the store ended is read
+        // back by the next pass.
+        if (mgr->GetPendingCount() != 0)
+            EXPECT_TRUE(mgr->StorePending());
+        EXPECT_EQ(mgr->GetPendingCount(), 0u);
+        EXPECT_EQ(Row("Name, SampleVol, MateVol, DilFactor, State", c->m_guid), "renamed while stored|2.5|4|3|1");
+        ExpectStored(c->m_guid, Trace());
+        EXPECT_FALSE(std::filesystem::exists(KeptFile(c->m_guid)));
+    }
+}
+
+// A kept run owing its integration, renamed and given other amounts while
+// the server refuses every change of its row: the run and its file take
+// them (the store says it failed). The retry stores the integration and the
+// changes, and lets the file go only then.
+TEST_F(ChromFinishStore, ARowChangeOnlyTheKeptRunHoldsIsStoredBeforeItsFileGoes)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* c = EndKept(true);
+    ASSERT_FALSE(HasFailure());
+    const std::string file = KeptFile(c->m_guid);
+    ASSERT_TRUE(db.Exec("create trigger refuse_updates before update on tb_chromatogram for each row "
+                        "signal sqlstate '45000' set message_text = 'refused by the test'"));
+    EXPECT_FALSE(c->UpdateName("renamed while kept"));
+    EXPECT_FALSE(c->UpdateSampleMassicMix(2.5, 4, 3));
+    ASSERT_TRUE(db.Exec("drop trigger refuse_updates"));
+    EXPECT_NE(ReadAll(file).find("renamed while kept"), std::string::npos);
+    EXPECT_EQ(Row("Name, SampleVol", c->m_guid), "std-1|1");
+
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(Row("Name, SampleVol, MateVol, DilFactor, BIntegral", c->m_guid), "renamed while kept|2.5|4|3|1");
+    EXPECT_EQ(Count("tb_peaks", c->m_guid), "1");
+    ExpectStored(c->m_guid, Trace());
+}
+
+// A kept run whose stored row no longer holds its name (cut, as a server in
+// a lax mode cuts a value too long for its column) and so agrees with no
+// check code: the retry writes nothing over it, and does not remove the
+// file but sets it aside whole and tells once, naming the run.
+TEST_F(ChromFinishStore, AKeptRunWhoseRowDoesNotHoldItsFieldsKeepsItsFileAndIsToldOnce)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* c = EndKept(true);
+    ASSERT_FALSE(HasFailure());
+    const std::string file = KeptFile(c->m_guid);
+    const std::string content = ReadAll(file);
+    ASSERT_TRUE(db.Exec("update tb_chromatogram set Name = left(Name, 3) where Guid = '" + c->m_guid + "'"));
+    chromkit::KeptNotices notices;
+
+    EXPECT_TRUE(mgr->StorePending()) << "none left to store";
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(ReadAll(file + ".bad") == content) << "the file, whole";
+    const std::vector<std::string> told = notices.Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("谱图“std-1”"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("数据库中的谱图记录与待存文件不符"), std::string::npos) << told[0];
+    EXPECT_EQ(Row("Name, BIntegral", c->m_guid), "std|0");
+    EXPECT_EQ(Count("tb_peaks", c->m_guid), "0");
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(notices.Texts().size(), 1u);
+}
+
+// The server refuses the series of a run by a trigger's SIGNAL, which no
+// retry passes until a person changes the server: the user is told at the
+// first retry, once, in the server's words, and the run is retried until it
+// is stored.
+TEST_F(ChromFinishStore, ASignalRefusingTheStoreIsToldOnceAndTheRunRetried)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    chromkit::KeptNotices notices;
+    IC_Chromatogram* c = chromkit::MakeChrom(Trace(), 5);
+    c->m_name = "std-1";
+    c->SetIds("P", "S", "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(Store().AddChrom(c));
+    Refuse(c->GetDetectorNode()->name);
+    c->StopCollect();
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    EXPECT_FALSE(mgr->StorePending());
+    std::vector<std::string> told = notices.Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("谱图“std-1”"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("refused by the test"), std::string::npos) << told[0];
+    for (int pass = 0; pass < 6; ++pass)
+        EXPECT_FALSE(mgr->StorePending());
+    EXPECT_EQ(notices.Texts().size(), 1u);
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+    Allow();
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    ExpectStored(c->m_guid, Trace());
+    EXPECT_EQ(notices.Texts().size(), 1u);
+}
+
+// A run given up (the server refuses it for good) while its file is being
+// written anew for a rename: the file set aside is the one with the rename,
+// and the notice names it.
+TEST_F(ChromFinishStore, AChangeWrittenWhileTheRunIsGivenUpIsInTheFileSetAside)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    IC_Chromatogram* c = EndKept(false);
+    ASSERT_FALSE(HasFailure());
+    const std::string file = KeptFile(c->m_guid);
+    ASSERT_TRUE(db.Exec("alter table tb_chromatogram add constraint refuse_kept check (Guid <> '" + c->m_guid +
+                        "' or State = 0)"));
+    chromkit::KeptNotices notices;
+    std::atomic<bool> held{false};
+    std::atomic<bool> go{false};
+    ZrHoldPoint::Set([&](std::string_view point, const void* subject) {
+        if (point != "kept file to be written" || subject != c || held)
+            return;
+        held = true;
+        WaitFor([&] { return go.load(); }, 60);
+    });
+    std::thread renamer([&] { EXPECT_TRUE(c->UpdateName("renamed while given up")); });
+    EXPECT_TRUE(WaitFor([&] { return held.load(); }));
+    EXPECT_TRUE(mgr->StorePending()) << "none left to store";
+    go = true;
+    renamer.join();
+    ZrHoldPoint::Set({});
+
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(ReadAll(file + ".bad").find("renamed while given up"), std::string::npos);
+    const std::vector<std::string> told = notices.Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("不再重试"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(file + ".bad"), std::string::npos) << told[0];
 }

@@ -113,3 +113,60 @@ TEST_F(ChromStoreServerFault, AStoreDuringAServerFaultEndsAndIsStoredOnceTheServ
         EXPECT_FALSE(stored->IsFalsified());
     }
 }
+
+// A server set to a lax SQL mode cuts a value too long for its column with
+// a warning; every connection of the program sets a strict mode of its own,
+// so a rename too long for the column is refused there as on a strict
+// server, and the row keeps its name and agrees with its check code.
+TEST_F(ChromStoreServerFault, AServerInALaxModeRefusesANameTooLongAsAStrictOneDoes)
+{
+    for (const char* mode : {"STRICT_TRANS_TABLES", ""}) {
+        SCOPED_TRACE(std::string("the server's mode: '") + mode + "'");
+        ASSERT_TRUE(ZrDBPool_MySql::GetInstance().Do(std::string("set global sql_mode = '") + mode + "'"));
+        // Connections made from now on start in that mode.
+        ZrDBPool_MySql::Release();
+        IC_Chromatogram c;
+        c.m_name = "std-1";
+        c.SetIds("P", "S", "T");
+        ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(&c));
+        EXPECT_FALSE(c.UpdateName(std::string(300, 'n')));
+        EXPECT_EQ(Value("select Name from tb_chromatogram where Guid = ?", c.m_guid), "std-1");
+        auto stored = chromkit::LoadStored(c.m_guid);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_FALSE(stored->IsFalsified());
+    }
+}
+
+// The server is down while a kept run waits: every pass fails to reach it.
+// The user is told once that the run is still not stored, in the server's
+// words, after a few passes, and the run is stored once the server is back.
+TEST_F(ChromStoreServerFault, ARunStillNotStoredAfterAFewPassesIsToldOnceAndStoredOnceTheServerIsBack)
+{
+    IC_ChromatogramMgr::SetStoreRetryMs(3600 * 1000);
+    IC_ChromatogramMgr* mgr = IC_ChromatogramMgr::GetInstance();
+    chromkit::KeptNotices notices;
+    IC_Chromatogram* c =
+        chromkit::MakeChrom(chromkit::Sample(5, 2, [](double t) { return chromkit::Gauss(t, 10, 1.0, 0.05); }), 5);
+    c->m_name = "std-1";
+    c->SetIds("P", "S", "T");
+    mgr->AppendChrom(c);
+    ASSERT_TRUE(ZrDBTool::GetInstance().AddChrom(c));
+    ASSERT_TRUE(server.Stop()) << server.Error();
+    c->StopCollect();
+    ASSERT_EQ(mgr->GetPendingCount(), 1u);
+    EXPECT_EQ(notices.Texts().size(), 0u) << "not at once";
+    for (int pass = 0; pass < 10; ++pass)
+        EXPECT_FALSE(mgr->StorePending());
+    const std::vector<std::string> told = notices.Texts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("谱图“std-1”多次未能存入数据库"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("connect"), std::string::npos) << told[0];
+    EXPECT_EQ(mgr->GetPendingCount(), 1u);
+
+    ASSERT_TRUE(server.Start()) << server.Error();
+    EXPECT_TRUE(mgr->StorePending());
+    EXPECT_EQ(mgr->GetPendingCount(), 0u);
+    EXPECT_EQ(Value("select State from tb_chromatogram where Guid = ?", c->m_guid), "1");
+    EXPECT_EQ(Value("select count(*) from tb_chromdatas where ChromGuid = ?", c->m_guid), "1");
+    EXPECT_EQ(notices.Texts().size(), 1u);
+}

@@ -43,6 +43,8 @@ void SetOptions(MYSQL& mysql, const Timeouts& timeouts)
     // Files on the client are never sent to the server.
     unsigned int localInfile = 0;
     mysql_options(&mysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    static const std::string mode = std::string("SET SESSION sql_mode = '") + kSqlMode + "'";
+    mysql_options(&mysql, MYSQL_INIT_COMMAND, mode.c_str());
 }
 
 bool IsConnectionLost(unsigned err)
@@ -77,6 +79,18 @@ bool IsRefused(unsigned err)
     case ER_DATA_TOO_LONG:                    // 1406
     case ER_NO_REFERENCED_ROW_2:              // 1452
     case ER_CONSTRAINT_FAILED:                // 4025
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBarred(unsigned err)
+{
+    switch (err) {
+    case ER_SIGNAL_EXCEPTION:           // 1644
+    case ER_TABLEACCESS_DENIED_ERROR:   // 1142
+    case ER_OPTION_PREVENTS_STATEMENT:  // 1290, a read-only server
         return true;
     default:
         return false;

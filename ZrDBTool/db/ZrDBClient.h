@@ -27,7 +27,11 @@ inline constexpr const char* kCharset = "utf8mb4";
 // Initialises the client library once per process (not thread-safe in
 // the library itself).
 void InitLibrary();
-// Options set on every handle before it connects.
+// The session's SQL mode, set by every connection as it connects (or
+// connects again): a value a column cannot hold is refused, never cut or
+// clipped, whatever mode the site's server is set to.
+inline constexpr const char* kSqlMode = "STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
+// Options set on every handle before it connects, kSqlMode among them.
 void SetOptions(MYSQL& mysql, const Timeouts& timeouts);
 // 2006 server gone, 2013 lost during the query, and their kin: sending
 // again needs a new connection.
@@ -37,6 +41,10 @@ bool IsConnectionLost(unsigned err);
 // auto-increment with no room left: sending the same statement again fails
 // alike.
 bool IsRefused(unsigned err);
+// Refused until a person changes the server: a trigger's SIGNAL, a
+// privilege the user lacks, a server set read-only. Sending again fails
+// alike until then, and may pass after.
+bool IsBarred(unsigned err);
 // A duplicate key (one of IsRefused's): a row of that key is committed.
 bool IsDuplicate(unsigned err);
 // The server's error (number and text) of the last statement that failed

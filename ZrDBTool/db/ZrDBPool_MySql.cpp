@@ -79,6 +79,8 @@ bool ZrDBPool_MySql::ReConnect(MYSQL& mysql, std::string* error)
     // A failed connect leaves the handle to be closed; keep it initialised.
     auto fail = [&](const char* step) {
         std::string text = mysql_error(&mysql);
+        // The server's words for whoever finds its statement unsent.
+        ZrDBClient::NoteError(mysql_errno(&mysql), text);
         ZRLOG_NOMODULE(NullType, WARNING) << "数据库连接池连接数据库失败: " << step << text;
         if (error)
             *error = text;

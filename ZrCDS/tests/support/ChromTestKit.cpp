@@ -26,6 +26,27 @@ FalsifyWatch::~FalsifyWatch()
     delete listener;
 }
 
+KeptNotices::KeptNotices() : m_listener(new IC_EventListenerChromKept())
+{
+    m_listener->m_callback = [this](ZrEvent* e) {
+        std::lock_guard lock(m_lock);
+        m_texts.push_back(static_cast<IC_Event_ChromKept*>(e)->m_text);
+    };
+    ZrEventDispatcher::GetInstance().AddEventListener(m_listener);
+}
+
+KeptNotices::~KeptNotices()
+{
+    ZrEventDispatcher::GetInstance().EraseEventListener(m_listener);
+    delete m_listener;
+}
+
+std::vector<std::string> KeptNotices::Texts()
+{
+    std::lock_guard lock(m_lock);
+    return m_texts;
+}
+
 std::unique_ptr<IC_Chromatogram> LoadStored(const std::string& guid)
 {
     std::vector<ZrQueryResult> rows;

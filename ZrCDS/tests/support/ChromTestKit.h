@@ -10,10 +10,12 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class IC_Chromatogram;
+class IC_EventListenerChromKept;
 class IC_EventListenerFalsify;
 
 namespace chromkit {
@@ -48,6 +50,22 @@ struct FalsifyWatch {
     IC_EventListenerFalsify* listener;
     int count = 0;
     std::vector<std::string> texts;
+};
+
+// Records the notices about kept chromatograms (IC_Event_ChromKept) given
+// while it lives, from any thread.
+class KeptNotices {
+public:
+    KeptNotices();
+    ~KeptNotices();
+    KeptNotices(const KeptNotices&) = delete;
+    KeptNotices& operator=(const KeptNotices&) = delete;
+    std::vector<std::string> Texts();
+
+private:
+    IC_EventListenerChromKept* m_listener;
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
 };
 
 // A chromatogram holding the values as its detector channel.
