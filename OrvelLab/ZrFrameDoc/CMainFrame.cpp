@@ -77,6 +77,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // The sequence threads ask no editor of this frame to end from now on.
+    if (ZrInstrument::GetTaskEditWindow() == m_hWnd)
+        ZrInstrument::SetTaskEditWindow(nullptr);
     // The store retries end before what a retry uses goes: the frame's
     // listeners, and after the frame the database pool and the managers.
     if (m_bCreated)

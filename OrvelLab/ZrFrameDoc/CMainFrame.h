@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "ZrTool/platform/ZrWinTypes.h"
@@ -165,6 +166,12 @@ private:
     void RefreshMethodLists(ZrInstrument* instrument);
     void CloseInstrumentWindows(ZrInstrument* instrument);
     LRESULT OnTaskException(IC_Seq* seq, int code);
+    // Before the sequence thread starts a task: an editor left open on its
+    // row is ended as 运行 ends it.
+    LRESULT OnTaskEndEdit(IC_Task* task);
+    // Tasks whose row refused its text before they started: they wait,
+    // without the box again, until that row's editor is closed.
+    std::set<const IC_Task*> m_editHeldTasks;
     LRESULT OnManualInject(int mode, ZrSubDevice* perPump);
     QPointer<QDialog> m_pManualInjectDlg;
     int m_nManualInject = 0;

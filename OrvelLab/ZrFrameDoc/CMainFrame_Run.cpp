@@ -37,6 +37,7 @@
 #include "ZrDeviceFamily/ui/ZrVQ7PlusManualDlg.h"
 #include "ZrUI/Dialog/ZrMessageBox.h"
 #include "ZrUI/RecourceChange/ResourceChange.h"
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
 #include "ZrUI/ZrWnd/ZrWndBinding.h"
 #include "ZrUser/ZrUser/ZrUserRight.h"
 
@@ -157,6 +158,7 @@ void CMainFrame::InitRunControl()
         CZrSeqTaskReportView* view = seq ? m_pDocs->FindSeqTaskView(seq) : nullptr;
         if (view == nullptr)
             return 0;
+        m_editHeldTasks.erase(task);
         if (CICTaskReportControler* table = showStates(seq))
             table->StartRun(task);
         m_pTreeController->StartSeq(seq);
@@ -176,6 +178,10 @@ void CMainFrame::InitRunControl()
         }
         return 0;
     });
+    wnd->SetHandler(WM_TASK_END_EDIT, [this](WPARAM w, LPARAM) -> LRESULT {
+        return OnTaskEndEdit(reinterpret_cast<IC_Task*>(w));
+    });
+    ZrInstrument::SetTaskEditWindow(m_hWnd);
     wnd->SetHandler(WM_TASK_EXCEPTION, [this](WPARAM w, LPARAM l) -> LRESULT {
         return OnTaskException(reinterpret_cast<IC_Seq*>(w), static_cast<int>(l));
     });
@@ -563,6 +569,30 @@ LRESULT CMainFrame::OnManualInject(int mode, ZrSubDevice* perPump)
     --m_nManualInject;
     m_pManualInjectDlg = nullptr;
     return answer == IDOK ? 1 : 0;
+}
+
+LRESULT CMainFrame::OnTaskEndEdit(IC_Task* task)
+{
+    IC_Seq* seq = task ? task->GetSeq() : nullptr;
+    CZrSeqTaskReportView* view = seq && m_pDocs ? m_pDocs->FindSeqTaskView(seq) : nullptr;
+    CICTaskReportControler* table = view ? view->GetTaskController() : nullptr;
+    auto edited = [&] {
+        CICTaskRecord* record = table ? table->GetRecord(task) : nullptr;
+        return record && table->GetEditReport() && table->GetEditReport()->GetEditRecord() == record;
+    };
+    if (!edited()) {
+        m_editHeldTasks.erase(task);
+        return 0;
+    }
+    if (m_editHeldTasks.count(task))
+        return kTaskEditHeld;
+    // Taken: stored with its reason, and the task runs with it; refused:
+    // the box, the editor open again with the text, and the task waits.
+    QPointer<CZrSeqTaskReportView> alive(view);
+    if (ZrCellEdits::EndAll(view) && !(alive && edited()))
+        return 0;
+    m_editHeldTasks.insert(task);
+    return kTaskEditHeld;
 }
 
 LRESULT CMainFrame::OnTaskException(IC_Seq* seq, int code)

@@ -788,4 +788,62 @@ TEST_F(RunControl, AVolumeTypedWhileTheSequenceRunsStaysInItsEditor)
     EXPECT_EQ(second->InjectVol, 25);
 }
 
+// While the first task runs, 进样体积 of the next task is typed into its
+// editor and left open. When the run comes to that task its editor is ended
+// as 运行 ends it: 20 is asked about, stored and injected; 40 (the loop
+// takes 1-25) is refused with its box once, nothing is sent and the task
+// waits with the editor open again, until the text mended and taken by
+// Return is stored and injected.
+TEST_F(RunControl, ANextTasksEditorLeftOpenIsTakenOrHoldsTheTaskBeforeItIsSent)
+{
+    IC_Seq* seq = nullptr;
+    ZrInstrument* instrument = nullptr;
+    CZrSeqTaskReportView* view = OpenSimSequence({1, 2, 3}, seq, instrument);
+    ASSERT_NE(view, nullptr);
+    QApplication::setActiveWindow(frame);
+    CEditReport& grid = view->GetPane().GetReport();
+    const uint64_t since = LastFrame("as");
+    ReasonAnswer reasons(QStringLiteral("下一瓶少进"));
+    MessageBoxRecorder boxes;
+    Press(1623);
+    IC_Task* second = seq->GetTasks()[1];
+    IC_Task* third = seq->GetTasks()[2];
+    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 0).startsWith(QStringLiteral("运行中")); }, 30));
+
+    QLineEdit* edit = CellTyping::OpenCellEditor(grid, 1, CICTaskRecord::COL_INJECTVOL);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("20"), true);
+    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 1).startsWith(QStringLiteral("运行中")); }, 120))
+        << StateCell(view, 1).toStdString();
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(StoredVolume(second), "20");
+    EXPECT_EQ(CellTyping::OpenLineEditor(grid), nullptr);
+    ASSERT_TRUE(PumpFor([&] { return InjectedVolumes(since).size() == 2; }, 60));
+    EXPECT_EQ(InjectedVolumes(since), (std::vector<int>{25, 20}));
+
+    edit = CellTyping::OpenCellEditor(grid, 2, CICTaskRecord::COL_INJECTVOL);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("40"), true);
+    ASSERT_TRUE(PumpFor([&] { return !boxes.texts.empty(); }, 180));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样体积 40 不在 1-25 内")});
+    // The task waits: asked again on the sequence thread's passes, it shows
+    // no second box and sends nothing.
+    PumpFor([] { return false; }, 3);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(third->GetState(), TASK_WAIT);
+    EXPECT_EQ(InjectedVolumes(since).size(), 2u);
+    QLineEdit* again = CellTyping::OpenLineEditor(grid);
+    ASSERT_NE(again, nullptr) << "the editor is open again";
+    EXPECT_EQ(again->text(), "40");
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+
+    CellTyping::Enter(*again, QStringLiteral("5"), true);
+    QTest::keyClick(again, Qt::Key_Return);
+    ASSERT_TRUE(PumpFor([&] { return InjectedVolumes(since).size() == 3; }, 60));
+    EXPECT_EQ(InjectedVolumes(since), (std::vector<int>{25, 20, 5}));
+    EXPECT_EQ(StoredVolume(third), "5");
+    EXPECT_EQ(reasons.asked, 2);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
 }  // namespace

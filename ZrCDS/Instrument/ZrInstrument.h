@@ -140,7 +140,13 @@ public:
 
     // Sequences: the queue, starting a sequence, the next task.
     bool StartSeq(IC_Seq* seq);
-    bool StartNextTask();
+    // retry: a pass of the sequence thread for a task held by its row's
+    // editor, which starts nothing unless that task is still held.
+    bool StartNextTask(bool retry = false);
+    // The window asked to end an editor left open on a task's row before
+    // the task starts (the workstation's frame); null: none is asked.
+    static void SetTaskEditWindow(HWND wnd) { s_taskEditWnd.store(wnd); }
+    static HWND GetTaskEditWindow() { return s_taskEditWnd.load(); }
     bool TaskFinish();
     bool DoException2();
     ZrSeqQueue* GetSeqQueue() { return m_pSeqQueue.get(); }
@@ -260,6 +266,11 @@ private:
     // its pass is waited for under it.
     std::recursive_mutex m_runLock;
     bool m_bStopAsked = false;  // under m_runLock: the current task was stopped, start no next
+    // Written under m_runLock: the next task waits for its row's editor;
+    // the sequence thread asks again on its time-outs.
+    std::atomic<bool> m_bNextHeld{false};
+    static inline std::atomic<HWND> s_taskEditWnd{nullptr};
+    bool EndNextTaskEdit(IC_Task* next, std::unique_lock<std::recursive_mutex>& lock);
     std::atomic<IC_Seq*> m_pRunSeq{nullptr};  // not owned; written under m_runLock
     // Owned by the chromatogram manager; set on the run-state thread under
     // m_collectLock, read by the user-interface thread as well.

@@ -19,3 +19,8 @@ constexpr UINT WM_DETECTOR_POINTS = 8028;
 constexpr UINT WM_AUTOSTART_STATE = 8029;
 constexpr UINT WM_TASK_RECORD_STATE = 8030;
 constexpr UINT WM_DETECTOR_TRIGGER = 8031;
+// Sent by the sequence thread before it starts a task (WPARAM the task):
+// the window ends an editor left open on the task's row and answers
+// kTaskEditHeld while the row's text is refused and its editor open.
+constexpr UINT WM_TASK_END_EDIT = 8032;
+constexpr LRESULT kTaskEditHeld = 2;

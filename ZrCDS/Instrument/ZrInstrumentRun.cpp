@@ -91,9 +91,13 @@ bool ZrInstrument::StartSeq(IC_Seq* seq)
     return StartRun(task);
 }
 
-bool ZrInstrument::StartNextTask()
+bool ZrInstrument::StartNextTask(bool retry)
 {
     std::unique_lock<std::recursive_mutex> lock = TakeRunLock();
+    // A run started or stopped since the task was held starts nothing here.
+    if (retry && !m_bNextHeld)
+        return false;
+    m_bNextHeld = false;
     // A stop of the task that just ended (or of the whole run) came first:
     // the sequence goes no further.
     if (m_bClosing || m_bStopAsked) {
@@ -106,6 +110,10 @@ bool ZrInstrument::StartNextTask()
     IC_Task* next = runSeq ? runSeq->GetNextStartTask(cur) : nullptr;
     if (next) {
         INSTRLOG(INFO) << " next Tast:" << next->m_name;
+        if (!EndNextTaskEdit(next, lock)) {
+            m_bNextHeld = true;
+            return false;
+        }
         return StartRun(next);
     }
     INSTRLOG(INFO) << "no next Tast";
@@ -122,6 +130,37 @@ bool ZrInstrument::StartNextTask()
         return false;
     }
     return StartSeq(s);
+}
+
+// The editor is ended on the window's thread with the run lock let go: that
+// thread may be waiting for the lock, and a text taken asks its reason
+// there. A window too busy to take the question up in time lets the task
+// go as before: a text taken later for a task that started is not stored,
+// and the user is told. False when the task must wait: its text refused
+// and its editor open again, or the run changed meanwhile.
+bool ZrInstrument::EndNextTaskEdit(IC_Task* next, std::unique_lock<std::recursive_mutex>& lock)
+{
+    constexpr DWORD kAskMs = 5000;
+    const HWND wnd = s_taskEditWnd.load();
+    if (wnd == nullptr)
+        return true;
+    IC_Task* cur = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    IC_Seq* runSeq = m_pRunSeq;
+    lock.unlock();
+    LRESULT answer = 0;
+    const bool asked =
+        ZrSendMessageTimeout(wnd, WM_TASK_END_EDIT, reinterpret_cast<WPARAM>(next), 0, kAskMs, &answer);
+    if (!asked)
+        INSTRLOG(WARNING) << "the window did not take up the next task's editor in time: " << next->m_name;
+    const bool held = asked && answer == kTaskEditHeld;
+    lock = TakeRunLock();
+    if (held) {
+        INSTRLOG(INFO) << "next task waits for its row's editor: " << next->m_name;
+        return false;
+    }
+    IC_Task* now = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    return !m_bClosing && !m_bStopAsked && m_pRunSeq == runSeq && now == cur && runSeq &&
+           runSeq->GetNextStartTask(cur) == next;
 }
 
 bool ZrInstrument::TaskFinish()
@@ -158,6 +197,7 @@ bool ZrInstrument::StartRun(IC_Task* task)
         return false;
     StopStateThread();
     m_bStopAsked = false;
+    m_bNextHeld = false;
     ClearTrigger();
     IC_Seq* runSeq = task->GetSeq();
     m_pRunSeq = runSeq;

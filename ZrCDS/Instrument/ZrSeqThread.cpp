@@ -16,4 +16,6 @@ void CZrSeqThread::LoopFun()
         m_pInstrument->DoException2();
     else if (which == WAIT_OBJECT_0 + 1 || which == WAIT_OBJECT_0 + 2)
         m_pInstrument->StartNextTask();
+    else if (m_pInstrument->m_bNextHeld)
+        m_pInstrument->StartNextTask(true);
 }
