@@ -320,7 +320,10 @@ function(orvel_test_timeout program seconds)
   endif()
   set(content)
   foreach(test IN LISTS ARGN)
-    string(APPEND content "if(\"${test}\" IN_LIST ${program}_TESTS)\n"
+    # list(FIND), not IN_LIST: ctest reads this file under the old policies
+    # unless a test discovery ran before it in the same pass.
+    string(APPEND content "list(FIND ${program}_TESTS \"${test}\" found)\n"
+                          "if(NOT found EQUAL -1)\n"
                           "  set_tests_properties(\"${test}\" PROPERTIES TIMEOUT ${seconds})\n"
                           "endif()\n")
   endforeach()
