@@ -431,6 +431,45 @@ TEST_F(TaskTable, AReasonIsAskedOnceTheEditorIsClosed)
     EXPECT_EQ(records[0], "序列任务修改进样时间[min]‘t1’ | typed");
 }
 
+// A tool button takes no focus: clicked with a number left in an open
+// editor, the bar ends the editor before its command reads the table. 0 is
+// refused with its box and 新建 adds nothing, the editor open again with
+// the text; 40 is asked about and stored, and the new task copies it.
+TEST_F(TaskTable, AToolBarButtonTakesOrRefusesTheTextLeftInAnOpenEditorFirst)
+{
+    AddTasks(1);
+    Show();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    ReasonAnswer reasons("bar");
+    QWidget* newButton = pane->GetToolBar().widgetForAction(pane->GetToolBar().FindButton(111)->GetAction());
+    ASSERT_NE(newButton, nullptr);
+
+    QLineEdit* edit = CellTyping::OpenCellEditor(Grid(), 0, C::COL_INJECTVOL);
+    ASSERT_NE(edit, nullptr);
+    CellTyping::Enter(*edit, QStringLiteral("0"), true);
+    {
+        MessageBoxRecorder boxes;
+        QTest::mouseClick(newButton, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样体积 0 不在 1-1000000 内")});
+    }
+    EXPECT_EQ(seq->GetCount(), 1);
+    EXPECT_EQ(reasons.asked, 0);
+    EXPECT_EQ(Stored(Task(0), "InjectVol"), "25");
+    QLineEdit* again = CellTyping::OpenLineEditor(Grid());
+    ASSERT_NE(again, nullptr) << "the editor is open again";
+    EXPECT_EQ(again->text(), "0");
+
+    CellTyping::Enter(*again, QStringLiteral("40"), true);
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return seq->GetCount() == 2; }));
+    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(Stored(Task(0), "InjectVol"), "40");
+    EXPECT_EQ(Task(1)->InjectVol, 40);
+    EXPECT_EQ(CellTyping::OpenLineEditor(Grid()), nullptr);
+}
+
 TEST_F(TaskTable, ARefusedReasonPutsTheCellBack)
 {
     AddTasks(1);

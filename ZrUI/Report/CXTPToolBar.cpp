@@ -1,8 +1,21 @@
 #include "ZrUI/Report/CXTPToolBar.h"
 
+#include "ZrUI/ZrWnd/ZrCellEdits.h"
+
 CXTPControlButton::CXTPControlButton() : m_action(new QAction(this))
 {
-    connect(m_action, &QAction::triggered, this, [this] { OnExecute(); });
+    connect(m_action, &QAction::triggered, this, [this] { Execute(); });
+}
+
+void CXTPControlButton::Execute()
+{
+    // A tool button takes no focus: the grid's editor is still open here.
+    if (m_bar) {
+        QPointer<CXTPControlButton> alive(this);
+        if (!ZrCellEdits::EndAll(m_bar->window()) || !alive)
+            return;
+    }
+    OnExecute();
 }
 
 CXTPControlButton::~CXTPControlButton() = default;
@@ -70,6 +83,7 @@ CXTPControlButton* CXTPToolBar::AddButton(CXTPControlButton* button, int id, con
     button->SetCaption(caption);
     button->SetBeginGroup(beginGroup);
     button->SetStyle(style);
+    button->m_bar = this;
     if (beginGroup && !m_buttons.empty())
         addSeparator();
     button->GetAction()->setObjectName(QString::number(id));

@@ -1,6 +1,7 @@
 #pragma once
 // Tool bar shown above a grid, and its buttons.
 #include <QAction>
+#include <QPointer>
 #include <QString>
 #include <QToolBar>
 #include <functional>
@@ -33,14 +34,17 @@ public:
     bool GetEnabled() const;
     void SetVisible(bool b);
     QAction* GetAction() const { return m_action; }
-    // Clicks the button as the user does.
-    void Execute() { OnExecute(); }
+    // Clicks the button as the user does: a cell editor left open in the
+    // bar's window is ended first, and a text refused there stops the click.
+    void Execute();
 
 protected:
     virtual void OnExecute() {}
 
 private:
+    friend class CXTPToolBar;
     QAction* m_action;
+    QPointer<QWidget> m_bar;  // the bar the button was added to
     int m_nId = 0;
     XTPButtonStyle m_style = xtpButtonAutomatic;
     bool m_bBeginGroup = false;
