@@ -110,10 +110,8 @@ bool ZrInstrument::StartNextTask(bool retry)
     IC_Task* next = runSeq ? runSeq->GetNextStartTask(cur) : nullptr;
     if (next) {
         INSTRLOG(INFO) << " next Tast:" << next->m_name;
-        if (!EndNextTaskEdit(next, lock)) {
-            m_bNextHeld = true;
+        if (!EndNextTaskEdit(next, lock))
             return false;
-        }
         return StartRun(next);
     }
     INSTRLOG(INFO) << "no next Tast";
@@ -136,8 +134,9 @@ bool ZrInstrument::StartNextTask(bool retry)
 // thread may be waiting for the lock, and a text taken asks its reason
 // there. A window too busy to take the question up in time lets the task
 // go as before: a text taken later for a task that started is not stored,
-// and the user is told. False when the task must wait: its text refused
-// and its editor open again, or the run changed meanwhile.
+// and the user is told. False when the task is not started now: held (its
+// text refused and its editor open again; the thread asks again), or a
+// stop, the close or another start came meanwhile (it is not held then).
 bool ZrInstrument::EndNextTaskEdit(IC_Task* next, std::unique_lock<std::recursive_mutex>& lock)
 {
     constexpr DWORD kAskMs = 5000;
@@ -154,13 +153,15 @@ bool ZrInstrument::EndNextTaskEdit(IC_Task* next, std::unique_lock<std::recursiv
         INSTRLOG(WARNING) << "the window did not take up the next task's editor in time: " << next->m_name;
     const bool held = asked && answer == kTaskEditHeld;
     lock = TakeRunLock();
-    if (held) {
+    IC_Task* now = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
+    if (m_bClosing || m_bStopAsked || m_pRunSeq != runSeq || now != cur || runSeq == nullptr)
+        return false;
+    if (held || runSeq->GetNextStartTask(cur) != next) {
         INSTRLOG(INFO) << "next task waits for its row's editor: " << next->m_name;
+        m_bNextHeld = true;
         return false;
     }
-    IC_Task* now = m_pStateContext ? m_pStateContext->GetTask() : nullptr;
-    return !m_bClosing && !m_bStopAsked && m_pRunSeq == runSeq && now == cur && runSeq &&
-           runSeq->GetNextStartTask(cur) == next;
+    return true;
 }
 
 bool ZrInstrument::TaskFinish()
