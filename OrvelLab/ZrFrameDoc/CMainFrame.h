@@ -170,7 +170,8 @@ private:
     // row is ended as 运行 ends it.
     LRESULT OnTaskEndEdit(IC_Task* task);
     // Tasks whose row refused its text before they started: they wait,
-    // without the box again, until that row's editor is closed.
+    // without the box again, until that row's editor is closed. The
+    // frame's thread only (the sequence threads ask through a message).
     std::set<const IC_Task*> m_editHeldTasks;
     LRESULT OnManualInject(int mode, ZrSubDevice* perPump);
     QPointer<QDialog> m_pManualInjectDlg;
