@@ -243,6 +243,14 @@ protected:
         return frame->GetDocs()->FindSeqTaskView(seq);
     }
 
+    // 运行 pressed on the active frame, until the first task's row runs.
+    bool RunFirstTask(CZrSeqTaskReportView* view)
+    {
+        QApplication::setActiveWindow(frame);
+        Press(1623);
+        return PumpFor([&] { return StateCell(view, 0).startsWith(QStringLiteral("运行中")); }, 30);
+    }
+
     // The volumes the autosampler was asked to inject (its injection block
     // at 1600: vial, volume, ...) since the frame numbered since.
     std::vector<int> InjectedVolumes(uint64_t since)
@@ -757,14 +765,12 @@ TEST_F(RunControl, AVolumeTypedWhileTheSequenceRunsStaysInItsEditor)
     ZrInstrument* instrument = nullptr;
     CZrSeqTaskReportView* view = OpenSimSequence({1, 2, 3}, seq, instrument);
     ASSERT_NE(view, nullptr);
-    QApplication::setActiveWindow(frame);
     CEditReport& grid = view->GetPane().GetReport();
     const uint64_t since = LastFrame("as");
     ReasonAnswer reasons(QStringLiteral("第三瓶少进"));
-    Press(1623);
+    ASSERT_TRUE(RunFirstTask(view));
     IC_Task* second = seq->GetTasks()[1];
     IC_Task* third = seq->GetTasks()[2];
-    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 0).startsWith(QStringLiteral("运行中")); }, 30));
 
     QLineEdit* edit = CellTyping::OpenCellEditor(grid, 2, CICTaskRecord::COL_INJECTVOL);
     ASSERT_NE(edit, nullptr);
@@ -800,15 +806,13 @@ TEST_F(RunControl, ANextTasksEditorLeftOpenIsTakenOrHoldsTheTaskBeforeItIsSent)
     ZrInstrument* instrument = nullptr;
     CZrSeqTaskReportView* view = OpenSimSequence({1, 2, 3}, seq, instrument);
     ASSERT_NE(view, nullptr);
-    QApplication::setActiveWindow(frame);
     CEditReport& grid = view->GetPane().GetReport();
     const uint64_t since = LastFrame("as");
     ReasonAnswer reasons(QStringLiteral("下一瓶少进"));
     MessageBoxRecorder boxes;
-    Press(1623);
+    ASSERT_TRUE(RunFirstTask(view));
     IC_Task* second = seq->GetTasks()[1];
     IC_Task* third = seq->GetTasks()[2];
-    ASSERT_TRUE(PumpFor([&] { return StateCell(view, 0).startsWith(QStringLiteral("运行中")); }, 30));
 
     QLineEdit* edit = CellTyping::OpenCellEditor(grid, 1, CICTaskRecord::COL_INJECTVOL);
     ASSERT_NE(edit, nullptr);
