@@ -144,10 +144,16 @@ protected:
     // new size at once, the X server when the window manager has let it,
     // and the window manager may move it too.
     static bool Placed(QWidget* window) { return X().Geometry(window->winId()) == window->geometry(); }
-    // The window active on the desktop, where the program has it.
+    // The window active on the desktop, where the program has it, and what
+    // the desktop shows at its middle: a window just closed may stay on the
+    // screen until the window manager has taken its frame away.
     static bool Active(QWidget* window)
     {
-        return QTest::qWaitForWindowActive(window, kLimitMs) && Until([window] { return Placed(window); });
+        return QTest::qWaitForWindowActive(window, kLimitMs) && Until([window] { return Placed(window); }) &&
+               Until([window] {
+                   QWidget* under = QApplication::widgetAt(window->mapToGlobal(window->rect().center()));
+                   return under != nullptr && (under == window || window->isAncestorOf(under));
+               });
     }
     // The frame at that size where the program has it, laid out for it (the
     // ribbon across its width).
