@@ -576,9 +576,12 @@ LRESULT CMainFrame::OnTaskEndEdit(IC_Task* task)
     IC_Seq* seq = task ? task->GetSeq() : nullptr;
     CZrSeqTaskReportView* view = seq && m_pDocs ? m_pDocs->FindSeqTaskView(seq) : nullptr;
     CICTaskReportControler* table = view ? view->GetTaskController() : nullptr;
+    // Its row's editor open, or what it took still being taken (its reason
+    // asked): the task waits for it either way.
     auto edited = [&] {
         CICTaskRecord* record = table ? table->GetRecord(task) : nullptr;
-        return record && table->GetEditReport() && table->GetEditReport()->GetEditRecord() == record;
+        return (record && table->GetEditReport() && table->GetEditReport()->GetEditRecord() == record) ||
+               (table && table->IsEditPending(task));
     };
     if (!edited()) {
         m_editHeldTasks.erase(task);

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <typeinfo>
 
@@ -799,7 +800,8 @@ TEST_F(RunControl, AVolumeTypedWhileTheSequenceRunsStaysInItsEditor)
 // as 运行 ends it: 20 is asked about, stored and injected; 40 (the loop
 // takes 1-25) is refused with its box once, nothing is sent and the task
 // waits with the editor open again, until the text mended and taken by
-// Return is stored and injected.
+// Return is stored and injected: the task still waits while that text's
+// reason is asked, the sequence thread asking meanwhile.
 TEST_F(RunControl, ANextTasksEditorLeftOpenIsTakenOrHoldsTheTaskBeforeItIsSent)
 {
     IC_Seq* seq = nullptr;
@@ -808,7 +810,7 @@ TEST_F(RunControl, ANextTasksEditorLeftOpenIsTakenOrHoldsTheTaskBeforeItIsSent)
     ASSERT_NE(view, nullptr);
     CEditReport& grid = view->GetPane().GetReport();
     const uint64_t since = LastFrame("as");
-    ReasonAnswer reasons(QStringLiteral("下一瓶少进"));
+    std::optional<ReasonAnswer> reasons(std::in_place, QStringLiteral("下一瓶少进"));
     MessageBoxRecorder boxes;
     ASSERT_TRUE(RunFirstTask(view));
     IC_Task* second = seq->GetTasks()[1];
@@ -819,7 +821,7 @@ TEST_F(RunControl, ANextTasksEditorLeftOpenIsTakenOrHoldsTheTaskBeforeItIsSent)
     CellTyping::Enter(*edit, QStringLiteral("20"), true);
     ASSERT_TRUE(PumpFor([&] { return StateCell(view, 1).startsWith(QStringLiteral("运行中")); }, 120))
         << StateCell(view, 1).toStdString();
-    EXPECT_EQ(reasons.asked, 1);
+    EXPECT_EQ(reasons->asked, 1);
     EXPECT_EQ(StoredVolume(second), "20");
     EXPECT_EQ(CellTyping::OpenLineEditor(grid), nullptr);
     ASSERT_TRUE(PumpFor([&] { return InjectedVolumes(since).size() == 2; }, 60));
@@ -841,13 +843,22 @@ TEST_F(RunControl, ANextTasksEditorLeftOpenIsTakenOrHoldsTheTaskBeforeItIsSent)
     EXPECT_EQ(again->text(), "40");
     EXPECT_EQ(grid.currentIndex().row(), 2);
 
+    // The reason dialog stays up for two seconds: the sequence thread's
+    // passes come in while it shows.
+    reasons.reset();
+    ReasonOutsideCommit slow(grid, QStringLiteral("下一瓶少进"));
+    slow.meanwhile = [&] {
+        PumpFor([] { return false; }, 2);
+        EXPECT_EQ(third->GetState(), TASK_WAIT);
+        EXPECT_EQ(InjectedVolumes(since).size(), 2u);
+    };
     CellTyping::Enter(*again, QStringLiteral("5"), true);
     QTest::keyClick(again, Qt::Key_Return);
     ASSERT_TRUE(PumpFor([&] { return InjectedVolumes(since).size() == 3; }, 60));
     EXPECT_EQ(InjectedVolumes(since), (std::vector<int>{25, 20, 5}));
     EXPECT_EQ(StoredVolume(third), "5");
-    EXPECT_EQ(reasons.asked, 2);
-    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(slow.asked.size(), 1u);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("进样体积 40 不在 1-25 内")});
 }
 
 }  // namespace

@@ -714,10 +714,17 @@ void CICTaskReportControler::OnItemValueChanged(NMHDR* notify, LRESULT*)
             edit.number = cell->GetValue();
         else if (auto* cell = dynamic_cast<CXTPReportRecordItemText*>(nm->pItem))
             edit.text = cell->GetValue();
+        // Until it is taken, the task is held for it (a run waits).
+        m_pendingTasks.insert(edit.taskGuid);
         QMetaObject::invokeMethod(
             m_pReport, [this, guard = QPointer<QObject>(&m_guard), edit] {
-                if (guard)
-                    TakePendingEdit(edit);
+                if (!guard)
+                    return;
+                TakePendingEdit(edit);
+                if (!guard)
+                    return;
+                if (auto it = m_pendingTasks.find(edit.taskGuid); it != m_pendingTasks.end())
+                    m_pendingTasks.erase(it);
             },
             Qt::QueuedConnection);
         return;
@@ -725,6 +732,11 @@ void CICTaskReportControler::OnItemValueChanged(NMHDR* notify, LRESULT*)
     record->UpdateItem(column);
     if (m_pReport)
         m_pReport->RedrawControl();
+}
+
+bool CICTaskReportControler::IsEditPending(const IC_Task* task) const
+{
+    return task && m_pendingTasks.count(task->m_guid) > 0;
 }
 
 void CICTaskReportControler::TakePendingEdit(const PendingEdit& edit)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ZrTool/platform/ZrWinTypes.h"
@@ -144,6 +145,9 @@ public:
     bool ChooseChromNameToken(CICTaskRecord* record);
 
     TrayWndDlg* GetTrayWnd() const { return m_pTrayWnd.get(); }
+    // Whether a value typed into the task's row is still being taken: its
+    // editor closed, its reason not yet asked or being asked.
+    bool IsEditPending(const IC_Task* task) const;
 
 private:
     // A value a cell took inside Qt's commit, its reason not yet asked.
@@ -172,4 +176,6 @@ private:
     bool m_bImageLoaded = false;
     HWND m_hMainWnd = nullptr;
     QObject m_guard;   // a reason asked later goes with the table
+    // The tasks of the pending edits, each as often as it has one (GUI thread).
+    std::multiset<std::string> m_pendingTasks;
 };
