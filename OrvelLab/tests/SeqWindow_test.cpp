@@ -220,8 +220,11 @@ TEST_F(SeqWindow, TheRunStateLabelsFollowTheSequenceOfTheActiveWindow)
 {
     OpenFromTree("S-A");
     ASSERT_EQ(Windows().size(), 1);
-    // Filled by the frame's one-second timer, not at the opening.
-    EXPECT_TRUE(PumpUntil([&] { return RunLabel(1) == QString("未连接"); })) << RunLabel(1).toStdString();
+    // Filled by the frame's one-second timer: a sequence with no current
+    // task has no state text, and "--" for its vial and time.
+    EXPECT_TRUE(PumpUntil([&] { return RunLabel(1).isEmpty(); })) << RunLabel(1).toStdString();
+    EXPECT_EQ(RunLabel(3), QString("--"));
+    EXPECT_EQ(RunLabel(5), QString("--"));
 
     // The second task starts: its state, vial and remaining time appear
     // with the next tick of the frame's one-second timer.
