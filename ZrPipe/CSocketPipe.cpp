@@ -21,7 +21,7 @@ namespace {
 std::mutex g_useLock;
 int g_useCount = 0;
 
-long long NowMs()
+long long SocketNowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -31,9 +31,9 @@ long long NowMs()
 int PollFor(int fd, short events, long long ms, short* revents = nullptr)
 {
     pollfd pfd{fd, events, 0};
-    const long long deadline = NowMs() + (ms < 0 ? 0 : ms);
+    const long long deadline = SocketNowMs() + (ms < 0 ? 0 : ms);
     for (;;) {
-        const long long left = deadline - NowMs();
+        const long long left = deadline - SocketNowMs();
         const int r = ::poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
         if (r < 0 && errno == EINTR)
             continue;

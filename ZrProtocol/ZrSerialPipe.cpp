@@ -7,7 +7,7 @@
 
 namespace {
 
-long long NowMs()
+long long PipeNowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -81,7 +81,7 @@ bool ZrSerialPipe::SendAndWaitAnswer(unsigned char* data, int len, std::vector<u
         return false;
     if (!SendCommand(data, len))
         return false;
-    const long long start = NowMs();
+    const long long start = PipeNowMs();
     answer.clear();
     if (expected == 0)
         return TryCheckReveive(answer, expected);
@@ -95,7 +95,7 @@ bool ZrSerialPipe::SendAndWaitAnswer(unsigned char* data, int len, std::vector<u
             return IsAnswerOf(data, len, answer);
         if (have > expected || (len >= 2 && IsException(data, answer)))
             return false;
-        const long long left = m_nWaitTime - (NowMs() - start);
+        const long long left = m_nWaitTime - (PipeNowMs() - start);
         if (left <= 0)
             return false;
         // Sleep until bytes arrive or the wait time is over.

@@ -20,7 +20,7 @@ constexpr int kMaxRecords = 100;
 // again; one used since is alive, or its next statement finds it lost and
 // reconnects before the retry.
 constexpr auto kPingAfterIdle = std::chrono::seconds(1);
-constexpr char kModule[] = "ZrDBPool_MySql";
+constexpr char kPoolModule[] = "ZrDBPool_MySql";
 
 // Hands a record back on every path.
 class Lease {
@@ -185,7 +185,7 @@ DBConnect* ZrDBPool_MySql::GetConnect()
     std::string error;
     DBConnect* c = ChooseConnect(error);
     if (!c) {
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "no database connection to hand out: " << error;
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "no database connection to hand out: " << error;
         Raise(error);
     }
     return c;
@@ -200,7 +200,7 @@ bool ZrDBPool_MySql::Renew(DBConnect& c)
     mysql_close(&c.m_mysql);
     std::string error;
     if (!ReConnect(c.m_mysql, &error)) {
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "cannot open the held connection again: " << error;
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "cannot open the held connection again: " << error;
         return false;
     }
     c.m_connected = true;
@@ -219,7 +219,7 @@ bool ZrDBPool_MySql::Bind(const std::string& sql, const ZrDBParams& params, MYSQ
     std::string error;
     if (ZrDBBindParams(sql, params, mysql, out, error))
         return true;
-    ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "bad parameters: " << error << "----" << sql;
+    ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "bad parameters: " << error << "----" << sql;
     return false;
 }
 
@@ -231,7 +231,7 @@ bool ZrDBPool_MySql::Run(const std::string& sql, const std::string& logText, MYS
         unsigned err = mysql_errno(&mysql);
         std::string text = mysql_error(&mysql);
         ZrDBClient::NoteError(err, text);
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "----" << logText;
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "ErrNo" << err << "-" << text << "----" << logText;
         if (attempt == 0) {
             // Sending again on a lost connection cannot work: reconnect first.
             if (ZrDBClient::IsConnectionLost(err)) {
@@ -241,7 +241,7 @@ bool ZrDBPool_MySql::Run(const std::string& sql, const std::string& logText, MYS
             continue;
         }
         Raise(text);
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "重试后仍然失败";
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "ErrNo" << err << "-" << text << "重试后仍然失败";
         return false;
     }
 }
@@ -265,7 +265,7 @@ bool ZrDBPool_MySql::RunBinary(const std::string& sql, const ZrDBParams& params,
             *id = made != 0 ? static_cast<int>(made) : LastInsertId(mysql);
             return *id >= 0;
         }
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "----" << sql;
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "ErrNo" << err << "-" << text << "----" << sql;
         // A value refused before anything was sent fails as it would again.
         if (err == 0)
             return false;
@@ -277,7 +277,7 @@ bool ZrDBPool_MySql::RunBinary(const std::string& sql, const ZrDBParams& params,
             continue;
         }
         Raise(text);
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "ErrNo" << err << "-" << text << "重试后仍然失败";
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "ErrNo" << err << "-" << text << "重试后仍然失败";
         return false;
     }
 }
@@ -301,7 +301,7 @@ bool ZrDBPool_MySql::ResultFailed(const std::string& logText, MYSQL& mysql)
 {
     std::string text = mysql_error(&mysql);
     Raise(text);
-    ZRLOG(ZrDBPool_MySql, kModule, ERROR) << text << "----" << logText;
+    ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << text << "----" << logText;
     ZrDBClient::DiscardResults(mysql);
     return false;
 }
@@ -432,12 +432,12 @@ bool ZrDBPool_MySql::MallocBlob(int count, char**& data)
 {
     data = nullptr;
     if (count < 1) {
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "MallocBlob: bad count " << count;
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "MallocBlob: bad count " << count;
         return false;
     }
     data = static_cast<char**>(std::calloc(static_cast<size_t>(count), sizeof(char*)));
     if (!data) {
-        ZRLOG(ZrDBPool_MySql, kModule, ERROR) << "MallocBlob: out of memory for " << count;
+        ZRLOG(ZrDBPool_MySql, kPoolModule, ERROR) << "MallocBlob: out of memory for " << count;
         return false;
     }
     return true;

@@ -5,19 +5,19 @@
 #include "ZrDevicePlus/SubDevice/ZrMethod.h"
 
 namespace {
-constexpr int kKindCode = 20;
+constexpr int kASKind = 20;
 }
 
 ZrSubDevice_AS::ZrSubDevice_AS()
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kASKind;
     m_machineType = ZrMachineType_AS;
     m_typeStr = L"AS";
 }
 
 ZrSubDevice_AS::ZrSubDevice_AS(ZrDevice* device) : ZrSubDevice(device), m_value1(0), m_value2(0)
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kASKind;
 }
 
 void ZrSubDevice_AS::CopyFrom(ZrObj* source)

@@ -2,20 +2,20 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
 namespace {
-constexpr int kKindCode = 3;
+constexpr int kDetectorKind = 3;
 constexpr int kUnitCode = 19;
 }
 
 ZrSubDevice_Detector::ZrSubDevice_Detector()
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kDetectorKind;
     m_machineType = ZrMachineType_Detector;
     m_typeStr = L"Detector";
 }
 
 ZrSubDevice_Detector::ZrSubDevice_Detector(ZrDevice* device) : ZrSubDevice(device)
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kDetectorKind;
 }
 
 bool ZrSubDevice_Detector::GetRTData(std::vector<ZrValueSmart>& values)

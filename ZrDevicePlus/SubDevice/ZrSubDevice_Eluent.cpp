@@ -6,13 +6,13 @@
 #include "ZrTool/platform/ZrTick.h"
 
 namespace {
-constexpr int kKindCode = 10;
+constexpr int kEluentKind = 10;
 constexpr const char* kObjectName = "Eluent1";
 }
 
 ZrSubDevice_Eluent::ZrSubDevice_Eluent()
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kEluentKind;
     m_machineType = ZrMachineType_Eluent;
     m_typeStr = L"Eluent";
     m_name = kObjectName;
@@ -20,7 +20,7 @@ ZrSubDevice_Eluent::ZrSubDevice_Eluent()
 
 ZrSubDevice_Eluent::ZrSubDevice_Eluent(ZrDevice* device) : ZrSubDevice(device)
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kEluentKind;
     m_name = kObjectName;
 }
 

@@ -2,12 +2,12 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
 namespace {
-constexpr int kKindCode = 1;
+constexpr int kLCKind = 1;
 }
 
 ZrSubDevice_LC::ZrSubDevice_LC()
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kLCKind;
     m_machineType = ZrMachineType_Pump;
     m_typeStr = L"LC";
     m_attrStr = L"Flow Speed";
@@ -15,7 +15,7 @@ ZrSubDevice_LC::ZrSubDevice_LC()
 
 ZrSubDevice_LC::ZrSubDevice_LC(ZrDevice* device) : ZrSubDevice(device)
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kLCKind;
 }
 
 bool ZrSubDevice_LC::GetRTData(std::vector<ZrValueSmart>& values)

@@ -2,12 +2,12 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
 namespace {
-constexpr int kKindCode = 4;
+constexpr int kSuppKind = 4;
 }
 
 ZrSubDevice_Supp::ZrSubDevice_Supp()
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kSuppKind;
     m_machineType = ZrMachineType_Supp;
     m_typeStr = L"Supp";
     m_attrStr = L"Supp Elec";
@@ -15,7 +15,7 @@ ZrSubDevice_Supp::ZrSubDevice_Supp()
 
 ZrSubDevice_Supp::ZrSubDevice_Supp(ZrDevice* device) : ZrSubDevice(device)
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kSuppKind;
 }
 
 bool ZrSubDevice_Supp::GetRTData(std::vector<ZrValueSmart>& values)

@@ -2,12 +2,12 @@
 #include "ZrDevicePlus/SubDevice/ZrSubDeviceProtocol.h"
 
 namespace {
-constexpr int kKindCode = 2;
+constexpr int kTempKind = 2;
 }
 
 ZrSubDevice_Temp::ZrSubDevice_Temp()
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kTempKind;
     m_machineType = ZrMachineType_Temp;
     m_typeStr = L"Temp";
     m_attrStr = L"Temp";
@@ -15,7 +15,7 @@ ZrSubDevice_Temp::ZrSubDevice_Temp()
 
 ZrSubDevice_Temp::ZrSubDevice_Temp(ZrDevice* device) : ZrSubDevice(device)
 {
-    m_kindCode = kKindCode;
+    m_kindCode = kTempKind;
 }
 
 bool ZrSubDevice_Temp::GetRTData(std::vector<ZrValueSmart>& values)

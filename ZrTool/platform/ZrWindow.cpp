@@ -65,7 +65,7 @@ struct WindowTable {
     std::uintptr_t next = 0x10000;
 };
 
-WindowTable& Table()
+WindowTable& Windows()
 {
     static WindowTable* table = new WindowTable;
     return *table;
@@ -76,7 +76,7 @@ void DestroyWindowsOf(const std::shared_ptr<ThreadState>& state)
 {
     std::vector<std::shared_ptr<WindowEntry>> gone;
     {
-        WindowTable& t = Table();
+        WindowTable& t = Windows();
         std::lock_guard<std::mutex> lock(t.mutex);
         for (auto it = t.entries.begin(); it != t.entries.end();) {
             if (it->second->owner == state) {
@@ -115,7 +115,7 @@ const std::shared_ptr<ThreadState>& CurrentThread()
 
 std::shared_ptr<WindowEntry> FindEntry(HWND h)
 {
-    WindowTable& t = Table();
+    WindowTable& t = Windows();
     std::lock_guard<std::mutex> lock(t.mutex);
     auto it = t.entries.find(reinterpret_cast<std::uintptr_t>(h));
     return it == t.entries.end() ? nullptr : it->second;
@@ -137,7 +137,7 @@ HWND ZrCreateWindowHandle(ZrWindowReceiver* r)
     auto entry = std::make_shared<WindowEntry>();
     entry->receiver = r;
     entry->owner = CurrentThread();
-    WindowTable& t = Table();
+    WindowTable& t = Windows();
     std::lock_guard<std::mutex> lock(t.mutex);
     std::uintptr_t id = t.next;
     t.next += 4;
@@ -149,7 +149,7 @@ void ZrDestroyWindowHandle(HWND h)
 {
     std::shared_ptr<WindowEntry> entry;
     {
-        WindowTable& t = Table();
+        WindowTable& t = Windows();
         std::lock_guard<std::mutex> lock(t.mutex);
         auto it = t.entries.find(reinterpret_cast<std::uintptr_t>(h));
         if (it == t.entries.end())
@@ -171,7 +171,7 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     std::shared_ptr<WindowEntry> entry;
     {
-        WindowTable& t = Table();
+        WindowTable& t = Windows();
         std::lock_guard<std::mutex> lock(t.mutex);
         auto it = t.entries.find(reinterpret_cast<std::uintptr_t>(h));
         if (it == t.entries.end())
@@ -269,7 +269,7 @@ void ZrDispatchMessages(HWND h)
     // not keep this loop going forever.
     std::size_t count;
     {
-        WindowTable& t = Table();
+        WindowTable& t = Windows();
         std::lock_guard<std::mutex> lock(t.mutex);
         auto it = t.entries.find(reinterpret_cast<std::uintptr_t>(h));
         if (it == t.entries.end() || it->second->owner != self)
@@ -280,7 +280,7 @@ void ZrDispatchMessages(HWND h)
         std::shared_ptr<WindowEntry> entry;
         PostedMessage m;
         {
-            WindowTable& t = Table();
+            WindowTable& t = Windows();
             std::lock_guard<std::mutex> lock(t.mutex);
             auto it = t.entries.find(reinterpret_cast<std::uintptr_t>(h));
             if (it == t.entries.end() || it->second->posts.empty())

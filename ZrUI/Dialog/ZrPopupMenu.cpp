@@ -3,8 +3,8 @@
 #include <mutex>
 
 namespace {
-std::mutex g_hookLock;
-ZrPopupMenuHook g_hook;
+std::mutex g_menuHookLock;
+ZrPopupMenuHook g_menuHook;
 const char* const kIdProperty = "zrCommandId";
 } // namespace
 
@@ -49,9 +49,9 @@ QAction* ZrMenu::Find(const QMenu& menu, UINT id)
 
 ZrPopupMenuHook ZrSetPopupMenuHook(ZrPopupMenuHook hook)
 {
-    std::lock_guard<std::mutex> g(g_hookLock);
-    ZrPopupMenuHook prev = std::move(g_hook);
-    g_hook = std::move(hook);
+    std::lock_guard<std::mutex> g(g_menuHookLock);
+    ZrPopupMenuHook prev = std::move(g_menuHook);
+    g_menuHook = std::move(hook);
     return prev;
 }
 
@@ -59,8 +59,8 @@ int ZrTrackPopupMenu(QMenu& menu, const QPoint& screenPos, QWidget*)
 {
     ZrPopupMenuHook hook;
     {
-        std::lock_guard<std::mutex> g(g_hookLock);
-        hook = g_hook;
+        std::lock_guard<std::mutex> g(g_menuHookLock);
+        hook = g_menuHook;
     }
     if (hook)
         return hook(menu, screenPos);

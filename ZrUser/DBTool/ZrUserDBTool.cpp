@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kModule = "ZrUserDBTool";
+const char* const kUserDbModule = "ZrUserDBTool";
 
 // Run-step endings of a task's injection: waiting for idle devices, and
 // the acquisition of this injection done.
@@ -103,18 +103,18 @@ bool ZrUserDBTool::AddUser(ZrUserInfo* user)
         "isDel, PwdChange) values(0, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)";
     std::string hash;
     if (!HashEntered(user->m_pwd, hash)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "添加用户失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "添加用户失败" << sql;
         return false;
     }
     int id = ZrDBPool_MySql::GetInstance().Insert(
         sql, {user->m_guid, user->m_userName, hash, user->m_name, user->m_tel, user->m_mail,
               user->m_roleType, FormatTime(user->m_lastLoginTime), user->m_mustChangePwd ? 1 : 0});
     if (id == -1) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "添加用户失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "添加用户失败" << sql;
         return false;
     }
     user->m_id = id;
-    ZRLOG(ZrUserDBTool, kModule, INFO) << "添加用户成功";
+    ZRLOG(ZrUserDBTool, kUserDbModule, INFO) << "添加用户成功";
     return true;
 }
 
@@ -137,9 +137,9 @@ bool ZrUserDBTool::ModifyUser(ZrUserInfo* user)
                  sql, {user->m_userName, hash, user->m_name, user->m_roleType, user->m_id});
     }
     if (ok)
-        ZRLOG(ZrUserDBTool, kModule, INFO) << "更新用户成功";
+        ZRLOG(ZrUserDBTool, kUserDbModule, INFO) << "更新用户成功";
     else
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "更新用户失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "更新用户失败" << sql;
     return ok;
 }
 
@@ -152,9 +152,9 @@ bool ZrUserDBTool::ModifyPwd(ZrUserInfo* user)
     bool ok = HashEntered(user->m_pwd, hash) &&
               ZrDBPool_MySql::GetInstance().Do(sql, {hash, user->m_id});
     if (ok)
-        ZRLOG(ZrUserDBTool, kModule, INFO) << "更新用户密码成功";
+        ZRLOG(ZrUserDBTool, kUserDbModule, INFO) << "更新用户密码成功";
     else
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "更新用户密码失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "更新用户密码失败" << sql;
     return ok;
 }
 
@@ -167,7 +167,7 @@ bool ZrUserDBTool::Login(const std::string& name, const std::string& password, b
     std::vector<ZrQueryResult> rows;
     ZrDBPool_MySql& pool = ZrDBPool_MySql::GetInstance();
     if (!pool.Query(sql, {name}, rows)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户失败" << sql;
         return false;
     }
     for (const ZrQueryResult& row : rows) {
@@ -190,7 +190,7 @@ bool ZrUserDBTool::CheckPwd(int id, const std::string& password, bool& match)
     const std::string sql = "select pwd from tb_user where ID = ? and isDel = 0";
     std::vector<ZrQueryResult> rows;
     if (!ZrDBPool_MySql::GetInstance().Query(sql, {id}, rows)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户密码失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户密码失败" << sql;
         return false;
     }
     match = !rows.empty() && ZrPassword::Verify(password, rows.front().GetValue("pwd"));
@@ -205,7 +205,7 @@ bool ZrUserDBTool::GetLoginFails(const std::string& name, int& count, int& since
         "86400000)) as SinceMs from tb_loginfail where UserName = ?";
     std::vector<ZrQueryResult> rows;
     if (!ZrDBPool_MySql::GetInstance().Query(sql, {name}, rows)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询登录失败次数失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询登录失败次数失败" << sql;
         return false;
     }
     count = rows.empty() ? 0 : rows.front().GetValue_Int("FailCount");
@@ -220,7 +220,7 @@ bool ZrUserDBTool::AddLoginFail(const std::string& name, int& count)
         "on duplicate key update FailCount = FailCount + 1, LastFail = utc_timestamp(3)";
     int sinceMs = 0;
     if (!ZrDBPool_MySql::GetInstance().Do(sql, {name}) || !GetLoginFails(name, count, sinceMs)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "记录登录失败失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "记录登录失败失败" << sql;
         return false;
     }
     return true;
@@ -231,7 +231,7 @@ bool ZrUserDBTool::ClearLoginFails(const std::string& name)
     const std::string sql = "delete from tb_loginfail where UserName = ?";
     if (ZrDBPool_MySql::GetInstance().Do(sql, {name}))
         return true;
-    ZRLOG(ZrUserDBTool, kModule, WARNING) << "清除登录失败次数失败" << sql;
+    ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "清除登录失败次数失败" << sql;
     return false;
 }
 
@@ -239,7 +239,7 @@ bool ZrUserDBTool::IsFirstLogin(bool& first)
 {
     bool exist = false;
     if (!ZrDBPool_MySql::GetInstance().IsExist("select ID from tb_user limit 1", exist)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户失败select ID from tb_user limit 1";
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户失败select ID from tb_user limit 1";
         return false;
     }
     first = !exist;
@@ -251,7 +251,7 @@ bool ZrUserDBTool::GetUser(int id, ZrUserInfo& user)
     const std::string sql = std::string("select ") + kUserColumns + " from tb_user where ID = ? and isDel = 0";
     std::vector<ZrQueryResult> rows;
     if (!ZrDBPool_MySql::GetInstance().Query(sql, {id}, rows) || rows.empty()) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户失败" << sql;
         return false;
     }
     FillListedUser(rows.front(), &user);
@@ -263,7 +263,7 @@ bool ZrUserDBTool::GetAllUsers(std::vector<ZrUserInfo*>& users)
     const std::string sql = std::string("select ") + kUserColumns + " from tb_user where isDel = 0 order by ID";
     std::vector<ZrQueryResult> rows;
     if (!ZrDBPool_MySql::GetInstance().Query(sql, ZrDBParams{}, rows)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户失败" << sql;
         return false;
     }
     for (const ZrQueryResult& row : rows) {
@@ -308,12 +308,12 @@ bool ZrUserDBTool::SetRoleRight(int role, int module, int right)
     ZrDBPool_MySql& pool = ZrDBPool_MySql::GetInstance();
     const std::string del = "delete from user_role where role = ? and module = ?";
     if (!pool.Do(del, {role, module})) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "删除user_role失败" << del;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "删除user_role失败" << del;
         return false;
     }
     const std::string ins = "insert into user_role(role, module, op_right) values(?, ?, ?)";
     if (pool.Insert(ins, {role, module, right}) == -1) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "插入user_role失败" << ins;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "插入user_role失败" << ins;
         return false;
     }
     return true;
@@ -326,10 +326,10 @@ bool ZrUserDBTool::AddUserOperate(const ZrUserOperate& op)
         sql, {op.UserGuid, op.UserName, op.ClassGuid, op.ClassName, op.OperateModule, op.ModuleName,
               op.OldValue, op.NewValue, op.Reason, op.Content, op.OpTime});
     if (id == -1) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "插入用户操作记录失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "插入用户操作记录失败" << sql;
         return false;
     }
-    ZRLOG(ZrUserDBTool, kModule, INFO) << "插入用户操作记录成功" << sql;
+    ZRLOG(ZrUserDBTool, kUserDbModule, INFO) << "插入用户操作记录成功" << sql;
     return true;
 }
 
@@ -402,12 +402,12 @@ std::string ZrUserDBTool::GetSelectCondition(const tagZrOperateQueryInfo& info)
     BuildCondition(info, sql, params);
     ConnectLease lease;
     if (lease.Get() == nullptr) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询条件未能生成：没有数据库连接";
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询条件未能生成：没有数据库连接";
         return "";
     }
     std::string out, error;
     if (!ZrDBBindParams(sql, params, lease.Get()->m_mysql, out, error)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询条件未能生成：" << error;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询条件未能生成：" << error;
         return "";
     }
     return out;
@@ -422,14 +422,14 @@ bool ZrUserDBTool::RunPage(const std::string& sql, const ZrDBParams& params,
     ZrDBPool_MySql& pool = ZrDBPool_MySql::GetInstance();
     std::vector<ZrQueryResult> rows;
     if (!pool.Query(sql, params, rows, lease.Get()->m_mysql)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户操作记录失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户操作记录失败" << sql;
         return false;
     }
     FillUserOperate(rows, records);
     std::vector<ZrQueryResult> count;
     if (!pool.Query("SELECT FOUND_ROWS() as total", ZrDBParams{}, count, lease.Get()->m_mysql) ||
         count.empty()) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户操作记录总数失败";
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户操作记录总数失败";
         return false;
     }
     total = count.front().GetValue_Int("total");
@@ -454,7 +454,7 @@ bool ZrUserDBTool::GetUserOperate(std::string condition, std::vector<ZrAuditTrai
                       std::to_string(count < 0 ? 0 : count);
     std::vector<ZrQueryResult> rows;
     if (!ZrDBPool_MySql::GetInstance().Query(sql, ZrDBParams{}, rows)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户操作记录失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户操作记录失败" << sql;
         return false;
     }
     FillUserOperate(rows, records);
@@ -481,7 +481,7 @@ bool ZrUserDBTool::GetUserOperate(const tagZrOperateQueryInfo& info, std::vector
           std::to_string(count < 0 ? 0 : count);
     std::vector<ZrQueryResult> rows;
     if (!ZrDBPool_MySql::GetInstance().Query(sql, params, rows)) {
-        ZRLOG(ZrUserDBTool, kModule, WARNING) << "查询用户操作记录失败" << sql;
+        ZRLOG(ZrUserDBTool, kUserDbModule, WARNING) << "查询用户操作记录失败" << sql;
         return false;
     }
     FillUserOperate(rows, records);

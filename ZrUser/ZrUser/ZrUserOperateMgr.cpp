@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kModule = "ZrUserDBTool";
+const char* const kOperateModule = "ZrUserDBTool";
 
 // Cuts text to at most max bytes at a whole UTF-8 character.
 std::string CutWhole(const std::string& text, std::size_t max)
@@ -23,7 +23,7 @@ std::string CutWhole(const std::string& text, std::size_t max)
 
 bool NoObject(const char* what)
 {
-    ZRLOG(ZrUserDBTool, kModule, WARNING) << what << "：没有对象，未记录";
+    ZRLOG(ZrUserDBTool, kOperateModule, WARNING) << what << "：没有对象，未记录";
     return false;
 }
 
