@@ -244,12 +244,14 @@ function(orvel_tests deliverable)
   endforeach()
   set(common ${deliverable} ${links} OrvelTestKit GTest::gtest GTest::gmock Threads::Threads)
   # What a test program or support file of the deliverable compiles with.
-  # Test code builds for debugging, a third quicker than -O2; the libraries
-  # under test keep the build's optimisation, and the sanitized builds
-  # their own.
+  # Test code builds for debugging, a third quicker than -O2, and under the
+  # sanitizers unoptimised (instrumented code at -O1 takes twice as long to
+  # compile); the libraries under test keep their build's optimisation.
   macro(_orvel_test_flags target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT ORVEL_SANITIZE AND NOT ORVEL_TSAN)
+    if(ORVEL_SANITIZE OR ORVEL_TSAN)
+      target_compile_options(${target} PRIVATE -O0)
+    elseif(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
       target_compile_options(${target} PRIVATE -Og)
     endif()
     if(qttest)

@@ -53,7 +53,7 @@ const QString kNoSeqWindow = QStringLiteral("请切换到序列视图");
 const QString kNoWaitingTask = QStringLiteral("没有找到等待状态的任务");
 const QString kNoInstrumentWindow = QStringLiteral("请先打开仪器");
 
-bool Can(int module, int right)
+bool RunAllowed(int module, int right)
 {
     return ZrUserRight::IsCanOperate(module, right);
 }
@@ -209,7 +209,7 @@ void CMainFrame::InitRunControl()
     if (auto* mode = qobject_cast<QComboBox*>(m_pRibbon->GetControl(ID_TAB_RUN, 13, 1)))
         connect(mode, qOverload<int>(&QComboBox::activated), this, [this](int index) {
             RunTarget target(m_pDocs.get());
-            if (target.Usable() && !target.running && Can(MODULE_SEQ, RIGHT_MODIFY))
+            if (target.Usable() && !target.running && RunAllowed(MODULE_SEQ, RIGHT_MODIFY))
                 target.seq->SetSeqMode(index == 0 ? IC_Seq::SEQ_ACTIVE : IC_Seq::SEQ_PASSIVE);
             else
                 SetModeBoxFromActiveSeq();
@@ -222,14 +222,14 @@ bool CMainFrame::IsRunCmdEnabled(int id)
         return true;
     if (id >= ID_RUN_FIRST && id <= ID_RUN_LAST) {
         RunTarget target(m_pDocs.get());
-        const bool execute = target.Usable() && Can(MODULE_SEQ, RIGHT_EXECUTE);
+        const bool execute = target.Usable() && RunAllowed(MODULE_SEQ, RIGHT_EXECUTE);
         if (id == 1632) {
             // The box shows the sequence's close-after-sequence flag.
             if (QAction* check = GetAction(id))
                 check->setChecked(target.seq && target.seq->IsShutDown());
             // Together with it the mode box, which has no action.
             if (auto* mode = qobject_cast<QComboBox*>(m_pRibbon->GetControl(ID_TAB_RUN, 13, 1)))
-                mode->setEnabled(target.Usable() && !target.running && Can(MODULE_SEQ, RIGHT_MODIFY));
+                mode->setEnabled(target.Usable() && !target.running && RunAllowed(MODULE_SEQ, RIGHT_MODIFY));
         }
         IC_Task* cur = target.Usable() ? target.seq->GetCurTask() : nullptr;
         switch (id) {
@@ -252,31 +252,31 @@ bool CMainFrame::IsRunCmdEnabled(int id)
     const bool running = instrument && instrument->IsRunning();
     switch (id) {
     case 1654:
-        return Can(MODULE_INSTRUMENT, RIGHT_ADD);
+        return RunAllowed(MODULE_INSTRUMENT, RIGHT_ADD);
     case 1655:
-        return Can(MODULE_INSTRUMENT, RIGHT_VIEW);
+        return RunAllowed(MODULE_INSTRUMENT, RIGHT_VIEW);
     case 1656:
     case 1658:
         // 1658 stores the start commands.
-        return Can(MODULE_INSTRUMENT, RIGHT_MODIFY) && (id == 1658 || !running);
+        return RunAllowed(MODULE_INSTRUMENT, RIGHT_MODIFY) && (id == 1658 || !running);
     case 1657:
     case 1659:
     case 1660:
     case 1661:
     case 1662:
-        return Can(MODULE_INSTRUMENT, RIGHT_EXECUTE) && !running;
+        return RunAllowed(MODULE_INSTRUMENT, RIGHT_EXECUTE) && !running;
     case 1670:
-        return Can(MODULE_INSTRUMENT, RIGHT_EXECUTE);
+        return RunAllowed(MODULE_INSTRUMENT, RIGHT_EXECUTE);
     case 1663:
-        return Can(MODULE_METHOD, RIGHT_ADD);
+        return RunAllowed(MODULE_METHOD, RIGHT_ADD);
     case 1664:
-        return Can(MODULE_METHOD, RIGHT_VIEW);
+        return RunAllowed(MODULE_METHOD, RIGHT_VIEW);
     case 1665:
-        return Can(MODULE_METHOD, RIGHT_MODIFY);
+        return RunAllowed(MODULE_METHOD, RIGHT_MODIFY);
     case 1667:
-        return Can(MODULE_SEQ, RIGHT_VIEW);
+        return RunAllowed(MODULE_SEQ, RIGHT_VIEW);
     case 1668:
-        return Can(MODULE_SEQ, RIGHT_MODIFY);
+        return RunAllowed(MODULE_SEQ, RIGHT_MODIFY);
     default:
         return true;
     }

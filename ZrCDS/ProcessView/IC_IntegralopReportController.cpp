@@ -20,7 +20,7 @@ namespace {
 
 constexpr int ID_ADD = 111;
 constexpr int ID_FILTER = 112;
-constexpr int ID_DELETE = 113;
+constexpr int ID_DELETE_OP = 113;
 constexpr int ID_REVERSE = 114;
 
 const char* const kKindNames[] = {"类型", "时间A", "时间B", "值"};
@@ -306,7 +306,7 @@ bool IC_IntegralopReportController::CreateToolBar(CXTPToolBar& bar, QWidget* par
     bar.AddCustumButton(ID_ADD, QStringLiteral("新增区间操作"), [this] { OnAdd(); }, right);
     bar.AddCustumButton(ID_FILTER, QStringLiteral("滤波"), [this] { OnFilter(); }, right);
     bar.AddCustumButton(ID_REVERSE, QStringLiteral("信号翻转"), [this] { OnReverse(); }, right);
-    bar.AddCustumButton(ID_DELETE, QStringLiteral("删除操作"), [this] { OnDel(); }, right);
+    bar.AddCustumButton(ID_DELETE_OP, QStringLiteral("删除操作"), [this] { OnDel(); }, right);
     return true;
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::size_t kMaxChromName = 200;
 
-ZrDBTool& Store()
+ZrDBTool& TaskStore()
 {
     return ZrDBTool::GetInstance();
 }
@@ -300,22 +300,22 @@ void IC_Task::Reset()
 
 bool IC_Task::UpdateState_Sql()
 {
-    return Store().UpdateTaskState(m_guid, State);
+    return TaskStore().UpdateTaskState(m_guid, State);
 }
 
 bool IC_Task::UpdateCurIndex_Sql()
 {
-    return Store().UpdateTaskCurIndex(m_guid, CurIndex);
+    return TaskStore().UpdateTaskCurIndex(m_guid, CurIndex);
 }
 
 bool IC_Task::Update_Sql(int what)
 {
-    return Store().UpdateTask(this, what);
+    return TaskStore().UpdateTask(this, what);
 }
 
 bool IC_Task::Update_Sql(const std::vector<int>& fields)
 {
-    return Store().UpdateTask(this, fields);
+    return TaskStore().UpdateTask(this, fields);
 }
 
 bool IC_Task::UpdateMed(ZrMethod_Analyse* method)
@@ -387,7 +387,7 @@ bool IC_Task::UpdateIntegralGuid(const std::string& guid, bool reprocess)
 {
     const std::string before = IntegralGuid;
     IntegralGuid = guid;
-    if (!Store().UpdateTaskGuid(this, 0)) {
+    if (!TaskStore().UpdateTaskGuid(this, 0)) {
         IntegralGuid = before;
         return false;
     }
@@ -416,7 +416,7 @@ bool IC_Task::UpdateCalibrateGuid(const std::string& guid, bool reprocess)
 {
     const std::string before = CalibrateGuid;
     CalibrateGuid = guid;
-    if (!Store().UpdateTaskGuid(this, 1)) {
+    if (!TaskStore().UpdateTaskGuid(this, 1)) {
         CalibrateGuid = before;
         return false;
     }
@@ -452,7 +452,7 @@ bool IC_Task::UpdateTemplateGuid(const std::string& guid)
 {
     const std::string before = PrintTemplateGuid;
     PrintTemplateGuid = guid;
-    if (Store().UpdateTaskGuid(this, 2))
+    if (TaskStore().UpdateTaskGuid(this, 2))
         return true;
     PrintTemplateGuid = before;
     return false;

@@ -15,7 +15,7 @@
 
 namespace {
 
-ZrDBTool& Store()
+ZrDBTool& ProjectRowStore()
 {
     return ZrDBTool::GetInstance();
 }
@@ -104,12 +104,12 @@ IC_Seq* ZrProject::AddSeq(IC_Seq* seq)
 
 bool ZrProject::AddSeq_Sql(IC_Seq* seq)
 {
-    return Store().AddSeq(m_guid, seq);
+    return ProjectRowStore().AddSeq(m_guid, seq);
 }
 
 bool ZrProject::DeleteSeq_Sql(IC_Seq* seq)
 {
-    return Store().DelSeq(seq->m_guid);
+    return ProjectRowStore().DelSeq(seq->m_guid);
 }
 
 IC_Seq* ZrProject::FindSeq(IC_Seq* seq) const
@@ -156,17 +156,17 @@ bool ZrProject::IsSeqPausing() const
 void ZrProject::SetName(const std::wstring& name)
 {
     IC_Object::SetName(name);
-    Store().UpdateProjectName(m_guid, m_name);
+    ProjectRowStore().UpdateProjectName(m_guid, m_name);
 }
 
 bool ZrProject::GetUsersGuid(std::vector<std::string>& users) const
 {
-    return Store().GetProjectUsers(m_guid, users);
+    return ProjectRowStore().GetProjectUsers(m_guid, users);
 }
 
 bool ZrProject::SetUsersGuid(const std::vector<std::string>& users)
 {
-    return Store().SetProjectUsers(m_guid, users);
+    return ProjectRowStore().SetProjectUsers(m_guid, users);
 }
 
 bool ZrProject::IsSeqNameExist(const std::string& guid, const std::string& name) const

@@ -18,7 +18,7 @@ namespace {
 const char* const kSection = "ProjectInfo";
 const char* const kKey = "projectGuid";
 
-ZrDBTool& Store()
+ZrDBTool& ProjectStore()
 {
     return ZrDBTool::GetInstance();
 }
@@ -75,7 +75,7 @@ void ZrProjectMgr::Load()
 
 bool ZrProjectMgr::GetProject_Sql()
 {
-    return Store().GetProjects(m_projects);
+    return ProjectStore().GetProjects(m_projects);
 }
 
 bool ZrProjectMgr::AddProject(ZrProject* project)
@@ -94,7 +94,7 @@ bool ZrProjectMgr::AddProject(ZrProject* project)
 
 bool ZrProjectMgr::AddProject_Sql(ZrProject* project)
 {
-    return Store().AddProject(project);
+    return ProjectStore().AddProject(project);
 }
 
 bool ZrProjectMgr::DelProject(ZrProject* project)
@@ -119,7 +119,7 @@ bool ZrProjectMgr::DelProject(ZrProject* project)
 
 bool ZrProjectMgr::DelProject_Sql(ZrProject* project)
 {
-    return Store().DelProject(project->m_guid);
+    return ProjectStore().DelProject(project->m_guid);
 }
 
 void ZrProjectMgr::SetProjectRun(ZrProject* project)

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZrAuditTrailView";
+constexpr const char* kAuditViewModule = "ZrAuditTrailView";
 // The template's size and its grid, in dialog units.
 constexpr QSize kTemplate(460, 300);
 constexpr QRect kGrid(7, 58, 446, 218);
@@ -217,7 +217,7 @@ BOOL ZrAuditTrailViewDlg::OnInitDialog()
     m_pPane->SetController(m_pController);
     const QRect area = DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height());
     if (m_pPane->CreatePaneWnd(area, this) != 1)
-        ZRLOG(ZrAuditTrailViewDlg, kModule, ERROR) << "检查追踪表格未能创建";
+        ZRLOG(ZrAuditTrailViewDlg, kAuditViewModule, ERROR) << "检查追踪表格未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
     Layout();
 
@@ -456,7 +456,7 @@ void ZrAuditTrailViewDlg::OnClickQuery()
     if (!ZrUserDBTool::GetInstance().GetUserOperate(info, kPageSize, records, total)) {
         for (ZrAuditTrail* r : records)
             delete r;
-        ZRLOG(ZrAuditTrailViewDlg, kModule, WARNING) << "检查追踪查询失败";
+        ZRLOG(ZrAuditTrailViewDlg, kAuditViewModule, WARNING) << "检查追踪查询失败";
         return;
     }
     m_query = info;
@@ -479,7 +479,7 @@ bool ZrAuditTrailViewDlg::LoadPage(int page)
     if (!ZrUserDBTool::GetInstance().GetUserOperate(m_query, records, kPageSize * (page - 1), kPageSize)) {
         for (ZrAuditTrail* r : records)
             delete r;
-        ZRLOG(ZrAuditTrailViewDlg, kModule, WARNING) << "检查追踪第" << page << "页未能读取";
+        ZRLOG(ZrAuditTrailViewDlg, kAuditViewModule, WARNING) << "检查追踪第" << page << "页未能读取";
         return false;
     }
     m_nCurPage = page;

@@ -13,8 +13,8 @@
 namespace {
 
 // The template's size and its grid, in dialog units.
-constexpr QSize kTemplate(240, 170);
-constexpr QRect kGrid(7, 7, 226, 138);
+constexpr QSize kProjectSelectTemplate(240, 170);
+constexpr QRect kProjectSelectGrid(7, 7, 226, 138);
 
 }  // namespace
 
@@ -88,7 +88,7 @@ ZrProjectSelectDlg::ZrProjectSelectDlg(QWidget* parent)
     : ZrDialog(250, parent), m_pController(new ZrProjectSelectReportController)
 {
     setWindowTitle(QStringLiteral("打开项目"));
-    resize(DluSize(kTemplate.width(), kTemplate.height()));
+    resize(DluSize(kProjectSelectTemplate.width(), kProjectSelectTemplate.height()));
     m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(183, 151, 50, 14), true);
     connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
@@ -105,7 +105,7 @@ BOOL ZrProjectSelectDlg::OnInitDialog()
     ZrDialog::OnInitDialog();
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    if (m_pPane->CreatePaneWnd(DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()), this) != 1)
+    if (m_pPane->CreatePaneWnd(DluRect(kProjectSelectGrid.x(), kProjectSelectGrid.y(), kProjectSelectGrid.width(), kProjectSelectGrid.height()), this) != 1)
         ZRLOG(ZrProjectSelectDlg, "ZrProjectView", ERROR) << "项目列表未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
     Layout();
@@ -123,7 +123,7 @@ void ZrProjectSelectDlg::Layout()
 {
     // Maximized or resized, the grid grows or shrinks with the window and
     // 确定 stays under it.
-    GrowWithWindow(m_pPane, kGrid, kTemplate, {m_btnOk}, m_okShift);
+    GrowWithWindow(m_pPane, kProjectSelectGrid, kProjectSelectTemplate, {m_btnOk}, m_okShift);
 }
 
 void ZrProjectSelectDlg::OnOK()

@@ -85,8 +85,8 @@ void AxisTitles(IC_CalibrateData* data, const ZrCompoundInfo& compound, QString&
 }
 
 // Least half units between two ticks of the x axis and of the y axis.
-constexpr double kXTickSpacing = 80;
-constexpr double kYTickSpacing = 40;
+constexpr double kCurveXTickSpacing = 80;
+constexpr double kCurveYTickSpacing = 40;
 
 }  // namespace
 
@@ -142,7 +142,7 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
     // chart. An x label stays right of the y labels and inside the picture.
     const QFontMetricsF metrics(painter.font());
     const ZrPrintChromPicture::RoundTicks xs =
-        ZrPrintChromPicture::RoundTicksOver(x0, x1, area.width(), kXTickSpacing);
+        ZrPrintChromPicture::RoundTicksOver(x0, x1, area.width(), kCurveXTickSpacing);
     for (double x : xs.values) {
         const QString label = QString::number(x, 'f', xs.decimals);
         const double width = metrics.horizontalAdvance(label) + 4;
@@ -154,7 +154,7 @@ bool ZrPrintCurvePicture::Render(IC_CalibrateData* data, ZrCompoundInfo* compoun
         painter.drawText(at, Qt::AlignHCenter | Qt::AlignTop, label);
     }
     const ZrPrintChromPicture::RoundTicks ys =
-        ZrPrintChromPicture::RoundTicksOver(y0, y1, area.height(), kYTickSpacing);
+        ZrPrintChromPicture::RoundTicksOver(y0, y1, area.height(), kCurveYTickSpacing);
     for (double y : ys.values)
         painter.drawText(QRectF(line, map(x0, y).y() - line / 2, area.left() - line - 4, line),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'f', ys.decimals));

@@ -18,7 +18,7 @@ bool EndsInValley(ZrPeak* peak)
     return !HasPoint(peak, ZrFPoint::End) && HasPoint(peak, ZrFPoint::Valley);
 }
 
-ZrFPoint As(const ZrFPoint& p, ZrFPoint::Type type)
+ZrFPoint AsBoundaryType(const ZrFPoint& p, ZrFPoint::Type type)
 {
     return ZrFPoint(p.index, p.x, p.y, type);
 }
@@ -71,7 +71,7 @@ bool IC_ChromOp_PeakStart::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoi
         n->UpdateFPoint(ZrFPoint::Start, m_a);
         if (p != nullptr && EndsInValley(p)) {
             RecordOld(mgr, p);
-            p->UpdateEndPoint(As(m_a, ZrFPoint::End));
+            p->UpdateEndPoint(AsBoundaryType(m_a, ZrFPoint::End));
             ZrPeak* first = mgr->GetFirstPeak(p);
             const bool firstOfGroup = mgr->IsOverLapFirstPeak(p);
             EraseShapeOf(mgr, p);
@@ -86,12 +86,12 @@ bool IC_ChromOp_PeakStart::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoi
     }
     ZrFPoint pe;
     if (p != nullptr && p->GetEndPoint(pe) && m_a.x <= pe.x) {
-        const ZrFPoint v = As(m_a, ZrFPoint::Valley);
+        const ZrFPoint v = AsBoundaryType(m_a, ZrFPoint::Valley);
         m_a.type = ZrFPoint::Valley;
         if (EndsInValley(p)) {
             RecordOld(mgr, p);
             p->UpdateEndPoint(v);
-            n->UpdateFPoint(ZrFPoint::Start, As(v, ZrFPoint::Start));
+            n->UpdateFPoint(ZrFPoint::Start, AsBoundaryType(v, ZrFPoint::Start));
             AddShape(mgr->FindPeakShape(n), false);
             return true;
         }
@@ -101,7 +101,7 @@ bool IC_ChromOp_PeakStart::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoi
             RecordOld(mgr, p);
             RecordOld(mgr, n);
             p->UpdateEndPoint(v);
-            n->UpdateFPoint(ZrFPoint::Start, As(v, ZrFPoint::Start));
+            n->UpdateFPoint(ZrFPoint::Start, AsBoundaryType(v, ZrFPoint::Start));
             ZrPeak* first = mgr->GetFirstPeak(p);
             EraseShapeOf(mgr, n);
             EraseShapeOf(mgr, p);
@@ -113,7 +113,7 @@ bool IC_ChromOp_PeakStart::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoi
             return false;
         // The start moves to the join as well, not only the previous end.
         RecordOld(mgr, n);
-        n->UpdateFPoint(ZrFPoint::Start, As(v, ZrFPoint::Start));
+        n->UpdateFPoint(ZrFPoint::Start, AsBoundaryType(v, ZrFPoint::Start));
         return DealHorz(mgr, out, points, ppm, n, p, type);
     }
     RecordOld(mgr, n);
@@ -196,7 +196,7 @@ bool IC_ChromOp_PeakEnd::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoint
         if (type != 0 && block)
             return false;
         RecordOld(mgr, n);
-        n->UpdateFPoint(ZrFPoint::Start, As(m_b, ZrFPoint::Start));
+        n->UpdateFPoint(ZrFPoint::Start, AsBoundaryType(m_b, ZrFPoint::Start));
         m_b.type = ZrFPoint::Valley;
         if (valley) {
             p->UpdateEndPoint(m_b);

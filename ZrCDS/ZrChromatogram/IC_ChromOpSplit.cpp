@@ -10,7 +10,7 @@
 
 namespace {
 
-bool HasPoint(ZrPeak* peak, ZrFPoint::Type type)
+bool SplitHasPoint(ZrPeak* peak, ZrFPoint::Type type)
 {
     ZrFPoint f;
     return peak != nullptr && peak->GetFPoint(type, f);
@@ -85,7 +85,7 @@ bool IC_ChromOp_PeakSeparation::Do(IC_ChromOpMgr* mgr, ShapeList& out, const Chr
     ZrPeakShapeBuilder builder(&built, &points, ppm);
 
     ZrPeak* l = mgr->GetPeakPrev(p);
-    if (l != nullptr && !HasPoint(l, ZrFPoint::End)) {
+    if (l != nullptr && !SplitHasPoint(l, ZrFPoint::End)) {
         RecordOld(mgr, p);
         DealEndPoint_PrevPeak(l, mgr->IsOverLapFirstPeak(l), mgr, built, points, ppm);
         Publish(built, out);
@@ -100,7 +100,7 @@ bool IC_ChromOp_PeakSeparation::Do(IC_ChromOpMgr* mgr, ShapeList& out, const Chr
         if (mgr->IsOverLapFirstPeak(peak)) {
             EraseShapeOf(mgr, peak);
             EndAtPlace(peak);
-        } else if (HasPoint(peak, ZrFPoint::Valley)) {
+        } else if (SplitHasPoint(peak, ZrFPoint::Valley)) {
             EndAtPlace(peak);
         } else {
             EraseShapeOf(mgr, peak);
@@ -113,7 +113,7 @@ bool IC_ChromOp_PeakSeparation::Do(IC_ChromOpMgr* mgr, ShapeList& out, const Chr
         RecordOld(mgr, r);
         if (rLast)
             builder.BuildSingle(r);
-        else if (HasPoint(r, ZrFPoint::Valley))
+        else if (SplitHasPoint(r, ZrFPoint::Valley))
             builder.BuildGroup(mgr->GetPeakOps(), r);
         Publish(built, out);
     }
@@ -140,7 +140,7 @@ bool IC_ChromOp_VerticalSeparation::Do(IC_ChromOpMgr* mgr, ShapeList& out,
     ZrPeak* q = mgr->GetPeakPrev(m_b);
     ZrPeak* start = p;
     ZrPeak* before = mgr->GetPeakPrev(p);
-    if (before != nullptr && !HasPoint(before, ZrFPoint::End) && HasPoint(before, ZrFPoint::Valley))
+    if (before != nullptr && !SplitHasPoint(before, ZrFPoint::End) && SplitHasPoint(before, ZrFPoint::Valley))
         start = mgr->GetFirstPeak(p);
 
     // The join covers p to q only, whether q ends in a valley or not.
@@ -148,7 +148,7 @@ bool IC_ChromOp_VerticalSeparation::Do(IC_ChromOpMgr* mgr, ShapeList& out,
     mgr->GetPeaks(range, p, q);
     for (size_t i = 0; i < range.size(); ++i) {
         ZrPeak* x = range[i];
-        const bool valley = HasPoint(x, ZrFPoint::Valley) && !HasPoint(x, ZrFPoint::End);
+        const bool valley = SplitHasPoint(x, ZrFPoint::Valley) && !SplitHasPoint(x, ZrFPoint::End);
         if (x == q) {
             RecordOld(mgr, q);
             EraseShapeOf(mgr, q);
@@ -232,8 +232,8 @@ bool IC_ChromOp_Delete::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints
     ZrPeak* n = mgr->GetPeakNext(m_b);
     ZrPeak* m = mgr->GetPeakPrev(m_b);
     const bool nLast = n != nullptr && mgr->IsOverLapLastPeak(n);
-    const bool mEnd = HasPoint(m, ZrFPoint::End);
-    const bool mValley = HasPoint(m, ZrFPoint::Valley);
+    const bool mEnd = SplitHasPoint(m, ZrFPoint::End);
+    const bool mValley = SplitHasPoint(m, ZrFPoint::Valley);
     m_pendingErase.clear();
     auto collect = [&](ZrPeak* peak) {
         RecordOld(mgr, peak);
@@ -266,8 +266,8 @@ bool IC_ChromOp_Delete::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints
     if (l != nullptr) {
         // Its shape is rebuilt below; undo must bring the old one back.
         RecordOld(mgr, l);
-        const bool lValley = HasPoint(l, ZrFPoint::Valley);
-        const bool lEnd = HasPoint(l, ZrFPoint::End);
+        const bool lValley = SplitHasPoint(l, ZrFPoint::Valley);
+        const bool lEnd = SplitHasPoint(l, ZrFPoint::End);
         const bool lLast = mgr->IsOverLapLastPeak(l);
         ZrPeakShape* lShape = mgr->FindPeakShape(l);
         const bool lSingle =
@@ -303,12 +303,12 @@ bool IC_ChromOp_Delete::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoints
             DealEndPoint_NextPeak(n, nLast, mgr, built, points, ppm);
             Publish(built, out);
         } else if (mEnd) {
-        } else if ((mValley && HasPoint(n, ZrFPoint::End))
+        } else if ((mValley && SplitHasPoint(n, ZrFPoint::End))
                    || (nShape != nullptr && nShape->GetType() == 1)) {
             EraseShapeOf(mgr, n);
             builder.BuildSingle(n);
             Publish(built, out);
-        } else if (HasPoint(n, ZrFPoint::Valley)) {
+        } else if (SplitHasPoint(n, ZrFPoint::Valley)) {
             EraseShapeOf(mgr, n);
             builder.BuildGroup(mgr->GetPeakOps(), n);
             Publish(built, out);

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool EndsInValley(ZrPeak* peak)
+bool TangentEndsInValley(ZrPeak* peak)
 {
     ZrFPoint v;
     return peak->GetFPoint(ZrFPoint::Valley, v);
@@ -174,7 +174,7 @@ bool IC_ChromOp_Tangent::PlaceFront(IC_ChromOpMgr* mgr, ZrPeak* parent, ZrPeak* 
     if (!parent->GetEndPoint(e))
         return false;
     ZrPeak* f = rider;
-    if (EndsInValley(rider) || mgr->IsOverLapLastPeak(rider)) {
+    if (TangentEndsInValley(rider) || mgr->IsOverLapLastPeak(rider)) {
         if (ZrPeak* first = mgr->GetFirstPeak(rider))
             f = first;
     }
@@ -219,7 +219,7 @@ bool IC_ChromOp_Tangent::PlaceBack(IC_ChromOpMgr* mgr, ZrPeak* parent, ZrPeak* r
                                    const ChromPoints& points, int ppm)
 {
     ZrFPoint e, ps;
-    if (EndsInValley(rider)) {
+    if (TangentEndsInValley(rider)) {
         if (ZrPeak* last = mgr->GetLastPeak(rider))
             rider = last;
     }
@@ -325,7 +325,7 @@ bool IC_ChromOp_Tangent::DoSeparate(IC_ChromOpMgr* mgr, ZrPeak* parent, ZrPeak* 
     ZrPeak* v = Front() ? parent : rider;
     ShapeList built;
     ZrPeakShapeBuilder builder(&built, &points, ppm);
-    if (EndsInValley(v)) {
+    if (TangentEndsInValley(v)) {
         EraseShapeOf(mgr, parent);
         builder.BuildGroup(mgr->GetPeakOps(), parent);
     } else {
@@ -398,7 +398,7 @@ bool IC_ChromOp_Tangent::Do(IC_ChromOpMgr* mgr, ShapeList& out, const ChromPoint
         return DoSameGroup(mgr, parent, rider, out, points, ppm);
 
     ZrPeak* next = mgr->GetPeakNext(m_a);
-    if (!EndsInValley(next) && !mgr->IsOverLapLastPeak(next))
+    if (!TangentEndsInValley(next) && !mgr->IsOverLapLastPeak(next))
         return DoSeparate(mgr, parent, rider, out, points, ppm);
 
     ZrPeak* tested = Front() ? rider : parent;

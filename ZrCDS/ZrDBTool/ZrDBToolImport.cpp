@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kModule = "ZrDBToolImport";
+const char* const kImportModule = "ZrDBToolImport";
 const char* const kSection = "dbimport";
 
 }  // namespace
@@ -41,7 +41,7 @@ bool ZrDBToolImport::ReadInfo()
     pool.m_port = ZrTool::GetIniInt(kSection, "port", "3306", ini);
     pool.m_maxConnectCount = ZrTool::GetIniInt(kSection, "maxConnectCount", "3", ini);
     if (!pool.InitConnect())
-        ZRLOG(ZrDBToolImport, kModule, WARNING) << "archive database not reachable yet";
+        ZRLOG(ZrDBToolImport, kImportModule, WARNING) << "archive database not reachable yet";
     return true;
 }
 
@@ -51,7 +51,7 @@ bool ZrDBToolImport::IsSeqExist()
         "select q.id from tb_Seq q inner join tb_export_seq eq on q.Guid = eq.Guid";
     bool exist = false;
     if (!GetDBObj().IsExist(sql, {}, exist)) {
-        ZRLOG(ZrDBToolImport, kModule, WARNING) << "IsSeqExist" << sql;
+        ZRLOG(ZrDBToolImport, kImportModule, WARNING) << "IsSeqExist" << sql;
         return false;
     }
     return exist;

@@ -21,14 +21,14 @@
 
 namespace {
 
-const char* const kModule = "ZrDBTool";
-const auto Fixed = &ZrDBTool::Fixed;
-const auto ReadDouble = &ZrDBTool::ReadDouble;
+const char* const kCalibrateModule = "ZrDBTool";
+const auto CalibFixed = &ZrDBTool::Fixed;
+const auto CalibReadDouble = &ZrDBTool::ReadDouble;
 
 const char* const kChromColumns =
     "CalibrateGuid, CompoundGuid, ChromGuid, RetainTime, SampleName, SampleType, CalibrateLevel, "
     "HalfPeakWidth, Slope, Drift, TDBL";
-const char* const kPeakColumns =
+const char* const kCalibPeakColumns =
     "CalibrateGuid, CompoundGuid, ChromGuid, ChromRetainTime, RetainTime, Name, Type, Level, Area, "
     "Height, X, Y, XUnit, YUnit, ResponseFactor, CorrectFactor, bCalc, ResponseBase, TargetType, "
     "ISTDVol, ForceName";
@@ -90,19 +90,19 @@ bool AddEntry(ZrDBTransaction& t, const std::string& calGuid, const std::string&
 {
     if (!t.Do(std::string("insert into ") + tables.chroms + "(" + kChromColumns
                   + ") values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {calGuid, compoundGuid, e->m_guid, Fixed(retainTime, 6), e->m_name, e->SampleType,
-               e->CalibrateLevel, Fixed(e->HalfPeakWidth, 6), Fixed(e->Slope, 6),
-               Fixed(e->Drift, 6), Fixed(e->TDBL, 6)},
+              {calGuid, compoundGuid, e->m_guid, CalibFixed(retainTime, 6), e->m_name, e->SampleType,
+               e->CalibrateLevel, CalibFixed(e->HalfPeakWidth, 6), CalibFixed(e->Slope, 6),
+               CalibFixed(e->Drift, 6), CalibFixed(e->TDBL, 6)},
               "插入谱图计算参数成功", "插入谱图计算参数失败"))
         return false;
     std::vector<ZrDBParams> rows;
     for (IC_CalibrateData_Chrom_Peak* p : e->GetPeaks())
-        rows.push_back({calGuid, compoundGuid, e->m_guid, Fixed(retainTime, 6),
-                        Fixed(p->RetainTime, 6), p->m_name, p->Type, p->Level, Exact(p->Area),
+        rows.push_back({calGuid, compoundGuid, e->m_guid, CalibFixed(retainTime, 6),
+                        CalibFixed(p->RetainTime, 6), p->m_name, p->Type, p->Level, Exact(p->Area),
                         Exact(p->Height), Exact(p->X), Exact(p->Y), p->XUnit, p->YUnit,
-                        Exact(p->ResponseFactor), Fixed(p->CorrectFactor, 6), p->bCalc ? 1 : 0,
-                        p->ResponseBase, p->TargetType, Fixed(p->ISTDVol, 6), p->ForceName});
-    return t.BatchInsert(tables.peaks, kPeakColumns, rows);
+                        Exact(p->ResponseFactor), CalibFixed(p->CorrectFactor, 6), p->bCalc ? 1 : 0,
+                        p->ResponseBase, p->TargetType, CalibFixed(p->ISTDVol, 6), p->ForceName});
+    return t.BatchInsert(tables.peaks, kCalibPeakColumns, rows);
 }
 
 bool DeleteEntry(ZrDBTransaction& t, const std::string& calGuid, const std::string& chromGuid,
@@ -121,7 +121,7 @@ bool AddCompound(ZrDBTransaction& t, const std::string& calGuid, ZrCompoundInfo*
     if (!t.Do("insert into tb_calibrateCompoundInfo(CalibrateGuid, CompoundGuid, Name, RetainTime, "
               "Area, Height, Concents, ISTDGroupID, k, b, r, TargetType, k2, k3) "
               "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {calGuid, c->m_guid, c->m_name, Fixed(c->RetainTime, 6), Exact(c->Area),
+              {calGuid, c->m_guid, c->m_name, CalibFixed(c->RetainTime, 6), Exact(c->Area),
                Exact(c->Height), ConcentText(c->Concents), c->ISTDGroupID, Exact(c->k),
                Exact(c->b), Exact(c->r), c->TargetType, Exact(c->k2), Exact(c->k3)},
               "插入计算化合物表信息成功", "插入计算化合物表信息失败"))
@@ -131,8 +131,8 @@ bool AddCompound(ZrDBTransaction& t, const std::string& calGuid, ZrCompoundInfo*
               "RetainTime, QualitativeType, WindowValue, BandValue, QuantifyType, ResponseBase, "
               "CarlibrateCount, CurveFitType, Origin, WeightMethod, Unit, BEraseEmpty) "
               "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {calGuid, c->m_guid, Fixed(c->RetainTime, 6), q.QualitativeType,
-               Fixed(q.WindowValue, 2), Fixed(q.BandValue, 2), q.QuantifyType, q.ResponseBase,
+              {calGuid, c->m_guid, CalibFixed(c->RetainTime, 6), q.QualitativeType,
+               CalibFixed(q.WindowValue, 2), CalibFixed(q.BandValue, 2), q.QuantifyType, q.ResponseBase,
                q.CarlibrateCount, q.CurveFitType, q.Origin, q.WeightMethod, Narrow(q.Unit),
                q.BEraseEmpty ? 1 : 0},
               "插入计算化合物子表参数信息成功", "插入计算化合物子表参数信息失败"))
@@ -146,8 +146,8 @@ bool AddCompound(ZrDBTransaction& t, const std::string& calGuid, ZrCompoundInfo*
 void ReadQuantitativeInfo(const ZrQueryResult& r, QuantitativeInfo& q)
 {
     q.QualitativeType = r.GetValue_Int("QualitativeType");
-    q.WindowValue = ReadDouble(r, "WindowValue");
-    q.BandValue = ReadDouble(r, "BandValue");
+    q.WindowValue = CalibReadDouble(r, "WindowValue");
+    q.BandValue = CalibReadDouble(r, "BandValue");
     q.QuantifyType = r.GetValue_Int("QuantifyType");
     q.ResponseBase = r.GetValue_Int("ResponseBase");
     q.CarlibrateCount = r.GetValue_Int("CarlibrateCount");
@@ -162,32 +162,32 @@ void ReadCalibrateChrom(const ZrQueryResult& r, IC_CalibrateData_Chrom* e)
 {
     e->m_name = r.GetValue("SampleName");
     e->SampleType = r.GetValue_Int("SampleType");
-    e->CalibrateLevel = static_cast<int>(ReadDouble(r, "CalibrateLevel"));
-    e->HalfPeakWidth = ReadDouble(r, "HalfPeakWidth");
-    e->Slope = ReadDouble(r, "Slope");
-    e->Drift = ReadDouble(r, "Drift");
-    e->TDBL = ReadDouble(r, "TDBL");
+    e->CalibrateLevel = static_cast<int>(CalibReadDouble(r, "CalibrateLevel"));
+    e->HalfPeakWidth = CalibReadDouble(r, "HalfPeakWidth");
+    e->Slope = CalibReadDouble(r, "Slope");
+    e->Drift = CalibReadDouble(r, "Drift");
+    e->TDBL = CalibReadDouble(r, "TDBL");
 }
 
 void ReadCalibrateChromPeak(const ZrQueryResult& r, IC_CalibrateData_Chrom_Peak* p)
 {
-    p->RetainTime = ReadDouble(r, "RetainTimePeak");
+    p->RetainTime = CalibReadDouble(r, "RetainTimePeak");
     p->m_name = r.GetValue("Name");
     p->ForceName = r.GetValue("ForceName");
     p->Type = r.GetValue_Int("Type");
     p->Level = r.GetValue_Int("Level");
-    p->Area = ReadDouble(r, "Area");
-    p->Height = ReadDouble(r, "Height");
-    p->X = ReadDouble(r, "X");
-    p->Y = ReadDouble(r, "Y");
+    p->Area = CalibReadDouble(r, "Area");
+    p->Height = CalibReadDouble(r, "Height");
+    p->X = CalibReadDouble(r, "X");
+    p->Y = CalibReadDouble(r, "Y");
     p->XUnit = r.GetValue("XUnit");
     p->YUnit = r.GetValue("YUnit");
-    p->ResponseFactor = ReadDouble(r, "ResponseFactor");
-    p->CorrectFactor = ReadDouble(r, "CorrectFactor");
+    p->ResponseFactor = CalibReadDouble(r, "ResponseFactor");
+    p->CorrectFactor = CalibReadDouble(r, "CorrectFactor");
     p->bCalc = r.GetValue_Int("bCalc") == 1;
     p->ResponseBase = r.GetValue_Int("ResponseBase");
     p->TargetType = r.GetValue_Int("TargetType");
-    p->ISTDVol = ReadDouble(r, "ISTDVol");
+    p->ISTDVol = CalibReadDouble(r, "ISTDVol");
 }
 
 // Joined entry and record rows: each entry once, with its records in row
@@ -311,7 +311,7 @@ bool ZrDBTool::DelCalibrate(const std::string& guid)
         },
         "删除校准方法成功", "删除校准方法失败");
     if (!ok && !found)
-        ZRLOG(ZrDBTool, kModule, WARNING) << "删除校准方法失败: no calibration " << guid;
+        ZRLOG(ZrDBTool, kCalibrateModule, WARNING) << "删除校准方法失败: no calibration " << guid;
     return ok;
 }
 
@@ -346,16 +346,16 @@ bool ZrDBTool::GetCalibrateCompounds(IC_CalibrateData* cal)
         auto* c = new ZrCompoundInfo;
         c->m_guid = r.GetValue("CompoundGuid");
         c->m_name = r.GetValue("Name");
-        c->RetainTime = ReadDouble(r, "RetainTime");
-        c->Area = ReadDouble(r, "Area");
-        c->Height = ReadDouble(r, "Height");
+        c->RetainTime = CalibReadDouble(r, "RetainTime");
+        c->Area = CalibReadDouble(r, "Area");
+        c->Height = CalibReadDouble(r, "Height");
         c->TargetType = r.GetValue_Int("TargetType");
         c->ISTDGroupID = r.GetValue_Int("ISTDGroupID");
-        c->k = ReadDouble(r, "k");
-        c->b = ReadDouble(r, "b");
-        c->r = ReadDouble(r, "r");
-        c->k2 = ReadDouble(r, "k2");
-        c->k3 = ReadDouble(r, "k3");
+        c->k = CalibReadDouble(r, "k");
+        c->b = CalibReadDouble(r, "b");
+        c->r = CalibReadDouble(r, "r");
+        c->k2 = CalibReadDouble(r, "k2");
+        c->k3 = CalibReadDouble(r, "k3");
         c->Concents = ReadConcents(r.GetValue("Concents"));
         cal->AddCompound(c);
         GetCompoundChroms(cal->m_guid, c);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kModule = "ZrDBTool";
+const char* const kDeviceSourceModule = "ZrDBTool";
 
 // A source as its rows describe it, on a device of its model: the shared
 // source is then made from it as from any model device.
@@ -49,7 +49,7 @@ bool ZrDBTool::GetDeviceSources(std::vector<ZrDevice*>& list)
         const std::string guid = row.GetValue("dGuid");
         ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(row.GetValue("dModuleGuid"));
         if (factory == nullptr) {
-            ZRLOG(ZrDBTool, kModule, WARNING) << "未知设备型号，跳过共享设备：" << row.GetValue("dModuleGuid");
+            ZRLOG(ZrDBTool, kDeviceSourceModule, WARNING) << "未知设备型号，跳过共享设备：" << row.GetValue("dModuleGuid");
             continue;
         }
         LoadedSource& source = loaded[guid];

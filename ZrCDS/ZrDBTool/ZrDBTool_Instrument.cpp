@@ -23,14 +23,14 @@
 
 namespace {
 
-const char* const kModule = "ZrDBTool";
+const char* const kInstrumentModule = "ZrDBTool";
 
 bool Logged(bool ok, const std::string& sql, const char* okText, const char* failedText)
 {
     if (ok)
-        ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
+        ZRLOG(ZrDBTool, kInstrumentModule, INFO) << okText << sql;
     else
-        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
+        ZRLOG(ZrDBTool, kInstrumentModule, WARNING) << failedText << sql;
     return ok;
 }
 
@@ -95,7 +95,7 @@ void ZrDBTool::AddLoadedSubDevice(ZrModuleFactory* factory, ZrDevice* device, co
     const GUID clsid = row.GetValue_Guid("sdModuleGuid");
     ZrSubDevice* sub = factory->CreateSubDevice(device, &clsid);
     if (sub == nullptr) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "未知子设备，跳过：" << row.GetValue("sdModuleGuid");
+        ZRLOG(ZrDBTool, kInstrumentModule, WARNING) << "未知子设备，跳过：" << row.GetValue("sdModuleGuid");
         return;
     }
     sub->SetMachineType(static_cast<ZrMachineType>(row.GetValue_Int("sdType")));
@@ -169,7 +169,7 @@ ZrModuleFactory* RowFactory(const ZrQueryResult& row)
 {
     ZrModuleFactory* factory = ZrFactoryMgr::GetInstance()->CreateFactory(row.GetValue("dModuleGuid"));
     if (factory == nullptr)
-        ZRLOG(ZrDBTool, kModule, WARNING) << "未知设备型号，跳过：" << row.GetValue("dModuleGuid");
+        ZRLOG(ZrDBTool, kInstrumentModule, WARNING) << "未知设备型号，跳过：" << row.GetValue("dModuleGuid");
     return factory;
 }
 
@@ -319,7 +319,7 @@ bool ZrDBTool::GetSubDeviceMeds(ZrMethod_Analyse* method)
     std::vector<ZrQueryResult> rows;
     const std::string sql = "select * from tb_subdevicemed where AnalyseGuid = ?";
     if (!Query(sql, {method->m_guid}, rows)) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "获取子设备方法失败" << sql;
+        ZRLOG(ZrDBTool, kInstrumentModule, WARNING) << "获取子设备方法失败" << sql;
         return false;
     }
     return BuildSubDeviceMeds(rows, method);
@@ -341,7 +341,7 @@ bool ZrDBTool::BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMeth
         case 1: tree->AddValue(name, std::atoi(row.GetValue("Value").c_str()), true); break;
         case 2: tree->AddValue(name, std::strtod(row.GetValue("Value").c_str(), nullptr), true); break;
         case 3: tree->AddValue(name, row.GetValue("Value"), true); break;
-        default: ZRLOG(ZrDBTool, kModule, WARNING) << "未知方法值类型：" << name; break;
+        default: ZRLOG(ZrDBTool, kInstrumentModule, WARNING) << "未知方法值类型：" << name; break;
         }
         if (parts.count(moduleText))
             continue;
@@ -350,7 +350,7 @@ bool ZrDBTool::BuildSubDeviceMeds(const std::vector<ZrQueryResult>& rows, ZrMeth
         ZrMethod* part = factory ? factory->CreateMethod(&clsid) : nullptr;
         parts[moduleText] = part;
         if (part == nullptr) {
-            ZRLOG(ZrDBTool, kModule, WARNING) << "无法创建子设备方法：" << moduleText;
+            ZRLOG(ZrDBTool, kInstrumentModule, WARNING) << "无法创建子设备方法：" << moduleText;
             continue;
         }
         owner->AddMed(clsid, ZrTool::GetGuid(deviceText), part, false);

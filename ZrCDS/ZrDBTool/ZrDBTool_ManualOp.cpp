@@ -43,11 +43,11 @@ std::wstring Wide(const std::string& text)
     return out;
 }
 
-const char* const kOpColumns =
+const char* const kManualOpColumns =
     "(ChromGuid, Guid, OpName, OpType, StartOpX, StartOpY, StartOpIndex, EndOpX, EndOpY, "
     "EndOpIndex, bValid, OpTime, DoFlag) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-ZrDBParams OpRow(const std::string& chromGuid, IC_ChromOp* op, int doFlag)
+ZrDBParams ManualOpRow(const std::string& chromGuid, IC_ChromOp* op, int doFlag)
 {
     const ZrFPoint& a = op->GetPointA();
     const ZrFPoint& b = op->GetPointB();
@@ -118,8 +118,8 @@ bool ZrDBTool::AddOp(const std::string& chromGuid, IC_ChromOp* op, int doFlag)
         doFlag == 0
             ? Write("delete from tb_ChromOp where Guid = ?", {op->m_guid}, "插入操作命令成功",
                     "插入操作命令失败")
-            : Write(std::string("insert into tb_ChromOp ") + kOpColumns,
-                    OpRow(chromGuid, op, doFlag), "插入操作命令成功", "插入操作命令失败");
+            : Write(std::string("insert into tb_ChromOp ") + kManualOpColumns,
+                    ManualOpRow(chromGuid, op, doFlag), "插入操作命令成功", "插入操作命令失败");
     if (!first)
         return false;
 
@@ -154,8 +154,8 @@ bool ZrDBTool::AddOp(const std::string& chromGuid, IC_ChromOp* op, int doFlag)
             "插入tb_chromopshapepeak成功", "插入tb_chromopshapepeak失败");
     }
 
-    return Write(std::string("insert into tb_ChromOp_Log ") + kOpColumns,
-                 OpRow(chromGuid, op, doFlag), "插入操作命令日志成功", "插入操作命令日志失败");
+    return Write(std::string("insert into tb_ChromOp_Log ") + kManualOpColumns,
+                 ManualOpRow(chromGuid, op, doFlag), "插入操作命令日志成功", "插入操作命令日志失败");
 }
 
 bool ZrDBTool::ReadChromOp(const ZrQueryResult& row, IC_ChromOp*& op)

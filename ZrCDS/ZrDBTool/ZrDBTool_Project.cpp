@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kModule = "ZrDBTool";
+const char* const kProjectModule = "ZrDBTool";
 
 // A real rounded to four decimals, as the task row stores it.
 double Four(double value)
@@ -161,7 +161,7 @@ bool ZrDBTool::GetProjects(std::vector<ZrProject*>& projects)
 {
     ZrUserInfo user = ZrUserInfoMgr::GetInstance()->GetCurrentUserCopy();
     if (user.m_roleType == ROLE_NULL || user.m_guid.empty()) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "GetProjects: no user logged in, no project loaded";
+        ZRLOG(ZrDBTool, kProjectModule, WARNING) << "GetProjects: no user logged in, no project loaded";
         return true;
     }
     // The membership condition stands in WHERE: a project the user is not
@@ -422,7 +422,7 @@ bool ZrDBTool::UpdateTask(IC_Task* task, const std::vector<int>& fields)
     ZrDBParams values;
     for (int field : fields) {
         if (field < 0 || field > 11) {
-            ZRLOG(ZrDBTool, kModule, WARNING) << "UpdateTask: no field " << field;
+            ZRLOG(ZrDBTool, kProjectModule, WARNING) << "UpdateTask: no field " << field;
             return false;
         }
         switch (field) {
@@ -561,7 +561,7 @@ bool ZrDBTool::ReadMedCopy(const ZrMedCopyTables& tables, const std::string& own
     const std::string valueSql =
         std::string("select * from ") + tables.values + " where AnalyseGuid = ? and " + owner + " = ?";
     if (!Query(valueSql, {copyGuid, ownerGuid}, values)) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "获取方法副本失败" << valueSql;
+        ZRLOG(ZrDBTool, kProjectModule, WARNING) << "获取方法副本失败" << valueSql;
         BuildMedCopy(heads[0], {}, {}, med);
         return false;
     }
@@ -590,7 +590,7 @@ void ZrDBTool::BuildMedCopy(const ZrQueryResult& head, const std::vector<ZrQuery
     for (const ZrQueryResult& row : progs) {
         ZrMethod* part = med.GetMethod(ZrTool::GetGuid(row.GetValue("ModuleGuid")));
         if (part == nullptr) {
-            ZRLOG(ZrDBTool, kModule, WARNING) << "用户程序无对应子设备方法：" << row.GetValue("ModuleGuid");
+            ZRLOG(ZrDBTool, kProjectModule, WARNING) << "用户程序无对应子设备方法：" << row.GetValue("ModuleGuid");
             continue;
         }
         ZrMethodCmdParam p;

@@ -13,17 +13,17 @@
 
 namespace {
 
-const auto ReadDouble = &ZrDBTool::ReadDouble;
+const auto SstReadDouble = &ZrDBTool::ReadDouble;
 
-std::string Six(double value)
+std::string SstSix(double value)
 {
     return ZrDBTool::Fixed(value, 6);
 }
 
 ZrDBParams Statistics(const ZrSSTResult* r)
 {
-    return {Six(r->AvgRetainTime), Six(r->RSDRetainTime), Six(r->AvgArea), Six(r->RSDArea),
-            Six(r->AvgHeight),     Six(r->RSDHeight),     Six(r->AvgConcent), Six(r->RSDConcent)};
+    return {SstSix(r->AvgRetainTime), SstSix(r->RSDRetainTime), SstSix(r->AvgArea), SstSix(r->RSDArea),
+            SstSix(r->AvgHeight),     SstSix(r->RSDHeight),     SstSix(r->AvgConcent), SstSix(r->RSDConcent)};
 }
 
 }  // namespace
@@ -153,14 +153,14 @@ bool ZrDBTool::GetSSTResults(ZrSST* sst)
         const std::string guids = row.GetValue("ChromGuids");
         if (!guids.empty())
             r->SetGuids(guids);
-        r->AvgRetainTime = ReadDouble(row, "AvgRetainTime");
-        r->RSDRetainTime = ReadDouble(row, "RSDRetainTime");
-        r->AvgArea = ReadDouble(row, "AvgArea");
-        r->RSDArea = ReadDouble(row, "RSDArea");
-        r->AvgHeight = ReadDouble(row, "AvgHeight");
-        r->RSDHeight = ReadDouble(row, "RSDHeight");
-        r->AvgConcent = ReadDouble(row, "AvgConcent");
-        r->RSDConcent = ReadDouble(row, "RSDConcent");
+        r->AvgRetainTime = SstReadDouble(row, "AvgRetainTime");
+        r->RSDRetainTime = SstReadDouble(row, "RSDRetainTime");
+        r->AvgArea = SstReadDouble(row, "AvgArea");
+        r->RSDArea = SstReadDouble(row, "RSDArea");
+        r->AvgHeight = SstReadDouble(row, "AvgHeight");
+        r->RSDHeight = SstReadDouble(row, "RSDHeight");
+        r->AvgConcent = SstReadDouble(row, "AvgConcent");
+        r->RSDConcent = SstReadDouble(row, "RSDConcent");
         r->IsCalc = row.GetValue_Int("IsCalc") == 1 ? 1 : 0;
         sst->AddResult(r);
     }

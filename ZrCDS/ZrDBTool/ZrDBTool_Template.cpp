@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kModule = "ZrDBTool";
+const char* const kTemplateModule = "ZrDBTool";
 
 ZrDBPool_MySql& Pool()
 {
@@ -24,9 +24,9 @@ ZrDBPool_MySql& Pool()
 bool Logged(bool ok, const std::string& sql, const char* okText, const char* failedText)
 {
     if (ok)
-        ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
+        ZRLOG(ZrDBTool, kTemplateModule, INFO) << okText << sql;
     else
-        ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql;
+        ZRLOG(ZrDBTool, kTemplateModule, WARNING) << failedText << sql;
     return ok;
 }
 
@@ -35,7 +35,7 @@ std::time_t ParseTime(const std::string& text)
     std::tm t{};
     const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &t);
     if (end == nullptr || *end != '\0') {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "unreadable template time \"" << text << "\"";
+        ZRLOG(ZrDBTool, kTemplateModule, WARNING) << "unreadable template time \"" << text << "\"";
         return 0;
     }
     t.tm_isdst = -1;
@@ -109,7 +109,7 @@ bool ZrDBTool::GetPrintTemplates(std::vector<ZrPrintTemplate*>& templates)
         if (!Pool().Query("select c.* from tb_printtemplatecorpinfo c inner join tb_printtemplate p "
                           "on p.Guid = c.TemplateGuid where p.Guid = ? order by c.`index`",
                           {t->m_guid}, lines))
-            ZRLOG(ZrDBTool, kModule, WARNING) << "lines of print template " << t->m_guid
+            ZRLOG(ZrDBTool, kTemplateModule, WARNING) << "lines of print template " << t->m_guid
                                               << " unreadable";
         std::vector<std::string> footers;
         std::vector<ZrPrintTemplateItem_Font> footerFonts;
@@ -131,7 +131,7 @@ bool ZrDBTool::GetPrintTemplates(std::vector<ZrPrintTemplate*>& templates)
         // the count never exceeds what the lists hold.
         const int kept = std::min<int>(footers.size(), ZrPrintTemplateItem_Header::kMaxFooterLines);
         if (footers.size() > size_t(kept))
-            ZRLOG(ZrDBTool, kModule, WARNING) << "print template " << t->m_guid << " has "
+            ZRLOG(ZrDBTool, kTemplateModule, WARNING) << "print template " << t->m_guid << " has "
                                               << footers.size() << " footer lines, kept "
                                               << kept;
         for (int i = 0; i < kept; ++i) {
@@ -155,7 +155,7 @@ bool ZrDBTool::AddPrintTemplate(ZrPrintTemplate* t)
     ZrPrintTemplateItem_Header* h = t->GetHeader();
     ZrDBTransaction tx(Pool());
     if (!tx.Ok()) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "插入tb_printtemplate失败: no connection";
+        ZRLOG(ZrDBTool, kTemplateModule, WARNING) << "插入tb_printtemplate失败: no connection";
         return false;
     }
     if (!tx.Do("insert into tb_printtemplate (Guid, Name, TemplateType, Method, Chrom, Result, "
@@ -185,7 +185,7 @@ bool ZrDBTool::UpdatePrintTemplate(ZrPrintTemplate* t)
     ZrPrintTemplateItem_Header* h = t->GetHeader();
     ZrDBTransaction tx(Pool());
     if (!tx.Ok()) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "更新tb_printtemplate失败: no connection";
+        ZRLOG(ZrDBTool, kTemplateModule, WARNING) << "更新tb_printtemplate失败: no connection";
         return false;
     }
     if (!tx.Do("update tb_printtemplate set Name = ?, TemplateType = ?, Method = ?, Chrom = ?, "

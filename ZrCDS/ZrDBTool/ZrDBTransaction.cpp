@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kModule = "ZrDBTool";
+const char* const kTransactionModule = "ZrDBTool";
 
 // A prepared statement takes at most 65,535 markers, and one packet at most
 // max_allowed_packet bytes (16 MB by default): chunks stay well below both.
@@ -57,11 +57,11 @@ ZrDBTransaction::ZrDBTransaction(ZrDBPool_MySql& pool) : m_held(pool)
     // A connection used a moment ago is handed out unpinged: when it was
     // lost since, open it again and start once more.
     if (!m_started) {
-        ZRLOG(ZrDBTool, kModule, WARNING) << "事务开始失败 (" << mysql_error(&m_held.Get()) << ")，重新连接后重试";
+        ZRLOG(ZrDBTool, kTransactionModule, WARNING) << "事务开始失败 (" << mysql_error(&m_held.Get()) << ")，重新连接后重试";
         m_started = m_held.Reconnect() && Plain(m_held.Get(), "start transaction");
     }
     if (!m_started)
-        ZRLOG(ZrDBTool, kModule, WARNING) << "事务开始失败 (" << mysql_error(&m_held.Get()) << ")";
+        ZRLOG(ZrDBTool, kTransactionModule, WARNING) << "事务开始失败 (" << mysql_error(&m_held.Get()) << ")";
 }
 
 ZrDBTransaction::~ZrDBTransaction()
@@ -79,7 +79,7 @@ bool ZrDBTransaction::Fail(const std::string& sql, const std::string& error, con
         m_errno = ER_LOCK_DEADLOCK;
     else if (error.find("Lock wait timeout exceeded") != std::string::npos)
         m_errno = ER_LOCK_WAIT_TIMEOUT;
-    ZRLOG(ZrDBTool, kModule, WARNING) << failedText << sql << " (" << error << ")";
+    ZRLOG(ZrDBTool, kTransactionModule, WARNING) << failedText << sql << " (" << error << ")";
     return false;
 }
 
@@ -97,7 +97,7 @@ bool ZrDBTransaction::Run(const std::string& sql, const ZrDBParams& params, cons
     std::string error;
     if (!ZrDBStatement::Execute(m_held, sql, params, error, pieces, insertId))
         return Fail(sql, error, failedText);
-    ZRLOG(ZrDBTool, kModule, INFO) << okText << sql;
+    ZRLOG(ZrDBTool, kTransactionModule, INFO) << okText << sql;
     return true;
 }
 
@@ -143,7 +143,7 @@ bool ZrDBTransaction::BatchInsert(const std::string& table, const std::string& c
                                                       bytes + Bytes(rows[end]) <= kMaxBytes))) {
             if (rows[end].size() != width) {
                 m_failed = true;
-                ZRLOG(ZrDBTool, kModule, WARNING)
+                ZRLOG(ZrDBTool, kTransactionModule, WARNING)
                     << "批处理插入失败" << head << " (row " << end << " has " << rows[end].size()
                     << " values, not " << width << ")";
                 return false;
@@ -168,7 +168,7 @@ bool ZrDBTransaction::Commit()
     m_done = true;
     if (!Plain(m_held.Get(), "commit")) {
         m_errno = mysql_errno(&m_held.Get());
-        ZRLOG(ZrDBTool, kModule, WARNING)
+        ZRLOG(ZrDBTool, kTransactionModule, WARNING)
             << "事务提交失败 (" << mysql_error(&m_held.Get()) << ")";
         Plain(m_held.Get(), "rollback");
         return false;
@@ -187,5 +187,5 @@ void ZrDBTransaction::Rollback()
         return;
     m_done = true;
     if (!Plain(m_held.Get(), "rollback"))
-        ZRLOG(ZrDBTool, kModule, WARNING) << "事务回滚失败 (" << mysql_error(&m_held.Get()) << ")";
+        ZRLOG(ZrDBTool, kTransactionModule, WARNING) << "事务回滚失败 (" << mysql_error(&m_held.Get()) << ")";
 }

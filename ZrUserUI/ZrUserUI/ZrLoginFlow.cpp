@@ -9,7 +9,7 @@
 #include "ZrUserUI/ZrUserUI/ZrUserUIModule.h"
 
 namespace {
-const char* const kModule = "ZrUserUI";
+const char* const kLoginModule = "ZrUserUI";
 }
 
 bool ZrLoginFlow::CheckStore(bool& first)
@@ -17,7 +17,7 @@ bool ZrLoginFlow::CheckStore(bool& first)
     first = false;
     if (ZrUserInfoMgr::GetInstance()->IsFirstLogIn(first))
         return true;
-    ZRLOG(ZrLoginFlow, kModule, ERROR) << "登录：用户表无法读取";
+    ZRLOG(ZrLoginFlow, kLoginModule, ERROR) << "登录：用户表无法读取";
     ZrMessageBox(QStringLiteral("严重错误：数据库连接失败！"), MB_OK);
     return false;
 }
@@ -27,7 +27,7 @@ bool ZrLoginFlow::PrepareFirstLogin(ZrUserInfo& prefill)
     ZrMessageBox(QStringLiteral("初次登录默认使用admin账户登录，登录之后请首先设置密码！"), MB_OK);
     if (!ZrUserInfoMgr::GetInstance()->SetAdminUser()) {
         // No built-in password to fall back on: the setting must be made.
-        ZRLOG(ZrLoginFlow, kModule, ERROR) << "登录：管理员账户未能创建";
+        ZRLOG(ZrLoginFlow, kLoginModule, ERROR) << "登录：管理员账户未能创建";
         ZrMessageBox(QStringLiteral("管理员账户未能创建：请在setinfo.ini的[User]中设置AdminInitPwd"), MB_OK);
         return false;
     }
@@ -45,7 +45,7 @@ int ZrLoginFlow::Finish(int modalResult)
         return 1;
     ZrModifyPwdDlg::ModifyPwd();
     if (mgr->IsMustChangePwd()) {
-        ZRLOG(ZrLoginFlow, kModule, WARNING) << "登录：新密码未设置，不能继续";
+        ZRLOG(ZrLoginFlow, kLoginModule, WARNING) << "登录：新密码未设置，不能继续";
         return 2;
     }
     return 1;

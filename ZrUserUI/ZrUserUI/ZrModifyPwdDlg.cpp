@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kModule = "ZrUserUI";
+const char* const kModifyPwdModule = "ZrUserUI";
 
 QLineEdit* AddEdit(QWidget* parent, int id, const QString& caption, int y, bool password)
 {
@@ -85,7 +85,7 @@ bool ZrModifyPwdDlg::Check()
     ZrUserInfoMgr* mgr = ZrUserInfoMgr::GetInstance();
     bool match = false;
     if (m_pUser == nullptr || !mgr->CheckPwd(oldPwd.toStdString(), match)) {
-        ZRLOG(ZrModifyPwdDlg, kModule, ERROR) << "修改密码：原密码无法核对";
+        ZRLOG(ZrModifyPwdDlg, kModifyPwdModule, ERROR) << "修改密码：原密码无法核对";
         ZrMessageBox(this, QStringLiteral("严重错误：数据库连接失败！"), QString(), MB_OK);
         return false;
     }

@@ -23,8 +23,8 @@ using calibui::Q;
 namespace {
 
 // The template's size and its grid, in dialog units.
-constexpr QSize kTemplate(567, 322);
-constexpr QRect kGrid(7, 7, 553, 285);
+constexpr QSize kChromDlgTemplate(567, 322);
+constexpr QRect kChromDlgGrid(7, 7, 553, 285);
 
 }  // namespace
 
@@ -141,9 +141,9 @@ void ZrCalibrateController::OnRename()
 IC_CalibrateChromDlg::IC_CalibrateChromDlg() : ZrDialog(373), m_pController(new ZrCalibrateController)
 {
     setWindowTitle(QStringLiteral("选择计算方法"));
-    resize(DluSize(kTemplate.width(), kTemplate.height()));
+    resize(DluSize(kChromDlgTemplate.width(), kChromDlgTemplate.height()));
     auto* place = new QListWidget(this);
-    Place(place, 1059, kGrid);
+    Place(place, 1059, kChromDlgGrid);
     place->hide();
     m_hint = new QLabel(QStringLiteral("说明：鼠标双击要打开的校准方法，或者选中要打开的校准方法后点击确定。"), this);
     Place(m_hint, 0, QRect(7, 302, 400, 10));
@@ -176,7 +176,7 @@ void IC_CalibrateChromDlg::Layout()
 {
     // Maximized or resized, the grid grows or shrinks with the window and
     // the hint and 确定 stay under it.
-    GrowWithWindow(&m_pane, kGrid, kTemplate, {m_hint, m_btnOk}, m_belowShift);
+    GrowWithWindow(&m_pane, kChromDlgGrid, kChromDlgTemplate, {m_hint, m_btnOk}, m_belowShift);
 }
 
 IC_CalibrateData* IC_CalibrateChromDlg::GetSelCalibrateData()

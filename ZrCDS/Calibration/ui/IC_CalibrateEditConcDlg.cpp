@@ -20,8 +20,8 @@ using calibui::Q;
 namespace {
 
 // The template's size and its grid, in dialog units.
-constexpr QSize kTemplate(500, 220);
-constexpr QRect kGrid(7, 7, 486, 180);
+constexpr QSize kConcDlgTemplate(500, 220);
+constexpr QRect kConcDlgGrid(7, 7, 486, 180);
 
 }  // namespace
 
@@ -126,9 +126,9 @@ void ZrCalibrateEditConcController::GetConc()
 IC_CalibrateEditConcDlg::IC_CalibrateEditConcDlg() : ZrDialog(5017)
 {
     setWindowTitle(QStringLiteral("编辑浓度"));
-    resize(DluSize(kTemplate.width(), kTemplate.height()));
+    resize(DluSize(kConcDlgTemplate.width(), kConcDlgTemplate.height()));
     auto* place = new QListWidget(this);
-    Place(place, 1059, kGrid);
+    Place(place, 1059, kConcDlgGrid);
     place->hide();
     m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(443, 198, 50, 14), true);
     connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -158,7 +158,7 @@ void IC_CalibrateEditConcDlg::Layout()
 {
     // Maximized or resized, the grid grows or shrinks with the window and
     // 确定 stays under it.
-    GrowWithWindow(&m_pane, kGrid, kTemplate, {m_btnOk}, m_okShift);
+    GrowWithWindow(&m_pane, kConcDlgGrid, kConcDlgTemplate, {m_btnOk}, m_okShift);
 }
 
 void IC_CalibrateEditConcDlg::GetConc(std::vector<ZrCompoundInfo*>& compounds)

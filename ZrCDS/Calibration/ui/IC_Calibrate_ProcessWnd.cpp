@@ -33,7 +33,7 @@ W* Put(QWidget* parent, W* w, int id, const QRect& dlu)
     return w;
 }
 
-IC_CalibrateData* CalibrationOf(IC_Chromatogram* chrom)
+IC_CalibrateData* ProcessWndCalibration(IC_Chromatogram* chrom)
 {
     const std::string guid = chrom ? chrom->GetCalibrateGuid() : std::string();
     return guid.empty() ? nullptr : IC_CalibrateDataMgr::GetInstance()->GetCalibrateData(guid);
@@ -64,7 +64,7 @@ IC_Calibrate_ProcessWnd::~IC_Calibrate_ProcessWnd() = default;
 BOOL IC_Calibrate_ProcessWnd::OnInitDialog()
 {
     CSubDlgBase::OnInitDialog();
-    m_pData = CalibrationOf(m_pChrom);
+    m_pData = ProcessWndCalibration(m_pChrom);
     m_pView = std::make_unique<CZrCalibrateView>(m_pData, OPEN_VIEW, std::function<void()>());
     m_pView->CreatePaneWnd(QRect(), this);
     Flush();
@@ -109,7 +109,7 @@ void IC_Calibrate_ProcessWnd::Flush()
 void IC_Calibrate_ProcessWnd::UpdateChrom(IC_Chromatogram* chrom)
 {
     m_pChrom = chrom;
-    m_pData = CalibrationOf(chrom);
+    m_pData = ProcessWndCalibration(chrom);
     if (m_pView)
         m_pView->UpdateCalibrate(m_pData);
     Flush();

@@ -31,7 +31,7 @@ namespace {
 const QString kSyncQuestion = QStringLiteral("此操作将清除其余化合物已有定量参数设置，确定继续？");
 
 template <class W>
-W* Put(QWidget* parent, W* w, int id, const QRect& dlu)
+W* PutParam(QWidget* parent, W* w, int id, const QRect& dlu)
 {
     w->setParent(parent);
     if (id)
@@ -42,7 +42,7 @@ W* Put(QWidget* parent, W* w, int id, const QRect& dlu)
 
 void Label(QWidget* parent, const QString& text, const QRect& dlu)
 {
-    Put(parent, new QLabel(text), 0, dlu);
+    PutParam(parent, new QLabel(text), 0, dlu);
 }
 
 void FillCombo(QComboBox* combo, const std::vector<QString>& texts)
@@ -73,7 +73,7 @@ void QuantitativeParameter_Dlg::BuildControls(bool full)
     int y = 6;
     auto row = [&](const QString& label, QWidget* control, int id) {
         Label(this, label, QRect(4, y + 2, 56, 10));
-        Put(this, control, id, QRect(x, y, 80, 12));
+        PutParam(this, control, id, QRect(x, y, 80, 12));
         y += 16;
     };
     m_cmbQuantify = new QComboBox;
@@ -87,8 +87,8 @@ void QuantitativeParameter_Dlg::BuildControls(bool full)
     m_cmbWeight = new QComboBox;
     row(QStringLiteral("权重方法:"), m_cmbWeight, 1047);
     Label(this, QStringLiteral("响应基础:"), QRect(4, y + 2, 56, 10));
-    m_rbArea = Put(this, new QRadioButton(QStringLiteral("峰面积")), 1048, QRect(x, y, 38, 12));
-    m_rbHeight = Put(this, new QRadioButton(QStringLiteral("峰高")), 1049, QRect(x + 40, y, 38, 12));
+    m_rbArea = PutParam(this, new QRadioButton(QStringLiteral("峰面积")), 1048, QRect(x, y, 38, 12));
+    m_rbHeight = PutParam(this, new QRadioButton(QStringLiteral("峰高")), 1049, QRect(x + 40, y, 38, 12));
     auto* rb = new QButtonGroup(this);
     rb->addButton(m_rbArea);
     rb->addButton(m_rbHeight);
@@ -97,20 +97,20 @@ void QuantitativeParameter_Dlg::BuildControls(bool full)
     row(QStringLiteral("单位:"), m_editUnit, 1050);
     if (full) {
         Label(this, QStringLiteral("定性时间:"), QRect(4, y + 2, 56, 10));
-        m_rbRelative = Put(this, new QRadioButton(QStringLiteral("相对")), 1042, QRect(x, y, 38, 12));
-        m_rbAbsolute = Put(this, new QRadioButton(QStringLiteral("绝对")), 1043, QRect(x + 40, y, 38, 12));
+        m_rbRelative = PutParam(this, new QRadioButton(QStringLiteral("相对")), 1042, QRect(x, y, 38, 12));
+        m_rbAbsolute = PutParam(this, new QRadioButton(QStringLiteral("绝对")), 1043, QRect(x + 40, y, 38, 12));
         auto* qt = new QButtonGroup(this);
         qt->addButton(m_rbRelative);
         qt->addButton(m_rbAbsolute);
         y += 16;
-        m_editWindow = Put(this, new CEditNumber, 1051, QRect(x, y, 50, 12));
+        m_editWindow = PutParam(this, new CEditNumber, 1051, QRect(x, y, 50, 12));
         Label(this, QStringLiteral("%"), QRect(x + 52, y + 2, 10, 10));
         y += 16;
-        m_editBand = Put(this, new CEditNumber, 1001, QRect(x, y, 50, 12));
+        m_editBand = PutParam(this, new CEditNumber, 1001, QRect(x, y, 50, 12));
         Label(this, QStringLiteral("min"), QRect(x + 52, y + 2, 20, 10));
         y += 16;
-        m_chkErase = Put(this, new QCheckBox(QStringLiteral("扣背景")), 5008, QRect(x, y, 60, 12));
-        auto* place = Put(this, new QListWidget, 1059, QRect(150, 4, 286, 160));
+        m_chkErase = PutParam(this, new QCheckBox(QStringLiteral("扣背景")), 5008, QRect(x, y, 60, 12));
+        auto* place = PutParam(this, new QListWidget, 1059, QRect(150, 4, 286, 160));
         place->hide();
         resize(ZrDialog::DluSize(440, 168));
     } else {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kCategories[IC_TreeSelDeviceController::kCategoryCount] = {"LC",  "Detector", "Supp", "Temp",
+const char* const kTreeSelCategories[IC_TreeSelDeviceController::kCategoryCount] = {"LC",  "Detector", "Supp", "Temp",
                                                                           "AS", "Eluent",   "Valve"};
 
 // A working copy with the same GUID.
@@ -94,7 +94,7 @@ void IC_TreeSelDeviceController::FillTreeCtrl()
         return;
     m_hRoot = m_pTreeCtrl->InsertItem(m_pInstrument ? QString::fromStdString(m_pInstrument->m_name) : QString());
     for (int i = 0; i < kCategoryCount; ++i)
-        m_hCategories[i] = m_pTreeCtrl->InsertItem(QString::fromUtf8(kCategories[i]), m_hRoot);
+        m_hCategories[i] = m_pTreeCtrl->InsertItem(QString::fromUtf8(kTreeSelCategories[i]), m_hRoot);
     for (ZrDevice* device : m_devices)
         FillObject(device);
     m_pTreeCtrl->Expand(m_hRoot, TVE_EXPAND);

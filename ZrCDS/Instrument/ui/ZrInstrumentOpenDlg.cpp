@@ -18,8 +18,8 @@
 namespace {
 
 // The template's size and its grid, in dialog units.
-constexpr QSize kTemplate(511, 169);
-constexpr QRect kGrid(7, 7, 497, 138);
+constexpr QSize kInstrumentOpenTemplate(511, 169);
+constexpr QRect kInstrumentOpenGrid(7, 7, 497, 138);
 
 QString YesNo(bool yes)
 {
@@ -130,7 +130,7 @@ ZrInstrumentOpenDlg::ZrInstrumentOpenDlg(bool readOnly, QWidget* parent)
     : ZrDialog(211, parent), m_pController(new ZrInstrumentReportController(readOnly))
 {
     setWindowTitle(QStringLiteral("打开仪器"));
-    resize(DluSize(kTemplate.width(), kTemplate.height()));
+    resize(DluSize(kInstrumentOpenTemplate.width(), kInstrumentOpenTemplate.height()));
     m_btnOk = AddButton(1, QStringLiteral("确定"), QRect(454, 150, 50, 14), true);
     connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
 }
@@ -146,7 +146,7 @@ BOOL ZrInstrumentOpenDlg::OnInitDialog()
     ZrDialog::OnInitDialog();
     m_pPane = new CEditReportPane();
     m_pPane->SetController(m_pController);
-    if (m_pPane->CreatePaneWnd(DluRect(kGrid.x(), kGrid.y(), kGrid.width(), kGrid.height()), this) != 1)
+    if (m_pPane->CreatePaneWnd(DluRect(kInstrumentOpenGrid.x(), kInstrumentOpenGrid.y(), kInstrumentOpenGrid.width(), kInstrumentOpenGrid.height()), this) != 1)
         INSTRMGRLOG(ERROR) << "仪器列表未能创建";
     m_pPane->setObjectName(QStringLiteral("1059"));
     Layout();
@@ -164,7 +164,7 @@ void ZrInstrumentOpenDlg::Layout()
 {
     // Maximized or resized, the grid grows or shrinks with the window and
     // 确定 stays under it.
-    GrowWithWindow(m_pPane, kGrid, kTemplate, {m_btnOk}, m_okShift);
+    GrowWithWindow(m_pPane, kInstrumentOpenGrid, kInstrumentOpenTemplate, {m_btnOk}, m_okShift);
 }
 
 void ZrInstrumentOpenDlg::OnOK()

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Q(const std::string& s)
+QString PdfExportText(const std::string& s)
 {
     return QString::fromStdString(s);
 }
@@ -86,7 +86,7 @@ QString ZrPrintPdfChooser::PrintReport(ZrDynaPdfTool& tool, const std::string& p
 {
     if (!tool.OpenPdf(path)) {
         REPORTLOG(WARNING) << "printing " << name << " failed: \"" << path << "\" cannot be read";
-        return QStringLiteral("打印失败：无法读取打印报告“%1”").arg(Q(path));
+        return QStringLiteral("打印失败：无法读取打印报告“%1”").arg(PdfExportText(path));
     }
     tool.DoPrintPrev();
     const bool printed = tool.DoPrint(&printer, name);
@@ -123,14 +123,14 @@ bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>
             created = report->CreatePdf(c->GetTempPdfPath());
         }
         if (!created) {
-            ZrMessageBox(nullptr, Q(c->m_name) + QStringLiteral("打印失败，请检查打印预览是否占用。"),
+            ZrMessageBox(nullptr, PdfExportText(c->m_name) + QStringLiteral("打印失败，请检查打印预览是否占用。"),
                          QString(), MB_OK);
             continue;
         }
         written.push_back({c, std::move(report)});
     }
     if (!refused.empty())
-        ZrMessageBox(nullptr, Q(TemplateNotStored(refused)), QString(), MB_OK | MB_ICONERROR);
+        ZrMessageBox(nullptr, PdfExportText(TemplateNotStored(refused)), QString(), MB_OK | MB_ICONERROR);
     if (written.empty())
         return false;
     QPrinter printer(QPrinter::HighResolution);
@@ -142,7 +142,7 @@ bool ZrPrintPdf::DoPrintChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogram*>
         const QString why = ZrPrintPdfChooser::PrintReport(*w.report->GetTool(), w.chrom->GetTempPdfPath(),
                                                            printer, w.chrom->m_name);
         if (!why.isEmpty())
-            failed.append(Q(w.chrom->m_name) + why);
+            failed.append(PdfExportText(w.chrom->m_name) + why);
     }
     if (!failed.isEmpty())
         ZrMessageBox(nullptr, failed.join(QLatin1Char('\n')), QString(), MB_OK);
@@ -163,7 +163,7 @@ bool ZrPrintPdf::DoPrintPdfChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogra
             return false;
         // The save dialog has asked before an existing file is replaced.
         if (!DoPrintPdfChromsToFile(t, list, path.toStdString(), true, error)) {
-            ZrMessageBox(nullptr, Q(error), QString(), MB_OK);
+            ZrMessageBox(nullptr, PdfExportText(error), QString(), MB_OK);
             return false;
         }
         return true;
@@ -176,7 +176,7 @@ bool ZrPrintPdf::DoPrintPdfChroms(ZrPrintTemplate* t, std::vector<IC_Chromatogra
         return false;
     }
     if (!DoPrintPdfChromsToFolder(t, list, folder.toStdString(), error)) {
-        ZrMessageBox(nullptr, Q(error), QString(), MB_OK);
+        ZrMessageBox(nullptr, PdfExportText(error), QString(), MB_OK);
         return false;
     }
     return true;
@@ -197,7 +197,7 @@ bool ZrPrintPdf::DoPrintChromImages(ZrPrintTemplate* t, std::vector<IC_Chromatog
     }
     const std::string refused = TemplateNotStored(report.TemplateRefused());
     if (!refused.empty())
-        ZrMessageBox(nullptr, Q(refused), QString(), MB_OK | MB_ICONERROR);
+        ZrMessageBox(nullptr, PdfExportText(refused), QString(), MB_OK | MB_ICONERROR);
     QPrinter printer(QPrinter::HighResolution);
     bool ok = false;
     if (ZrPrintPdfChooser::ChoosePrinter(printer)) {
@@ -222,7 +222,7 @@ bool ZrPrintPdf::DoPrintPdfChromImages(ZrPrintTemplate* t, std::vector<IC_Chroma
         return false;
     std::string error;
     if (!DoPrintPdfChromImagesToFile(t, list, perPage, path.toStdString(), true, error)) {
-        ZrMessageBox(nullptr, Q(error), QString(), MB_OK);
+        ZrMessageBox(nullptr, PdfExportText(error), QString(), MB_OK);
         return false;
     }
     return true;

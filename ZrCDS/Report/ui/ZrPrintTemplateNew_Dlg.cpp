@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kColumnBits = 0x7FFFFF8;
 
-QString Q(const std::string& s)
+QString NewDlgText(const std::string& s)
 {
     return QString::fromStdString(s);
 }
@@ -87,7 +87,7 @@ ZrPrintTemplateName_Dlg::ZrPrintTemplateName_Dlg(ZrPrintTempalteSingle* t, OpenF
 void ZrPrintTemplateName_Dlg::Flush()
 {
     if (m_template != nullptr)
-        m_edit->setText(Q(m_template->m_name));
+        m_edit->setText(NewDlgText(m_template->m_name));
 }
 
 bool ZrPrintTemplateName_Dlg::Check()
@@ -402,19 +402,19 @@ void ZrPrintTemplateHeader_Dlg::Flush()
     m_useText->setChecked(h.bUseChromName == 0);
     m_useName->setChecked(h.bUseChromName == 1);
     m_useSample->setChecked(h.bUseChromName != 0 && h.bUseChromName != 1);
-    m_text->setText(Q(h.Text));
+    m_text->setText(NewDlgText(h.Text));
     m_time->setChecked(h.bTime);
     m_corp->setChecked(h.bCorp);
     m_grid->setChecked(h.bGrid);
     m_corpCount->setValue(h.CorpCount);
     for (int i = 0; i < 5; ++i)
-        m_corpLines[i]->setText(i < int(h.CorpInfos.size()) ? Q(h.CorpInfos[i]) : QString());
+        m_corpLines[i]->setText(i < int(h.CorpInfos.size()) ? NewDlgText(h.CorpInfos[i]) : QString());
     m_footer->setChecked(h.bPrintFooter);
     m_footerCustom->setChecked(h.FooterMode == 1);
     m_footerDefault->setChecked(h.FooterMode != 1);
     m_footerCount->setValue(h.FooterCount);
     for (int i = 0; i < 3; ++i)
-        m_footerLines[i]->setText(i < int(h.FooterInfos.size()) ? Q(h.FooterInfos[i]) : QString());
+        m_footerLines[i]->setText(i < int(h.FooterInfos.size()) ? NewDlgText(h.FooterInfos[i]) : QString());
     m_corpFonts = h.CorpFonts;
     m_corpFonts.resize(ZrPrintTemplateItem_Header::kMaxCorpLines);
     m_footerFonts = h.FooterFonts;

@@ -15,12 +15,12 @@
 
 namespace {
 
-QString Q(const std::string& s)
+QString OpenDlgText(const std::string& s)
 {
     return QString::fromStdString(s);
 }
 
-void AddColumn(CEditReport* grid, int index, const QString& caption, int width)
+void AddOpenDlgColumn(CEditReport* grid, int index, const QString& caption, int width)
 {
     CXTPReportColumn* col = grid->AddColumn(new CXTPReportColumn(index, caption, width));
     col->SetAllowDrag(false);
@@ -47,8 +47,8 @@ ZrPrintTemplateReportController::ZrPrintTemplateReportController(ZrPrintTemplate
 bool ZrPrintTemplateReportController::InitReport()
 {
     CEditReportController::InitReport();
-    AddColumn(m_pReport, 0, QStringLiteral("模板名称"), 80);
-    AddColumn(m_pReport, 1, QStringLiteral("最后修改时间"), 80);
+    AddOpenDlgColumn(m_pReport, 0, QStringLiteral("模板名称"), 80);
+    AddOpenDlgColumn(m_pReport, 1, QStringLiteral("最后修改时间"), 80);
     return true;
 }
 
@@ -57,8 +57,8 @@ bool ZrPrintTemplateReportController::FillReport()
     for (ZrPrintTemplate* t : ZrPrintTemplateMgr::GetInstance().GetPrintTemplates()) {
         auto* rec = new ZrPrintTemplateRecord(t);
         rec->SetReportController(this);
-        rec->AddItem(new CXTPReportRecordItemText(Q(t->m_name)))->SetEditable(false);
-        rec->AddItem(new CXTPReportRecordItemText(Q(t->GetLastModifyTimeCStr())))->SetEditable(false);
+        rec->AddItem(new CXTPReportRecordItemText(OpenDlgText(t->m_name)))->SetEditable(false);
+        rec->AddItem(new CXTPReportRecordItemText(OpenDlgText(t->GetLastModifyTimeCStr())))->SetEditable(false);
         m_pReport->AddRecord(rec);
     }
     return true;
